@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <string>
+
+// Texts inside records and files are in the local code page, GBK; source files and Qt are
+// UTF-16/UTF-8. Convert at the boundary with these, never with toLocal8Bit (UTF-8 here).
+namespace win32 {
+
+QByteArray toGbk(const QString& text);
+// Reads at most maxBytes bytes (or up to the first NUL when maxBytes < 0).
+QString fromGbk(const char* text, int maxBytes = -1);
+QString fromGbk(const QByteArray& text);
+
+std::string utf8ToGbk(const std::string& utf8);
+std::string gbkToUtf8(const std::string& gbk);
+
+// Copies text as GBK into a fixed char field, always NUL-terminated, cut on a character
+// boundary when it does not fit.
+void copyGbk(char* field, int fieldSize, const QString& text);
+
+} // namespace win32

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/win32/Win32Types.h"
+
+// The private profile functions over INI files. Texts are in the local code page (GBK) and
+// pass byte for byte; a write changes only the one key's line (adding the section or key
+// when missing) and leaves every other byte of the file as it was.
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                               char* buffer, DWORD size, const char* fileName);
+UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName);
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName);

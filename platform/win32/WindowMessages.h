@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/win32/Win32Types.h"
+
+class QObject;
+
+namespace win32 {
+
+// The handle of an object: given on first use, the same one afterwards, dead with the
+// object. Handles are never 0, never 100000, stay below 0x80000000 and are never reused
+// within a process. Any QObject can have one; widgets receive their messages in
+// nativeEvent("windows_generic_MSG", MSG*), other objects through MessageReceiver.
+HWND handleOf(QObject* object);
+
+// The live object behind a handle, or nullptr. Only for the thread that owns the object.
+QObject* objectOf(HWND hwnd);
+
+} // namespace win32
+
+// Queues the message to the target's thread; false for an unknown or dead handle. A message
+// whose target dies before delivery is dropped. Callable from any thread.
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Calls the target on its own thread: directly when called there, otherwise blocking until
+// the target's thread has handled it. 0 for an unknown or dead handle.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// True exactly while the object behind the handle lives.
+BOOL IsWindow(HWND hwnd);
+
+// The id of the calling thread (stable for the thread's life).
+DWORD GetCurrentThreadId();
