@@ -17,7 +17,7 @@ std::string utf8ToGbk(const std::string& utf8);
 std::string gbkToUtf8(const std::string& gbk);
 
 // Copies text as GBK into a fixed char field, always NUL-terminated, cut on a character
-// boundary when it does not fit.
+// boundary when it does not fit; the rest of the field is zeroed so records hold no stale bytes.
 void copyGbk(char* field, int fieldSize, const QString& text);
 
 } // namespace win32

@@ -9,7 +9,8 @@ namespace win32 {
 class MessageReceiver
 {
 public:
-    virtual ~MessageReceiver() = default;
+    // Defined in the library, so that its type is one across every module that casts to it.
+    virtual ~MessageReceiver();
     // Returns true when the message was handled; *result is what SendMessage returns.
     virtual bool onWindowMessage(const MSG& msg, LRESULT* result) = 0;
 };

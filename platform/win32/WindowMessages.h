@@ -30,3 +30,9 @@ BOOL IsWindow(HWND hwnd);
 
 // The id of the calling thread (stable for the thread's life).
 DWORD GetCurrentThreadId();
+
+// The code page variants of the system's own calls; messages carry no text, so they are one.
+inline BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return PostMessage(hwnd, message, wParam, lParam); }
+inline BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return PostMessage(hwnd, message, wParam, lParam); }
+inline LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return SendMessage(hwnd, message, wParam, lParam); }
+inline LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return SendMessage(hwnd, message, wParam, lParam); }

@@ -1,0 +1,44 @@
+#include "platform/win32/WindowMessageEvent.h"
+
+namespace win32 {
+
+QEvent::Type WindowMessageEvent::eventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+WindowMessageEvent::WindowMessageEvent(const MSG& msg)
+    : QEvent(eventType())
+    , m_msg(msg)
+{
+}
+
+WindowMessageEvent::~WindowMessageEvent()
+{
+    reply(0);
+}
+
+std::future<LRESULT> WindowMessageEvent::expectReply()
+{
+    m_reply.emplace();
+    return m_reply->get_future();
+}
+
+void WindowMessageEvent::reply(LRESULT result)
+{
+    if (!m_reply)
+        return;
+    m_reply->set_value(result);
+    m_reply.reset();
+}
+
+WindowMessageEvent* WindowMessageEvent::takeOver()
+{
+    auto* copy = new WindowMessageEvent(m_msg);
+    copy->m_reply = std::move(m_reply);
+    m_reply.reset();
+    return copy;
+}
+
+} // namespace win32

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/win32/Win32Types.h"
+#include <QEvent>
+#include <future>
+#include <optional>
+
+namespace win32 {
+
+// A posted or sent window message on its way to the thread of its target. A sent message
+// carries the sender's promise; an event that is destroyed unhandled (its target died, its
+// thread ended) answers 0, so a blocked sender always wakes.
+class WindowMessageEvent : public QEvent
+{
+public:
+    static QEvent::Type eventType();
+
+    explicit WindowMessageEvent(const MSG& msg);
+    ~WindowMessageEvent() override;
+
+    const MSG& msg() const { return m_msg; }
+
+    // Makes this a sent message; the sender waits on the returned future.
+    std::future<LRESULT> expectReply();
+    void reply(LRESULT result);
+    // A copy that takes over the reply, for handing the message on to another thread.
+    WindowMessageEvent* takeOver();
+
+private:
+    MSG m_msg;
+    std::optional<std::promise<LRESULT>> m_reply;
+};
+
+} // namespace win32

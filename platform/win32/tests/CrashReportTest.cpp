@@ -1,0 +1,72 @@
+#include "TestChild.h"
+#include "platform/testkit/TestSupport.h"
+#include <gtest/gtest.h>
+#include <QFile>
+#include <csignal>
+#include <sys/wait.h>
+
+namespace {
+
+QByteArray readReport(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct CrashCase
+{
+    const char* kind;
+    int signal;
+    const char* line;
+};
+
+const CrashCase crashCases[] = {
+    {"segv", SIGSEGV, "signal 11 (SIGSEGV)"},
+    {"abort", SIGABRT, "signal 6 (SIGABRT)"},
+    {"stack", SIGSEGV, "signal 11 (SIGSEGV)"},   // a stack overflow reports from the spare stack
+};
+
+} // namespace
+
+TEST(CrashReport, CrashingProcessLeavesItsReportAndDiesByTheSignal)
+{
+    for (const CrashCase& c : crashCases) {
+        SCOPED_TRACE(c.kind);
+        testkit::TempFolder folder;
+        const QString report = folder.file("deskhost20200301090507.dmp");
+        const int status = TestChild::runForStatus({"crash", c.kind, report.toStdString()});
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+
+        const QByteArray text = readReport(report);
+        EXPECT_TRUE(text.contains(c.line)) << text.left(300).toStdString();
+        EXPECT_TRUE(text.contains("fault address 0x"));
+        const int backtrace = text.indexOf("backtrace:\n");
+        const int modules = text.indexOf("loaded modules:\n");
+        ASSERT_GE(backtrace, 0);
+        ASSERT_GT(modules, backtrace);
+        const QByteArray frames = text.mid(backtrace, modules - backtrace);
+        EXPECT_GE(frames.count('\n'), 4) << frames.toStdString();
+        EXPECT_TRUE(frames.contains("win32_test_child")) << frames.toStdString();
+        EXPECT_TRUE(text.mid(modules).contains("libwin32.so"));
+    }
+}
+
+TEST(CrashReport, FaultAddressIsReported)
+{
+    testkit::TempFolder folder;
+    const QString report = folder.file("crash.dmp");
+    TestChild::runForStatus({"crash", "segv", report.toStdString()});
+    EXPECT_TRUE(readReport(report).contains("fault address 0x10\n"));
+}
+
+TEST(CrashReport, LaterInstallReplacesThePath)
+{
+    testkit::TempFolder folder;
+    const QString first = folder.file("first.dmp");
+    const QString second = folder.file("second.dmp");
+    const int status = TestChild::runForStatus({"crash", "segv", first.toStdString(), second.toStdString()});
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(readReport(second).contains("signal 11 (SIGSEGV)"));
+}
