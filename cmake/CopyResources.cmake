@@ -1,9 +1,27 @@
-# Copies resources/ into the program folder, keeping files newer in the destination
-# only when the source has not changed (copy_if_different semantics per file).
+# Lays resources/ into the program folder. A file is copied when it is missing there or
+# when its source changed since the last copy (compared with a stamp copy kept beside the
+# build), so that what the terminal writes at run time (settings, site list, accounts)
+# survives a rebuild until the default itself changes.
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*)
 foreach(f IN LISTS files)
-    get_filename_component(dir ${DST}/${f} DIRECTORY)
-    file(MAKE_DIRECTORY ${dir})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SRC}/${f} ${DST}/${f})
+    set(stamp ${STAMP}/${f})
+    set(target ${DST}/${f})
+    set(copy FALSE)
+    if(NOT EXISTS ${target} OR NOT EXISTS ${stamp})
+        set(copy TRUE)
+    else()
+        file(SHA1 ${SRC}/${f} sourceHash)
+        file(SHA1 ${stamp} stampHash)
+        if(NOT sourceHash STREQUAL stampHash)
+            set(copy TRUE)
+        endif()
+    endif()
+    if(copy)
+        get_filename_component(dir ${target} DIRECTORY)
+        get_filename_component(stampDir ${stamp} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir} ${stampDir})
+        file(COPY_FILE ${SRC}/${f} ${target})
+        file(COPY_FILE ${SRC}/${f} ${stamp})
+    endif()
 endforeach()
 file(MAKE_DIRECTORY ${DST}/plugins ${DST}/log ${DST}/Data)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLabel>
+#include <QStringList>
+
+// A status light of the status bar: its colour comes from the style-sheet rule that matches
+// its status property, and its tip lists one line per market or account type.
+class StatusLabel : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(LabelStatus status READ status WRITE setStatus NOTIFY statusChanged)
+
+public:
+    enum LabelStatus
+    {
+        None = 0,
+        Success = 1,
+        Warn = 2,
+        Error = 3,
+    };
+    Q_ENUM(LabelStatus)
+
+    explicit StatusLabel(QWidget* parent = nullptr);
+
+    LabelStatus status() const { return m_status; }
+    void setStatus(LabelStatus status);
+    // Empty lines leave no trace; every line is followed by "<br>".
+    void setTipLines(const QStringList& lines);
+    QString tipText() const { return m_tipText; }
+
+signals:
+    void statusChanged();
+
+private:
+    LabelStatus m_status = None;
+    QString m_tipText;
+};
+
+using LabelStatus = StatusLabel::LabelStatus;

@@ -1,0 +1,15 @@
+#include "frame/StartupSequence.h"
+#include <QApplication>
+
+#include "frame/LibraryStartupServices.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int result = 0;
+    {
+        LibraryStartupServices services;
+        result = StartupSequence(services).run();
+    }
+    return result;
+}

@@ -1,0 +1,234 @@
+#include "frame/deskhost.h"
+
+#include "frame/tests/FakeLinkStateSource.h"
+#include "platform/testkit/TestSupport.h"
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class FramelessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = std::make_unique<deskhost>(links);
+        frame->Init();
+        frame->setGeometry(100, 100, 1100, 800);
+        frame->show();
+        testkit::processEvents();
+    }
+    void TearDown() override { frame.reset(); }
+
+    // A mouse move at a position of the window, with or without the left button held.
+    void moveTo(QPoint local, bool leftHeld)
+    {
+        const QPoint global = frame->mapToGlobal(local);
+        QCursor::setPos(global);
+        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton,
+                         leftHeld ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(frame.get(), &move);
+    }
+    // A further move by delta in screen coordinates while the button is held.
+    void dragBy(QPoint delta)
+    {
+        const QPoint global = QCursor::pos() + delta;
+        QCursor::setPos(global);
+        const QPoint local = frame->mapFromGlobal(global);
+        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame.get(), &move);
+    }
+    void release()
+    {
+        QMouseEvent up(QEvent::MouseButtonRelease, QPoint(0, 0), QCursor::pos(), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(frame.get(), &up);
+    }
+
+    FakeLinkStateSource links;
+    std::unique_ptr<deskhost> frame;
+};
+
+} // namespace
+
+TEST_F(FramelessTest, EdgesOfTheTwoPixelBorder)
+{
+    frame->resize(1100, 800);
+    struct EdgeCase { QPoint p; int edge; Qt::CursorShape cursor; };
+    const EdgeCase cases[] = {
+        {{0, 0}, EdgeTopLeft, Qt::SizeFDiagCursor},     {{2, 2}, EdgeTopLeft, Qt::SizeFDiagCursor},
+        {{500, 1}, EdgeTop, Qt::SizeVerCursor},         {{1097, 0}, EdgeTop, Qt::SizeVerCursor},
+        {{1098, 2}, EdgeTopRight, Qt::SizeBDiagCursor}, {{1099, 400}, EdgeRight, Qt::SizeHorCursor},
+        {{1098, 798}, EdgeBottomRight, Qt::SizeFDiagCursor}, {{500, 799}, EdgeBottom, Qt::SizeVerCursor},
+        {{1, 798}, EdgeBottomLeft, Qt::SizeBDiagCursor}, {{0, 400}, EdgeLeft, Qt::SizeHorCursor},
+        {{500, 400}, EdgeNone, Qt::ArrowCursor},        {{500, 797}, EdgeNone, Qt::ArrowCursor},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(QString("%1,%2").arg(c.p.x()).arg(c.p.y()).toStdString());
+        EXPECT_EQ(frame->HitTestEdge(c.p), c.edge);
+        frame->SetCursorForEdge(c.edge);
+        EXPECT_EQ(frame->cursor().shape(), c.cursor);
+    }
+    frame->SetCursorForEdge(42);
+    EXPECT_EQ(frame->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(FramelessTest, BorderDragsResizeTheWindow)
+{
+    struct ResizeCase { const char* name; QPoint start; QPoint delta; QSize size; bool moves; };
+    const ResizeCase cases[] = {
+        {"right", {1099, 400}, {40, 0}, {1140, 800}, false},
+        {"bottom", {500, 799}, {0, 30}, {1100, 830}, false},
+        {"bottom-right", {1099, 799}, {20, 25}, {1120, 825}, false},
+        {"left", {0, 400}, {-30, 0}, {1130, 800}, true},
+        {"top", {500, 0}, {0, -20}, {1100, 820}, true},
+        {"top-left", {1, 1}, {-10, -15}, {1110, 815}, true},
+        {"top-right", {1099, 0}, {10, -10}, {1110, 810}, true},
+        {"bottom-left", {0, 799}, {-12, 8}, {1112, 808}, true},
+    };
+    for (const ResizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->setGeometry(100, 100, 1100, 800);
+        testkit::processEvents();
+        moveTo(c.start, true);
+        ASSERT_NE(frame->resizeEdge(), EdgeNone);
+        const QPoint startGlobal = QCursor::pos();
+        dragBy(c.delta);
+        testkit::processEvents();
+        EXPECT_EQ(frame->size(), c.size);
+        if (c.moves) {
+            // a moving edge follows the cursor: start position of the cursor plus the delta
+            const QPoint cursorNow = startGlobal + c.delta;
+            if (c.start.x() <= 2) {
+                EXPECT_EQ(frame->x(), cursorNow.x());
+            }
+            if (c.start.y() <= 2) {
+                EXPECT_EQ(frame->y(), cursorNow.y());
+            }
+        } else {
+            EXPECT_EQ(frame->pos(), QPoint(100, 100));
+        }
+        release();
+        EXPECT_EQ(frame->resizeEdge(), EdgeNone);
+        EXPECT_EQ(frame->cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
+TEST_F(FramelessTest, MinimumSizeLimitsTheResize)
+{
+    moveTo({1099, 400}, true);
+    dragBy({-500, 0});
+    EXPECT_EQ(frame->width(), 1024);
+    release();
+}
+
+TEST_F(FramelessTest, TopBandMovesTheWindow)
+{
+    moveTo({400, 10}, true);
+    EXPECT_TRUE(frame->isDragging());
+    dragBy({150, 60});
+    testkit::processEvents();
+    EXPECT_EQ(frame->pos(), QPoint(250, 160));
+    release();
+    EXPECT_FALSE(frame->isDragging());
+
+    // without the button nothing starts; inside the window nothing starts either
+    moveTo({400, 10}, false);
+    EXPECT_FALSE(frame->isDragging());
+    moveTo({400, 300}, true);
+    EXPECT_FALSE(frame->isDragging());
+    EXPECT_EQ(frame->resizeEdge(), EdgeNone);
+}
+
+TEST_F(FramelessTest, DraggingAMaximisedWindowRestoresItUnderTheCursor)
+{
+    frame->showMax();
+    testkit::processEvents();
+    ASSERT_TRUE(frame->isMaximized());
+    const QRect normal = frame->savedNormalRect();
+    moveTo({600, 12}, true);
+    testkit::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
+    const QPoint cursor = QCursor::pos();
+    EXPECT_EQ(frame->size(), normal.size());
+    EXPECT_EQ(frame->pos(), QPoint(cursor.x() - frame->width() / 2, cursor.y() - 4));
+    // the move itself starts with the next mouse move
+    EXPECT_FALSE(frame->isDragging());
+}
+
+TEST_F(FramelessTest, MaximiseButtonTogglesAndSwapsItsImages)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    EXPECT_TRUE(frame->maxButton()->styleSheet().contains(folder + "/Skin/Restore_Normal.png"));
+    frame->maxButton()->click();
+    testkit::processEvents();
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->savedNormalRect(), QRect(100, 100, 1100, 800));
+    EXPECT_EQ(frame->geometry(), frame->AvailableScreenRect());
+    EXPECT_TRUE(frame->maxButton()->styleSheet().contains(folder + "/Skin/Restore_Hot.png"));
+
+    frame->maxButton()->click();
+    testkit::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), QRect(100, 100, 1100, 800));
+    EXPECT_EQ(frame->maxButton()->styleSheet(),
+              QString("QPushButton{border-image: url(%1/Skin/Max_Normal.png);}"
+                      "QPushButton:hover{border-image: url(%1/Skin/Max_Hot.png);}"
+                      "QPushButton:pressed{border-image: url(%1/Skin/Max_Pushed.png);}")
+                  .arg(folder));
+    EXPECT_EQ(frame->maxButton()->size(), QSize(18, 12));
+}
+
+TEST_F(FramelessTest, FirstTabShowsMaximisedAndCentresTheNormalRectangle)
+{
+    frame->hide();
+    frame->resize(1200, 800);
+    frame->AdjustFromTabHost(true);
+    testkit::processEvents();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->isMaximized());
+    const QRect area = frame->AvailableScreenRect();
+    const QRect saved = frame->savedNormalRect();
+    EXPECT_EQ(saved.left(), area.left() + (area.width() - saved.width()) / 2);
+    EXPECT_EQ(saved.top(), area.top() + (area.height() - saved.height()) / 2);
+}
+
+TEST_F(FramelessTest, TitleButtonsFollowTheRightEdge)
+{
+    frame->resize(1300, 850);
+    frame->grab();   // paints
+    EXPECT_EQ(frame->titleButtonBox()->geometry(), QRect(1200, 0, 100, 30));
+    frame->resize(1050, 850);
+    frame->grab();
+    EXPECT_EQ(frame->titleButtonBox()->geometry(), QRect(950, 0, 100, 30));
+    // minimise then maximise (then the exit) in a row
+    const QList<QPushButton*> buttons = frame->titleButtonBox()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_LT(frame->minButton()->x(), frame->maxButton()->x());
+    EXPECT_LT(frame->maxButton()->x(), frame->closeButton()->x());
+}
+
+TEST_F(FramelessTest, MinimiseButtonMinimises)
+{
+    frame->minButton()->click();
+    testkit::processEvents();
+    EXPECT_TRUE(frame->isMinimized());
+}
+
+TEST_F(FramelessTest, ButtonImagesUseTheProgramFolder)
+{
+    QPushButton button;
+    frame->SetButtonImages(&button, "a.png", "b.png", "c.png", QRect(5, 5, 30, 20));
+    const QString folder = QCoreApplication::applicationDirPath();
+    EXPECT_EQ(button.styleSheet(), QString("QPushButton{border-image: url(%1/a.png);}"
+                                           "QPushButton:hover{border-image: url(%1/b.png);}"
+                                           "QPushButton:pressed{border-image: url(%1/c.png);}")
+                                       .arg(folder));
+    EXPECT_EQ(button.size(), QSize(30, 20));
+    frame->SetButtonImages(nullptr, "a.png", "b.png", "c.png", QRect(0, 0, 1, 1));
+}

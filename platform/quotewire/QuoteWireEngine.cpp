@@ -1,0 +1,529 @@
+#include "platform/quotewire/QuoteWireEngine.h"
+
+#include "platform/simexchange/SimExchange.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/CodePage.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace quotewire {
+
+namespace {
+
+constexpr int TIMER_POLL_MS = 5;
+constexpr int SPEED_ANSWER_SIZE = 16;
+const char* const VERSION_TEXT = "quotewire 1.0.0 (simulated exchange)";
+
+std::atomic<bool> g_exchangeGone{false};
+
+void onProcessExit()
+{
+    g_exchangeGone = true;
+    QuoteWireEngine::instance().stopTimers();
+}
+
+// The exchange, or null once the process is exiting: the exchange is a static object that
+// goes before the objects of the libraries loaded ahead of it, which may still disconnect.
+sim::SimExchange* exchange()
+{
+    if (g_exchangeGone.load())
+        return nullptr;
+    sim::SimExchange& instance = sim::SimExchange::instance();
+    // Registered after the exchange was made, so it runs before the exchange is destroyed.
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(&onProcessExit); });
+    return &instance;
+}
+
+} // namespace
+
+QuoteWireEngine& QuoteWireEngine::instance()
+{
+    static QuoteWireEngine* engine = new QuoteWireEngine;
+    return *engine;
+}
+
+QuoteWireEngine::QuoteWireEngine()
+{
+    ensureThreads();
+}
+
+std::int64_t QuoteWireEngine::now()
+{
+    return static_cast<std::int64_t>(win32::tickCount64());
+}
+
+void QuoteWireEngine::ensureThreads()
+{
+    std::lock_guard<std::mutex> guard(m_wakeMutex);
+    if (m_threadsRunning)
+        return;
+    m_eventThread.start();
+    m_dataThread.start();
+    m_timerStopping = false;
+    m_timerThread = std::thread([this] { runTimers(); });
+    m_threadsRunning = true;
+}
+
+int QuoteWireEngine::setCallback(int slot, MDApi_DataCallback callback)
+{
+    if (slot != MDAPI_CALLBACK_DATA)
+        return -1;
+    std::unique_lock<std::shared_mutex> guard(m_callbackMutex);
+    m_onData = callback;
+    return 0;
+}
+
+int QuoteWireEngine::setCallback(int slot, MDApi_LogCallback callback)
+{
+    if (slot != MDAPI_CALLBACK_LOG)
+        return -1;
+    std::unique_lock<std::shared_mutex> guard(m_callbackMutex);
+    m_onLog = callback;
+    return 0;
+}
+
+int QuoteWireEngine::setCallback(int slot, MDApi_EventCallback callback)
+{
+    if (slot != MDAPI_CALLBACK_EVENT)
+        return -1;
+    std::unique_lock<std::shared_mutex> guard(m_callbackMutex);
+    m_onEvent = callback;
+    return 0;
+}
+
+void QuoteWireEngine::version(char* buffer) const
+{
+    if (buffer)
+        std::snprintf(buffer, 256, "%s", VERSION_TEXT);
+}
+
+int QuoteWireEngine::start()
+{
+    ensureThreads();
+    sim::SimExchange* venue = exchange();
+    if (!venue)
+        return -1;
+    if (!venue->loaded())
+        log(2, "模拟交易所未载入参考数据");
+    // Live mode needs the simulation's own thread; deterministic tests step it themselves.
+    if (!venue->settings().deterministic && !venue->running())
+        venue->start();
+    return 0;
+}
+
+int QuoteWireEngine::stop()
+{
+    std::vector<int> handles;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (const auto& entry : m_services)
+            handles.push_back(entry.first);
+    }
+    for (int handle : handles)
+        disconnect(handle);
+    return 0;
+}
+
+int QuoteWireEngine::createService(void* user)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const int handle = m_nextHandle++;
+    m_services[handle].user = user;
+    return handle;
+}
+
+int QuoteWireEngine::serviceStatus(int service) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_services.find(service);
+    return it == m_services.end() ? MDAPI_STATUS_IDLE : it->second.status;
+}
+
+void QuoteWireEngine::setReconnect(int service, int intervalSeconds, int count)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_services.find(service);
+    if (it == m_services.end())
+        return;
+    it->second.reconnectIntervalMs = intervalSeconds > 0 ? intervalSeconds * 1000 : 1000;
+    it->second.reconnectCount = count > 0 ? count : 0;
+}
+
+bool QuoteWireEngine::connect(int service, const char* address, unsigned short port, bool)
+{
+    if (!address)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_services.find(service);
+        if (it == m_services.end() || it->second.status != MDAPI_STATUS_IDLE)
+            return false;
+        Service& s = it->second;
+        s.address = address;
+        s.port = port;
+        s.status = MDAPI_STATUS_CONNECTING;
+        s.attemptsLeft = s.reconnectCount;
+        s.nextAttempt = now();
+        ++s.generation;
+    }
+    m_activity.fetch_add(1);
+    scheduleChanged();
+    return true;
+}
+
+bool QuoteWireEngine::disconnect(int service)
+{
+    sim::LinkId link = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_services.find(service);
+        if (it == m_services.end())
+            return false;
+        Service& s = it->second;
+        link = s.link;
+        s.link = 0;
+        s.status = MDAPI_STATUS_IDLE;
+        s.nextAttempt = 0;
+        s.nextHeartbeat = 0;
+        // Whatever the old connection still has queued is dropped.
+        ++s.generation;
+    }
+    // Outside the lock: the exchange waits for the link's callbacks, which take it.
+    sim::SimExchange* venue = exchange();
+    if (link != 0 && venue)
+        venue->disconnect(link);
+    return true;
+}
+
+void QuoteWireEngine::setHeartbeat(int service, int intervalSeconds)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_services.find(service);
+    if (it == m_services.end())
+        return;
+    it->second.heartbeatMs = intervalSeconds > 0 ? intervalSeconds * 1000 : 0;
+    it->second.nextHeartbeat = it->second.heartbeatMs > 0 ? now() + it->second.heartbeatMs : 0;
+}
+
+bool QuoteWireEngine::login(int service, const MarketLoginAccount* account)
+{
+    if (!account)
+        return false;
+    sim::LinkId link = 0;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_services.find(service);
+        if (it == m_services.end() || it->second.status != MDAPI_STATUS_CONNECTED)
+            return false;
+        link = it->second.link;
+        generation = it->second.generation;
+    }
+    sim::SimExchange* venue = exchange();
+    if (!venue)
+        return false;
+    const std::string user(account->userId, strnlen(account->userId, sizeof(account->userId)));
+    const std::string password(account->password, strnlen(account->password, sizeof(account->password)));
+    const bool sent = venue->deliver(link, [this, venue, service, generation, link, user, password] {
+        std::string refusal;
+        const bool accepted = venue->marketLogin(link, user, password, refusal);
+        MDAPI_AnsLogin answer;
+        std::memset(&answer, 0, sizeof(answer));
+        answer.serverNumber = static_cast<std::int32_t>(link);
+        for (int market : venue->servedMarkets(link)) {
+            if (market >= 0 && market < 32)
+                answer.servedMarkets[market] = 1;
+        }
+        MDAPI_AnsHead head{service, 0, MDAPI_KIND_LOGIN, 1, accepted ? 0 : -1};
+        MDAPI_AnsLayout layout{1, sizeof(MDAPI_AnsLogin)};
+        std::vector<char> data(sizeof(answer));
+        std::memcpy(data.data(), &answer, sizeof(answer));
+        std::lock_guard<std::mutex> guard(m_mutex);
+        postData(service, generation, head, layout, std::move(data), accepted ? std::string() : refusal);
+    });
+    log(1, sent ? "发送登录请求，用户[" + user + "]" : "发送登录请求失败，用户[" + user + "]");
+    return sent;
+}
+
+int QuoteWireEngine::networkSpeed(int service)
+{
+    sim::LinkId link = 0;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_services.find(service);
+        if (it == m_services.end() || it->second.status != MDAPI_STATUS_CONNECTED)
+            return -1;
+        link = it->second.link;
+        generation = it->second.generation;
+    }
+    sim::SimExchange* venue = exchange();
+    if (!venue)
+        return -1;
+    // The answer comes back after the round trip: the site's delay there and back again.
+    const int delay = venue->linkDelay(link);
+    const bool sent = venue->deliver(
+        link,
+        [this, service, generation, delay] {
+            MDAPI_AnsHead head{service, 0, MDAPI_KIND_NETWORK_SPEED, 1, 0};
+            MDAPI_AnsLayout layout{1, SPEED_ANSWER_SIZE};
+            std::vector<char> data(SPEED_ANSWER_SIZE, 0);
+            std::memcpy(data.data(), &delay, sizeof(delay));
+            std::lock_guard<std::mutex> guard(m_mutex);
+            postData(service, generation, head, layout, std::move(data), std::string());
+        },
+        delay > 0 ? delay : 0);
+    return sent ? 0 : -1;
+}
+
+void QuoteWireEngine::log(int level, const std::string& utf8Text)
+{
+    const std::string text = win32::utf8ToGbk(utf8Text);
+    m_activity.fetch_add(1);
+    m_eventThread.post([this, level, text] {
+        std::shared_lock<std::shared_mutex> guard(m_callbackMutex);
+        if (m_onLog)
+            m_onLog(level, text.c_str(), nullptr, nullptr);
+    });
+}
+
+bool QuoteWireEngine::isCurrent(int service, std::uint64_t generation) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_services.find(service);
+    return it != m_services.end() && it->second.generation == generation;
+}
+
+void QuoteWireEngine::postEvent(int service, std::uint64_t generation, int code, const std::string& utf8Msg)
+{
+    const std::string msg = win32::utf8ToGbk(utf8Msg);
+    m_activity.fetch_add(1);
+    m_eventThread.post([this, service, generation, code, msg] {
+        if (!isCurrent(service, generation))
+            return;
+        MDAPI_ConnectEvent event{service, code};
+        std::shared_lock<std::shared_mutex> guard(m_callbackMutex);
+        if (m_onEvent)
+            m_onEvent(&event, msg.empty() ? nullptr : msg.c_str(), nullptr, nullptr);
+    });
+}
+
+void QuoteWireEngine::postData(int service, std::uint64_t generation, const MDAPI_AnsHead& head,
+                               const MDAPI_AnsLayout& layout, std::vector<char> data, const std::string& utf8Msg)
+{
+    const std::string msg = win32::utf8ToGbk(utf8Msg);
+    m_activity.fetch_add(1);
+    m_dataThread.post([this, service, generation, head, layout, data = std::move(data), msg] {
+        if (!isCurrent(service, generation))
+            return;
+        std::shared_lock<std::shared_mutex> guard(m_callbackMutex);
+        if (m_onData)
+            m_onData(&head, &layout, data.empty() ? nullptr : data.data(), msg.empty() ? nullptr : msg.c_str(),
+                     static_cast<int>(msg.size()), nullptr);
+    });
+}
+
+void QuoteWireEngine::scheduleChanged()
+{
+    m_wake.notify_all();
+}
+
+void QuoteWireEngine::stopTimers()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_wakeMutex);
+        if (!m_threadsRunning)
+            return;
+        m_timerStopping = true;
+        m_threadsRunning = false;
+    }
+    m_wake.notify_all();
+    if (m_timerThread.joinable())
+        m_timerThread.join();
+}
+
+void QuoteWireEngine::runTimers()
+{
+    std::unique_lock<std::mutex> guard(m_wakeMutex);
+    while (!m_timerStopping) {
+        m_wake.wait_for(guard, std::chrono::milliseconds(TIMER_POLL_MS));
+        guard.unlock();
+        runDueTimers();
+        guard.lock();
+    }
+}
+
+bool QuoteWireEngine::runDueTimers()
+{
+    std::lock_guard<std::mutex> pass(m_timerMutex);
+    const std::int64_t clock = now();
+    std::vector<int> attempts;
+    bool fired = false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (auto& entry : m_services) {
+            Service& s = entry.second;
+            if (s.nextAttempt != 0 && clock >= s.nextAttempt) {
+                s.nextAttempt = 0;
+                attempts.push_back(entry.first);
+            }
+            if (s.status == MDAPI_STATUS_CONNECTED && s.nextHeartbeat != 0 && clock >= s.nextHeartbeat) {
+                s.nextHeartbeat = clock + s.heartbeatMs;
+                postEvent(entry.first, s.generation, MDAPI_EVENT_HEARTBEAT, std::string());
+                fired = true;
+            }
+        }
+    }
+    for (int service : attempts)
+        attemptConnect(service);
+    if (!attempts.empty())
+        fired = true;
+    if (fired)
+        m_activity.fetch_add(1);
+    return fired;
+}
+
+void QuoteWireEngine::attemptConnect(int service)
+{
+    std::string address;
+    int port = 0;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_services.find(service);
+        if (it == m_services.end())
+            return;
+        address = it->second.address;
+        port = it->second.port;
+        generation = it->second.generation;
+        postEvent(service, generation, MDAPI_EVENT_CONNECTING, std::string());
+    }
+    sim::SimExchange* venue = exchange();
+    if (!venue)
+        return;
+    const sim::ConnectResult result =
+        venue->connect(address, port, sim::SiteKind::Market, [this, service, generation](const sim::LinkEvent& e) {
+            onLinkLost(service, generation, e.text);
+        });
+    if (!result.ok) {
+        onConnectRefused(service, generation, result.text.empty() ? "连接被拒绝" : result.text);
+        return;
+    }
+    bool current = false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_services.find(service);
+        current = it != m_services.end() && it->second.generation == generation;
+        if (current)
+            it->second.link = result.link;
+    }
+    if (!current) {
+        // Disconnected while the connect was under way.
+        venue->disconnect(result.link);
+        return;
+    }
+    if (!venue->deliver(result.link, [this, service, generation] { onConnected(service, generation); }))
+        onConnectRefused(service, generation, "连接已断开");
+}
+
+void QuoteWireEngine::onConnectRefused(int service, std::uint64_t generation, const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_services.find(service);
+        if (it == m_services.end() || it->second.generation != generation)
+            return;
+        Service& s = it->second;
+        s.link = 0;
+        postEvent(service, generation, MDAPI_EVENT_CONNECT_FAILED, text);
+        if (s.attemptsLeft > 0) {
+            --s.attemptsLeft;
+            s.status = MDAPI_STATUS_RECONNECTING;
+            s.nextAttempt = now() + s.reconnectIntervalMs;
+        } else {
+            // Given up: the owner decides where to connect next.
+            s.status = MDAPI_STATUS_IDLE;
+            s.nextAttempt = 0;
+            postEvent(service, generation, MDAPI_EVENT_RECONNECT_FAILED, std::string());
+        }
+    }
+    scheduleChanged();
+}
+
+void QuoteWireEngine::onConnected(int service, std::uint64_t generation)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_services.find(service);
+    if (it == m_services.end() || it->second.generation != generation)
+        return;
+    Service& s = it->second;
+    s.status = MDAPI_STATUS_CONNECTED;
+    s.attemptsLeft = s.reconnectCount;
+    s.nextHeartbeat = s.heartbeatMs > 0 ? now() + s.heartbeatMs : 0;
+    postEvent(service, generation, MDAPI_EVENT_CONNECTED, std::string());
+}
+
+void QuoteWireEngine::onLinkLost(int service, std::uint64_t generation, const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_services.find(service);
+        if (it == m_services.end() || it->second.generation != generation || it->second.link == 0)
+            return;
+        Service& s = it->second;
+        s.link = 0;
+        s.status = MDAPI_STATUS_LOST;
+        s.nextHeartbeat = 0;
+        s.attemptsLeft = s.reconnectCount > 0 ? s.reconnectCount - 1 : 0;
+        postEvent(service, generation, MDAPI_EVENT_DISCONNECTED, text);
+        if (s.reconnectCount > 0) {
+            s.nextAttempt = now() + s.reconnectIntervalMs;
+        } else {
+            s.status = MDAPI_STATUS_IDLE;
+            postEvent(service, generation, MDAPI_EVENT_RECONNECT_FAILED, std::string());
+        }
+    }
+    scheduleChanged();
+}
+
+bool QuoteWireEngine::settle(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::uint64_t before = m_activity.load();
+        runDueTimers();
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (left <= 0)
+            return false;
+        if (!m_eventThread.waitIdle(left) || !m_dataThread.waitIdle(left))
+            return false;
+        if (m_activity.load() == before)
+            return true;
+    }
+}
+
+void QuoteWireEngine::pushData(int service, const MDAPI_AnsHead& head, const MDAPI_AnsLayout& layout,
+                               const std::vector<char>& data, const std::string& msg)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_services.find(service);
+    if (it == m_services.end())
+        return;
+    postData(service, it->second.generation, head, layout, data, msg);
+}
+
+void QuoteWireEngine::raiseEvent(int service, int code, const std::string& msg)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_services.find(service);
+    if (it == m_services.end())
+        return;
+    postEvent(service, it->second.generation, code, msg);
+}
+
+} // namespace quotewire

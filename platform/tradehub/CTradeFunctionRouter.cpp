@@ -1,0 +1,72 @@
+#include "platform/tradehub/CTradeFunctionRouter.h"
+
+#include "platform/tradehub/CSimLoginFunctions.h"
+#include "platform/tradehub/TradeHubLog.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowMessages.h"
+#include <QString>
+#include <cstring>
+
+// Never destroyed: answers of the simulation's thread may still arrive while the process ends.
+CTradeFunctionRouter& CTradeFunctionRouter::instance()
+{
+    static CTradeFunctionRouter* router = new CTradeFunctionRouter;
+    return *router;
+}
+
+CTradeFunctionRouter::CTradeFunctionRouter()
+{
+    CSimLoginFunctions::registerInto(*this);
+}
+
+void CTradeFunctionRouter::registerFunction(int functionId, Function function)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_functions[functionId] = std::move(function);
+}
+
+bool CTradeFunctionRouter::hasFunction(int functionId) const
+{
+    return static_cast<bool>(functionOf(functionId));
+}
+
+CTradeFunctionRouter::Function CTradeFunctionRouter::functionOf(int functionId) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_functions.find(functionId);
+    return found == m_functions.end() ? Function() : found->second;
+}
+
+std::int64_t CTradeFunctionRouter::dispatch(TradeRequest request)
+{
+    request.requestKey = m_nextKey.fetch_add(1);
+    const std::int64_t key = request.requestKey;
+    const int serverId = request.serverId;
+    const HWND window = request.replyWindow;
+    const UINT message = request.replyMessage;
+    const int functionId = request.functionId;
+    Reply reply = [this, serverId, window, message, functionId, key](TradeAnswer answer) {
+        deliver(serverId, window, message, functionId, key, std::move(answer));
+    };
+    const Function function = functionOf(functionId);
+    if (function) {
+        function(request, std::move(reply));
+    } else {
+        tradehub::log(4, "不支持的功能号[%d]", functionId);
+        reply(TradeAnswer::failure(win32::utf8ToGbk("不支持的功能号" + std::to_string(functionId))));
+    }
+    // The records may hold a password: nothing of them outlives the hand-over.
+    tradehub::wipe(request.records.data(), request.records.size());
+    return key;
+}
+
+void CTradeFunctionRouter::deliver(int serverId, HWND window, UINT message, int functionId, std::int64_t key,
+                                   TradeAnswer answer)
+{
+    if (answer.result != 0)
+        tradehub::log(3, "功能号[%d]请求[%lld]失败: %s", functionId, static_cast<long long>(key),
+                      win32::gbkToUtf8(answer.failText).c_str());
+    const AnswerHead* head = m_answers.put(serverId, functionId, key, std::move(answer));
+    if (!PostMessage(window, message, reinterpret_cast<WPARAM>(head), 0))
+        tradehub::log(3, "功能号[%d]请求[%lld]的应答窗口已不存在", functionId, static_cast<long long>(key));
+}

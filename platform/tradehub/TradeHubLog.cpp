@@ -1,0 +1,30 @@
+#include "platform/tradehub/TradeHubLog.h"
+
+#include "platform/tracelib/Log4zManager.h"
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace tradehub {
+
+void log(int level, const char* format, ...)
+{
+    auto& logs = zsummer::log4z::ILog4zManager::getRef();
+    static const zsummer::log4z::LoggerId logger = logs.findLogger("trade");
+    if (!logs.prePushLog(logger, level))
+        return;
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    logs.pushLog(logger, level, text, "tradehub", __LINE__);
+}
+
+void wipe(void* data, std::size_t size)
+{
+    if (data && size)
+        explicit_bzero(data, size);
+}
+
+} // namespace tradehub

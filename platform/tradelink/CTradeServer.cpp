@@ -1,0 +1,299 @@
+#include "platform/tradelink/CTradeServer.h"
+
+#include "platform/simexchange/SimExchange.h"
+#include "platform/tradelink/CTradeLinkManager.h"
+#include "platform/tradelink/TradeLink.h"
+#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/CodePage.h"
+
+#include <cstring>
+
+namespace {
+
+std::string siteAddress(const CTZDCTradeServerInfo& site)
+{
+    return win32::gbkToUtf8(std::string(site.address, strnlen(site.address, sizeof site.address)));
+}
+
+bool sameSite(const CTZDCTradeServerInfo& a, const CTZDCTradeServerInfo& b)
+{
+    return a.port == b.port && a.accountType == b.accountType &&
+           strncmp(a.address, b.address, sizeof a.address) == 0 && strncmp(a.name, b.name, sizeof a.name) == 0;
+}
+
+// The broker's query behind a refreshed function id: its last three digits name it.
+bool queryOfFunction(int functionId, sim::RequestKind& kind)
+{
+    switch (functionId % 1000) {
+    case 301: kind = sim::RequestKind::QueryFunds; return true;
+    case 302: kind = sim::RequestKind::QueryPositions; return true;
+    case 303: kind = sim::RequestKind::QueryOrders; return true;
+    case 304: kind = sim::RequestKind::QueryCancellable; return true;
+    case 306: kind = sim::RequestKind::QueryFills; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+CTradeServer::CTradeServer(int id, int accountType)
+    : m_id(id)
+    , m_accountType(accountType)
+{
+}
+
+CTradeServer::~CTradeServer()
+{
+    end();
+}
+
+void CTradeServer::setSites(const CTZDCTradeServerInfo* sites, int count, int start)
+{
+    if (!sites || count < 1)
+        return;
+    if (start < 0 || start >= count)
+        start = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_ended)
+            return;
+        const bool keepLink = m_link != 0 && !m_sites.empty() && sameSite(m_sites[m_current], sites[start]);
+        m_sites.assign(sites, sites + count);
+        m_current = start;
+        if (keepLink)
+            return;
+    }
+    dropLink();
+    connectCurrent(win32::tickCount64());
+}
+
+void CTradeServer::end()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ended = true;
+        m_accounts.clear();
+        m_refreshIds.clear();
+    }
+    dropLink();
+}
+
+// Closes the link outside the lock: the exchange waits for the link's running callbacks,
+// which take the lock themselves.
+void CTradeServer::dropLink()
+{
+    sim::LinkId link = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        link = m_link;
+        m_link = 0;
+        m_session = 0;
+        m_state = TZDCTRADE_STATE_LOST;
+    }
+    if (link)
+        sim::SimExchange::instance().disconnect(link);
+}
+
+void CTradeServer::connectCurrent(std::uint64_t nowMs)
+{
+    CTZDCTradeServerInfo site;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_ended || m_sites.empty())
+            return;
+        if (m_moveOn)
+            m_current = (m_current + 1) % static_cast<int>(m_sites.size());
+        m_moveOn = false;
+        m_relinkAt = 0;
+        m_state = TZDCTRADE_STATE_CONNECTING;
+        site = m_sites[static_cast<size_t>(m_current)];
+    }
+    sim::SimExchange& exchange = sim::SimExchange::instance();
+    const sim::ConnectResult result = exchange.connect(siteAddress(site), site.port, sim::SiteKind::Trade,
+                                                       [this](const sim::LinkEvent& event) { onLinkEvent(event.link); });
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (result.ok && (m_ended || m_link != 0)) {
+        // Ended or linked by another turn meanwhile: this link is not wanted.
+        lock.unlock();
+        exchange.disconnect(result.link);
+        return;
+    }
+    if (!result.ok) {
+        CTradeLinkManager::log(4, "交易服务器[%d]连接站点失败[%s:%d]: %s", m_id, siteAddress(site).c_str(), site.port,
+                               result.text.c_str());
+        m_state = TZDCTRADE_STATE_LOST;
+        m_moveOn = true;
+        m_relinkAt = nowMs + tradelink::relinkIntervalMs;
+        return;
+    }
+    m_link = result.link;
+    const sim::LinkId link = result.link;
+    // The link is usable once the site has answered, after its delay.
+    exchange.deliver(link, [this, link] { onConnected(link); });
+}
+
+void CTradeServer::onConnected(sim::LinkId link)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (link != m_link || m_ended)
+        return;
+    m_state = TZDCTRADE_STATE_CONNECTED;
+    CTradeLinkManager::log(2, "交易服务器[%d]已连接站点[%s:%d]", m_id, siteAddress(m_sites[m_current]).c_str(),
+                           m_sites[m_current].port);
+}
+
+// A broken link loses its session; the same site is tried again after a while.
+void CTradeServer::onLinkEvent(sim::LinkId link)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (link != m_link || m_ended)
+        return;
+    CTradeLinkManager::log(4, "交易服务器[%d]链接断开", m_id);
+    m_link = 0;
+    m_session = 0;
+    m_state = TZDCTRADE_STATE_LOST;
+    m_relinkAt = win32::tickCount64() + tradelink::relinkIntervalMs;
+}
+
+int CTradeServer::state() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_state;
+}
+
+bool CTradeServer::connected() const
+{
+    return state() == TZDCTRADE_STATE_CONNECTED;
+}
+
+CTZDCTradeServerInfo CTradeServer::linkedSite() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    CTZDCTradeServerInfo site;
+    std::memset(&site, 0, sizeof site);
+    if (!m_sites.empty())
+        site = m_sites[static_cast<size_t>(m_current)];
+    return site;
+}
+
+sim::LinkId CTradeServer::link() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_state == TZDCTRADE_STATE_CONNECTED ? m_link : 0;
+}
+
+sim::SessionId CTradeServer::session() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_session;
+}
+
+bool CTradeServer::hasAccountLocked(const char* account) const
+{
+    for (const auto& listed : m_accounts) {
+        if (strncmp(listed.data() + TRADE_ACCOUNT_TEXT_OFFSET, account + TRADE_ACCOUNT_TEXT_OFFSET,
+                    TRADE_ACCOUNT_RECORD_SIZE - TRADE_ACCOUNT_TEXT_OFFSET) == 0)
+            return true;
+    }
+    return false;
+}
+
+void CTradeServer::setLoggedIn(sim::SessionId session, const char* account)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_session = session;
+    if (account && !hasAccountLocked(account)) {
+        AccountRecord record;
+        std::memcpy(record.data(), account, record.size());
+        m_accounts.push_back(record);
+    }
+}
+
+void CTradeServer::addAccount(const char* account)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!account || hasAccountLocked(account))
+        return;
+    AccountRecord record;
+    std::memcpy(record.data(), account, record.size());
+    m_accounts.push_back(record);
+}
+
+std::vector<CTradeServer::AccountRecord> CTradeServer::accounts() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_accounts;
+}
+
+void CTradeServer::setAutoRefresh(const int* functionIds, int count)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_refreshIds.clear();
+    for (int i = 0; functionIds && i < count; ++i) {
+        sim::RequestKind kind;
+        if (queryOfFunction(functionIds[i], kind))
+            m_refreshIds.push_back(functionIds[i]);
+        else
+            CTradeLinkManager::log(3, "交易服务器[%d]不能自动刷新功能号%d", m_id, functionIds[i]);
+    }
+}
+
+bool CTradeServer::refreshedAnswer(int functionId, sim::BrokerAnswer& out) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto found = m_refreshed.find(functionId);
+    if (found == m_refreshed.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+void CTradeServer::onTimer(std::uint64_t nowMs)
+{
+    bool relink = false;
+    bool refreshDue = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_ended)
+            return;
+        relink = m_link == 0 && m_relinkAt != 0 && nowMs >= m_relinkAt;
+        refreshDue = m_session != 0 && !m_refreshIds.empty() && nowMs >= m_lastRefresh + tradelink::refreshIntervalMs;
+        if (refreshDue)
+            m_lastRefresh = nowMs;
+    }
+    if (relink)
+        connectCurrent(nowMs);
+    if (refreshDue)
+        refresh();
+}
+
+void CTradeServer::refresh()
+{
+    sim::SessionId session = 0;
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        session = m_session;
+        ids = m_refreshIds;
+    }
+    for (int functionId : ids) {
+        sim::RequestKind kind;
+        if (!queryOfFunction(functionId, kind))
+            continue;
+        sim::SimExchange::instance().query(session, kind, [this, functionId](const sim::BrokerAnswer& answer) {
+            onRefreshAnswer(functionId, answer);
+        });
+    }
+}
+
+void CTradeServer::onRefreshAnswer(int functionId, const sim::BrokerAnswer& answer)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_ended)
+            return;
+        m_refreshed[functionId] = answer;
+    }
+    CTradeLinkManager::instance().notifyRefresh(m_id, functionId, answer);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/simexchange/BrokerAnswer.h"
+#include "platform/simexchange/SimTypes.h"
+#include "platform/tradelink/TradeLinkRecords.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// One trade server: the link of one account type to the broker, on the first site of its
+// list that answers, with the accounts logged in over it.
+class CTradeServer
+{
+public:
+    using AccountRecord = std::array<char, TRADE_ACCOUNT_RECORD_SIZE>;
+
+    CTradeServer(int id, int accountType);
+    ~CTradeServer();
+
+    int id() const { return m_id; }
+    int accountType() const { return m_accountType; }
+
+    // Replaces the site list and links to entry start; a link that stands on that very
+    // site already is kept, so its login survives.
+    void setSites(const CTZDCTradeServerInfo* sites, int count, int start);
+    // Drops the link and the logged-in accounts; the server does nothing afterwards.
+    void end();
+
+    int state() const;
+    // The site linked to (or being linked to).
+    CTZDCTradeServerInfo linkedSite() const;
+    bool connected() const;
+    sim::LinkId link() const;
+    sim::SessionId session() const;
+
+    void setLoggedIn(sim::SessionId session, const char* account);
+    void addAccount(const char* account);
+    std::vector<AccountRecord> accounts() const;
+
+    void setAutoRefresh(const int* functionIds, int count);
+    bool refreshedAnswer(int functionId, sim::BrokerAnswer& out) const;
+
+    // The connection manager's turn: relinks a failed link and runs the automatic refresh.
+    void onTimer(std::uint64_t nowMs);
+
+private:
+    void connectCurrent(std::uint64_t nowMs);
+    void dropLink();
+    void onLinkEvent(sim::LinkId link);
+    void onConnected(sim::LinkId link);
+    void refresh();
+    void onRefreshAnswer(int functionId, const sim::BrokerAnswer& answer);
+    bool hasAccountLocked(const char* account) const;
+
+    const int m_id;
+    const int m_accountType;
+
+    mutable std::mutex m_lock;
+    std::vector<CTZDCTradeServerInfo> m_sites;
+    int m_current = 0;
+    sim::LinkId m_link = 0;
+    int m_state = -1;
+    bool m_moveOn = false;              // the last connect failed: try the next site
+    std::uint64_t m_relinkAt = 0;       // 0: no relink due
+    bool m_ended = false;
+    sim::SessionId m_session = 0;
+    std::vector<AccountRecord> m_accounts;
+    std::vector<int> m_refreshIds;
+    std::uint64_t m_lastRefresh = 0;
+    std::map<int, sim::BrokerAnswer> m_refreshed;   // function id -> last answer
+};

@@ -1,0 +1,74 @@
+#include "quotefeed/CMarketServerFuture.h"
+
+#include "quotefeed/maintain/MaintianFutureLogin.h"
+
+namespace {
+
+struct KindPair
+{
+    int from;
+    int to;
+};
+
+// Data type -> API kind of the requests; a data type not listed goes as kind 4.
+const KindPair apiKinds[] = {
+    {100, 4}, {1011, 5}, {1037, 20}, {1103, 9}, {1113, 3}, {1202, 1},
+};
+
+// API kind -> data type of the answers, per sub-kind.
+const KindPair plainKinds[] = {
+    {1, 100}, {5, 1011}, {9, 1103}, {20, 1037},
+};
+
+const KindPair seriesKinds[] = {
+    {1, 1202}, {3, 1113},
+};
+
+template <size_t N>
+int findSecond(const KindPair (&table)[N], int from, int missing = -1)
+{
+    for (const auto& pair : table) {
+        if (pair.from == from)
+            return pair.to;
+    }
+    return missing;
+}
+
+} // namespace
+
+CMarketServerFuture::CMarketServerFuture(TZDCMARKET_TYPE marketType, const char* serverName)
+    : CTZ_DCMarketServer(marketType, serverName)
+{
+}
+
+void CMarketServerFuture::CreateMaintian()
+{
+    // The maintainers of this market in creation order:
+    // 100 login, 1011 code list, 1103 snapshot, 1202 minutes, 1113 ticks, 1037 basic info.
+    // Each cache joins here as it is built; the lists below already name them all.
+    AddMaintian(new MaintianFutureLogin);
+
+    AppendLoginAccountList({DATATYPE_LOGIN, DATATYPE_FUTURE_CODELIST, DATATYPE_FUTURE_BASICINFO});
+    AppendWindowCheckList({DATATYPE_FUTURE_CODELIST, DATATYPE_FUTURE_SNAPSHOT, DATATYPE_FUTURE_MIN, DATATYPE_TICK,
+                           DATATYPE_FUTURE_BASICINFO});
+}
+
+void CMarketServerFuture::DataTypeToApiKind(int dataType, int& apiKind)
+{
+    apiKind = findSecond(apiKinds, dataType, 4);
+}
+
+void CMarketServerFuture::ApiKindToDataType(int apiKind, int& dataType, int subKind)
+{
+    switch (subKind) {
+    case 0:
+        dataType = findSecond(plainKinds, apiKind);
+        break;
+    case 1:
+        dataType = findSecond(seriesKinds, apiKind);
+        break;
+    default:
+        // A sub-kind this market does not use leaves the data type as the caller set it.
+        break;
+    }
+}

@@ -1,0 +1,89 @@
+#include "quotefeed/CMarketServerStock.h"
+
+#include "quotefeed/maintain/CMaintianStockLogin.h"
+
+namespace {
+
+struct KindPair
+{
+    int from;
+    int to;
+};
+
+// Data type -> API kind of the requests; a data type not listed goes as kind 4.
+const KindPair apiKinds[] = {
+    {100, 4}, {1010, 5}, {1014, 26}, {1031, 7}, {1033, 19}, {1036, 20},
+    {1101, 9}, {1102, 10}, {1107, 27}, {1108, 28}, {1110, 11}, {1111, 14},
+    {1112, 15}, {1113, 3}, {1200, 1}, {1201, 2}, {6302, 1},
+};
+
+// API kind -> data type of the answers, per sub-kind.
+const KindPair plainKinds[] = {
+    {1, 100}, {5, 1010}, {7, 1031}, {9, 1101}, {10, 1102}, {11, 1110},
+    {14, 1111}, {15, 1112}, {19, 1033}, {20, 1036}, {26, 1014}, {27, 1107},
+    {28, 1108},
+};
+
+const KindPair seriesKinds[] = {
+    {1, 1200}, {2, 1201}, {3, 1113}, {4, 1114},
+};
+
+const KindPair derivedKinds[] = {
+    {1, 6302},
+};
+
+template <size_t N>
+int findSecond(const KindPair (&table)[N], int from, int missing = -1)
+{
+    for (const auto& pair : table) {
+        if (pair.from == from)
+            return pair.to;
+    }
+    return missing;
+}
+
+} // namespace
+
+CMarketServerStock::CMarketServerStock(TZDCMARKET_TYPE marketType, const char* serverName)
+    : CTZ_DCMarketServer(marketType, serverName)
+{
+}
+
+void CMarketServerStock::CreateMaintian()
+{
+    // The maintainers of this market in creation order:
+    // 100 login, 1010 code list, 1014 convertible bonds, 1031 ETF list, 1101 snapshot, 1107 Level2 snapshot
+    // (linked with 1101 both ways), 1108 Level2 entitlement, 1102 index snapshot, 1200 and 1201 minutes, 1113 and
+    // 1114 ticks, 6302 ETF monitor, 1112 order queue, 1110 trades, 1111 orders, 1033 new issues, 1036 basic info.
+    // Each cache joins here as it is built; the lists below already name them all.
+    AddMaintian(new CMaintianStockLogin);
+
+    AppendLoginAccountList({DATATYPE_LOGIN, DATATYPE_STOCK_CODELIST, DATATYPE_CB_LIST, DATATYPE_ETF_LIST, DATATYPE_NEWSTOCK_LIST,
+                            DATATYPE_STOCK_BASICINFO});
+    AppendWindowCheckList({DATATYPE_STOCK_SNAPSHOT, DATATYPE_INDEX_SNAPSHOT, DATATYPE_LEVEL2_SNAPSHOT, DATATYPE_TICK,
+                           DATATYPE_ETF_ARBMONITOR, DATATYPE_AB50, DATATYPE_STOCK_TRANS, DATATYPE_STOCK_ORDER,
+                           DATATYPE_STOCK_CODELIST, DATATYPE_NEWSTOCK_LIST, DATATYPE_STOCK_BASICINFO});
+}
+
+void CMarketServerStock::DataTypeToApiKind(int dataType, int& apiKind)
+{
+    apiKind = findSecond(apiKinds, dataType, 4);
+}
+
+void CMarketServerStock::ApiKindToDataType(int apiKind, int& dataType, int subKind)
+{
+    switch (subKind) {
+    case 0:
+        dataType = findSecond(plainKinds, apiKind);
+        break;
+    case 1:
+        dataType = findSecond(seriesKinds, apiKind);
+        break;
+    case 2:
+        dataType = findSecond(derivedKinds, apiKind);
+        break;
+    default:
+        // A sub-kind this market does not use leaves the data type as the caller set it.
+        break;
+    }
+}

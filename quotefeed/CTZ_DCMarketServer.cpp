@@ -1,0 +1,554 @@
+#include "quotefeed/CTZ_DCMarketServer.h"
+
+#include "platform/baseutil/ReadLockGuard.h"
+#include "platform/baseutil/WriteLockGuard.h"
+#include "platform/quotewire/MDApi.h"
+#include "platform/win32/Event.h"
+#include "platform/win32/Handles.h"
+#include "quotefeed/CTZ_MarketMaintian.h"
+#include "quotefeed/LocalAddress.h"
+#include "quotefeed/MarketAccountSetting.h"
+#include "quotefeed/MarketLog.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char* const TAG = "TZ_DCMarketServer";
+
+std::atomic<bool> g_workersEnabled{true};
+
+constexpr int FAST_WAIT_MS = 100;
+constexpr int FAST_PASS_MS = 250;
+constexpr int SLOW_WAIT_MS = 5000;
+constexpr int RECONNECT_INTERVAL = 10;
+constexpr int RECONNECT_COUNT = 3;
+constexpr int HEARTBEAT_INTERVAL = 10;
+
+// eSubDataType of a subscription answer -> the API kind and sub-kind of its data.
+struct SubscriptionKind
+{
+    int subDataType;
+    int apiKind;
+    int subKind;
+};
+
+const SubscriptionKind subscriptionKinds[] = {
+    {0, 9, 0},  {1, 10, 0}, {2, 1, 1},  {3, 2, 1},   {4, 3, 1},   {5, 4, 1},
+    {6, 11, 0}, {7, 1, 2},  {8, 2, 2},  {9, 14, 0},  {10, 15, 0}, {13, 27, 0},
+};
+
+} // namespace
+
+CTZ_DCMarketServer::CTZ_DCMarketServer(TZDCMARKET_TYPE marketType, const char* serverName)
+    : m_marketType(marketType), m_serverName(serverName ? serverName : "")
+{
+    m_loginAccount = MarketAccountSetting::Load();
+    std::memset(&m_currentSite, 0, sizeof(m_currentSite));
+    InitializeCriticalSection(&m_loginAccountLock);
+    m_lastFastTick = CTZ_MarketMaintian::ClockNow();
+}
+
+CTZ_DCMarketServer::~CTZ_DCMarketServer()
+{
+    End();
+    DeleteCriticalSection(&m_loginAccountLock);
+}
+
+CTZDCMarketServerInfo CTZ_DCMarketServer::CurrentSite() const
+{
+    std::lock_guard<std::mutex> guard(m_currentSiteMutex);
+    return m_currentSite;
+}
+
+void CTZ_DCMarketServer::SetWorkersEnabled(bool enabled)
+{
+    g_workersEnabled = enabled;
+}
+
+int CTZ_DCMarketServer::CodeListDataType(TZDCMARKET_TYPE marketType)
+{
+    switch (marketType) {
+    case TZDCMARKET_STOCK: return DATATYPE_STOCK_CODELIST;
+    case TZDCMARKET_FUTURE: return DATATYPE_FUTURE_CODELIST;
+    case TZDCMARKET_OPTION: return DATATYPE_OPTION_CODELIST;
+    case TZDCMARKET_HKSTOCK: return DATATYPE_HKSTOCK_CODELIST;
+    }
+    return -1;
+}
+
+int CTZ_DCMarketServer::Init()
+{
+    if (m_serviceHandle != 0)
+        return 1;
+    m_serviceHandle = MDApi_CreateService(this);
+    if (m_serviceHandle == 0) {
+        MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_CreateService() 失败");
+        return 0;
+    }
+    try {
+        CreateMaintian();
+    } catch (const std::bad_alloc&) {
+        // A server with a missing maintainer would answer some data types and not others.
+        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
+        ClearMaintians();
+        m_serviceHandle = 0;
+        return 0;
+    }
+    StartWorkers();
+    MARKET_LOG(MLOG_TRACE, TAG, "调用API接口 MDApi_CreateService() 成功");
+    return 1;
+}
+
+void CTZ_DCMarketServer::CreateMaintian() {}
+
+void CTZ_DCMarketServer::AddMaintian(CTZ_MarketMaintian* maintian)
+{
+    std::unique_ptr<CTZ_MarketMaintian> owned(maintian);
+    if (!owned)
+        return;
+    owned->SetServiceHandle(m_serviceHandle);
+    util::WriteLockGuard guard(m_maintianLock);
+    m_maintians[owned->DataType()] = std::move(owned);
+}
+
+void CTZ_DCMarketServer::AppendLoginAccountList(const std::vector<int>& dataTypes)
+{
+    win32::CriticalSectionLock guard(m_loginAccountLock);
+    m_loginAccountList.insert(m_loginAccountList.end(), dataTypes.begin(), dataTypes.end());
+}
+
+void CTZ_DCMarketServer::AppendWindowCheckList(const std::vector<int>& dataTypes)
+{
+    util::WriteLockGuard guard(m_windowCheckLock);
+    m_windowCheckList.insert(m_windowCheckList.end(), dataTypes.begin(), dataTypes.end());
+}
+
+CTZ_MarketMaintian* CTZ_DCMarketServer::FindMaintian(int dataType) const
+{
+    util::ReadLockGuard guard(m_maintianLock);
+    auto it = m_maintians.find(dataType);
+    return it == m_maintians.end() ? nullptr : it->second.get();
+}
+
+int CTZ_DCMarketServer::SetServerList(const CTZDCMarketServerInfo* infos, int count, int start)
+{
+    if (!infos || count < 1)
+        return 0;
+    m_sites.clear();
+    try {
+        for (int i = 0; i < count; ++i)
+            m_sites.push_back(infos[i]);
+    } catch (const std::bad_alloc&) {
+        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
+        return 0;
+    }
+    m_currentIndex = (start >= 1 && start < static_cast<int>(m_sites.size())) ? start : 0;
+
+    if (MDApi_GetServiceStatus(m_serviceHandle) != MDAPI_STATUS_IDLE) {
+        // Leave the old site first; the chosen site is then connected at once rather than
+        // through the reconnect handling, which would move on to the site after it.
+        if (MDApi_DisconnectService(m_serviceHandle))
+            MARKET_LOG(MLOG_TRACE, TAG, "调用API接口 MDApi_DisconnectService() 断开连接成功");
+        else
+            MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_DisconnectService() 断开连接失败");
+    }
+    return Connect(0);
+}
+
+int CTZ_DCMarketServer::AddServerInfo(const CTZDCMarketServerInfo* infos, int count)
+{
+    if (!infos || count < 1)
+        return -1;
+    try {
+        for (int i = 0; i < count; ++i)
+            m_sites.push_back(infos[i]);
+    } catch (const std::bad_alloc&) {
+        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
+        return -1;
+    }
+    return 0;
+}
+
+int CTZ_DCMarketServer::DelServerInfo(const CTZDCMarketServerInfo* info)
+{
+    if (!info)
+        return -1;
+    for (size_t i = 0; i < m_sites.size(); ++i) {
+        const CTZDCMarketServerInfo& site = m_sites[i];
+        if (std::strncmp(site.address, info->address, sizeof(site.address)) != 0
+            || std::strncmp(site.name, info->name, sizeof(site.name)) != 0 || site.port != info->port
+            || site.marketType != info->marketType)
+            continue;
+        m_sites.erase(m_sites.begin() + static_cast<std::ptrdiff_t>(i));
+        // Keep pointing at the same site.
+        if (static_cast<int>(i) < m_currentIndex.load())
+            --m_currentIndex;
+        break;
+    }
+    return 0;
+}
+
+int CTZ_DCMarketServer::Connect(int next)
+{
+    const int siteCount = static_cast<int>(m_sites.size());
+    if (siteCount == 0) {
+        MARKET_LOG(MLOG_ERROR, TAG, "本机[%s],没有可连接的行情站点", m_serverName.c_str());
+        return 0;
+    }
+    int index = m_currentIndex.load();
+    if (next == 1)
+        ++index;
+    // Round robin; deletions may also have left the index past the end.
+    if (index < 0 || index >= siteCount)
+        index = 0;
+    m_currentIndex = index;
+
+    const CTZDCMarketServerInfo& site = m_sites[index];
+    const bool byName = site.domainFlag == 1;
+    {
+        std::lock_guard<std::mutex> guard(m_currentSiteMutex);
+        m_currentSite = site;
+    }
+    MDApi_SetReconnect(m_serviceHandle, RECONNECT_INTERVAL, RECONNECT_COUNT);
+    const std::string local = LocalAddress::Text();
+    char address[sizeof(site.address) + 1] = {};
+    std::memcpy(address, site.address, sizeof(site.address));
+    const auto port = static_cast<unsigned short>(site.port & 0xFFFF);
+    if (!MDApi_ConnectService(m_serviceHandle, address, port, byName, local.c_str())) {
+        MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_ConnectService() 失败");
+        return 0;
+    }
+    MARKET_LOG(MLOG_TRACE, TAG, "调用API接口 MDApi_ConnectService() 成功");
+    return 1;
+}
+
+void CTZ_DCMarketServer::OnEvent(const MDAPI_ConnectEvent* event, const char* msg, void*)
+{
+    if (!event || event->service != m_serviceHandle)
+        return;
+    const std::string text = MarketLog::Text(msg);
+    const char* name = m_serverName.c_str();
+    char address[sizeof(CTZDCMarketServerInfo::address) + 1] = {};
+    unsigned port = 0;
+    const int index = m_currentIndex.load();
+    if (index >= 0 && index < static_cast<int>(m_sites.size())) {
+        std::memcpy(address, m_sites[index].address, sizeof(m_sites[index].address));
+        port = static_cast<unsigned>(m_sites[index].port) & 0xFFFF;
+    }
+
+    switch (event->code) {
+    case MDAPI_EVENT_CONNECTING:
+        MARKET_LOG(MLOG_INFO, TAG, "本机[%s],正在连接服务器[%s:%u]...", name, address, port);
+        break;
+    case MDAPI_EVENT_CONNECTED:
+        MARKET_LOG(MLOG_INFO, TAG, "本机[%s],成功连接服务器[%s:%u]...", name, address, port);
+        // Every connection after the first finds caches of a lost link: they start over.
+        if (m_firstConnect.exchange(0) == 0)
+            ReUpdateAll();
+        m_loggedIn = 0;
+        break;
+    case MDAPI_EVENT_CONNECT_FAILED:
+        MARKET_LOG(MLOG_FATAL, TAG, "本机[%s],连接服务器失败[%s:%u]，msg=%s", name, address, port, text.c_str());
+        break;
+    case MDAPI_EVENT_DISCONNECTED:
+        MARKET_LOG(MLOG_FATAL, TAG, "本机[%s],服务器链接断开[%s:%u]，msg=%s", name, address, port, text.c_str());
+        break;
+    case MDAPI_EVENT_HEARTBEAT:
+        MARKET_LOG(MLOG_INFO, TAG, "本机[%s],接收服务器[%s:%u]心跳", name, address, port);
+        break;
+    case MDAPI_EVENT_RECONNECT_FAILED:
+        MARKET_LOG(MLOG_INFO, TAG, "本机[%s],重连失败[%s:%u]", name, address, port);
+        Connect(1);
+        break;
+    case MDAPI_EVENT_ETF_CHANGED:
+        MARKET_LOG(MLOG_INFO, TAG, "接收到更新ETF清单消息");
+        if (m_marketType == TZDCMARKET_STOCK) {
+            util::ReadLockGuard guard(m_maintianLock);
+            auto it = m_maintians.find(DATATYPE_ETF_LIST);
+            if (it != m_maintians.end())
+                it->second->UpdateETFList();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CTZ_DCMarketServer::ReUpdateAll()
+{
+    util::ReadLockGuard guard(m_maintianLock);
+    for (auto& entry : m_maintians)
+        entry.second->ReUpdate();
+}
+
+void CTZ_DCMarketServer::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
+                                   const char* msg, int msgLen)
+{
+    if (!head)
+        return;
+    if (head->apiKind == MDAPI_KIND_SUBSCRIBE && head->subKind == 0) {
+        OnRspSubscribe(head, layout, data, msg, msgLen);
+        return;
+    }
+    // Series answers share API kind 1 with the login; only a plain answer is the login.
+    if (head->apiKind == MDAPI_KIND_LOGIN && head->subKind == 0 && head->result == 0)
+        OnLoginAnswer();
+
+    int dataType = -1;
+    ApiKindToDataType(head->apiKind, dataType, head->subKind);
+    util::ReadLockGuard guard(m_maintianLock);
+    auto it = m_maintians.find(dataType);
+    if (it != m_maintians.end())
+        it->second->OnRspData(head, layout, data, msg, msgLen);
+}
+
+void CTZ_DCMarketServer::OnLoginAnswer()
+{
+    m_loggedIn = 1;
+    {
+        win32::CriticalSectionLock accountGuard(m_loginAccountLock);
+        util::ReadLockGuard mapGuard(m_maintianLock);
+        for (int dataType : m_loginAccountList) {
+            auto it = m_maintians.find(dataType);
+            if (it != m_maintians.end())
+                it->second->SetLoginAccount(m_loginAccount);
+        }
+    }
+    if (MDApi_GetServiceStatus(m_serviceHandle) == MDAPI_STATUS_CONNECTED)
+        MDApi_SetHeartbeatTime(m_serviceHandle, HEARTBEAT_INTERVAL);
+}
+
+void CTZ_DCMarketServer::OnRspSubscribe(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout,
+                                        const char* answer, const char* msg, int)
+{
+    const char* user = m_loginAccount.userId;
+    if (head->result != 0)
+        MARKET_LOG(MLOG_ERROR, TAG, "账户[%s]订阅数据失败, msg=%s", user, MarketLog::Text(msg).c_str());
+    else
+        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]订阅数据成功", user);
+    if (!layout || !answer)
+        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]pHead和pData数据为空", user);
+    if (!answer) {
+        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]订阅数据, MDAPI_AnsSubscription数据指针为空", user);
+        return;
+    }
+    const auto* subscription = reinterpret_cast<const MDAPI_AnsSubscription*>(answer);
+    const SubscriptionKind* kind = nullptr;
+    for (const auto& candidate : subscriptionKinds) {
+        if (candidate.subDataType == subscription->subDataType)
+            kind = &candidate;
+    }
+    if (!kind) {
+        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]订阅数据, 订阅数据类型eSubDataType返回值未找到", user);
+        return;
+    }
+    int dataType = -1;
+    ApiKindToDataType(kind->apiKind, dataType, kind->subKind);
+    util::ReadLockGuard guard(m_maintianLock);
+    auto it = m_maintians.find(dataType);
+    if (it != m_maintians.end())
+        it->second->OnRspSubscribe(subscription);
+}
+
+void CTZ_DCMarketServer::StartCodeList()
+{
+    util::ReadLockGuard guard(m_maintianLock);
+    auto it = m_maintians.find(CodeListDataType(m_marketType));
+    if (it != m_maintians.end())
+        it->second->OnStart();
+}
+
+void CTZ_DCMarketServer::OnFastTimer()
+{
+    if (MDApi_GetServiceStatus(m_serviceHandle) != MDAPI_STATUS_CONNECTED)
+        return;
+    const std::int64_t now = CTZ_MarketMaintian::ClockNow();
+    const std::int64_t passed = now - m_lastFastTick;
+    if (passed < 0 || passed < FAST_PASS_MS)
+        return;
+    {
+        // Until the login succeeded only the login maintainer works.
+        const bool loggedIn = m_loggedIn.load() == 1;
+        util::ReadLockGuard guard(m_maintianLock);
+        for (auto& entry : m_maintians) {
+            if (entry.first == DATATYPE_LOGIN || loggedIn)
+                entry.second->OnTimer(0);
+        }
+    }
+    m_lastFastTick = now;
+}
+
+void CTZ_DCMarketServer::OnSlowTimer()
+{
+    if (MDApi_GetServiceStatus(m_serviceHandle) != MDAPI_STATUS_CONNECTED)
+        return;
+    util::ReadLockGuard listGuard(m_windowCheckLock);
+    for (int dataType : m_windowCheckList) {
+        util::ReadLockGuard mapGuard(m_maintianLock);
+        auto it = m_maintians.find(dataType);
+        if (it != m_maintians.end() && m_loggedIn.load() == 1)
+            it->second->CheckWnd();
+    }
+}
+
+void CTZ_DCMarketServer::StartWorkers()
+{
+    if (!g_workersEnabled.load())
+        return;
+    m_fastEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_slowEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_fastWorker = std::thread([this] { RunFastWorker(); });
+    m_slowWorker = std::thread([this] { RunSlowWorker(); });
+}
+
+void CTZ_DCMarketServer::RunFastWorker()
+{
+    StartCodeList();
+    while (WaitForSingleObject(m_fastEvent, FAST_WAIT_MS) == WAIT_TIMEOUT) {
+        try {
+            OnFastTimer();
+        } catch (...) {
+            // A failed pass must not end the worker; the next pass tries again.
+        }
+    }
+}
+
+void CTZ_DCMarketServer::RunSlowWorker()
+{
+    while (WaitForSingleObject(m_slowEvent, SLOW_WAIT_MS) == WAIT_TIMEOUT) {
+        try {
+            OnSlowTimer();
+        } catch (...) {
+        }
+    }
+}
+
+void CTZ_DCMarketServer::StopWorkers()
+{
+    if (m_fastEvent)
+        SetEvent(m_fastEvent);
+    if (m_fastWorker.joinable())
+        m_fastWorker.join();
+    if (m_slowEvent)
+        SetEvent(m_slowEvent);
+    if (m_slowWorker.joinable())
+        m_slowWorker.join();
+    if (m_fastEvent)
+        CloseHandle(m_fastEvent);
+    if (m_slowEvent)
+        CloseHandle(m_slowEvent);
+    m_fastEvent = nullptr;
+    m_slowEvent = nullptr;
+}
+
+int CTZ_DCMarketServer::ReqData(MarketRequestHead* head, char* codes, char* list2, char* list3, char* list4,
+                                char* list5)
+{
+    if (!head)
+        return -1;
+    const int loggedIn = m_loggedIn.load();
+    const int dataType = head->dataType;
+    int result = -1;
+    util::ReadLockGuard guard(m_maintianLock);
+    auto it = m_maintians.find(dataType);
+    if (it != m_maintians.end()) {
+        int apiKind = -1;
+        DataTypeToApiKind(dataType, apiKind);
+        result = it->second->ReqData(loggedIn, apiKind, head, codes, list2, list3, list4, list5);
+    }
+    // Every stock snapshot request is also a Level2 snapshot request.
+    if (dataType == DATATYPE_STOCK_SNAPSHOT) {
+        auto level2 = m_maintians.find(DATATYPE_LEVEL2_SNAPSHOT);
+        if (level2 != m_maintians.end()) {
+            MarketRequestHead copy;
+            std::memcpy(&copy, head, sizeof(copy));
+            copy.dataType = DATATYPE_LEVEL2_SNAPSHOT;
+            int apiKind = -1;
+            DataTypeToApiKind(DATATYPE_LEVEL2_SNAPSHOT, apiKind);
+            level2->second->ReqData(loggedIn, apiKind, &copy, codes, list2, list3, list4, list5);
+        }
+    }
+    return result;
+}
+
+int CTZ_DCMarketServer::GetData(int dataType, char*& out, int& count, int reserved, char* codes, int codeCount,
+                                TZ_ENUM_TICKDATA tick)
+{
+    int apiKind = -1;
+    DataTypeToApiKind(dataType, apiKind);
+    util::ReadLockGuard guard(m_maintianLock);
+    auto it = m_maintians.find(dataType);
+    if (it == m_maintians.end())
+        return -1;
+    return it->second->GetData(apiKind, out, count, reserved, codes, codeCount, tick);
+}
+
+int CTZ_DCMarketServer::GetETFInfo(char*& head, char*& list, int reserved, char* code, int market)
+{
+    int apiKind = -1;
+    DataTypeToApiKind(DATATYPE_ETF_LIST, apiKind);
+    util::ReadLockGuard guard(m_maintianLock);
+    auto it = m_maintians.find(DATATYPE_ETF_LIST);
+    if (it == m_maintians.end())
+        return -1;
+    return it->second->GetETFInfo(apiKind, head, list, reserved, code, market);
+}
+
+int CTZ_DCMarketServer::GetAllETFInfo(char*& out, int& count, int reserved)
+{
+    util::ReadLockGuard guard(m_maintianLock);
+    auto it = m_maintians.find(DATATYPE_ETF_LIST);
+    if (it == m_maintians.end())
+        return -1;
+    return it->second->GetData(DATATYPE_ETF_LIST, out, count, reserved, nullptr, 0, TICKDATA_DEFAULT);
+}
+
+bool CTZ_DCMarketServer::GetState(int& state) const
+{
+    switch (MDApi_GetServiceStatus(m_serviceHandle)) {
+    case MDAPI_STATUS_CONNECTING:
+    case MDAPI_STATUS_RECONNECTING:
+        state = 6;
+        return true;
+    case MDAPI_STATUS_CONNECTED:
+        state = 1;
+        return true;
+    case MDAPI_STATUS_LOST:
+        state = 5;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CTZ_DCMarketServer::SetServedMarkets(const std::int32_t* table)
+{
+    if (!table)
+        return;
+    util::ReadLockGuard guard(m_maintianLock);
+    for (auto& entry : m_maintians)
+        entry.second->SetServedMarkets(table);
+}
+
+void CTZ_DCMarketServer::DataTypeToApiKind(int, int&) {}
+void CTZ_DCMarketServer::ApiKindToDataType(int, int&, int) {}
+
+int CTZ_DCMarketServer::End()
+{
+    if (m_serviceHandle != 0)
+        MDApi_DisconnectService(m_serviceHandle);
+    m_sites.clear();
+    StopWorkers();
+    ClearMaintians();
+    return 0;
+}
+
+void CTZ_DCMarketServer::ClearMaintians()
+{
+    util::WriteLockGuard guard(m_maintianLock);
+    for (auto& entry : m_maintians)
+        entry.second->ClearCache();
+    m_maintians.clear();
+}

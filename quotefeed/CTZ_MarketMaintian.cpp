@@ -1,0 +1,168 @@
+#include "quotefeed/CTZ_MarketMaintian.h"
+
+#include "include/WindowMessageIds.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/WindowMessages.h"
+#include "quotefeed/MarketNotifyRecords.h"
+#include "quotefeed/PinyinInitials.h"
+
+#include <chrono>
+#include <cstring>
+
+CTZ_MarketMaintian::CTZ_MarketMaintian()
+{
+    std::memset(&m_loginAccount, 0, sizeof(m_loginAccount));
+    for (auto& served : m_servedMarkets)
+        served.store(0);
+    m_clockStamp = ClockNow();
+    SetDataType(0);
+}
+
+CTZ_MarketMaintian::~CTZ_MarketMaintian() = default;
+
+void CTZ_MarketMaintian::OnTimer(int) {}
+void CTZ_MarketMaintian::PublishAnswer() {}
+void CTZ_MarketMaintian::Reserve() {}
+void CTZ_MarketMaintian::NotifyWnd(HWND) {}
+void CTZ_MarketMaintian::CheckWnd() {}
+void CTZ_MarketMaintian::UpdateETFList() {}
+void CTZ_MarketMaintian::SetMarketMode(int) {}
+void CTZ_MarketMaintian::OnRspSubscribe(const MDAPI_AnsSubscription*) {}
+
+int CTZ_MarketMaintian::ReqData(int, int, MarketRequestHead*, char*, char*, char*, char*, char*)
+{
+    return 0;
+}
+
+int CTZ_MarketMaintian::ReSubscribeWnd(HWND, char*, int)
+{
+    return 0;
+}
+
+int CTZ_MarketMaintian::GetData(int, char*&, int&, int, char*, int, TZ_ENUM_TICKDATA)
+{
+    return 0;
+}
+
+int CTZ_MarketMaintian::GetETFInfo(int, char*&, char*&, int, char*, int)
+{
+    return 0;
+}
+
+void CTZ_MarketMaintian::ReUpdateBasic(int) {}
+void CTZ_MarketMaintian::ReUpdateCode(int) {}
+
+int CTZ_MarketMaintian::OnStart()
+{
+    return 0;
+}
+
+MarketLoginAccount CTZ_MarketMaintian::LoginAccount() const
+{
+    std::lock_guard<std::mutex> guard(m_accountMutex);
+    return m_loginAccount;
+}
+
+void CTZ_MarketMaintian::SetLoginAccount(const MarketLoginAccount& account)
+{
+    std::lock_guard<std::mutex> guard(m_accountMutex);
+    m_loginAccount = account;
+}
+
+void CTZ_MarketMaintian::SetServedMarkets(const std::int32_t* table)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < SERVED_MARKET_COUNT; ++i) {
+        std::int32_t value;
+        std::memcpy(&value, table + i, sizeof(value));
+        m_servedMarkets[i].store(value);
+    }
+}
+
+std::int32_t CTZ_MarketMaintian::ServedMarket(int market) const
+{
+    if (market < 0 || market >= SERVED_MARKET_COUNT)
+        return 0;
+    return m_servedMarkets[market].load();
+}
+
+void CTZ_MarketMaintian::SetDataType(int dataType)
+{
+    m_dataType = dataType;
+    m_notifyRecord = MarketNotifyRecords::ForDataType(dataType);
+}
+
+bool CTZ_MarketMaintian::PostNotify(HWND hwnd) const
+{
+    if (hwnd == 0)
+        return false;
+    return PostMessage(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(m_notifyRecord), 0) != FALSE;
+}
+
+int CTZ_MarketMaintian::ConvertApiMarket(int apiMarket)
+{
+    return (apiMarket >= -1 && apiMarket <= 8) ? apiMarket : -1;
+}
+
+void CTZ_MarketMaintian::ConvertApiMarket(int index, int& out)
+{
+    if (index >= 0 && index <= 9)
+        out = index - 1;
+}
+
+int CTZ_MarketMaintian::ConvertReqMarket(int market)
+{
+    return (market >= 0 && market <= 8) ? market : -1;
+}
+
+void CTZ_MarketMaintian::ConvertReqMarket(int market, int& out)
+{
+    out = ConvertReqMarket(market);
+}
+
+void CTZ_MarketMaintian::GetCurDateTime(int& date, int& time)
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    DateTimeOfUtc(std::chrono::duration_cast<std::chrono::seconds>(now).count(), date, time);
+}
+
+void CTZ_MarketMaintian::DateTimeOfUtc(std::int64_t utcSeconds, int& date, int& time)
+{
+    // The exchanges keep UTC+8 all year.
+    const std::int64_t local = utcSeconds + 8 * 3600;
+    std::int64_t days = local / 86400;
+    std::int64_t seconds = local % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        --days;
+    }
+    // Civil date of a day number counted from 1970-01-01 (proleptic Gregorian calendar).
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t dayOfEra = z - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+
+    date = static_cast<int>(year * 10000 + month * 100 + day);
+    time = static_cast<int>((seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60);
+}
+
+void CTZ_MarketMaintian::GetPinyinInitials(const char* name, char out[32])
+{
+    PinyinInitials::Of(name, out);
+}
+
+std::string CTZ_MarketMaintian::CodeKey(const char* code, int market)
+{
+    return std::string(code ? code : "") + std::to_string(market);
+}
+
+std::int64_t CTZ_MarketMaintian::ClockNow()
+{
+    return static_cast<std::int64_t>(win32::tickCount64());
+}

@@ -1,0 +1,44 @@
+#include "quotefeed/MarketAccountSetting.h"
+
+#include "platform/win32/ProfileFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex g_fileMutex;
+std::string g_fileName;
+
+void readText(const std::string& file, const char* key, const char* fallback, char* field, int fieldSize)
+{
+    char value[256] = {};
+    GetPrivateProfileStringA("Account", key, fallback, value, sizeof(value), file.c_str());
+    std::snprintf(field, fieldSize, "%s", value);
+}
+
+} // namespace
+
+MarketLoginAccount MarketAccountSetting::Load()
+{
+    const std::string file = FileName();
+    MarketLoginAccount account;
+    std::memset(&account, 0, sizeof(account));
+    readText(file, "OrgId", DEFAULT_ORG_ID, account.orgId, sizeof(account.orgId));
+    readText(file, "UserId", DEFAULT_USER_ID, account.userId, sizeof(account.userId));
+    readText(file, "Password", DEFAULT_PASSWORD, account.password, sizeof(account.password));
+    return account;
+}
+
+void MarketAccountSetting::SetFileName(const std::string& fileName)
+{
+    std::lock_guard<std::mutex> guard(g_fileMutex);
+    g_fileName = fileName;
+}
+
+std::string MarketAccountSetting::FileName()
+{
+    std::lock_guard<std::mutex> guard(g_fileMutex);
+    return g_fileName.empty() ? std::string(DEFAULT_FILE) : g_fileName;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "include/AnswerHead.h"
+
+// The constant records whose address every WM_MARKET_ANSWER carries: one per data type, made
+// on first use and kept for the life of the process, so that a message still queued after its
+// maintainer or server was deleted never points into freed memory.
+class MarketNotifyRecords
+{
+public:
+    // The record {size 237, data type, result 0, all else 0} of that data type.
+    static const AnswerHead* ForDataType(int dataType);
+};

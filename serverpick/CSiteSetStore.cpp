@@ -1,0 +1,479 @@
+#include "serverpick/CSiteSetStore.h"
+
+#include "include/AccountTypes.h"
+#include "include/MarketTypes.h"
+#include "platform/win32/CodePage.h"
+#include "serverpick/CDlgSiteManager.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <tinyxml.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+CRITICAL_SECTION g_instanceLock;
+std::atomic<CSiteSetStore*> g_instance{nullptr};
+
+// The section that serialises the store's creation lives as long as the library; the
+// store goes with the library.
+struct InstanceLockLife
+{
+    InstanceLockLife() { InitializeCriticalSection(&g_instanceLock); }
+    ~InstanceLockLife()
+    {
+        delete g_instance.exchange(nullptr);
+        DeleteCriticalSection(&g_instanceLock);
+    }
+} g_instanceLockLife;
+
+struct AccountKindElement
+{
+    const char* name;
+    int32_t accountType;
+};
+const AccountKindElement accountKindElements[] = {
+    {"TradeNormalInfo", ACCOUNT_TYPE_NORMAL},
+    {"TradeCreditInfo", ACCOUNT_TYPE_CREDIT},
+    {"TradeFutureInfo", ACCOUNT_TYPE_FUTURES},
+    {"TradeOptionInfo", ACCOUNT_TYPE_OPTION},
+};
+
+int32_t accountTypeOfElement(const char* name)
+{
+    for (const auto& kind : accountKindElements) {
+        if (std::strcmp(kind.name, name) == 0)
+            return kind.accountType;
+    }
+    return 0;
+}
+
+// Paths come in the local code page and may use the installation's backslashes.
+QByteArray localFileName(const std::string& path)
+{
+    QString name = win32::fromGbk(path.c_str());
+    name.replace('\\', '/');
+    return QFile::encodeName(name);
+}
+
+bool loadDocument(TiXmlDocument& doc, const std::string& path)
+{
+    FILE* file = std::fopen(localFileName(path).constData(), "rb");
+    if (!file)
+        return false;
+    const bool loaded = doc.LoadFile(file, TIXML_ENCODING_UTF8);
+    std::fclose(file);
+    return loaded;
+}
+
+// Written to a temporary file and renamed, so that a failed write keeps the old file.
+bool saveDocument(const TiXmlDocument& doc, const std::string& path)
+{
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    doc.Accept(&printer);
+    QSaveFile file(QFile::decodeName(localFileName(path)));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(printer.CStr(), static_cast<qint64>(printer.Size()));
+    return file.commit();
+}
+
+std::string attributeText(const TiXmlElement* element, const char* name)
+{
+    const char* value = element->Attribute(name);
+    return value ? std::string(value) : std::string();
+}
+
+int attributeInt(const TiXmlElement* element, const char* name)
+{
+    const char* value = element->Attribute(name);
+    return value ? std::atoi(value) : 0;
+}
+
+// Cuts a GBK text to the field's width without splitting a character; a text that fills
+// the field keeps no terminating zero (the record was zeroed before).
+void copyCut(char* field, size_t width, const std::string& text)
+{
+    size_t length = 0;
+    while (length < text.size()) {
+        size_t step = 1;
+        const auto lead = static_cast<unsigned char>(text[length]);
+        if (lead >= 0x81 && length + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[length + 1]);
+            step = (next >= 0x30 && next <= 0x39) ? 4 : 2;
+        }
+        if (length + step > width)
+            break;
+        length += step;
+    }
+    std::memcpy(field, text.data(), length);
+}
+
+void copyUtf8Attribute(char* field, size_t width, const TiXmlElement* element, const char* name)
+{
+    copyCut(field, width, win32::utf8ToGbk(attributeText(element, name)));
+}
+
+std::string fieldUtf8(const char* field, size_t width)
+{
+    return win32::gbkToUtf8(std::string(field, strnlen(field, width)));
+}
+
+// Bit 0 marks a domain name both in the installation's 1 and in the dialogs' 17.
+int32_t domainFlagOf(int32_t usingType)
+{
+    return (usingType & SITE_USING_DOMAIN) ? 1 : 0;
+}
+
+template <typename Site>
+void setCommonAttributes(TiXmlElement& element, const Site& site)
+{
+    element.SetAttribute("Name", fieldUtf8(site.Name, sizeof site.Name).c_str());
+    element.SetAttribute("Address", fieldUtf8(site.Address, sizeof site.Address).c_str());
+    element.SetAttribute("Port", site.Port);
+    element.SetAttribute("UsingType", site.UsingType);
+    if (site.PreConnect == 1 || site.PreConnect == 0)
+        element.SetAttribute("PreConnect", site.PreConnect == 1 ? "1" : "0");
+}
+
+bool sameMarketSite(const TZ_MarketInfo& a, const TZ_MarketInfo& b)
+{
+    return std::memcmp(a.Address, b.Address, sizeof a.Address) == 0 &&
+           std::memcmp(a.Name, b.Name, sizeof a.Name) == 0 && a.Port == b.Port;
+}
+
+bool sameTradeSite(const TZ_TradeInfo& a, const TZ_TradeInfo& b)
+{
+    return std::memcmp(a.Address, b.Address, sizeof a.Address) == 0 &&
+           std::memcmp(a.Name, b.Name, sizeof a.Name) == 0 && a.Port == b.Port &&
+           a.AccountType == b.AccountType;
+}
+
+TZ_MarketInfo readMarketSite(const TiXmlElement* element)
+{
+    TZ_MarketInfo site;
+    std::memset(&site, 0, sizeof site);
+    copyUtf8Attribute(site.Name, sizeof site.Name, element, "Name");
+    copyUtf8Attribute(site.Address, sizeof site.Address, element, "Address");
+    site.UsingType = attributeInt(element, "UsingType");
+    site.DomainFlag = domainFlagOf(site.UsingType);
+    site.Port = attributeInt(element, "Port");
+    site.PreConnect = attributeInt(element, "PreConnect");
+    site.MarketType = TZDCMARKET_STOCK;
+    return site;
+}
+
+// False for a site without an address, which is not loaded.
+bool readTradeSite(const TiXmlElement* element, int32_t accountType, TZ_TradeInfo& site)
+{
+    std::memset(&site, 0, sizeof site);
+    copyUtf8Attribute(site.Name, sizeof site.Name, element, "Name");
+    copyUtf8Attribute(site.qsid, sizeof site.qsid, element, "qsid");
+    copyUtf8Attribute(site.Address, sizeof site.Address, element, "Address");
+    if (site.Address[0] == '\0')
+        return false;
+    site.UsingType = attributeInt(element, "UsingType");
+    site.DomainFlag = domainFlagOf(site.UsingType);
+    site.Port = attributeInt(element, "Port");
+    site.PreConnect = attributeInt(element, "PreConnect");
+    copyUtf8Attribute(site.ServerRoom, sizeof site.ServerRoom, element, "ServerRoom");
+    copyUtf8Attribute(site.TradingCenter, sizeof site.TradingCenter, element, "TradingCenter");
+    site.AccountType = accountType;
+    return true;
+}
+
+template <typename Site>
+void copyOut(const std::vector<Site>& sites, char*& records, int& count)
+{
+    count = static_cast<int>(sites.size());
+    if (count <= 0)
+        return;
+    records = new char[sites.size() * sizeof(Site)]();
+    std::memcpy(records, sites.data(), sites.size() * sizeof(Site));
+}
+
+void setSwitchValue(TiXmlDocument& doc, const char* elementName, bool on)
+{
+    for (TiXmlElement* element = doc.FirstChildElement(elementName); element;
+         element = element->NextSiblingElement(elementName)) {
+        element->SetAttribute("Value", on ? "1" : "0");
+    }
+}
+
+} // namespace
+
+CSiteSetStore* CSiteSetStore::Instance()
+{
+    if (CSiteSetStore* store = g_instance.load())
+        return store;
+    win32::CriticalSectionLock lock(g_instanceLock);
+    if (!g_instance.load())
+        g_instance.store(new (std::nothrow) CSiteSetStore);
+    return g_instance.load();
+}
+
+CSiteSetStore::CSiteSetStore()
+{
+    InitializeCriticalSection(&m_loadLock);
+}
+
+CSiteSetStore::~CSiteSetStore()
+{
+    DeleteCriticalSection(&m_loadLock);
+}
+
+void CSiteSetStore::Reset()
+{
+    win32::CriticalSectionLock lock(m_loadLock);
+    m_tradeSites.clear();
+    m_marketSites.clear();
+    m_tradePath.clear();
+    m_marketPath.clear();
+    m_marketFastest = true;
+    m_tradeFastest = true;
+    m_autoRouting = true;
+}
+
+int CSiteSetStore::GetMarketSiteInfo(char*& records, int& count, const char* xmlPath, bool release)
+{
+    if (release) {
+        delete[] records;
+        records = nullptr;
+        count = 0;
+        return -2;
+    }
+    if (m_marketSites.empty()) {
+        if (!xmlPath || !*xmlPath)
+            return -4;
+        const int loaded = LoadMarketSites(xmlPath);
+        if (loaded != 0)
+            return loaded;
+    }
+    // The market form overwrites the pointer: callers pass null or release first.
+    copyOut(m_marketSites, records, count);
+    return 0;
+}
+
+int CSiteSetStore::GetTradeSiteInfo(char*& records, int& count, const char* xmlPath, bool release)
+{
+    if (release) {
+        delete[] records;
+        records = nullptr;
+        count = 0;
+        return -2;
+    }
+    if (m_tradeSites.empty()) {
+        if (!xmlPath || !*xmlPath)
+            return -4;
+        const int loaded = LoadTradeSites(xmlPath);
+        if (loaded != 0)
+            return loaded;
+    }
+    if (!m_tradeSites.empty()) {
+        delete[] records;
+        records = nullptr;
+    }
+    copyOut(m_tradeSites, records, count);
+    return 0;
+}
+
+int CSiteSetStore::AppendMarketSites(std::vector<TZ_MarketInfo>& sites) const
+{
+    sites.insert(sites.end(), m_marketSites.begin(), m_marketSites.end());
+    return m_marketSites.empty() ? 0 : 1;
+}
+
+int CSiteSetStore::AppendTradeSites(std::vector<TZ_TradeInfo>& sites) const
+{
+    sites.insert(sites.end(), m_tradeSites.begin(), m_tradeSites.end());
+    return m_tradeSites.empty() ? 0 : 1;
+}
+
+int CSiteSetStore::LoadMarketSites(const char* xmlPath)
+{
+    win32::CriticalSectionLock lock(m_loadLock);
+    TiXmlDocument doc;
+    if (!loadDocument(doc, xmlPath))
+        return -1;
+    if (m_marketPath.empty())
+        m_marketPath = xmlPath;
+    for (const TiXmlElement* top = doc.FirstChildElement(); top; top = top->NextSiblingElement()) {
+        const std::string name = top->ValueStr();
+        if (name == "MarketConfig") {
+            for (const TiXmlElement* element = top->FirstChildElement(); element;
+                 element = element->NextSiblingElement()) {
+                const TZ_MarketInfo site = readMarketSite(element);
+                bool repeated = false;
+                for (const auto& cached : m_marketSites)
+                    repeated = repeated || sameMarketSite(cached, site);
+                if (!repeated)
+                    m_marketSites.push_back(site);
+            }
+        } else if (name == "ChooseFastestMarketServer") {
+            m_marketFastest = attributeInt(top, "Value") != 0;
+        }
+    }
+    return 0;
+}
+
+int CSiteSetStore::LoadTradeSites(const char* xmlPath)
+{
+    win32::CriticalSectionLock lock(m_loadLock);
+    TiXmlDocument doc;
+    if (!loadDocument(doc, xmlPath))
+        return -1;
+    if (m_tradePath.empty())
+        m_tradePath = xmlPath;
+    for (const TiXmlElement* top = doc.FirstChildElement(); top; top = top->NextSiblingElement()) {
+        const std::string name = top->ValueStr();
+        if (name == "ChooseFastestTradeServer") {
+            m_tradeFastest = attributeInt(top, "Value") != 0;
+            continue;
+        }
+        if (name == "AutoRouting") {
+            m_autoRouting = attributeInt(top, "Value") != 0;
+            continue;
+        }
+        if (name != "TradeConfig")
+            continue;
+        for (const TiXmlElement* kind = top->FirstChildElement(); kind; kind = kind->NextSiblingElement()) {
+            const int32_t accountType = accountTypeOfElement(kind->Value());
+            if (accountType == 0)
+                continue;
+            for (const TiXmlElement* element = kind->FirstChildElement(); element;
+                 element = element->NextSiblingElement()) {
+                TZ_TradeInfo site;
+                if (!readTradeSite(element, accountType, site))
+                    continue;
+                bool repeated = false;
+                for (const auto& cached : m_tradeSites)
+                    repeated = repeated || sameTradeSite(cached, site);
+                if (!repeated)
+                    m_tradeSites.push_back(site);
+            }
+        }
+    }
+    return 0;
+}
+
+int CSiteSetStore::UpdateMarketSiteInfo(const char* records, int count)
+{
+    m_marketSites.clear();
+    if (records && count > 0) {
+        m_marketSites.resize(static_cast<size_t>(count));
+        std::memcpy(m_marketSites.data(), records, m_marketSites.size() * sizeof(TZ_MarketInfo));
+    }
+    return WriteMarketSites();
+}
+
+int CSiteSetStore::UpdateTradeSiteInfo(const char* records, int count)
+{
+    m_tradeSites.clear();
+    if (records && count > 0) {
+        m_tradeSites.resize(static_cast<size_t>(count));
+        std::memcpy(m_tradeSites.data(), records, m_tradeSites.size() * sizeof(TZ_TradeInfo));
+    }
+    return WriteTradeSites();
+}
+
+int CSiteSetStore::UpdateMarketSiteConfig(bool chooseFastest)
+{
+    m_marketFastest = chooseFastest;
+    return WriteMarketSwitch();
+}
+
+int CSiteSetStore::UpdateTradeSiteConfig(bool chooseFastest, bool autoRouting)
+{
+    m_tradeFastest = chooseFastest;
+    m_autoRouting = autoRouting;
+    return WriteTradeSwitches();
+}
+
+int CSiteSetStore::WriteMarketSites()
+{
+    if (m_marketPath.empty())
+        return -4;
+    TiXmlDocument doc;
+    if (!loadDocument(doc, m_marketPath))
+        return -1;
+    for (TiXmlElement* top = doc.FirstChildElement("MarketConfig"); top;
+         top = top->NextSiblingElement("MarketConfig")) {
+        top->Clear();
+        for (size_t i = 0; i < m_marketSites.size(); ++i) {
+            TiXmlElement element("MarketServer" + std::to_string(i + 1));
+            setCommonAttributes(element, m_marketSites[i]);
+            top->InsertEndChild(element);
+        }
+    }
+    return saveDocument(doc, m_marketPath) ? 0 : -1;
+}
+
+int CSiteSetStore::WriteTradeSites()
+{
+    if (m_tradePath.empty())
+        return -4;
+    TiXmlDocument doc;
+    if (!loadDocument(doc, m_tradePath))
+        return -1;
+    for (TiXmlElement* top = doc.FirstChildElement("TradeConfig"); top;
+         top = top->NextSiblingElement("TradeConfig")) {
+        for (TiXmlElement* kind = top->FirstChildElement(); kind; kind = kind->NextSiblingElement()) {
+            const int32_t accountType = accountTypeOfElement(kind->Value());
+            if (accountType == 0)
+                continue;
+            kind->Clear();
+            // Numbered by the position in the whole list, so one kind's numbers may skip.
+            for (size_t i = 0; i < m_tradeSites.size(); ++i) {
+                const TZ_TradeInfo& site = m_tradeSites[i];
+                if (site.AccountType != accountType)
+                    continue;
+                TiXmlElement element("TradeServer" + std::to_string(i + 1));
+                element.SetAttribute("qsid", fieldUtf8(site.qsid, sizeof site.qsid).c_str());
+                element.SetAttribute("ServerRoom", fieldUtf8(site.ServerRoom, sizeof site.ServerRoom).c_str());
+                element.SetAttribute("TradingCenter",
+                                     fieldUtf8(site.TradingCenter, sizeof site.TradingCenter).c_str());
+                setCommonAttributes(element, site);
+                kind->InsertEndChild(element);
+            }
+        }
+    }
+    return saveDocument(doc, m_tradePath) ? 0 : -1;
+}
+
+int CSiteSetStore::WriteMarketSwitch()
+{
+    if (m_marketPath.empty())
+        return -4;
+    TiXmlDocument doc;
+    if (!loadDocument(doc, m_marketPath))
+        return -1;
+    setSwitchValue(doc, "ChooseFastestMarketServer", m_marketFastest);
+    return saveDocument(doc, m_marketPath) ? 0 : -1;
+}
+
+int CSiteSetStore::WriteTradeSwitches()
+{
+    if (m_tradePath.empty())
+        return -4;
+    TiXmlDocument doc;
+    if (!loadDocument(doc, m_tradePath))
+        return -1;
+    setSwitchValue(doc, "ChooseFastestTradeServer", m_tradeFastest);
+    setSwitchValue(doc, "AutoRouting", m_autoRouting);
+    return saveDocument(doc, m_tradePath) ? 0 : -1;
+}
+
+int CSiteSetStore::RunSettingsDialog(int accountType, QWidget* parent, bool& tradeChanged,
+                                     bool& marketChanged, bool& reserved)
+{
+    CDlgSiteManager dialog(accountType, parent);
+    dialog.exec();
+    dialog.Save(tradeChanged, marketChanged, reserved);
+    return 0;
+}
