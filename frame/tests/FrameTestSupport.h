@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QStringList>
+#include <deque>
+#include <vector>
 
 namespace frametest {
 
@@ -27,5 +37,109 @@ Proc testPluginHook(const char* name)
     QLibrary library(testPluginPath());
     return reinterpret_cast<Proc>(library.resolve(name));
 }
+
+// A file of the test program's folder (the folder the frame reads its settings, skins and menu
+// file from) that exists only during a test; what was there before comes back afterwards.
+class ProgramFile
+{
+public:
+    ProgramFile(const QString& relative, const QByteArray& content)
+        : m_path(QCoreApplication::applicationDirPath() + "/" + relative)
+    {
+        QFile before(m_path);
+        m_existed = before.open(QIODevice::ReadOnly);
+        if (m_existed)
+            m_before = before.readAll();
+        before.close();
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(content);
+    }
+    ~ProgramFile()
+    {
+        if (!m_existed) {
+            QFile::remove(m_path);
+            return;
+        }
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(m_before);
+    }
+    ProgramFile(const ProgramFile&) = delete;
+    ProgramFile& operator=(const ProgramFile&) = delete;
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_existed = false;
+    QByteArray m_before;
+};
+
+// Makes a folder the current one while it lives (the Level2 switch writes
+// ".\config\UserConfig.ini" relative to it).
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const QString& folder) : m_before(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(m_before); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    QString m_before;
+};
+
+// Answers the modal message boxes that come up while it lives, one queued button each (OK
+// when the queue is empty), and keeps their titles and texts.
+class BoxAnswerer : public QObject
+{
+public:
+    struct Box
+    {
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    explicit BoxAnswerer(std::deque<QMessageBox::StandardButton> answers = {}) : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this]() { answer(); });
+        m_timer.start();
+    }
+
+    std::vector<Box> boxes;
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Box& box : boxes)
+            list << box.text;
+        return list;
+    }
+
+private:
+    void answer()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == m_lastBox)
+            return;
+        m_lastBox = box;
+        boxes.push_back(Box{box->windowTitle(), box->text(), box->standardButtons()});
+        QMessageBox::StandardButton button = QMessageBox::Ok;
+        if (!m_answers.empty()) {
+            button = m_answers.front();
+            m_answers.pop_front();
+        }
+        if (QAbstractButton* target = box->button(button))
+            target->click();
+        else
+            box->done(button);
+    }
+
+    std::deque<QMessageBox::StandardButton> m_answers;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_lastBox;
+};
 
 } // namespace frametest

@@ -293,6 +293,12 @@ QWidget* CPanelRegistry::ActivateQtWidget(std::int64_t instance, int groupId, in
                 QString("window %1/%2 was not created").arg(groupId).arg(windowId));
         return nullptr;
     }
+    {
+        // a module that keeps one widget hands the same one out again: no new instance
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (IsOpen(widget))
+            return widget;
+    }
     Remember(widget, registration, true);
     isNew = true;
     return widget;
@@ -322,6 +328,31 @@ HWND CPanelRegistry::ActivateNativeWindow(std::int64_t instance, int groupId, in
         return 0;
     }
     return Remember(window, registration, false);
+}
+
+bool CPanelRegistry::IsOpen(const QWidget* widget) const
+{
+    return std::any_of(m_open.begin(), m_open.end(),
+                       [widget](const OpenWindow& window) { return window.widget == widget; });
+}
+
+bool CPanelRegistry::ExitWindow(HWND hwnd)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_exitNotices[hwnd];
+    }
+    if (ForgetWindow(hwnd))
+        return true;
+    logLine(zsummer::log4z::LOG_LEVEL_WARN, QString("exit notice for unknown window %1").arg(hwnd));
+    return false;
+}
+
+int CPanelRegistry::ExitNotices(HWND hwnd) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto it = m_exitNotices.find(hwnd);
+    return it == m_exitNotices.end() ? 0 : it->second;
 }
 
 bool CPanelRegistry::ForgetWindow(HWND hwnd)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,7 +43,11 @@ public:
     QWidget* ActivateQtWidget(std::int64_t instance, int groupId, int windowId, QWidget* parent,
                               bool& isNew);
     HWND ActivateNativeWindow(std::int64_t instance, int groupId, int windowId);
+    // TZ_OnExitWindow: counts the notice, then forgets the window.
+    bool ExitWindow(HWND hwnd);
     bool ForgetWindow(HWND hwnd);
+    // How often the frame said that this window goes away; once per window is right.
+    int ExitNotices(HWND hwnd) const;
 
 private:
     struct LoadedPlugin
@@ -71,6 +76,7 @@ private:
     bool LoadOne(const QString& path);
     int FindRegistration(int groupId, int windowId) const;
     const OpenWindow* FindOpen(std::int64_t instance, int registration) const;
+    bool IsOpen(const QWidget* widget) const;
     HWND Remember(QWidget* widget, int registration, bool qtWidget);
     OpenWindowRecord RecordOf(const OpenWindow& window) const;
 
@@ -78,6 +84,7 @@ private:
     std::vector<LoadedPlugin> m_plugins;
     std::vector<Registration> m_registrations;
     std::vector<OpenWindow> m_open;          // in opening order
+    std::map<HWND, int> m_exitNotices;       // handles are never reused, so one entry per window
     int m_loadingPlugin = -1;                // the module whose TZ_RegistInit runs now
     HWND m_mainHwnd = 0;
     std::string m_loginAccount;

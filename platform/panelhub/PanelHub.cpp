@@ -152,7 +152,7 @@ int TZ_ActivaWnd(std::int64_t instance, int groupId, int windowId, RECT rect, HW
 
 int TZ_OnExitWindow(HWND hwnd)
 {
-    return CPanelRegistry::Instance().ForgetWindow(hwnd) ? 0 : -1;
+    return CPanelRegistry::Instance().ExitWindow(hwnd) ? 0 : -1;
 }
 
 int TZ_RegistWnd_SetHookHandle(void* hook, unsigned long threadId)

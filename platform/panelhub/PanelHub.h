@@ -42,9 +42,9 @@ int TZ_GetWnd(std::int64_t instance, int groupId, int windowId, void*& records, 
 // The open instances of one window type, oldest first.
 int TZ_GetActiveWnd(int groupId, int windowId, void*& records, int& count);
 
-// Instance 0 creates a new widget through the module's TZ_CreateQtWidget (isNew true); the
-// number of an open instance hands that one out again (isNew false). widget stays null when
-// nothing can be shown.
+// Instance 0 creates a new widget through the module's TZ_CreateQtWidget (isNew true), unless
+// the module hands out a widget that is open already (isNew false); the number of an open
+// instance hands that one out again (isNew false). widget stays null when nothing can be shown.
 int TZ_ActivaQtWidget(std::int64_t instance, int groupId, int windowId, void* parent, void*& widget,
                       bool& isNew);
 // The same for a module that registered a runtime class; hwnd stays 0 when nothing is shown.

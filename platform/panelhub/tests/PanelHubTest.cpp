@@ -1,5 +1,7 @@
 #include "platform/panelhub/PanelHub.h"
 
+#include "platform/panelhub/CPanelRegistry.h"
+
 #include "platform/idleguard/CTZ_LockScreenHook.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/win32/CodePage.h"
@@ -188,6 +190,42 @@ TEST_F(PanelHubTest, ClosedAndDestroyedWindowsAreForgotten)
     delete second;
     created.clear();
     EXPECT_TRUE(openWindows(-1, 0, 0).empty());
+}
+
+TEST_F(PanelHubTest, AWidgetHandedOutAgainIsNoNewInstance)
+{
+    testHook<void (*)(bool)>("TestPlugin_SetSingleWidget")(true);
+    bool isNew = false;
+    QWidget* first = activateQt(0, isNew);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(isNew);
+    EXPECT_EQ(activateQt(0, isNew), first);
+    EXPECT_FALSE(isNew);
+    const auto open = openWindows(-1, 10000, 19001);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(+open[0].instance, 1);
+}
+
+TEST_F(PanelHubTest, ExitNoticesAreCountedPerWindow)
+{
+    bool isNew = false;
+    QWidget* told = activateQt(0, isNew);
+    QWidget* destroyed = activateQt(0, isNew);
+    ASSERT_TRUE(told && destroyed);
+    const HWND toldHandle = win32::handleOf(told);
+    const HWND destroyedHandle = win32::handleOf(destroyed);
+    CPanelRegistry& registry = CPanelRegistry::Instance();
+    EXPECT_EQ(registry.ExitNotices(toldHandle), 0);
+
+    EXPECT_EQ(TZ_OnExitWindow(toldHandle), 0);
+    EXPECT_EQ(TZ_OnExitWindow(toldHandle), -1);
+    EXPECT_EQ(registry.ExitNotices(toldHandle), 2);
+
+    // a window that goes away by itself is forgotten without a notice
+    created.pop_back();
+    delete destroyed;
+    EXPECT_EQ(registry.ExitNotices(destroyedHandle), 0);
+    EXPECT_TRUE(openWindows(-1, 10000, 19001).empty());
 }
 
 TEST_F(PanelHubTest, RefusedCreationShowsNothing)

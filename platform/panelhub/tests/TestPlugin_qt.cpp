@@ -1,10 +1,13 @@
-// A Qt plug-in for the registry tests: one window type that collects state texts.
+// A Qt plug-in for the registry and frame tests: one window type that collects state texts
+// and notes the tab host's notices.
+#include "include/FrameRecords.h"
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/panelhub/PluginEntry.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include <QByteArray>
+#include <QPointer>
 #include <QWidget>
 #include <cstring>
 #include <string>
@@ -17,6 +20,12 @@ int createdCount = 0;
 QByteArray stateAnswer;                   // written into the frame's buffer as it is
 std::vector<std::string> lastStateList;   // what WM_PLUGIN_STATE_LIST carried
 int stateListCount = 0;
+bool singleWidget = false;                // hand out one widget again while it lives
+QPointer<QWidget> lastWidget;
+int openedCount = 0;                      // WM_PLUGIN_FUNCTION_OPENED received
+FunctionOpenRecord lastOpened{};
+LPARAM lastOpenedParam = 0;
+HWND lastOpenedWindow = 0;
 
 class StateWidget : public QWidget
 {
@@ -31,6 +40,13 @@ protected:
             return QWidget::nativeEvent(eventType, message, result);
         if (msg->message == WM_PLUGIN_QUERY_STATE) {
             std::memcpy(reinterpret_cast<char*>(msg->wParam), stateAnswer.constData(), size_t(stateAnswer.size()));
+            return true;
+        }
+        if (msg->message == WM_PLUGIN_FUNCTION_OPENED) {
+            std::memcpy(&lastOpened, reinterpret_cast<const void*>(msg->wParam), sizeof(lastOpened));
+            lastOpenedParam = msg->lParam;
+            lastOpenedWindow = win32::handleOf(this);
+            ++openedCount;
             return true;
         }
         if (msg->message == WM_PLUGIN_STATE_LIST) {
@@ -56,7 +72,13 @@ PANELHUB_PLUGIN_EXPORT bool TZ_CreateQtWidget(QWidget* parent, QWidget** widget,
 {
     if (refuseCreate)
         return false;
+    if (singleWidget && lastWidget) {
+        *widget = lastWidget;
+        *windowId = int(win32::handleOf(lastWidget));
+        return true;
+    }
     auto* created = new StateWidget(parent);
+    lastWidget = created;
     created->hide();
     *widget = created;
     *windowId = int(win32::handleOf(created));
@@ -95,9 +117,33 @@ PANELHUB_PLUGIN_EXPORT const char* TestPlugin_StateListEntry(int index, int* len
     return lastStateList[size_t(index)].data();
 }
 
+PANELHUB_PLUGIN_EXPORT void TestPlugin_SetSingleWidget(bool single)
+{
+    singleWidget = single;
+}
+
+PANELHUB_PLUGIN_EXPORT int TestPlugin_OpenedCount()
+{
+    return openedCount;
+}
+
+// The record, second parameter and receiving window of the last WM_PLUGIN_FUNCTION_OPENED.
+PANELHUB_PLUGIN_EXPORT void TestPlugin_LastOpened(FunctionOpenRecord* record, LPARAM* lParam, HWND* window)
+{
+    *record = lastOpened;
+    *lParam = lastOpenedParam;
+    *window = lastOpenedWindow;
+}
+
 PANELHUB_PLUGIN_EXPORT void TestPlugin_Reset()
 {
     refuseCreate = false;
+    singleWidget = false;
+    lastWidget = nullptr;
+    openedCount = 0;
+    lastOpened = FunctionOpenRecord{};
+    lastOpenedParam = 0;
+    lastOpenedWindow = 0;
     stateAnswer.clear();
     lastStateList.clear();
     stateListCount = 0;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "include/MarketRecords.h"
+#include "include/MarketTypes.h"
+
+// The market-data library's calls of the Level2 switch, in one place so that a test can
+// answer the entitlement while the library's own maintainer does not. The default forwards
+// every call to the library's exports.
+class Level2MarketCalls
+{
+public:
+    virtual ~Level2MarketCalls() = default;
+
+    // The installed calls; the library's own unless a test installed others.
+    static Level2MarketCalls& current();
+    // nullptr goes back to the library's own; the caller keeps the object alive meanwhile.
+    static void install(Level2MarketCalls* calls);
+
+    virtual int GetServerAccoutInfo(CTZDCMarketServerAccountInfo*& infos, int& count, int serverId);
+    virtual int SendReqData(int serverId, char* head, char* codes);
+    virtual int GetMaintianData(int serverId, int dataType, char*& out, int& count, char* codes, int codeCount);
+    virtual void ReleaseData(void*& p, bool isArray);
+};
