@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/tradelink/TradeLinkRecords.h"
+
+#include <string>
+#include <vector>
+
 // The combination position manager: named positions of one fund account, their baskets and
 // orders. The frame opens it after the trade connection and closes it first at shutdown.
 
@@ -9,3 +14,23 @@ int TZ_COMPOS_Init();
 int TZ_COMPOS_UnInit();
 // True between TZ_COMPOS_Init and TZ_COMPOS_UnInit.
 bool TZ_COMPOS_IsInit();
+
+// The login hands over each logged-in trade server's accounts; the manager keeps a copy
+// of the account records (the list itself belongs to the trade connection). -1 for null.
+int TZ_COMPOS_SetLoginAcount(CTZDCTradeServerAccountInfo* account);
+
+namespace portfoliostore {
+
+// One logged-in account as the manager keeps it.
+struct LoginAccount
+{
+    int serverId = 0;
+    int accountType = 0;
+    std::string account;   // account text of the 220-byte record, GBK
+};
+
+// The accounts handed over so far, one entry per server and account, latest first replaced.
+std::vector<LoginAccount> loginAccounts();
+void clearLoginAccounts();
+
+} // namespace portfoliostore

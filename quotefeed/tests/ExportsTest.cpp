@@ -196,15 +196,17 @@ TEST_F(Exports, ReleaseDataOfNullDoesNothing)
     EXPECT_EQ(q, nullptr);
 }
 
-TEST_F(Exports, SpeedTestIsNotAvailableYet)
+TEST_F(Exports, SpeedTestRefusesBadArgumentsAndHoldsNothingBeforeATest)
 {
     std::vector<CTZDCMarketServerInfo> sites = SiteList();
     char head[MARKET_REQUEST_HEAD_SIZE] = {};
-    EXPECT_EQ(TZ_DCMarketSpeedServer(sites.data(), 3, head), -1);
+    EXPECT_EQ(TZ_DCMarketSpeedServer(nullptr, 3, head), -1);
+    EXPECT_EQ(TZ_DCMarketSpeedServer(sites.data(), 0, head), -1);
+    EXPECT_EQ(TZ_DCMarketSpeedServer(sites.data(), 3, nullptr), -1);
     EXPECT_EQ(TZ_DCEndAllSpeedMarketServer(), 0);
     char* out = new char[4];
     int count = 9;
-    EXPECT_EQ(TZ_DCMarketGetSpeedData(out, count), -1);
+    EXPECT_EQ(TZ_DCMarketGetSpeedData(out, count), 0);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(count, 0);
 }
@@ -246,8 +248,10 @@ TEST(CodeTables, FuturesAndOptionsAreReplacedStocksAndHongKongGrow)
 
     market->SetHKStockCodeTable({{8, {codeItem("00700", 8)}}});
     market->SetHKStockCodeTable({{8, {codeItem("09988", 8)}}});
+    // the Hong Kong table only grows; earlier logins of the process may have filled it too
     EXPECT_TRUE(market->FindHKStockCode("007008", nullptr));
-    EXPECT_EQ(market->GetCodeCount(3), 2);
+    EXPECT_TRUE(market->FindHKStockCode("099888", nullptr));
+    EXPECT_GE(market->GetCodeCount(3), 2);
     EXPECT_GE(market->GetCodeCount(0), 2);
     EXPECT_EQ(market->GetCodeCount(99), market->GetCodeCount(0));
 }

@@ -1,0 +1,361 @@
+#include "include/AnswerHead.h"
+#include "include/WindowMessageIds.h"
+#include "platform/simexchange/SimExchange.h"
+#include "platform/testkit/TestSupport.h"
+#include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/tradehub/TradeHubRecords.h"
+#include "platform/tradelink/TradeLink.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowMessages.h"
+#include <QWidget>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A window that keeps a copy of every login answer head it is posted.
+class AnswerWindow : public QWidget
+{
+public:
+    std::vector<AnswerHead> heads;
+
+protected:
+    bool nativeEvent(const QByteArray& type, void* message, long* result) override
+    {
+        auto* msg = static_cast<MSG*>(message);
+        if (type != "windows_generic_MSG" || msg->message != WM_LOGIN_ANSWER)
+            return false;
+        AnswerHead head;
+        std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
+        heads.push_back(head);
+        *result = 1;
+        return true;
+    }
+};
+
+CTZDCTradeServerInfo tradeSite(int accountType, int port = 7801)
+{
+    CTZDCTradeServerInfo site;
+    std::memset(&site, 0, sizeof site);
+    std::strcpy(site.address, "127.0.0.1");
+    site.port = port;
+    site.accountType = accountType;
+    site.rating = -1;
+    site.delay = -1;
+    return site;
+}
+
+std::string gbk(const char* utf8)
+{
+    return win32::utf8ToGbk(utf8);
+}
+
+class TradeHubLoginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim::SimExchange::instance().resetDeterministic(7, std::string(), &clock));
+        TZ_DCTradeStart();
+    }
+
+    void TearDown() override { TZ_DCTradeStop(); }
+
+    int connectServer(int accountType)
+    {
+        CTZDCTradeServerInfo site = tradeSite(accountType);
+        const int id = TZ_DCTradeCreateServer(static_cast<TZDCTRADE_TYPE>(accountType), &site, 1, 0);
+        for (int i = 0; i < 50 && state(id) != TZDCTRADE_STATE_CONNECTED; ++i)
+            advance(5);
+        EXPECT_EQ(state(id), TZDCTRADE_STATE_CONNECTED);
+        return id;
+    }
+
+    static int state(int serverId)
+    {
+        int state = -1;
+        TZ_DCTradeGetServerState(serverId, state);
+        return state;
+    }
+
+    void advance(int ms)
+    {
+        for (int done = 0; done < ms; done += 5) {
+            sim::SimExchange::instance().step(5);
+            testkit::processEvents();
+        }
+    }
+
+    template <typename Record>
+    std::int64_t send(int serverId, int functionId, Record& record)
+    {
+        CTZTradeAccount zero;
+        std::memset(&zero, 0, sizeof zero);
+        int counts[5] = {1, 0, 0, 0, 0};
+        int sizes[5] = {static_cast<int>(sizeof(Record)), 0, 0, 0, 0};
+        return CTZ_TradeManager::SendTradeRequest(serverId, win32::handleOf(&window), zero, functionId,
+                                                  reinterpret_cast<char*>(&record), 1, 1, WM_LOGIN_ANSWER,
+                                                  counts, 5, sizes, 5);
+    }
+
+    // Waits for the answer of one request and returns its head.
+    AnswerHead awaitAnswer(std::int64_t key)
+    {
+        for (int i = 0; i < 200; ++i) {
+            for (const AnswerHead& head : window.heads)
+                if (head.requestKey == key)
+                    return head;
+            advance(5);
+        }
+        ADD_FAILURE() << "no answer to request " << key;
+        return AnswerHead{};
+    }
+
+    template <typename Block>
+    bool fetch(int serverId, int functionId, int part, std::int64_t key, Block& out)
+    {
+        CTZTradeAccount zero;
+        std::memset(&zero, 0, sizeof zero);
+        char* data = nullptr;
+        int count = 0;
+        const int result = CTZ_TradeManager::GetTradeResponse(serverId, zero, functionId, data, count, 0, part,
+                                                               key, false);
+        const bool found = result == 0 && data && count > 0;
+        if (found)
+            std::memcpy(&out, data, sizeof out);
+        CTZ_TradeManager::TZ_ReleasePointer(data, true);
+        return found;
+    }
+
+    static TradeLoginRecord tradeLogin(const char* account, const char* password, char step = LOGIN_STEP_LOGIN)
+    {
+        TradeLoginRecord record;
+        std::memset(&record, 0, sizeof record);
+        record.loginStep = step;
+        record.verifyKind = 48;
+        std::strcpy(record.account, account);
+        std::strcpy(record.password, password);
+        return record;
+    }
+
+    static FuturesLoginRecord futuresLogin(const char* account, const char* password)
+    {
+        FuturesLoginRecord record;
+        std::memset(&record, 0, sizeof record);
+        record.loginStep = LOGIN_STEP_LOGIN;
+        record.verifyKind = 48;
+        std::strcpy(record.account, account);
+        std::strcpy(record.password, password);
+        return record;
+    }
+
+    // Whether the trade connection lists the fund account as logged in on the server.
+    static bool listedAsLoggedIn(int serverId, const char* fundAccount)
+    {
+        CTZDCTradeServerAccountInfo* list = nullptr;
+        int count = 0;
+        bool listed = false;
+        if (TZ_DCTradeGetServerAccoutInfo(list, count, serverId, nullptr) == 0 && list && count == 1) {
+            const char* accounts = reinterpret_cast<const char*>(list[0].accounts);
+            for (int i = 0; accounts && i < list[0].accountCount; ++i)
+                listed = listed || std::strcmp(accounts + i * 220 + 24, fundAccount) == 0;
+        }
+        TZ_DCTrade_ReleasePointer(list, true);
+        return listed;
+    }
+
+    win32::ManualClock clock;
+    win32::ScopedClock scopedClock{&clock};
+    AnswerWindow window;
+};
+
+struct DemoLoginCase
+{
+    int accountType;
+    const char* account;
+    const char* password;
+    int functionId;
+};
+
+const DemoLoginCase demoLogins[] = {
+    {10111, "880001", "111111", TRADE_FUNC_LOGIN},
+    {10112, "880002", "222222", TRADE_FUNC_LOGIN},
+    {10113, "880003", "333333", TRADE_FUNC_FUTURES_LOGIN},
+    {10114, "880004", "444444", TRADE_FUNC_LOGIN},
+};
+
+} // namespace
+
+TEST_F(TradeHubLoginTest, DemoAccountsLogInAndAreListed)
+{
+    for (const DemoLoginCase& c : demoLogins) {
+        SCOPED_TRACE(c.account);
+        const int server = connectServer(c.accountType);
+        std::int64_t key = 0;
+        if (c.functionId == TRADE_FUNC_FUTURES_LOGIN) {
+            FuturesLoginRecord record = futuresLogin(c.account, c.password);
+            key = send(server, c.functionId, record);
+        } else {
+            TradeLoginRecord record = tradeLogin(c.account, c.password);
+            key = send(server, c.functionId, record);
+        }
+        ASSERT_GT(key, 0);
+        const AnswerHead head = awaitAnswer(key);
+        EXPECT_EQ(+head.size, 237);
+        EXPECT_EQ(+head.id, c.functionId);
+        EXPECT_EQ(+head.result, 0) << win32::gbkToUtf8(head.failText);
+
+        CTZTradeAccount account;
+        ASSERT_TRUE(fetch(server, c.functionId, LOGIN_PART_ACCOUNT, key, account));
+        EXPECT_STREQ(account.fundAccount, c.account);
+        EXPECT_STREQ(account.account, c.account);
+        EXPECT_EQ(+account.accountType, c.accountType);
+        LoginBranchAnswer branch;
+        ASSERT_TRUE(fetch(server, c.functionId, LOGIN_PART_BRANCH, key, branch));
+        EXPECT_STREQ(branch.fundAccount, c.account);
+        EXPECT_TRUE(listedAsLoggedIn(server, c.account));
+        TZ_DCTradeEndServer(server);
+    }
+}
+
+struct RefusalCase
+{
+    const char* name;
+    int accountType;
+    const char* account;
+    const char* password;
+    const char* text;   // the broker's refusal, as the head carries it
+};
+
+const RefusalCase refusals[] = {
+    {"wrong password", 10111, "880001", "000000", "账号或密码错误"},
+    {"unknown account", 10111, "889999", "111111", "账号不存在"},
+    {"account of another type", 10111, "880002", "222222", "账户类型不符"},
+};
+
+TEST_F(TradeHubLoginTest, RefusedLoginCarriesTheBrokersText)
+{
+    for (const RefusalCase& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const int server = connectServer(c.accountType);
+        TradeLoginRecord record = tradeLogin(c.account, c.password);
+        const std::int64_t key = send(server, TRADE_FUNC_LOGIN, record);
+        const AnswerHead head = awaitAnswer(key);
+        EXPECT_NE(+head.result, 0);
+        EXPECT_EQ(std::string(head.failText), gbk(c.text));
+        CTZTradeAccount account;
+        EXPECT_FALSE(fetch(server, TRADE_FUNC_LOGIN, LOGIN_PART_ACCOUNT, key, account));
+        EXPECT_FALSE(listedAsLoggedIn(server, c.account));
+        TZ_DCTradeEndServer(server);
+    }
+}
+
+TEST_F(TradeHubLoginTest, InjectedRefusalAndDownServer)
+{
+    const int server = connectServer(10111);
+    sim::SimExchange::instance().failNextLogin("系统维护中");
+    TradeLoginRecord record = tradeLogin("880001", "111111");
+    AnswerHead head = awaitAnswer(send(server, TRADE_FUNC_LOGIN, record));
+    EXPECT_EQ(std::string(head.failText), gbk("系统维护中"));
+
+    // a request on a server that is not linked is answered with a failure, never left hanging
+    TZ_DCTradeEndServer(server);
+    head = awaitAnswer(send(server, TRADE_FUNC_LOGIN, record));
+    EXPECT_NE(+head.result, 0);
+    EXPECT_EQ(std::string(head.failText), gbk("交易服务器未连接"));
+}
+
+TEST_F(TradeHubLoginTest, RouteProbeNamesTheAccountsSubsystem)
+{
+    struct ProbeCase { int type; const char* account; const char* subsystem; };
+    const ProbeCase probes[] = {{10111, "880001", "ZA1"}, {10112, "880002", "Z21"}, {10114, "880004", "ZA1"}};
+    for (const ProbeCase& c : probes) {
+        SCOPED_TRACE(c.account);
+        const int server = connectServer(c.type);
+        // the probe needs no password and logs nobody in
+        TradeLoginRecord record = tradeLogin(c.account, "", LOGIN_STEP_ROUTE_PROBE);
+        const std::int64_t key = send(server, TRADE_FUNC_LOGIN, record);
+        const AnswerHead head = awaitAnswer(key);
+        EXPECT_EQ(+head.result, 0);
+        LoginRouteAnswer route;
+        ASSERT_TRUE(fetch(server, TRADE_FUNC_LOGIN, LOGIN_PART_ROUTE, key, route));
+        EXPECT_STREQ(route.subsystem, c.subsystem);
+        EXPECT_FALSE(listedAsLoggedIn(server, c.account));
+        TZ_DCTradeEndServer(server);
+    }
+}
+
+TEST_F(TradeHubLoginTest, ServiceLoginAcceptsOrRefusesInItsBlock)
+{
+    struct ServiceCase { const char* password; char accepted; const char* refusal; };
+    const ServiceCase cases[] = {{"111111", 1, ""}, {"123456", 0, "账号或密码错误"}};
+    const int server = connectServer(10111);
+    for (const ServiceCase& c : cases) {
+        SCOPED_TRACE(c.password);
+        ServiceLoginRecord record;
+        std::memset(&record, 0, sizeof record);
+        std::strcpy(record.account, "880001");
+        std::strcpy(record.account2, "880001");
+        std::strcpy(record.password, c.password);
+        std::strcpy(record.version, "7");
+        const std::int64_t key = send(server, TRADE_FUNC_STRATEGY_LOGIN, record);
+        const AnswerHead head = awaitAnswer(key);
+        EXPECT_EQ(+head.result, 0);
+        ServiceLoginAnswer answer;
+        ASSERT_TRUE(fetch(server, TRADE_FUNC_STRATEGY_LOGIN, LOGIN_PART_ACCOUNT, key, answer));
+        EXPECT_EQ(answer.accepted, c.accepted);
+        EXPECT_EQ(std::string(answer.refusal), gbk(c.refusal));
+    }
+}
+
+TEST_F(TradeHubLoginTest, AnswersAreKeptPerRequest)
+{
+    const int server = connectServer(10111);
+    TradeLoginRecord wrong = tradeLogin("880001", "999999");
+    TradeLoginRecord right = tradeLogin("880001", "111111");
+    const std::int64_t first = send(server, TRADE_FUNC_LOGIN, wrong);
+    const std::int64_t second = send(server, TRADE_FUNC_LOGIN, right);
+    EXPECT_NE(first, second);
+    EXPECT_NE(+awaitAnswer(first).result, 0);
+    EXPECT_EQ(+awaitAnswer(second).result, 0);
+    CTZTradeAccount account;
+    EXPECT_FALSE(fetch(server, TRADE_FUNC_LOGIN, LOGIN_PART_ACCOUNT, first, account));
+    EXPECT_TRUE(fetch(server, TRADE_FUNC_LOGIN, LOGIN_PART_ACCOUNT, second, account));
+    // key 0: the latest answer of the function
+    EXPECT_TRUE(fetch(server, TRADE_FUNC_LOGIN, LOGIN_PART_ACCOUNT, 0, account));
+    EXPECT_STREQ(account.fundAccount, "880001");
+    // an unknown key has no answer
+    char* data = nullptr;
+    int count = 0;
+    CTZTradeAccount zero{};
+    EXPECT_EQ(CTZ_TradeManager::GetTradeResponse(server, zero, TRADE_FUNC_LOGIN, data, count, 0, 0, second + 1000,
+                                                 false), -1);
+    EXPECT_EQ(data, nullptr);
+}
+
+TEST_F(TradeHubLoginTest, MalformedAndUnknownRequests)
+{
+    const int server = connectServer(10111);
+    CTZTradeAccount zero{};
+    int counts[5] = {1, 0, 0, 0, 0};
+    int sizes[5] = {0, 0, 0, 0, 0};
+    char byte = 0;
+    EXPECT_EQ(CTZ_TradeManager::SendTradeRequest(server, win32::handleOf(&window), zero, TRADE_FUNC_LOGIN, &byte,
+                                                 1, 1, WM_LOGIN_ANSWER, counts, 5, sizes, 5), -1);
+    EXPECT_EQ(CTZ_TradeManager::SendTradeRequest(server, win32::handleOf(&window), zero, TRADE_FUNC_LOGIN, nullptr,
+                                                 1, 1, WM_LOGIN_ANSWER, counts, 5, sizes, 5), -1);
+
+    // a record shorter than the login record is refused with a message, not read past its end
+    char shortRecord[100] = {};
+    sizes[0] = sizeof shortRecord;
+    std::int64_t key = CTZ_TradeManager::SendTradeRequest(server, win32::handleOf(&window), zero, TRADE_FUNC_LOGIN,
+                                                          shortRecord, 1, 1, WM_LOGIN_ANSWER, counts, 5, sizes, 5);
+    EXPECT_NE(+awaitAnswer(key).result, 0);
+
+    key = CTZ_TradeManager::SendTradeRequest(server, win32::handleOf(&window), zero, 999999, shortRecord, 1, 1,
+                                             WM_LOGIN_ANSWER, counts, 5, sizes, 5);
+    EXPECT_NE(+awaitAnswer(key).result, 0);
+}

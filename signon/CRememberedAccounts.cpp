@@ -1,0 +1,238 @@
+#include "signon/CRememberedAccounts.h"
+
+#include "platform/win32/CodePage.h"
+#include "signon/LoginLog.h"
+#include <QFile>
+#include <cstring>
+#include <map>
+#include <new>
+
+namespace {
+
+QString accountText(const RememberedAccountRecord& record)
+{
+    return win32::fromGbk(record.account, sizeof record.account);
+}
+
+RememberedAccountRecord* allocateRecords(int count)
+{
+    auto* records = new (std::nothrow) RememberedAccountRecord[static_cast<std::size_t>(count)];
+    if (records)
+        std::memset(records, 0, sizeof(RememberedAccountRecord) * static_cast<std::size_t>(count));
+    return records;
+}
+
+void dropRecords(RememberedAccountRecord*& records, int& count)
+{
+    delete[] records;
+    records = nullptr;
+    count = 0;
+}
+
+} // namespace
+
+CRememberedAccounts::CRememberedAccounts()
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+CRememberedAccounts::~CRememberedAccounts()
+{
+    ReadRecordFile(m_lock, m_records, m_count, nullptr, true);
+    DeleteCriticalSection(&m_lock);
+}
+
+const char* CRememberedAccounts::saveQuestion()
+{
+    return "保存账户后，账户信息将加密保存在客户端安装目录下，请注意保护信息安全！";
+}
+
+const char* CRememberedAccounts::clearQuestion()
+{
+    return "是否将之前保存的账户信息清除？";
+}
+
+QString CRememberedAccounts::keyOf(int accountType, const QString& account)
+{
+    return QString("C_%1_%2").arg(accountType).arg(account);
+}
+
+int CRememberedAccounts::load()
+{
+    ReadRecordFile(m_lock, m_records, m_count, nullptr, true);
+    return ReadRecordFile(m_lock, m_records, m_count, m_path.constData(), false);
+}
+
+int CRememberedAccounts::ReadRecordFile(CRITICAL_SECTION& lock, RememberedAccountRecord*& records, int& count,
+                                        const char* path, bool release)
+{
+    if (release) {
+        dropRecords(records, count);
+        return 0;
+    }
+    win32::CriticalSectionLock hold(lock);
+    if (!path || !*path)
+        return -4;
+    QFile file(win32::fromGbk(path));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        login::log(3, "打开账户记录文件失败[%s]", win32::gbkToUtf8(path).c_str());
+        return -2;
+    }
+    dropRecords(records, count);
+    RecordFileHeader header;
+    std::memset(&header, 0, sizeof header);
+    if (file.read(reinterpret_cast<char*>(&header), sizeof header) != sizeof header)
+        return 0;
+    if (header.count < 1 || header.headerSize != RECORD_FILE_HEADER_SIZE || header.recordSize > REMEMBERED_RECORD_SIZE
+        || header.recordSize < 1)
+        return 0;
+    const qint64 held = (file.size() - RECORD_FILE_HEADER_SIZE) / header.recordSize;
+    const int wanted = static_cast<int>(std::min<qint64>(header.count, held));
+    if (wanted < header.count)
+        login::log(3, "账户记录文件记录数[%d]超出文件长度, 只读取[%d]条", header.count, wanted);
+    if (wanted < 1)
+        return 0;
+    records = allocateRecords(wanted);
+    if (!records)
+        return -1;
+    for (int i = 0; i < wanted; ++i)
+        file.read(reinterpret_cast<char*>(&records[i]), header.recordSize);
+    count = wanted;
+    return 0;
+}
+
+int CRememberedAccounts::WriteRecordFile(CRITICAL_SECTION& lock, const RememberedAccountRecord* records, int count,
+                                         const char* path)
+{
+    if (!path)
+        return -4;
+    win32::CriticalSectionLock hold(lock);
+    if (count < 0)
+        return 0;
+    if (!*path)
+        return -4;
+    QFile file(win32::fromGbk(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        login::log(4, "写入账户记录文件失败[%s]", win32::gbkToUtf8(path).c_str());
+        return -2;
+    }
+    const RecordFileHeader header = {RECORD_FILE_HEADER_SIZE, REMEMBERED_RECORD_SIZE, count, 0, RECORD_FILE_VERSION};
+    file.write(reinterpret_cast<const char*>(&header), sizeof header);
+    if (records)
+        file.write(reinterpret_cast<const char*>(records), qint64(sizeof(RememberedAccountRecord)) * count);
+    file.close();
+    return 0;
+}
+
+CRememberedAccounts::Choice CRememberedAccounts::choose(int fixedType,
+                                                        const std::function<bool(int accountType)>& offered) const
+{
+    Choice choice;
+    if (fixedType != 0) {
+        for (int i = 0; i < m_count; ++i)
+            if (m_records[i].removed != '1' && m_records[i].accountType == fixedType)
+                choice.chosen = i;
+        return choice;
+    }
+    std::map<QByteArray, Entry> entries;
+    int lastTaken = -1;
+    int lastUsed = -1;
+    for (int i = 0; i < m_count; ++i) {
+        const RememberedAccountRecord& record = m_records[i];
+        if (record.removed == '1' || !offered(record.accountType))
+            continue;
+        const QString key = keyOf(record.accountType, accountText(record));
+        entries.emplace(win32::toGbk(key), Entry{key, accountText(record)});
+        lastTaken = i;
+        if (record.lastUsed == '0')
+            lastUsed = i;
+    }
+    for (auto& entry : entries)
+        choice.entries.push_back(entry.second);
+    choice.chosen = lastUsed >= 0 ? lastUsed : lastTaken;
+    return choice;
+}
+
+bool CRememberedAccounts::markRemoved(const QString& key)
+{
+    if (!key.startsWith("C_"))
+        return false;
+    const int separator = key.indexOf('_', 2);
+    if (separator < 0)
+        return false;
+    const int type = key.mid(2, separator - 2).toInt();
+    const QString account = key.mid(separator + 1);
+    for (int i = 0; i < m_count; ++i) {
+        if (m_records[i].removed != '1' && matches(m_records[i], account, type)) {
+            m_records[i].removed = '1';
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CRememberedAccounts::matches(const RememberedAccountRecord& record, const QString& account, int accountType) const
+{
+    return record.accountType == accountType && accountText(record) == account;
+}
+
+std::vector<RememberedAccountRecord> CRememberedAccounts::keptRecords() const
+{
+    std::vector<RememberedAccountRecord> kept;
+    for (int i = 0; i < m_count; ++i)
+        if (m_records[i].removed != '1')
+            kept.push_back(m_records[i]);
+    return kept;
+}
+
+int CRememberedAccounts::writeAndKeep(const std::vector<RememberedAccountRecord>& records)
+{
+    const int result = WriteRecordFile(m_lock, records.data(), static_cast<int>(records.size()), m_path.constData());
+    ReadRecordFile(m_lock, m_records, m_count, nullptr, true);
+    if (!records.empty() && (m_records = allocateRecords(static_cast<int>(records.size())))) {
+        std::memcpy(m_records, records.data(), records.size() * sizeof(RememberedAccountRecord));
+        m_count = static_cast<int>(records.size());
+    }
+    return result;
+}
+
+int CRememberedAccounts::saveRemoval()
+{
+    return writeAndKeep(keptRecords());
+}
+
+int CRememberedAccounts::saveAfterLogin(const QString& account, int accountType, bool remember, const QString& branch,
+                                        int verifyKind, const Ask& ask)
+{
+    std::vector<RememberedAccountRecord> records = keptRecords();
+    if (remember) {
+        bool matched = false;
+        for (RememberedAccountRecord& record : records) {
+            const bool match = matches(record, account, accountType);
+            record.lastUsed = match ? '0' : '1';
+            matched = matched || match;
+        }
+        if (!matched && ask(QString::fromUtf8(saveQuestion()))) {
+            RememberedAccountRecord added;
+            std::memset(&added, 0, sizeof added);
+            added.removed = '0';
+            added.lastUsed = '0';
+            win32::copyGbk(added.account, sizeof added.account, account);
+            win32::copyGbk(added.branch, sizeof added.branch, branch);
+            added.verifyKind = verifyKind;
+            added.accountType = accountType;
+            records.push_back(added);
+        }
+        return writeAndKeep(records);
+    }
+    std::vector<RememberedAccountRecord> remaining;
+    for (const RememberedAccountRecord& record : records) {
+        if (!matches(record, account, accountType)) {
+            remaining.push_back(record);
+            continue;
+        }
+        if (!ask(QString::fromUtf8(clearQuestion())))
+            return 0;
+    }
+    return writeAndKeep(remaining);
+}

@@ -1,0 +1,311 @@
+#include "LoginTestSupport.h"
+
+#include "platform/win32/CodePage.h"
+#include "signon/CRememberedAccounts.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include "signon/ComboItem.h"
+#include "signon/ComboView.h"
+#include "signon/RemovableComboBox.h"
+#include <cstring>
+#include <vector>
+
+using namespace logintest;
+
+namespace {
+
+RememberedAccountRecord record(const char* account, int type, char lastUsed = '1', int verifyKind = 48,
+                               const char* branch = "")
+{
+    RememberedAccountRecord r;
+    std::memset(&r, 0, sizeof r);
+    std::strcpy(r.account, account);
+    std::strcpy(r.branch, branch);
+    r.removed = '0';
+    r.verifyKind = verifyKind;
+    r.lastUsed = lastUsed;
+    r.accountType = type;
+    return r;
+}
+
+// Writes a record file of any shape: header fields as given, then the bytes.
+void writeFile(const QString& path, RecordFileHeader header, const QByteArray& body)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(reinterpret_cast<const char*>(&header), sizeof header);
+    file.write(body);
+}
+
+QByteArray recordsBytes(const std::vector<RememberedAccountRecord>& records, int recordSize = 172)
+{
+    QByteArray bytes;
+    for (const auto& r : records)
+        bytes.append(reinterpret_cast<const char*>(&r), recordSize);
+    return bytes;
+}
+
+class RememberedAccountsTest : public LoginTest
+{
+protected:
+    QByteArray path() const { return win32::toGbk(accountFile()); }
+
+    void writeRecords(const std::vector<RememberedAccountRecord>& records)
+    {
+        writeFile(accountFile(), {20, 172, static_cast<int>(records.size()), 0, 20140124}, recordsBytes(records));
+    }
+
+    std::vector<RememberedAccountRecord> readBack()
+    {
+        CRememberedAccounts file;
+        file.setPath(path());
+        EXPECT_EQ(file.load(), 0);
+        std::vector<RememberedAccountRecord> records;
+        for (int i = 0; i < file.count(); ++i)
+            records.push_back(file.record(i));
+        return records;
+    }
+
+    static bool offerAll(int) { return true; }
+};
+
+} // namespace
+
+TEST_F(RememberedAccountsTest, ShortRecordsLeaveTheRestOfEachSlotZero)
+{
+    RememberedAccountRecord a = record("880001", 10111, '0', 2, "0001");
+    RememberedAccountRecord b = record("880002", 10112);
+    writeFile(accountFile(), {20, 100, 2, 0, 20140124}, recordsBytes({a, b}, 100));
+    const auto records = readBack();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_STREQ(records[0].account, "880001");
+    EXPECT_STREQ(records[0].branch, "0001");
+    EXPECT_EQ(+records[0].verifyKind, 2);
+    // bytes 100 on (the last-used flag at 107, the type at 108) were not in the file
+    EXPECT_EQ(records[0].lastUsed, 0);
+    EXPECT_EQ(+records[0].accountType, 0);
+    EXPECT_STREQ(records[1].account, "880002");
+}
+
+struct HeaderCase
+{
+    const char* name;
+    RecordFileHeader header;
+    int records;        // whole records written after the header
+    int expected;
+};
+
+TEST_F(RememberedAccountsTest, DamagedHeadersReadOnlyWhatTheFileHolds)
+{
+    const HeaderCase cases[] = {
+        {"header size not 20", {24, 172, 2, 0, 20140124}, 2, 0},
+        {"record size above 172", {20, 200, 2, 0, 20140124}, 2, 0},
+        {"record size 0", {20, 0, 2, 0, 20140124}, 2, 0},
+        {"negative record size", {20, -172, 2, 0, 20140124}, 2, 0},
+        {"no records", {20, 172, 0, 0, 20140124}, 2, 0},
+        {"negative count", {20, 172, -5, 0, 20140124}, 2, 0},
+        {"huge count", {20, 172, 0x7FFFFFFF, 0, 20140124}, 2, 2},
+        {"count beyond the file", {20, 172, 5, 0, 20140124}, 3, 3},
+        {"half a record at the end", {20, 172, 2, 0, 20140124}, 1, 1},
+        {"as written", {20, 172, 2, 0, 20140124}, 2, 2},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RememberedAccountRecord> records;
+        for (int i = 0; i < c.records; ++i)
+            records.push_back(record(("88000" + std::to_string(i + 1)).c_str(), 10111));
+        QByteArray body = recordsBytes(records);
+        if (std::string(c.name) == "half a record at the end")
+            body.append(QByteArray(86, 'x'));
+        writeFile(accountFile(), c.header, body);
+        CRememberedAccounts file;
+        file.setPath(path());
+        EXPECT_EQ(file.load(), 0);
+        EXPECT_EQ(file.count(), c.expected);
+    }
+    // a file shorter than its header
+    QFile shortFile(accountFile());
+    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    shortFile.write("abc");
+    shortFile.close();
+    CRememberedAccounts file;
+    file.setPath(path());
+    EXPECT_EQ(file.load(), 0);
+    EXPECT_EQ(file.count(), 0);
+}
+
+TEST_F(RememberedAccountsTest, FileFunctionResults)
+{
+    CRITICAL_SECTION lock;
+    InitializeCriticalSection(&lock);
+    RememberedAccountRecord* records = nullptr;
+    int count = 7;
+    EXPECT_EQ(CRememberedAccounts::ReadRecordFile(lock, records, count, nullptr, false), -4);
+    EXPECT_EQ(CRememberedAccounts::ReadRecordFile(lock, records, count, "", false), -4);
+    EXPECT_EQ(CRememberedAccounts::ReadRecordFile(lock, records, count, path().constData(), false), -2);
+    EXPECT_EQ(count, 7);   // a file that cannot be opened leaves them as they were
+    EXPECT_EQ(CRememberedAccounts::WriteRecordFile(lock, nullptr, 0, nullptr), -4);
+    EXPECT_EQ(CRememberedAccounts::WriteRecordFile(lock, nullptr, 0, ""), -4);
+    EXPECT_EQ(CRememberedAccounts::WriteRecordFile(lock, nullptr, -1, path().constData()), 0);
+    EXPECT_FALSE(QFile::exists(accountFile()));
+    const QByteArray missingFolder = win32::toGbk(folder.path() + "/none/Account.data");
+    EXPECT_EQ(CRememberedAccounts::WriteRecordFile(lock, nullptr, 0, missingFolder.constData()), -2);
+
+    const RememberedAccountRecord one = record("880001", 10111);
+    EXPECT_EQ(CRememberedAccounts::WriteRecordFile(lock, &one, 1, path().constData()), 0);
+    EXPECT_EQ(QFile(accountFile()).size(), 20 + 172);
+    EXPECT_EQ(CRememberedAccounts::ReadRecordFile(lock, records, count, path().constData(), false), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(records[0].account, "880001");
+    EXPECT_EQ(CRememberedAccounts::ReadRecordFile(lock, records, count, nullptr, true), 0);
+    EXPECT_EQ(records, nullptr);
+    EXPECT_EQ(count, 0);
+    DeleteCriticalSection(&lock);
+}
+
+struct LastUsedCase
+{
+    const char* name;
+    std::vector<RememberedAccountRecord> records;
+    int chosen;
+};
+
+TEST_F(RememberedAccountsTest, LastUsedRules)
+{
+    const LastUsedCase cases[] = {
+        {"first marked", {record("880001", 10111, '0'), record("880011", 10111, '1')}, 0},
+        {"none marked: the last", {record("880001", 10111, '1'), record("880011", 10111, '1')}, 1},
+        {"the last of two marked", {record("880001", 10111, '0'), record("880011", 10111, '0')}, 1},
+        {"a marked record of a type not offered does not count",
+         {record("880001", 10111, '1'), record("880002", 10112, '0')}, 0},
+    };
+    for (const LastUsedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRecords(c.records);
+        CRememberedAccounts file;
+        file.setPath(path());
+        ASSERT_EQ(file.load(), 0);
+        const auto choice = file.choose(0, [](int type) { return type == 10111; });
+        EXPECT_EQ(choice.chosen, c.chosen);
+    }
+}
+
+TEST_F(RememberedAccountsTest, EntriesAreOfferedTypesInKeyOrderWithoutRepeats)
+{
+    writeRecords({record("880011", 10111), record("880002", 10112), record("880001", 10111),
+                  record("880011", 10111), record("880004", 10114)});
+    CRememberedAccounts file;
+    file.setPath(path());
+    ASSERT_EQ(file.load(), 0);
+    const auto choice = file.choose(0, [](int type) { return type != 10114; });
+    QStringList keys;
+    for (const auto& entry : choice.entries)
+        keys << entry.key;
+    EXPECT_EQ(keys, QStringList({"C_10111_880001", "C_10111_880011", "C_10112_880002"}));
+    // a fixed type offers nothing and chooses its last record
+    const auto fixed = file.choose(10112, offerAll);
+    EXPECT_TRUE(fixed.entries.empty());
+    EXPECT_EQ(fixed.chosen, 1);
+}
+
+TEST_F(RememberedAccountsTest, SavingAfterALogin)
+{
+    struct SaveCase
+    {
+        const char* name;
+        bool remember;
+        bool yes;
+        const char* account;
+        std::vector<const char*> accountsAfter;
+        std::vector<char> lastUsedAfter;
+        int questions;
+    };
+    const SaveCase cases[] = {
+        {"remembered account becomes the last used", true, true, "880011", {"880001", "880011"}, {'1', '0'}, 0},
+        {"new account appended on yes", true, true, "880021", {"880001", "880011", "880021"}, {'1', '1', '0'}, 1},
+        {"new account not appended on no", true, false, "880021", {"880001", "880011"}, {'1', '1'}, 1},
+        {"forgetting on yes drops it", false, true, "880001", {"880011"}, {'0'}, 1},
+        {"forgetting on no writes nothing", false, false, "880001", {"880001", "880011"}, {'1', '0'}, 1},
+        {"an account not remembered stays so", false, true, "880021", {"880001", "880011"}, {'1', '0'}, 0},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRecords({record("880001", 10111, '1'), record("880011", 10111, '0')});
+        CRememberedAccounts file;
+        file.setPath(path());
+        ASSERT_EQ(file.load(), 0);
+        int questions = 0;
+        QString asked;
+        file.saveAfterLogin(c.account, 10111, c.remember, QString::fromUtf8("营业部号"), 48,
+                            [&](const QString& question) {
+                                ++questions;
+                                asked = question;
+                                return c.yes;
+                            });
+        EXPECT_EQ(questions, c.questions);
+        if (questions) {
+            EXPECT_EQ(asked, QString::fromUtf8(c.remember ? CRememberedAccounts::saveQuestion()
+                                                          : CRememberedAccounts::clearQuestion()));
+        }
+        const auto after = readBack();
+        ASSERT_EQ(after.size(), c.accountsAfter.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_STREQ(after[i].account, c.accountsAfter[i]);
+            EXPECT_EQ(after[i].lastUsed, c.lastUsedAfter[i]);
+        }
+    }
+}
+
+TEST_F(RememberedAccountsTest, DialogPreselectsAndRemovesRememberedAccounts)
+{
+    writeRecords({record("880001", 10111, '1'), record("880002", 10112, '0', 1, "0002"), record("880004", 10114),
+                  record("880003", 10113)});
+    writeRights("1101");   // no option right: its account is not offered but stays in the file
+    auto dialog = openDialog(LOGIN_ANY);
+    auto* accounts = child<RemovableComboBox>(*dialog, "accountComboBox");
+    auto* types = child<QComboBox>(*dialog, "accountTypeComboBox");
+    EXPECT_EQ(accounts->count(), 3);
+    EXPECT_EQ(accounts->currentText(), "880002");
+    EXPECT_EQ(types->currentText(), QString::fromUtf8("信用账户"));
+    EXPECT_EQ(dialog->accountTypeInUse(), 10112);
+
+    // removing the normal account's row rewrites the file without it at once
+    ComboView* view = accounts->listView();
+    for (int i = 0; i < view->count(); ++i) {
+        auto* row = qobject_cast<ComboItem*>(view->itemWidget(view->item(i)));
+        if (row && row->key() == "C_10111_880001")
+            row->removeButton()->click();
+    }
+    EXPECT_EQ(accounts->count(), 2);
+    std::vector<std::string> left;
+    for (const auto& r : readBack())
+        left.push_back(r.account);
+    EXPECT_EQ(left, (std::vector<std::string>{"880002", "880004", "880003"}));
+}
+
+TEST_F(RememberedAccountsTest, RemovedEntryStaysGoneAfterALoginWithoutRemembering)
+{
+    writeRecords({record("880001", 10111, '0'), record("880011", 10111, '1')});
+    {
+        auto dialog = openDialog(LOGIN_ANY);
+        auto* accounts = child<RemovableComboBox>(*dialog, "accountComboBox");
+        ComboView* view = accounts->listView();
+        qobject_cast<ComboItem*>(view->itemWidget(view->item(0)))->removeButton()->click();
+    }
+    ASSERT_EQ(readBack().size(), 1u);
+    auto dialog = openDialog(LOGIN_ANY);
+    ASSERT_TRUE(waitTradeLinked(*dialog));
+    child<QCheckBox>(*dialog, "CheckBox_remember_account")->setChecked(false);
+    enter(*dialog, "880001", "111111");
+    clickLogin(*dialog);
+    ASSERT_TRUE(advanceUntil([&] { return dialog->loginResult() == 1; }));
+    const auto after = readBack();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_STREQ(after[0].account, "880011");
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
