@@ -1,5 +1,6 @@
 #include "frame/LibraryStartupServices.h"
 
+#include "platform/tradehub/CSimFundFunctions.h"
 #include "platform/tradelink/TradeLink.h"
 #include "quotefeed/TZDCMarketApi.h"
 
@@ -11,6 +12,8 @@ bool LibraryStartupServices::StartMarketData()
 void LibraryStartupServices::StartTrade()
 {
     TZ_DCTradeStart();
+    // the holdings tabs read the funds that the connection's refresh keeps up to date
+    CSimFundFunctions::install();
 }
 
 void LibraryStartupServices::EndTradeSpeedTests()

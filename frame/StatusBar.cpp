@@ -1,5 +1,8 @@
 #include "frame/StatusBar.h"
 
+#include "frame/ScrollLabel.h"
+#include "frame/ToolTip.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -45,8 +48,12 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent)
     for (QLabel* title : {m_huTitle, m_shenTitle, m_boardTitle})
         title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addLabel("spacer");
-    QLabel* scroller = addLabel("scroller", QStringLiteral("欢迎使用Velmora证券交易Quillon!"));
-    scroller->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_scroller = new ScrollLabel(this);
+    m_scroller->setObjectName("scroller");
+    m_scroller->setText(QStringLiteral("欢迎使用Velmora证券交易Quillon!"));
+    m_scroller->setMouseTracking(true);
+    m_scroller->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(m_scroller);
     m_version = addLabel("version");
     m_version->setAlignment(Qt::AlignCenter);
 
@@ -65,6 +72,8 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent)
     layout->addWidget(ledArea);
 
     setStyleSheet(kStatusBarStyle);
+    m_trade->setTipWindow(new ToolTip("tradeTip", QString()));
+    m_market->setTipWindow(new ToolTip("marketTip", QString()));
 }
 
 QLabel* StatusBar::addLabel(const char* name, const QString& text)
@@ -135,4 +144,9 @@ void StatusBar::setTradeTips(const QStringList& lines)
 LabelStatus StatusBar::tradeStatus() const
 {
     return m_trade->status();
+}
+
+QLabel* StatusBar::label(const char* objectName) const
+{
+    return findChild<QLabel*>(objectName);
 }

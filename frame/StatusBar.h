@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class ScrollLabel;
 
 // The frame's one-line status bar: product name, the three main indexes, the welcome text,
 // the version and the lights of the trade and market-data links.
@@ -29,6 +30,8 @@ public:
     QString versionText() const;
     StatusLabel* tradeLight() const { return m_trade; }
     StatusLabel* marketLight() const { return m_market; }
+    ScrollLabel* scroller() const { return m_scroller; }
+    QLabel* label(const char* objectName) const;
 
 private:
     QLabel* addLabel(const char* name, const QString& text = QString());
@@ -40,6 +43,7 @@ private:
     QLabel* m_boardTitle = nullptr;
     QLabel* m_boardMsg = nullptr;
     QLabel* m_version = nullptr;
+    ScrollLabel* m_scroller = nullptr;
     StatusLabel* m_trade = nullptr;
     StatusLabel* m_market = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "frame/StatusLabel.h"
 
+#include "frame/ToolTip.h"
 #include <QStyle>
 
 StatusLabel::StatusLabel(QWidget* parent) : QLabel(parent)
@@ -19,14 +20,28 @@ void StatusLabel::setStatus(LabelStatus status)
     emit statusChanged();
 }
 
-void StatusLabel::setTipLines(const QStringList& lines)
+void StatusLabel::setTipWindow(ToolTip* tip)
+{
+    m_tip = tip;
+    if (tip)
+        tip->setTarget(this);
+}
+
+QString StatusLabel::TipRichText(const QStringList& lines)
 {
     QString text = "<p style='line-height:120%'>";
     for (const QString& line : lines) {
         if (!line.isEmpty())
-            text += line + "<br>";
+            text += line.toHtmlEscaped() + "<br>";
     }
     text += "</p>";
-    m_tipText = text;
-    setToolTip(text);
+    return text;
+}
+
+void StatusLabel::setTipLines(const QStringList& lines)
+{
+    if (!m_tip)
+        return;
+    m_tipText = TipRichText(lines);
+    m_tip->setText(m_tipText);
 }

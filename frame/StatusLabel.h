@@ -3,8 +3,10 @@
 #include <QLabel>
 #include <QStringList>
 
+class ToolTip;
+
 // A status light of the status bar: its colour comes from the style-sheet rule that matches
-// its status property, and its tip lists one line per market or account type.
+// its status property, and its tip window lists one line per market or account type.
 class StatusLabel : public QLabel
 {
     Q_OBJECT
@@ -24,15 +26,22 @@ public:
 
     LabelStatus status() const { return m_status; }
     void setStatus(LabelStatus status);
-    // Empty lines leave no trace; every line is followed by "<br>".
+    // The tip window is not owned; it deletes itself when the light goes.
+    void setTipWindow(ToolTip* tip);
+    ToolTip* tipWindow() const { return m_tip; }
+    // Empty lines leave no trace; every line is followed by "<br>". The lines carry site
+    // names, so they are escaped before they go into the rich text.
     void setTipLines(const QStringList& lines);
     QString tipText() const { return m_tipText; }
+
+    static QString TipRichText(const QStringList& lines);
 
 signals:
     void statusChanged();
 
 private:
     LabelStatus m_status = None;
+    ToolTip* m_tip = nullptr;
     QString m_tipText;
 };
 

@@ -219,10 +219,10 @@ void deskhost::ReadIndexCodesAndVersion()
     for (int i = 0; i < count; ++i) {
         QString value;
         ReadConfigValue(path, "UserConfig", "ShowIndex", QString("Index%1").arg(i), "", value);
-        if (value.length() != 8)
-            continue;
-        const int market = value.right(2) == "SH" ? 1 : 0;
-        m_ticker->AddIndexCode(value.left(6).toLatin1().constData(), market);
+        QByteArray code;
+        int market = 0;
+        if (TZ_QMarketData::ParseIndexValue(value, code, market))
+            m_ticker->AddIndexCode(code.constData(), market);
     }
 
     path.clear();

@@ -1,5 +1,10 @@
 #include "quotefeed/CMarketServerFuture.h"
 
+#include "quotefeed/maintain/CMaintianFutTickTrans.h"
+#include "quotefeed/maintain/CMaintianFutureBasicInfo.h"
+#include "quotefeed/maintain/CMaintianFutureCodeList.h"
+#include "quotefeed/maintain/CMaintianFutureMin.h"
+#include "quotefeed/maintain/CMaintianFutureSnapShot.h"
 #include "quotefeed/maintain/MaintianFutureLogin.h"
 
 namespace {
@@ -47,6 +52,11 @@ void CMarketServerFuture::CreateMaintian()
     // 100 login, 1011 code list, 1103 snapshot, 1202 minutes, 1113 ticks, 1037 basic info.
     // Each cache joins here as it is built; the lists below already name them all.
     AddMaintian(new MaintianFutureLogin);
+    AddMaintian(new CMaintianFutureCodeList);
+    AddMaintian(new CMaintianFutureBasicInfo);
+    AddMaintian(new CMaintianFutureSnapShot);
+    AddMaintian(new CMaintianFutureMin);
+    AddMaintian(new CMaintianFutTickTrans);
 
     AppendLoginAccountList({DATATYPE_LOGIN, DATATYPE_FUTURE_CODELIST, DATATYPE_FUTURE_BASICINFO});
     AppendWindowCheckList({DATATYPE_FUTURE_CODELIST, DATATYPE_FUTURE_SNAPSHOT, DATATYPE_FUTURE_MIN, DATATYPE_TICK,

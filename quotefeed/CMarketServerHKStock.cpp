@@ -1,6 +1,11 @@
 #include "quotefeed/CMarketServerHKStock.h"
 
+#include "quotefeed/maintain/CMaintianHKStkTickTrans.h"
+#include "quotefeed/maintain/CMaintianHKStockBasicInfo.h"
+#include "quotefeed/maintain/CMaintianHKStockCodeList.h"
 #include "quotefeed/maintain/CMaintianHKStockLogin.h"
+#include "quotefeed/maintain/CMaintianHKStockMin.h"
+#include "quotefeed/maintain/CMaintianHKStockSnapShot.h"
 
 namespace {
 
@@ -47,6 +52,11 @@ void CMarketServerHKStock::CreateMaintian()
     // 100 login, 1013 code list, 1035 basic info, 1106 snapshot, 1113 ticks, 1204 minutes.
     // Each cache joins here as it is built; the lists below already name them all.
     AddMaintian(new CMaintianHKStockLogin);
+    AddMaintian(new CMaintianHKStockCodeList);
+    AddMaintian(new CMaintianHKStockBasicInfo);
+    AddMaintian(new CMaintianHKStockSnapShot);
+    AddMaintian(new CMaintianHKStkTickTrans);
+    AddMaintian(new CMaintianHKStockMin);
 
     AppendLoginAccountList({DATATYPE_LOGIN, DATATYPE_HKSTOCK_CODELIST, DATATYPE_HKSTOCK_BASICINFO});
     AppendWindowCheckList({DATATYPE_HKSTOCK_CODELIST, DATATYPE_HKSTOCK_BASICINFO, DATATYPE_HKSTOCK_SNAPSHOT, DATATYPE_TICK,

@@ -1,6 +1,12 @@
 #include "quotefeed/CMarketServerOption.h"
 
+#include "quotefeed/maintain/CMaintianOptionBasicInfo.h"
+#include "quotefeed/maintain/CMaintianOptionCodeList.h"
+#include "quotefeed/maintain/CMaintianOptionIndicator.h"
 #include "quotefeed/maintain/CMaintianOptionLogin.h"
+#include "quotefeed/maintain/CMaintianOptionMin.h"
+#include "quotefeed/maintain/CMaintianOptionSnapShot.h"
+#include "quotefeed/maintain/CMaintianOptTickTrans.h"
 
 namespace {
 
@@ -52,6 +58,12 @@ void CMarketServerOption::CreateMaintian()
     // 100 login, 1012 code list, 1104 snapshot, 1203 minutes, 1032 basic info, 1113 ticks, 1105 indicators.
     // Each cache joins here as it is built; the lists below already name them all.
     AddMaintian(new CMaintianOptionLogin);
+    AddMaintian(new CMaintianOptionCodeList);
+    AddMaintian(new CMaintianOptionBasicInfo);
+    AddMaintian(new CMaintianOptionSnapShot);
+    AddMaintian(new CMaintianOptionMin);
+    AddMaintian(new CMaintianOptTickTrans);
+    AddMaintian(new CMaintianOptionIndicator);
 
     AppendLoginAccountList({DATATYPE_LOGIN, DATATYPE_OPTION_CODELIST, DATATYPE_OPTION_BASICINFO});
     AppendWindowCheckList({DATATYPE_OPTION_CODELIST, DATATYPE_OPTION_BASICINFO, DATATYPE_OPTION_SNAPSHOT, DATATYPE_OPTION_MIN,

@@ -1,6 +1,23 @@
 #include "quotefeed/CMarketServerStock.h"
 
+#include "quotefeed/maintain/CMaintianAB50Data.h"
+#include "quotefeed/maintain/CMaintianCBList.h"
+#include "quotefeed/maintain/CMaintianETFArbMonitor.h"
+#include "quotefeed/maintain/CMaintianETFList.h"
+#include "quotefeed/maintain/CMaintianIndexMin.h"
+#include "quotefeed/maintain/CMaintianIndexSnapShot.h"
+#include "quotefeed/maintain/CMaintianIndexTickTrans.h"
+#include "quotefeed/maintain/CMaintianLevel2StkSnapShot.h"
+#include "quotefeed/maintain/CMaintianPurchaseOfNew.h"
+#include "quotefeed/maintain/CMaintianStkAuthLevel2.h"
+#include "quotefeed/maintain/CMaintianStkOrderData.h"
+#include "quotefeed/maintain/CMaintianStkSnapShot.h"
+#include "quotefeed/maintain/CMaintianStkTickTrans.h"
+#include "quotefeed/maintain/CMaintianStkTrans.h"
+#include "quotefeed/maintain/CMaintianStockBasicInfo.h"
+#include "quotefeed/maintain/CMaintianStockCodeList.h"
 #include "quotefeed/maintain/CMaintianStockLogin.h"
+#include "quotefeed/maintain/CMaintianStockMin.h"
 
 namespace {
 
@@ -57,6 +74,27 @@ void CMarketServerStock::CreateMaintian()
     // 1114 ticks, 6302 ETF monitor, 1112 order queue, 1110 trades, 1111 orders, 1033 new issues, 1036 basic info.
     // Each cache joins here as it is built; the lists below already name them all.
     AddMaintian(new CMaintianStockLogin);
+    AddMaintian(new CMaintianStockCodeList);
+    AddMaintian(new CMaintianCBList);
+    AddMaintian(new CMaintianETFList);
+    AddMaintian(new CMaintianStkAuthLevel2);
+    AddMaintian(new CMaintianPurchaseOfNew);
+    AddMaintian(new CMaintianStockBasicInfo);
+    auto* stockSnapshot = new CMaintianStkSnapShot;
+    auto* level2Snapshot = new CMaintianLevel2StkSnapShot;
+    stockSnapshot->SetLevel2Link(level2Snapshot);
+    level2Snapshot->SetStockLink(stockSnapshot);
+    AddMaintian(stockSnapshot);
+    AddMaintian(level2Snapshot);
+    AddMaintian(new CMaintianIndexSnapShot);
+    AddMaintian(new CMaintianStockMin);
+    AddMaintian(new CMaintianIndexMin);
+    AddMaintian(new CMaintianStkTickTrans);
+    AddMaintian(new CMaintianIndexTickTrans);
+    AddMaintian(new CMaintianETFArbMonitor);
+    AddMaintian(new CMaintianAB50Data);
+    AddMaintian(new CMaintianStkTrans);
+    AddMaintian(new CMaintianStkOrderData);
 
     AppendLoginAccountList({DATATYPE_LOGIN, DATATYPE_STOCK_CODELIST, DATATYPE_CB_LIST, DATATYPE_ETF_LIST, DATATYPE_NEWSTOCK_LIST,
                             DATATYPE_STOCK_BASICINFO});

@@ -84,8 +84,11 @@ MarketSingleton::~MarketSingleton()
         util::WriteLockGuard guard(table->lock);
         table->entries.clear();
     }
-    util::WriteLockGuard guard(m_hkBasicLock);
-    m_hkBasic.clear();
+    {
+        util::WriteLockGuard guard(m_hkBasicLock);
+        m_hkBasic.clear();
+    }
+    m_speedTester.End();
 }
 
 void MarketSingleton::SetServerFactory(ServerFactory factory)
@@ -506,11 +509,11 @@ void MarketSingleton::OnApiData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout
 {
     if (!head)
         return;
+    MarketSingleton* self = GetInstance();
     if (head->subKind == 0 && head->apiKind == MDAPI_KIND_NETWORK_SPEED) {
-        // The answer of a site speed probe; the speed tester is not part of this build yet.
+        self->m_speedTester.OnRspData(head, layout, data, msg, msgLen);
         return;
     }
-    MarketSingleton* self = GetInstance();
     util::ReadLockGuard guard(self->m_serverLock);
     if (CTZ_DCMarketServer* server = self->FindServer(head->service))
         server->OnRspData(head, layout, data, msg, msgLen);
@@ -529,7 +532,11 @@ void MarketSingleton::OnApiEvent(const MDAPI_ConnectEvent* event, const char* ms
     if (!event)
         return;
     MarketSingleton* self = GetInstance();
-    util::ReadLockGuard guard(self->m_serverLock);
-    if (CTZ_DCMarketServer* server = self->FindServer(event->service))
-        server->OnEvent(event, msg, a3);
+    {
+        util::ReadLockGuard guard(self->m_serverLock);
+        if (CTZ_DCMarketServer* server = self->FindServer(event->service))
+            server->OnEvent(event, msg, a3);
+    }
+    if (self->m_speedTester.HasService(event->service))
+        self->m_speedTester.OnEvent(event);
 }

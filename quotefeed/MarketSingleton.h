@@ -4,6 +4,7 @@
 #include "include/MarketTypes.h"
 #include "platform/baseutil/CRWLock.h"
 #include "platform/quotewire/MDApiRecords.h"
+#include "quotefeed/MarketSpeedTester.h"
 
 #include <array>
 #include <atomic>
@@ -71,6 +72,8 @@ public:
     void SetServedMarkets(int serviceHandle, const std::int32_t* table);
 
     int State() const { return m_state; }
+    // The site speed test behind the three speed exports.
+    MarketSpeedTester& SpeedTester() { return m_speedTester; }
     // Null goes back to the servers of the four markets.
     static void SetServerFactory(ServerFactory factory);
     // The server name of a market type ("现货行情" ...), or null for an unknown type.
@@ -106,4 +109,5 @@ private:
     LockedTable m_hkCodes;
     std::map<std::string, HKBasicRecord> m_hkBasic;
     util::CRWLock m_hkBasicLock;
+    MarketSpeedTester m_speedTester;
 };

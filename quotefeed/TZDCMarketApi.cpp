@@ -83,24 +83,19 @@ int TZ_DCMarketDelServerInfo(TZDCMARKET_TYPE type, CTZDCMarketServerInfo* info)
     return market().DelServerInfo(type, info);
 }
 
-// The site speed test comes with its own tester; until then no test runs and none is kept.
-int TZ_DCMarketSpeedServer(CTZDCMarketServerInfo*, int, char*)
+int TZ_DCMarketSpeedServer(CTZDCMarketServerInfo* infos, int count, char* head)
 {
-    MARKET_LOG(MLOG_ERROR, "TZ_DCMarketSpeed", "站点测速功能暂不可用");
-    return -1;
+    return market().SpeedTester().SpeedServer(infos, count, head);
 }
 
 int TZ_DCEndAllSpeedMarketServer()
 {
-    return 0;
+    return market().SpeedTester().End();
 }
 
 int TZ_DCMarketGetSpeedData(char*& out, int& count)
 {
-    delete[] out;
-    out = nullptr;
-    count = 0;
-    return -1;
+    return market().SpeedTester().GetSpeedData(out, count);
 }
 
 int TZ_GetHKStockRoundLot(int market, std::string code)

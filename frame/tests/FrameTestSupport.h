@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/DesktopTip.h"
+#include "platform/testkit/TestSupport.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,6 +18,13 @@
 #include <vector>
 
 namespace frametest {
+
+// Lets a desktop tip disappear and waits until it has gone (its fade-out takes a second).
+inline bool dismissDesktopTip()
+{
+    DesktopTip::HideTip();
+    return testkit::processEventsUntil([]() { return DesktopTip::instance() == nullptr; }, std::chrono::milliseconds(3000));
+}
 
 // Runs QCoreApplication::exec once: it clears the quit request that an exit inside a nested
 // loop leaves behind, so that later modal loops of the tests run normally.

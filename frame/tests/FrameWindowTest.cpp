@@ -85,7 +85,7 @@ protected:
     {
         frame.reset();
         menu.reset();
-        DesktopTip::HideTip();
+        frametest::dismissDesktopTip();
         testkit::processEvents();
         restartRequested = false;
     }
@@ -373,7 +373,7 @@ TEST_F(FrameWindowTest, PollShowsLinkStatesTipsAndWarnings)
             for (const QString& line : c.messages)
                 EXPECT_TRUE(DesktopTip::instance()->contentText().contains(line + "<br>"));
         }
-        DesktopTip::HideTip();
+        ASSERT_TRUE(frametest::dismissDesktopTip());
     }
 }
 
@@ -396,7 +396,7 @@ TEST_F(FrameWindowTest, WarningIsShownOnEveryTickAndRemovedWhenAllIsUp)
     EXPECT_EQ(frame->linkMessages().size(), 1);
 
     QApplication::sendEvent(frame.get(), &tick);
-    EXPECT_EQ(DesktopTip::instance(), nullptr);
+    EXPECT_TRUE(testkit::processEventsUntil([]() { return DesktopTip::instance() == nullptr; }, std::chrono::milliseconds(3000)));
     EXPECT_EQ(frame->frameStatusBar()->marketStatus(), StatusLabel::Success);
 }
 

@@ -74,7 +74,7 @@ protected:
     {
         frame.reset();
         menu.reset();
-        DesktopTip::HideTip();
+        frametest::dismissDesktopTip();
         testkit::processEvents();
         testkit::processEvents();
     }

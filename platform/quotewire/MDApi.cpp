@@ -1,6 +1,11 @@
 #include "platform/quotewire/MDApi.h"
 
+#include "platform/quotewire/Level2Auth.h"
 #include "platform/quotewire/QuoteWireEngine.h"
+#include "platform/quotewire/ReferenceRequests.h"
+#include "platform/quotewire/SeriesRequests.h"
+#include "platform/quotewire/StockSeriesRequests.h"
+#include "platform/quotewire/SubscriptionService.h"
 
 using quotewire::QuoteWireEngine;
 
@@ -85,68 +90,67 @@ int MDApi_NetworkSpeed(int service, void*)
     return QuoteWireEngine::instance().networkSpeed(service);
 }
 
-int MDApi_ReqSecurityCode(int, const std::int32_t*, int)
+int MDApi_ReqSecurityCode(int service, const std::int32_t* markets, int count)
 {
-    return notServed("MDApi_ReqSecurityCode");
+    return quotewire::ReferenceRequests::securityCode(service, markets, count);
 }
 
-int MDApi_ReqBasicInfoData(int, const std::int32_t*, int)
+int MDApi_ReqBasicInfoData(int service, const std::int32_t* markets, int count)
 {
-    return notServed("MDApi_ReqBasicInfoData");
+    return quotewire::ReferenceRequests::basicInfo(service, markets, count);
 }
 
-int MDApi_ReqOptionBasicInfo(int, const std::int32_t*, int)
+int MDApi_ReqOptionBasicInfo(int service, const std::int32_t* markets, int count)
 {
-    return notServed("MDApi_ReqOptionBasicInfo");
+    return quotewire::ReferenceRequests::optionBasicInfo(service, markets, count);
 }
 
-int MDApi_ReqETF(int, const std::int32_t*, int)
+int MDApi_ReqETF(int service, const std::int32_t* markets, int count)
 {
-    return notServed("MDApi_ReqETF");
+    return quotewire::ReferenceRequests::etf(service, markets, count);
 }
 
-int MDApi_ReqCB(int, const std::int32_t*, int)
+int MDApi_ReqCB(int service, const std::int32_t* markets, int count)
 {
-    return notServed("MDApi_ReqCB");
+    return quotewire::ReferenceRequests::convertibleBonds(service, markets, count);
 }
 
-int MDApi_ReqIPOCodeInfo(int, const std::int32_t*, int)
+int MDApi_ReqIPOCodeInfo(int service, const std::int32_t* markets, int count)
 {
-    return notServed("MDApi_ReqIPOCodeInfo");
+    return quotewire::ReferenceRequests::newIssues(service, markets, count);
 }
 
-bool MDApi_Level2AuthService(int, const Level2AuthPayload*)
+bool MDApi_Level2AuthService(int service, const Level2AuthPayload* payload)
 {
-    notServed("MDApi_Level2AuthService");
-    return false;
+    return quotewire::Level2Auth::request(service, payload);
 }
 
-int MDApi_ReqMin(int, const void*, int)
+int MDApi_ReqMin(int service, const void* request, int count)
 {
-    return notServed("MDApi_ReqMin");
+    return quotewire::SeriesRequests::instance().request(service, MDAPI_SUBDATA_MINUTE, request, count);
 }
 
-int MDApi_ReqIndexMin(int, const void*, int)
+int MDApi_ReqIndexMin(int service, const void* request, int count)
 {
-    return notServed("MDApi_ReqIndexMin");
+    return quotewire::SeriesRequests::instance().request(service, MDAPI_SUBDATA_INDEX_MINUTE, request, count);
 }
 
-int MDApi_ReqTickTransaction(int, const void*, int)
+int MDApi_ReqTickTransaction(int service, const void* request, int count)
 {
-    return notServed("MDApi_ReqTickTransaction");
+    return quotewire::SeriesRequests::instance().request(service, MDAPI_SUBDATA_TICK, request, count);
 }
 
-int MDApi_ReqIndexTickTransaction(int, const void*, int)
+int MDApi_ReqIndexTickTransaction(int service, const void* request, int count)
 {
-    return notServed("MDApi_ReqIndexTickTransaction");
+    return quotewire::SeriesRequests::instance().request(service, MDAPI_SUBDATA_INDEX_TICK, request, count);
 }
 
-int MDApi_ReqGetMarketData(int, const void*, const void*)
+int MDApi_ReqGetMarketData(int service, const void* request, const void* request2)
 {
-    return notServed("MDApi_ReqGetMarketData");
+    return quotewire::requestMarketData(service, request, request2);
 }
 
-int MDApi_SubscribeData(int, const void*)
+int MDApi_SubscribeData(int service, const void* request)
 {
-    return notServed("MDApi_SubscribeData");
+    return quotewire::SubscriptionService::instance().subscribe(service, static_cast<const MDAPI_ReqSubscription*>(request));
 }

@@ -517,6 +517,24 @@ void QuoteWireEngine::pushData(int service, const MDAPI_AnsHead& head, const MDA
     postData(service, it->second.generation, head, layout, data, msg);
 }
 
+bool QuoteWireEngine::currentLink(int service, sim::LinkId& link, std::uint64_t& generation) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_services.find(service);
+    if (it == m_services.end() || it->second.status != MDAPI_STATUS_CONNECTED || it->second.link == 0)
+        return false;
+    link = it->second.link;
+    generation = it->second.generation;
+    return true;
+}
+
+void QuoteWireEngine::postAnswer(int service, std::uint64_t generation, const MDAPI_AnsHead& head,
+                                 const MDAPI_AnsLayout& layout, std::vector<char> data)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    postData(service, generation, head, layout, std::move(data), std::string());
+}
+
 void QuoteWireEngine::raiseEvent(int service, int code, const std::string& msg)
 {
     std::lock_guard<std::mutex> guard(m_mutex);

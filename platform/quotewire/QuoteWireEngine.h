@@ -57,6 +57,15 @@ public:
     // Tests: a connection event on the event thread.
     void raiseEvent(int service, int code, const std::string& msg);
 
+    // The exchange link of a service's connection and that connection's generation; false
+    // while the service is not connected. The subscription service keeps its state per link.
+    bool currentLink(int service, sim::LinkId& link, std::uint64_t& generation) const;
+    // An answer or push of the connection of that generation, on the data thread; dropped when
+    // that connection has ended before delivery. The buffer is moved, never copied, so
+    // pointers inside it (data blocks, failed-code arrays) stay valid for the callback.
+    void postAnswer(int service, std::uint64_t generation, const MDAPI_AnsHead& head, const MDAPI_AnsLayout& layout,
+                    std::vector<char> data);
+
 private:
     struct Service
     {

@@ -146,14 +146,5 @@ void CSimFundFunctions::onRefresh(int serverId, int functionId, const sim::Broke
     CTZTradeAccount account;
     if (!serverAccount(serverId, account))
         return;
-    std::vector<sim::Funds> funds = answer.funds;
-    // the connection refreshes a credit account's 120302 as a position query; its funds are
-    // read from the broker's books instead
-    if (funds.empty()) {
-        sim::Funds f;
-        if (!sim::SimExchange::instance().accountFunds(accountText(account), f))
-            return;
-        funds.push_back(f);
-    }
-    CTradeFunctionRouter::instance().answers().put(serverId, functionId, 0, answerOf(functionId, account, funds));
+    CTradeFunctionRouter::instance().answers().put(serverId, functionId, 0, answerOf(functionId, account, answer.funds));
 }

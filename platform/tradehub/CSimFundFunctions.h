@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/simexchange/Funds.h"
+#include "platform/simexchange/BrokerAnswer.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include <vector>
 

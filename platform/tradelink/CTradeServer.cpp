@@ -22,9 +22,14 @@ bool sameSite(const CTZDCTradeServerInfo& a, const CTZDCTradeServerInfo& b)
            strncmp(a.address, b.address, sizeof a.address) == 0 && strncmp(a.name, b.name, sizeof a.name) == 0;
 }
 
-// The broker's query behind a refreshed function id: its last three digits name it.
+// The broker's query behind a refreshed function id: its last three digits name it, except
+// the credit account's fund query 120302, which shares its digits with the holdings query.
 bool queryOfFunction(int functionId, sim::RequestKind& kind)
 {
+    if (functionId == 120302) {
+        kind = sim::RequestKind::QueryFunds;
+        return true;
+    }
     switch (functionId % 1000) {
     case 301: kind = sim::RequestKind::QueryFunds; return true;
     case 302: kind = sim::RequestKind::QueryPositions; return true;

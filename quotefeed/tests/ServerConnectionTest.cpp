@@ -382,8 +382,12 @@ TEST_F(ServerConnection, RequestsGoToTheMaintainerOfTheirDataType)
     EXPECT_EQ(TZ_DCMarketGetMaintianData(server->ServiceHandle(), DATATYPE_STOCK_MIN, out, count, 0, nullptr, 0,
                                          TICKDATA_DEFAULT),
               -1);
-    // No ETF list on this build of the server yet.
-    EXPECT_EQ(TZ_DCMarketAllETFInfo(server->ServiceHandle(), out, count, 0), -1);
+    // The ETF list, loaded once the server logged in, answers through its own export.
+    out = nullptr;
+    EXPECT_EQ(TZ_DCMarketAllETFInfo(server->ServiceHandle(), out, count, 0), 0);
+    EXPECT_GT(count, 0);
+    buffer = out;
+    TZ_MarketReleaseData(buffer, true);
 }
 
 TEST_F(ServerConnection, RequestsBeforeLoginCarryTheLoggedOutState)

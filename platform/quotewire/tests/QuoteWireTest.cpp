@@ -344,9 +344,6 @@ TEST_F(QuoteWire, NetworkSpeedAnswersAfterTheRoundTrip)
 TEST_F(QuoteWire, KindsNotServedYetAreRefused)
 {
     const int service = connectedService();
-    const std::int32_t markets[] = {0, 1};
-    EXPECT_EQ(MDApi_ReqSecurityCode(service, markets, 2), -1);
-    EXPECT_EQ(MDApi_ReqETF(service, markets, 2), -1);
     EXPECT_EQ(MDApi_SubscribeData(service, nullptr), -1);
     EXPECT_FALSE(MDApi_Level2AuthService(service, nullptr));
 }

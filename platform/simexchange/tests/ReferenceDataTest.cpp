@@ -210,7 +210,7 @@ TEST_F(ReferenceData, BrokenRowsAreSkippedWithALine)
         ASSERT_TRUE(QFile::copy(source + "/" + name, temp.file(name)));
     {
         std::ofstream out(temp.file("holdings.tsv").toStdString(), std::ios::app);
-        out << "880001\t999999\t1\tL\t100\t1.0\n";
+        out << "880001\t777777\t1\tL\t100\t1.0\n";
     }
     std::vector<std::string> lines;
     SimSettings settings;
@@ -219,5 +219,5 @@ TEST_F(ReferenceData, BrokenRowsAreSkippedWithALine)
     settings.log = [&](const std::string& line) { lines.push_back(line); };
     EXPECT_TRUE(ex.reset(settings));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("999999"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("777777"), std::string::npos) << lines[0];
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "include/MarketRecords.h"
+#include "platform/win32/Win32Types.h"
+
+// The calls of the index ticker into the market-data library and the business core, in one
+// place so that a test can hand it snapshots. The default forwards to the libraries.
+class IndexMarketCalls
+{
+public:
+    virtual ~IndexMarketCalls() = default;
+
+    // The installed calls; the libraries' own unless a test installed others.
+    static IndexMarketCalls& current();
+    // nullptr goes back to the libraries' own; the caller keeps the object alive meanwhile.
+    static void install(IndexMarketCalls* calls);
+
+    virtual int GetServerAccoutInfo(CTZDCMarketServerAccountInfo*& infos, int& count);
+    // CTZ_MarketManager::SendMarketRequset with the ticker's arguments.
+    virtual int SendIndexRequest(int serverId, HWND window, STTZ_SecurityCode* codes, int count);
+    virtual int GetIndexData(int serverId, char*& out, int& count, STTZ_SecurityCode* codes, int codeCount);
+    virtual void ReleaseData(void*& p, bool isArray);
+};

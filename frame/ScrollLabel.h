@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QLabel>
+
+// A label whose text runs from its right edge to its left edge, 1 pixel every 20 ms, and
+// starts again at the right edge once it has fully left.
+class ScrollLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kStepMs = 20;
+
+    explicit ScrollLabel(QWidget* parent = nullptr);
+
+    int offset() const { return m_offset; }
+    int textWidth() const { return m_textWidth; }
+    int labelWidth() const { return m_labelWidth; }
+    bool timerRunning() const { return m_timer.isActive(); }
+    int timerId() const { return m_timer.timerId(); }
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QBasicTimer m_timer;
+    int m_textWidth = 0;
+    int m_labelWidth = 0;
+    int m_offset = 0;
+};

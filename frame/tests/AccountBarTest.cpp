@@ -1,0 +1,201 @@
+#include "frame/NavigationMainTab.h"
+#include "frame/TZ_QTabHoldCredit.h"
+#include "frame/TZ_QTabHoldFuture.h"
+#include "frame/TZ_QTabHoldOption.h"
+#include "frame/TZ_QTabHoldStock.h"
+#include "frame/tests/FakeHoldingsCalls.h"
+#include "platform/tradehub/CSimFundFunctions.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimerEvent>
+#include <gtest/gtest.h>
+#include <memory>
+
+class AccountBarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        calls.login(3, "310000001", 10111);
+        calls.login(4, "810000001", 10113);
+        calls.addFund(110301, stockFunds('0', 12345.6, 1000.0, 11345.6, 800.25));
+        calls.addFund(130301, futureFunds(500000.0, 420000.5, -1250.0));
+    }
+    void TearDown() override
+    {
+        bar.reset();
+        EXPECT_EQ(calls.openBlocks, 0);   // every block handed out went back
+    }
+    void tick(HoldingsTab* tab)
+    {
+        QTimerEvent event(tab->timerId());
+        QApplication::sendEvent(tab, &event);
+    }
+    void tickAll()
+    {
+        tick(bar->stockTab());
+        tick(bar->creditTab());
+        tick(bar->futureTab());
+        tick(bar->optionTab());
+    }
+    QString text(const char* name) { return bar->findChild<QLabel*>(name)->text(); }
+    QStringList titles()
+    {
+        return {text("labelAssetGross"), text("labelAvbFund"), text("labelStockBalance"), text("labelDrawFund")};
+    }
+    QStringList figures()
+    {
+        return {text("labelAssetGrossText"), text("labelAvbFundText"), text("labelStockBalanceText"),
+                text("labelDrawFundText")};
+    }
+
+    FakeHoldingsCalls calls;
+    std::unique_ptr<NavigationMainTab> bar = std::make_unique<NavigationMainTab>();
+};
+
+TEST_F(AccountBarTest, ListsANormalAndAFuturesLoginAndShowsTheLastFound)
+{
+    EXPECT_EQ(bar->accountType(), -1);   // before start
+    EXPECT_EQ(NavigationMainTab::instance(), bar.get());
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("总资产："), QStringLiteral("可用资金："), QStringLiteral("市值："),
+                                     QStringLiteral("可取资金：")}));
+    EXPECT_EQ(figures(), (QStringList{"-", "-", "-", "-"}));
+
+    bar->start();
+    QComboBox* list = bar->accountList();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(0), "310000001");
+    EXPECT_EQ(list->itemText(1), "810000001");
+    EXPECT_EQ(list->currentText(), "810000001");
+    EXPECT_EQ(bar->accountType(), 10113);
+    for (HoldingsTab* tab : std::initializer_list<HoldingsTab*>{bar->stockTab(), bar->creditTab(), bar->futureTab(),
+                                                                bar->optionTab()})
+        EXPECT_EQ(tab->selectedType(), 10113);
+    EXPECT_EQ(bar->stockTab()->serverId(), 3);
+    EXPECT_EQ(bar->futureTab()->serverId(), 4);
+    EXPECT_EQ(bar->creditTab()->serverId(), -1);   // still searching
+
+    tickAll();
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("当前权益:"), QStringLiteral("可用保证金:"),
+                                     QStringLiteral("平仓盈亏:"), QString()}));
+    EXPECT_EQ(figures(), (QStringList{"500000.00", "420000.50", "-1250.00", QString()}));
+
+    // a second account of a listed type is not added
+    calls.login(5, "310000002", 10111);
+    tickAll();
+    EXPECT_EQ(list->count(), 2);
+}
+
+TEST_F(AccountBarTest, ChoosingTheNormalAccountSwitchesTheFigures)
+{
+    bar->start();
+    tickAll();
+    bar->accountList()->setCurrentIndex(0);
+    EXPECT_EQ(bar->accountType(), 10111);
+    EXPECT_EQ(figures(), (QStringList{"-", "-", "-", "-"}));   // the futures figures go at once
+    tickAll();
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("总资产："), QStringLiteral("可用资金："), QStringLiteral("市值："),
+                                     QStringLiteral("可取资金：")}));
+    EXPECT_EQ(figures(), (QStringList{"12345.60", "1000.00", "11345.60", "800.25"}));
+
+    bar->accountList()->setCurrentIndex(1);
+    tickAll();
+    EXPECT_EQ(figures(), (QStringList{"500000.00", "420000.50", "-1250.00", QString()}));
+}
+
+TEST_F(AccountBarTest, OnlyTheFirstRenminbiRecordCounts)
+{
+    calls.logins = {calls.logins[0]};
+    calls.funds[110301] = {};
+    calls.addFund(110301, stockFunds('1', 1, 1, 1, 1));
+    calls.addFund(110301, stockFunds('0', 2, 2, 2, 2));
+    calls.addFund(110301, stockFunds('0', 3, 3, 3, 3));
+    bar->start();
+    EXPECT_EQ(figures(), (QStringList{"2.00", "2.00", "2.00", "2.00"}));
+
+    calls.funds[110301] = {};
+    calls.addFund(110301, stockFunds('2', 9, 9, 9, 9));   // no renminbi record: nothing is shown
+    tick(bar->stockTab());
+    EXPECT_EQ(figures(), (QStringList{"-", "-", "-", "-"}));
+}
+
+TEST_F(AccountBarTest, FailedQueryClearsTheFigures)
+{
+    calls.logins = {calls.logins[0]};
+    bar->start();
+    EXPECT_EQ(figures()[0], "12345.60");
+    calls.funds[110301].result = -1;
+    tick(bar->stockTab());
+    EXPECT_EQ(figures(), (QStringList{"-", "-", "-", "-"}));
+}
+
+TEST_F(AccountBarTest, ItemsWithoutAccountRecordAreNeverTaken)
+{
+    calls.logins = {{3, 10111, nullptr, 1}, {4, 10111, FakeHoldingsCalls::account("310000009", 10111), 0}};
+    bar->start();
+    EXPECT_EQ(bar->accountList()->count(), 0);
+    EXPECT_EQ(bar->stockTab()->serverId(), -1);
+    calls.login(6, "310000003", 10111);
+    tick(bar->stockTab());
+    EXPECT_EQ(bar->accountList()->currentText(), "310000003");
+}
+
+TEST_F(AccountBarTest, TextsOfNoCurrentAccountKeepTheSelectedType)
+{
+    bar->start();
+    bar->accountList()->addItem("999999999", QString());
+    bar->accountList()->setCurrentIndex(2);
+    EXPECT_EQ(bar->accountType(), 10113);
+}
+
+TEST_F(AccountBarTest, AddButtonRunsTheLoginAndClearedBarStopsTheTabs)
+{
+    bar->start();
+    bar->addAccountButton()->click();
+    EXPECT_EQ(calls.loginRuns, 1);
+    const int before = calls.fundQueries;
+    NavigationMainTab::ClearInstance();
+    tickAll();
+    EXPECT_EQ(calls.fundQueries, before);
+}
+
+TEST(FundAnswers, RecordsOfTheFourAccountTypes)
+{
+    sim::Funds f;
+    f.currency = '0';
+    f.totalAssets = 1000;
+    f.available = 400;
+    f.marketValue = 600;
+    f.withdrawable = 300;
+    f.closeProfit = 12.5;
+    f.margin = 50;
+    f.frozenMargin = 5;
+    f.frozen = 1;
+    f.riskRatio = 0.25;
+    CTZTradeAccount account{};
+    std::strcpy(account.fundAccount, "1");
+    struct FundCase { int functionId; int size; int offsets[4]; double values[4]; };
+    const FundCase cases[] = {
+        {110301, 156, {132, 92, 116, 100}, {1000, 400, 600, 300}},
+        {120302, 369, {81, 41, 65, 49}, {1000, 400, 600, 300}},
+        {130301, 154, {82, 42, 106, 82}, {1000, 400, 12.5, 1000}},
+        {140301, 146, {82, 42, 106, 66}, {1000, 56, 400, 600}},
+    };
+    for (const FundCase& c : cases) {
+        SCOPED_TRACE(c.functionId);
+        const TradeAnswer answer = CSimFundFunctions::answerOf(c.functionId, account, {f});
+        ASSERT_EQ(answer.parts.count(0), 1u);
+        const TradeAnswer::Part& part = answer.parts.at(0);
+        EXPECT_EQ(part.recordSize, c.size);
+        ASSERT_EQ(part.count, 1);
+        EXPECT_EQ(part.bytes[40], '0');
+        for (int i = 0; i < 4; ++i) {
+            double value = 0;
+            std::memcpy(&value, part.bytes.data() + c.offsets[i], sizeof value);
+            EXPECT_DOUBLE_EQ(value, c.values[i]);
+        }
+        EXPECT_STREQ(answer.account.fundAccount, "1");
+    }
+}

@@ -1,0 +1,36 @@
+#include "frame/CrashDumpHandler.h"
+#include "platform/testkit/TestSupport.h"
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+// The probe is copied into a folder of its own, so that its report lands there.
+TEST(CrashHandler, CrashingProgramLeavesItsReportNamedByTheTime)
+{
+    testkit::TempFolder folder;
+    const QString probe = QDir(folder.path()).filePath("deskhost_crash_probe");
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/deskhost_crash_probe", probe));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QProcess process;
+    process.start(probe, QStringList());
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    const QStringList reports = QDir(folder.path()).entryList({"*.dmp"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    const QRegularExpressionMatch name =
+        QRegularExpression("^deskhost_crash_probe(\\d{14})\\.dmp$").match(reports.first());
+    ASSERT_TRUE(name.hasMatch()) << reports.first().toStdString();
+    const QDateTime stamp = QDateTime::fromString(name.captured(1), "yyyyMMddhhmmss");
+    EXPECT_GE(stamp, before.addMSecs(-before.time().msec()));
+    EXPECT_LE(stamp, after);
+
+    QFile report(QDir(folder.path()).filePath(reports.first()));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().contains("SIGABRT"));
+}

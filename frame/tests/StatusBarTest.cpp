@@ -1,0 +1,155 @@
+#include "frame/ScrollLabel.h"
+#include "frame/StatusBar.h"
+#include "frame/StatusLabel.h"
+#include "frame/ToolTip.h"
+#include "platform/testkit/TestSupport.h"
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QSignalSpy>
+#include <QTimerEvent>
+#include <gtest/gtest.h>
+
+TEST(StatusLabel, SignalsOncePerChangeAndRepolishes)
+{
+    StatusBar bar;
+    StatusLabel* trade = bar.tradeLight();
+    QSignalSpy changed(trade, &StatusLabel::statusChanged);
+    EXPECT_EQ(trade->status(), StatusLabel::None);
+
+    bar.setTradeStatus(StatusLabel::Warn);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(bar.tradeStatus(), StatusLabel::Warn);
+    EXPECT_EQ(trade->property("status").toInt(), 2);
+    bar.setTradeStatus(StatusLabel::Warn);
+    EXPECT_EQ(changed.count(), 1);   // the same state again: nothing
+    bar.setTradeStatus(StatusLabel::Success);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(bar.marketStatus(), StatusLabel::None);   // the other light is left alone
+}
+
+TEST(StatusLabel, TipLinesLeaveOutEmptyLinesAndEscapeSiteNames)
+{
+    StatusBar bar;
+    bar.setMarketTips({QStringLiteral("现货行情已连接:10.0.0.1:9001"), QString(), QStringLiteral("期货<b>x</b>&")});
+    const QString expected = QStringLiteral("<p style='line-height:120%'>现货行情已连接:10.0.0.1:9001<br>"
+                                            "期货&lt;b&gt;x&lt;/b&gt;&amp;<br></p>");
+    EXPECT_EQ(bar.marketLight()->tipText(), expected);
+    EXPECT_EQ(bar.marketLight()->tipWindow()->text(), expected);
+    EXPECT_EQ(bar.marketLight()->tipWindow()->objectName(), "marketTip");
+    EXPECT_EQ(bar.tradeLight()->tipWindow()->objectName(), "tradeTip");
+
+    StatusLabel bare;
+    bare.setTipLines({"a"});   // without a tip window nothing happens
+    EXPECT_TRUE(bare.tipText().isEmpty());
+}
+
+TEST(StatusBar, IndexPairsVersionAndWelcomeText)
+{
+    StatusBar bar;
+    EXPECT_EQ(bar.label("company")->text(), "Sorvane");
+    EXPECT_EQ(bar.scroller()->text(), QStringLiteral("欢迎使用Velmora证券交易Quillon!"));
+    bar.setHuIndex(QStringLiteral("上证指数："), "3000.00  1.00  0.03%", "color:#e90000;");
+    bar.setShenIndex(QStringLiteral("深证成指："), "1.00  -1.00  -50.00%", "color:#00e70b;");
+    bar.setBoardIndex("", "", "");
+    bar.setVersionText("V1.0");
+    EXPECT_EQ(bar.label("huTitle")->text(), QStringLiteral("上证指数："));
+    EXPECT_EQ(bar.label("huMsg")->text(), "3000.00  1.00  0.03%");
+    EXPECT_EQ(bar.label("huMsg")->styleSheet(), "color:#e90000;");
+    EXPECT_EQ(bar.label("shenMsg")->styleSheet(), "color:#00e70b;");
+    EXPECT_TRUE(bar.label("boardMsg")->text().isEmpty());
+    EXPECT_EQ(bar.versionText(), "V1.0");
+}
+
+TEST(ToolTip, FollowsTheMouseOverItsLightAndSitsAtItsCorner)
+{
+    StatusBar bar;
+    bar.resize(1086, 22);
+    bar.show();
+    ToolTip* tradeTip = bar.tradeLight()->tipWindow();
+    ToolTip* marketTip = bar.marketLight()->tipWindow();
+    tradeTip->setFixedSize(230, 100);   // as the application's style sheet makes it
+    tradeTip->hide();
+
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar.tradeLight(), &enter);
+    EXPECT_TRUE(tradeTip->isVisible());
+    // the bottom-right corner sits at the light's top-left corner shifted by the offsets,
+    // which an application style sheet of an earlier test may have set
+    const QPoint corner = bar.tradeLight()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(tradeTip->pos(), QPoint(corner.x() + tradeTip->rightOffset() - 230,
+                                      corner.y() + tradeTip->bottomOffset() - 100));
+
+    QApplication::sendEvent(bar.tradeLight(), &leave);
+    QApplication::sendEvent(bar.marketLight(), &enter);
+    EXPECT_FALSE(tradeTip->isVisible());
+    EXPECT_TRUE(marketTip->isVisible());
+
+    tradeTip->setRightOffset(31);
+    tradeTip->setBottomOffset(-5);
+    tradeTip->showAt(QPoint(500, 400));
+    EXPECT_EQ(tradeTip->pos(), QPoint(500 + 31 - 230, 400 - 5 - 100));
+}
+
+TEST(ToolTip, GoesWithItsLight)
+{
+    auto* light = new StatusLabel();
+    QPointer<ToolTip> tip = new ToolTip("tradeTip", QString());
+    light->setTipWindow(tip);
+    delete light;
+    EXPECT_TRUE(testkit::processEventsUntil([&]() { return tip.isNull(); }));
+}
+
+class ScrollLabelTest : public ::testing::Test
+{
+protected:
+    void tick()
+    {
+        QTimerEvent event(label.timerId());
+        QApplication::sendEvent(&label, &event);
+    }
+    void SetUp() override { label.show(); }
+    void resizeTo(int width) { label.resize(width, 20); }
+    void paint() { label.grab(); }
+
+    ScrollLabel label;
+};
+
+TEST_F(ScrollLabelTest, RunsAcrossAndStartsAgainAtTheRightEdge)
+{
+    EXPECT_TRUE(label.timerRunning());
+    label.setText("Quillon");
+    resizeTo(50);
+    paint();   // the new width is measured; nothing is drawn this time
+    const int width = label.textWidth();
+    ASSERT_GT(width, 0);
+    for (int i = 0; i < width + 50; ++i)
+        tick();
+    EXPECT_EQ(label.offset(), width + 50);
+    tick();
+    EXPECT_EQ(label.offset(), 0);
+}
+
+TEST_F(ScrollLabelTest, WidthAndTextRules)
+{
+    label.setText("Quillon");
+    resizeTo(200);
+    paint();
+    for (int i = 0; i < 7; ++i)
+        tick();
+    resizeTo(8);                       // 10 px and narrower: the label width stays
+    EXPECT_EQ(label.labelWidth(), 200);
+    resizeTo(300);                     // growing keeps the offset
+    EXPECT_EQ(label.labelWidth(), 300);
+    EXPECT_EQ(label.offset(), 7);
+    paint();                           // a text of the same width goes on where it was
+    EXPECT_EQ(label.offset(), 7);
+    label.setText("Quillon Quillon");  // another width restarts from the right edge
+    paint();
+    EXPECT_EQ(label.offset(), 0);
+    tick();
+    resizeTo(100);                     // shrinking restarts too
+    EXPECT_EQ(label.offset(), 0);
+}

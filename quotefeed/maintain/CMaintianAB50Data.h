@@ -1,0 +1,67 @@
+#pragma once
+
+#include "include/OrderQueueRecords.h"
+#include "platform/quotewire/MDApiStreamRecords.h"
+#include "quotefeed/CTZ_MarketMaintian.h"
+#include "quotefeed/maintain/CodeRegistrations.h"
+#include "quotefeed/maintain/RetryCodeSet.h"
+#include "quotefeed/maintain/WindowRegistrations.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Order queues at the best prices of Shenzhen and Shanghai stocks (data type 1112 on the stock
+// server): the last bid and ask queue of each subscribed stock.
+class CMaintianAB50Data : public CTZ_MarketMaintian
+{
+public:
+    // The two sides of one stock, the bid side first.
+    struct QueuePair
+    {
+        MDAPI_OrderQueue bid;
+        MDAPI_OrderQueue ask;
+    };
+
+    CMaintianAB50Data();
+    ~CMaintianAB50Data() override;
+
+    void OnTimer(int reserved) override;
+    void NotifyWnd(HWND hwnd) override;
+    void CheckWnd() override;
+    void ClearCache() override;
+    void ReUpdate() override;
+    void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,
+                   int msgLen) override;
+    void OnRspSubscribe(const MDAPI_AnsSubscription* answer) override;
+    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3, char* list4,
+                char* list5) override;
+    int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
+                TZ_ENUM_TICKDATA tick) override;
+
+    // Kept in the place of the snapshot cache's per-code notification; the last push tells whom.
+    virtual void NotifyCodeWnd();
+    // Sends the retry set again, at most every 10 s.
+    virtual int SendSubscribe();
+
+    std::int64_t Identity() const { return m_identity.load(); }
+
+private:
+    void PutRetry(const std::vector<MarketCodeItem>& items);
+    int SendBatch(std::int64_t identity, int subType, const std::vector<MarketCodeItem>& items, int successLevel,
+                  int failureLevel);
+    static void FillSide(const MDAPI_OrderQueue& side, CTZDCM_struOrderQueueData& out);
+
+    CodeRegistrations m_codes;          // code key -> item and watching windows
+    WindowRegistrations m_windows;      // the set of windows that asked
+    std::map<std::string, QueuePair> m_cache;   // code key -> last pair
+    std::vector<std::string> m_lastPush;        // keys of the latest push, in key order
+    mutable std::mutex m_cacheLock;
+    RetryCodeSet m_retrySet;
+    std::atomic<std::int64_t> m_identity{0};
+    std::atomic<int> m_subscribed{0};
+    std::atomic<int> m_identityKnown{0};
+};

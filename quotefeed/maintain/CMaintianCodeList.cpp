@@ -1,0 +1,327 @@
+#include "quotefeed/maintain/CMaintianCodeList.h"
+
+#include "include/WindowMessageIds.h"
+#include "platform/baseutil/ReadLockGuard.h"
+#include "platform/baseutil/WriteLockGuard.h"
+#include "platform/quotewire/MDApi.h"
+#include "platform/quotewire/MDApiReference.h"
+#include "platform/win32/WindowMessages.h"
+#include "quotefeed/MarketLog.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int GETDATA_SLACK = 10;   // bytes behind the records of a handed-out array
+
+} // namespace
+
+CMaintianCodeList::CMaintianCodeList(const CodeListTexts& texts) : m_texts(texts)
+{
+    m_apiKind = MDAPI_KIND_CODE_LIST;
+    m_marketClass = texts.marketClass;
+    SetDataType(texts.dataType);
+    for (int market : m_texts.markets)
+        m_received[market];
+}
+
+bool CMaintianCodeList::OwnsMarket(int market) const
+{
+    return std::find(m_texts.markets.begin(), m_texts.markets.end(), market) != m_texts.markets.end();
+}
+
+std::string CMaintianCodeList::AnswerWho() const
+{
+    if (m_texts.answerPrefix)
+        return m_texts.answerPrefix;
+    return std::string("账户[") + LoginAccount().userId + "]";
+}
+
+bool CMaintianCodeList::AnyReceivedEmpty()
+{
+    util::ReadLockGuard guard(m_receivedLock);
+    for (int market : m_texts.markets) {
+        auto it = m_received.find(market);
+        if (it == m_received.end() || it->second.empty())
+            return true;
+    }
+    return false;
+}
+
+std::vector<int> CMaintianCodeList::MarketsToAsk()
+{
+    const std::string user = LoginAccount().userId;
+    std::vector<int> markets;
+    util::ReadLockGuard guard(m_receivedLock);
+    for (int market : m_texts.markets) {
+        auto it = m_received.find(market);
+        if (ServedMarket(market) <= 0 || (it != m_received.end() && !it->second.empty()))
+            continue;
+        markets.push_back(market);
+        MARKET_LOG(MLOG_INFO, m_texts.tag, "%s账户[%s]请求代码列表，市场类型:%s", m_texts.word, user.c_str(),
+                   m_texts.marketNames.at(market));
+    }
+    return markets;
+}
+
+void CMaintianCodeList::OnTimer(int)
+{
+    if (m_reUpdate.load() == 1) {
+        util::WriteLockGuard guard(m_receivedLock);
+        for (auto& entry : m_received)
+            entry.second.clear();
+    } else if (!AnyReceivedEmpty()) {
+        return;
+    }
+    const std::int64_t now = ClockNow();
+    const std::int64_t passed = now - m_clockStamp;
+    if (passed < 0 || passed <= m_requestInterval)
+        return;
+
+    const std::vector<int> markets = MarketsToAsk();
+    if (markets.empty()) {
+        MARKET_LOG(MLOG_INFO, m_texts.tag, "%s账户[%s]请求代码列表，%s", m_texts.word, LoginAccount().userId,
+                   m_texts.noneServed);
+        m_requestInterval = std::min(m_requestInterval + BACKOFF_STEP_MS, LIST_INTERVAL_MS);
+    } else if (MDApi_ReqSecurityCode(m_serviceHandle, markets.data(), static_cast<int>(markets.size())) == 0) {
+        MARKET_LOG(MLOG_TRACE, m_texts.tag, "调用API接口函数 MDApi_ReqSecurityCode() 成功");
+        m_requestInterval = LIST_INTERVAL_MS;
+    } else {
+        MARKET_LOG(MLOG_FATAL, m_texts.tag, "调用API接口函数 MDApi_ReqSecurityCode() 失败");
+    }
+    m_clockStamp = now;
+}
+
+void CMaintianCodeList::ReadGroups(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
+                                   CodeLists& lists)
+{
+    for (const MDAPI_AnsSecurityCode& group : MaintianAnswerGroups::Read<MDAPI_AnsSecurityCode>(head, layout, data,
+                                                                                                 m_texts.tag)) {
+        if (group.nAnsResult != 0) {
+            char info[sizeof(group.Info) + 1] = {};
+            std::memcpy(info, group.Info, sizeof(group.Info));
+            MARKET_LOG(MLOG_ERROR, m_texts.tag, "代码请求失败：eMarketType = %d, nAnsResult = %d, Info = %s",
+                       group.eMarketType, group.nAnsResult, MarketLog::Text(info, sizeof(info)).c_str());
+            continue;
+        }
+        if (!MaintianAnswerGroups::RecordsFit(m_texts.tag, "代码", group.eMarketType, group.count, group.size,
+                                              group.records, sizeof(MarketCodeItem)))
+            continue;
+        if (group.count > 0) {
+            std::vector<MarketCodeItem>& list = lists[group.eMarketType];
+            list.resize(static_cast<std::size_t>(group.count));
+            std::memcpy(list.data(), group.records, list.size() * sizeof(MarketCodeItem));
+        }
+        MARKET_LOG(MLOG_INFO, m_texts.tag, "接收代码应答：eMarketType = %d, count=%d", group.eMarketType, group.count);
+    }
+}
+
+void CMaintianCodeList::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
+                                  const char* msg, int)
+{
+    if (!head)
+        return;
+    const std::string who = AnswerWho();
+    if (head->result != 0) {
+        MARKET_LOG(MLOG_ERROR, m_texts.tag, "%s获取代码列表失败, msg=%s", who.c_str(), MarketLog::Text(msg).c_str());
+        return;
+    }
+    MARKET_LOG(MLOG_INFO, m_texts.tag, "%s获取代码列表成功", who.c_str());
+    if (!layout || !data) {
+        MARKET_LOG(MLOG_INFO, m_texts.tag, "%s获取代码列表pHead和pData数据为空", who.c_str());
+        return;
+    }
+
+    CodeLists arrived;
+    for (int market : m_texts.markets)
+        arrived[market];
+    ReadGroups(head, layout, data, arrived);
+
+    bool changed = false;
+    std::size_t total = 0;
+    {
+        util::WriteLockGuard guard(m_receivedLock);
+        for (auto& entry : arrived) {
+            if (entry.second.empty())
+                continue;
+            m_received[entry.first] = std::move(entry.second);
+            changed = true;
+        }
+        for (int market : m_texts.markets)
+            total += m_received[market].size();   // entries of the class's markets exist from construction
+    }
+    if (total == 0)
+        return;
+
+    m_reUpdate.exchange(0);
+    if (changed) {
+        PublishAnswer();
+        util::ReadLockGuard guard(m_receivedLock);
+        (MarketSingleton::GetInstance()->*m_texts.storeTable)(m_received);
+    }
+    MARKET_LOG(MLOG_INFO, m_texts.tag, "账户[%s]设置%s代码列表,个数[%d]", LoginAccount().userId, m_texts.totalWord,
+               static_cast<int>(total));
+}
+
+STTZ_SecurityCode CMaintianCodeList::SecurityCodeOf(const MarketCodeItem& item, bool keepsSecondCode)
+{
+    STTZ_SecurityCode record;
+    std::memset(&record, 0, sizeof(record));
+    // The code field takes the item's code and the 8 bytes behind it.
+    const char* bytes = reinterpret_cast<const char*>(&item);
+    std::memcpy(record.code, bytes + offsetof(MarketCodeItem, code), sizeof(record.code));
+    if (keepsSecondCode)
+        std::memcpy(record.code2, bytes + offsetof(MarketCodeItem, code2), sizeof(record.code2));
+    std::memcpy(record.name, item.name, sizeof(record.name));
+    char name[sizeof(item.name) + 1] = {};
+    std::memcpy(name, item.name, sizeof(item.name));
+    GetPinyinInitials(name, record.pinyin);
+    record.market = item.market;
+    record.kind = item.kind;
+    record.decimals = item.decimals;
+    return record;
+}
+
+void CMaintianCodeList::PublishAnswer()
+{
+    CodeLists received;
+    {
+        util::ReadLockGuard guard(m_receivedLock);
+        received = m_received;
+    }
+    RecordIndex index;
+    {
+        util::ReadLockGuard guard(m_indexLock);
+        index = m_index;
+    }
+
+    std::map<int, std::vector<STTZ_SecurityCode>> candidates;
+    for (int market : m_texts.markets)
+        candidates[market];
+    for (const auto& list : received) {
+        std::map<std::string, STTZ_SecurityCode>& records = index[list.first];
+        for (const MarketCodeItem& item : list.second) {
+            char code[sizeof(item.code) + 1] = {};
+            std::memcpy(code, item.code, sizeof(item.code));
+            auto known = records.find(code);
+            // Only new codes and codes whose name changed are converted again.
+            if (known == records.end() || std::memcmp(known->second.name, item.name, sizeof(item.name)) != 0) {
+                const STTZ_SecurityCode record = SecurityCodeOf(item, m_texts.keepsSecondCode);
+                known = records.insert_or_assign(code, record).first;
+                util::WriteLockGuard guard(m_indexLock);
+                m_index[list.first][code] = record;
+            }
+            auto candidate = candidates.find(list.first);
+            if (candidate != candidates.end())
+                candidate->second.push_back(known->second);
+        }
+    }
+
+    bool any = false;
+    {
+        util::WriteLockGuard guard(m_publishedLock);
+        for (auto& entry : candidates) {
+            if (entry.second.empty())
+                continue;
+            m_published[entry.first] = std::move(entry.second);
+            any = true;
+        }
+    }
+    if (any)
+        NotifyWnd(0);
+}
+
+int CMaintianCodeList::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*, char*)
+{
+    if (loggedIn == 0) {
+        MARKET_LOG(MLOG_ERROR, m_texts.tag, "行情服务器未登陆！");
+        return -1;
+    }
+    if (apiKind != m_apiKind || !head)
+        return -1;
+    const HWND window = head->replyWindow;
+    m_windows.Add(window);
+    util::ReadLockGuard guard(m_publishedLock);
+    for (int market : m_texts.markets) {
+        auto it = m_published.find(market);
+        if (it != m_published.end() && !it->second.empty()) {
+            NotifyWnd(window);
+            break;
+        }
+    }
+    return 0;
+}
+
+int CMaintianCodeList::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
+{
+    delete[] out;
+    out = nullptr;
+    if (apiKind != m_apiKind)
+        return -1;
+    util::ReadLockGuard guard(m_publishedLock);
+    std::vector<int> markets = m_texts.markets;
+    std::sort(markets.begin(), markets.end());
+    std::size_t total = 0;
+    for (int market : markets) {
+        auto it = m_published.find(market);
+        if (it != m_published.end())
+            total += it->second.size();
+    }
+    count = static_cast<int>(total);
+    if (total == 0)
+        return 0;
+    const std::size_t bytes = total * sizeof(STTZ_SecurityCode) + GETDATA_SLACK;
+    out = new (std::nothrow) char[bytes];
+    if (!out) {
+        count = 0;
+        MARKET_LOG(MLOG_ERROR, m_texts.tag, "申请内存失败");
+        return -1;
+    }
+    std::memset(out, 0, bytes);
+    char* at = out;
+    for (int market : markets) {
+        auto it = m_published.find(market);
+        if (it == m_published.end() || it->second.empty())
+            continue;
+        std::memcpy(at, it->second.data(), it->second.size() * sizeof(STTZ_SecurityCode));
+        at += it->second.size() * sizeof(STTZ_SecurityCode);
+    }
+    return 0;
+}
+
+void CMaintianCodeList::NotifyWnd(HWND hwnd)
+{
+    if (hwnd != 0) {
+        PostMessageA(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
+        return;
+    }
+    m_windows.NotifyLive(NotifyRecord());
+}
+
+void CMaintianCodeList::CheckWnd()
+{
+    m_windows.RemoveDead();
+}
+
+void CMaintianCodeList::ClearCache()
+{
+    util::WriteLockGuard guard(m_receivedLock);
+    for (auto& entry : m_received)
+        entry.second.clear();
+}
+
+void CMaintianCodeList::ReUpdate()
+{
+    ClearCache();
+    m_reUpdate.exchange(1);
+    m_requestInterval = FIRST_INTERVAL_MS;
+    NotifyWnd(0);
+}
+
+void CMaintianCodeList::ReUpdateCode(int)
+{
+    ReUpdate();
+}

@@ -1,0 +1,273 @@
+#include "quotefeed/maintain/MinuteSeriesMaintian.h"
+
+#include "platform/quotewire/MDApiDataBlock.h"
+#include "platform/win32/WindowMessages.h"
+#include "quotefeed/MarketLog.h"
+#include "quotefeed/MarketSingleton.h"
+#include "quotefeed/maintain/RecordText.h"
+#include "quotefeed/maintain/SeriesFamily.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+std::int64_t TagOfWindow(HWND hwnd)
+{
+    return static_cast<std::int64_t>(static_cast<std::int32_t>(hwnd));
+}
+
+HWND WindowOfTag(std::int64_t tag)
+{
+    return static_cast<HWND>(static_cast<std::uint64_t>(tag) & 0xFFFFFFFFu);
+}
+
+} // namespace
+
+MinuteSeriesMaintian::MinuteSeriesMaintian(const Profile& profile) : m_profile(profile)
+{
+    m_apiKind = profile.apiKind;
+    m_marketClass = profile.marketClass;
+    SetDataType(profile.dataType);
+}
+
+MinuteSeriesMaintian::~MinuteSeriesMaintian() = default;
+
+bool MinuteSeriesMaintian::MarketHandled(int market) const
+{
+    return market >= m_profile.firstMarket && market <= m_profile.lastMarket;
+}
+
+void MinuteSeriesMaintian::ReadCode(const char* codes, int index, std::string& code, int& market) const
+{
+    seriesfamily::ReadCode(codes, index, m_profile.codeStride, 0, m_profile.marketOffset, m_profile.marketOffset, code,
+                           market);
+    market = ConvertReqMarket(market);
+}
+
+int MinuteSeriesMaintian::Request(HWND hwnd, int start, const std::vector<MarketCodeItem>& items, bool fromTimer)
+{
+    const char* tag = m_profile.tag;
+    const char* line = fromTimer ? m_profile.timerRequestLine : m_profile.requestLine;
+    const bool code2 = m_profile.lineShowsCode2;
+    ApiBatch::Lines lines{tag, MLOG_TRACE, MLOG_TRACE,
+                          [=](const MarketCodeItem& item) {
+                              const std::string code = code2 ? recordtext::Of(item.code2) : recordtext::Of(item.code);
+                              MARKET_LOG(MLOG_TRACE, tag, line, code.c_str(), item.market, 0, start, 0);
+                          },
+                          fromTimer ? m_profile.timerOk : m_profile.requestOk,
+                          fromTimer ? m_profile.timerFailed : m_profile.requestFailed};
+    const ApiBatch::SeriesAsk ask{m_profile.call, m_marketClass, TagOfWindow(hwnd), start, 0, 0};
+    return ApiBatch::RequestSeries(m_serviceHandle, ask, items, lines);
+}
+
+int MinuteSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*, char*,
+                                  char*)
+{
+    if (loggedIn == 0) {
+        MARKET_LOG(MLOG_ERROR, m_profile.tag, "%s", m_profile.notLoggedIn);
+        return -1;
+    }
+    if (apiKind != m_apiKind || !head || !codes || head->codeCount <= 0)
+        return -1;
+    const HWND hwnd = head->replyWindow;
+    // A null window would mean every window to the notification: nobody asked for that.
+    if (hwnd == 0) {
+        MARKET_LOG(MLOG_ERROR, m_profile.tag, "%s", m_profile.noWindow);
+        return -1;
+    }
+    m_windows.Reset(hwnd);
+
+    bool anyFound = false;
+    std::vector<MarketCodeItem> newItems;
+    std::vector<std::pair<MarketCodeItem, int>> refreshes;   // a held code and its first minute
+    for (int i = 0; i < head->codeCount; ++i) {
+        std::string code;
+        int market = -1;
+        ReadCode(codes, i, code, market);
+        if (!MarketHandled(market))
+            continue;
+        const std::string key = CodeKey(code.c_str(), market);
+        MarketCodeItem item;
+        if (!FindCode(key, &item))
+            continue;
+        anyFound = true;
+        m_windows.AppendKey(hwnd, key);
+        std::lock_guard<std::mutex> guard(m_cacheLock);
+        auto it = m_cache.find(key);
+        if (it == m_cache.end())
+            newItems.push_back(item);
+        else
+            refreshes.emplace_back(item, it->second.empty() ? 0 : seriesfamily::TimeOf(it->second.front()));
+    }
+    if (!anyFound)
+        return -1;
+
+    // A held code is asked for again from its first minute on, which renews every minute since.
+    bool failed = false;
+    for (const auto& refresh : refreshes) {
+        const int result = Request(hwnd, refresh.second, {refresh.first}, false);
+        if (result == ApiBatch::NO_MEMORY)
+            return -1;
+        failed = failed || result != 0;
+    }
+    if (newItems.empty()) {
+        NotifyWnd(hwnd);
+        return failed ? -1 : 0;
+    }
+    const int result = Request(hwnd, 0, newItems, false);
+    return (result == 0 && !failed) ? 0 : -1;
+}
+
+void MinuteSeriesMaintian::OnTimer(int)
+{
+    if (m_reUpdate.load() == 0 || m_windows.Empty() || m_marketClass > 3
+        || MarketSingleton::GetInstance()->GetCodeCount(m_marketClass) <= 0)
+        return;
+    m_reUpdate.store(0);
+    for (const auto& entry : m_windows.Entries()) {
+        std::vector<MarketCodeItem> items;
+        for (const std::string& key : entry.second) {
+            MarketCodeItem item;
+            if (FindCode(key, &item))
+                items.push_back(item);
+        }
+        // Also without a code: the answer tells the window that its series are back.
+        if (Request(entry.first, 0, items, true) == ApiBatch::NO_MEMORY)
+            return;
+    }
+}
+
+void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
+                                     const char* msg, int)
+{
+    if (!head)
+        return;
+    if (head->result != 0) {
+        MARKET_LOG(MLOG_ERROR, m_profile.tag, m_profile.answerFailed, MarketLog::Text(msg).c_str());
+        return;
+    }
+    MARKET_LOG(MLOG_DEBUG, m_profile.tag, "%s", m_profile.answerOk);
+    if (!layout || !data) {
+        MARKET_LOG(MLOG_DEBUG, m_profile.tag, "%s", m_profile.answerEmpty);
+        return;
+    }
+    // One walk over the blocks: repeating it for the head's count would only store the points again.
+    std::int64_t lastTag = 0;
+    for (std::uint32_t b = 0; b < layout->groupCount; ++b) {
+        MDAPI_DataBlock block;
+        std::memcpy(&block, data + static_cast<std::size_t>(b) * layout->groupStride, sizeof(block));
+        lastTag = block.requestId;
+        for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
+            const Point point = seriesfamily::CopyRecord<Point>(
+                block.records + static_cast<std::size_t>(r) * block.recordStride, block.recordStride,
+                m_profile.pointSize);
+            LogPoint(point);
+            StoreAnswer(point);
+        }
+    }
+    const HWND window = WindowOfTag(lastTag);
+    if (window != 0 && IsWindow(window))
+        NotifyWnd(window);
+    else
+        NotifyWnd(0);
+}
+
+void MinuteSeriesMaintian::SavePoint(const Point& point)
+{
+    const std::string key = seriesfamily::KeyOf(point);
+    const int date = seriesfamily::DateOf(point);
+    const int time = seriesfamily::TimeOf(point);
+    std::lock_guard<std::mutex> guard(m_cacheLock);
+    try {
+        Series& series = m_cache[key];
+        if (!series.empty()) {
+            const int seriesDate = seriesfamily::DateOf(series.front());
+            // The minutes of a new day would otherwise overwrite those of the day before.
+            if (date > seriesDate)
+                series.clear();
+            else if (date < seriesDate)
+                return;
+        }
+        for (Point& stored : series) {
+            if (seriesfamily::TimeOf(stored) == time) {
+                stored = point;
+                return;
+            }
+        }
+        series.push_back(point);
+    } catch (const std::bad_alloc&) {
+        MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
+    }
+}
+
+void MinuteSeriesMaintian::NotifyWnd(HWND hwnd)
+{
+    if (hwnd != 0) {
+        PostNotify(hwnd);
+        return;
+    }
+    for (HWND window : m_windows.LiveWindows())
+        PostNotify(window);
+}
+
+void MinuteSeriesMaintian::ClearCache()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_cacheLock);
+        m_cache.clear();
+    }
+    if (m_profile.clearLine)
+        MARKET_LOG(MLOG_TRACE, m_profile.tag, "%s", m_profile.clearLine);
+}
+
+void MinuteSeriesMaintian::ReUpdate()
+{
+    ClearCache();
+    m_reUpdate.store(1);
+    if (m_profile.reUpdateLine)
+        MARKET_LOG(MLOG_TRACE, m_profile.tag, "%s", m_profile.reUpdateLine);
+    NotifyWnd(0);
+}
+
+int MinuteSeriesMaintian::GetData(int, char*& out, int& count, int, char* codes, int, TZ_ENUM_TICKDATA)
+{
+    if (!codes)
+        return -1;
+    delete[] out;
+    out = nullptr;
+    count = 0;
+    std::string code;
+    int market = -1;
+    ReadCode(codes, 0, code, market);
+    const std::string key = CodeKey(code.c_str(), market);
+
+    Series series;
+    {
+        std::lock_guard<std::mutex> guard(m_cacheLock);
+        auto it = m_cache.find(key);
+        if (it == m_cache.end())
+            return -1;
+        series = it->second;
+    }
+    if (series.empty())
+        return 0;
+    const std::size_t outSize = m_profile.outSize;
+    char* buffer = new (std::nothrow) char[series.size() * outSize];
+    if (!buffer) {
+        MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
+        return -1;
+    }
+    std::memset(buffer, 0, series.size() * outSize);
+    // Every point of the series is of the same code: one look-up serves them all.
+    MarketCodeItem item;
+    std::memset(&item, 0, sizeof(item));
+    const bool found = FindCode(key, &item);
+    for (const Point& point : series) {
+        FillOut(point, found, item, buffer + static_cast<std::size_t>(count) * outSize);
+        ++count;
+    }
+    out = buffer;
+    return 0;
+}

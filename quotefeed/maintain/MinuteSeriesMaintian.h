@@ -1,0 +1,97 @@
+#pragma once
+
+#include "quotefeed/CTZ_MarketMaintian.h"
+#include "quotefeed/maintain/ApiBatch.h"
+#include "quotefeed/maintain/WindowRegistrations.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The mechanism of the request-only minute caches (stock 1200, index 1201, option 1203, Hong
+// Kong 1204): the codes a window asks for that the cache does not hold are requested in one
+// call, those it holds are refreshed from their first minute on, every answered point is kept
+// per code and minute, and the window is told. A series holds one trading day. After a
+// reconnect every window's codes are requested again. A cache gives its records, its code
+// table and its texts.
+class MinuteSeriesMaintian : public CTZ_MarketMaintian
+{
+public:
+    // Room for the largest API point of the family (a stock minute: 104 bytes).
+    static constexpr std::size_t POINT_CAPACITY = 104;
+    using Point = std::array<char, POINT_CAPACITY>;
+
+    struct Profile
+    {
+        const char* tag;
+        int dataType;
+        int apiKind;
+        int marketClass;
+        ApiBatch::Series call;
+        int codeStride;             // distance of the callers' code records
+        int marketOffset;           // of the market in a code record; the code text lies before it
+        int firstMarket;            // markets a request may name
+        int lastMarket;
+        std::size_t pointSize;      // bytes of the API's point
+        std::size_t outSize;        // bytes of the caller's point
+        bool lineShowsCode2;        // the request line shows the item's second code, else its code
+        const char* notLoggedIn;
+        const char* noWindow;
+        const char* requestLine;        // code, market, date, start, end
+        const char* timerRequestLine;
+        const char* requestOk;
+        const char* requestFailed;
+        const char* timerOk;
+        const char* timerFailed;
+        const char* answerFailed;       // msg
+        const char* answerOk;
+        const char* answerEmpty;
+        const char* clearLine;          // null: none
+        const char* reUpdateLine;       // null: none
+    };
+
+    explicit MinuteSeriesMaintian(const Profile& profile);
+    ~MinuteSeriesMaintian() override;
+
+    void OnTimer(int reserved) override;
+    void NotifyWnd(HWND hwnd) override;
+    void ClearCache() override;
+    void ReUpdate() override;
+    void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,
+                   int msgLen) override;
+    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3, char* list4,
+                char* list5) override;
+    int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
+                TZ_ENUM_TICKDATA tick) override;
+
+protected:
+    // The cache's code table.
+    virtual bool FindCode(const std::string& key, MarketCodeItem* item) const = 0;
+    // Stores one answered point (through the cache's SaveAnswer).
+    virtual void StoreAnswer(const Point& point) = 0;
+    // One point's debug line.
+    virtual void LogPoint(const Point& point) const = 0;
+    // Fills one zeroed caller point; found tells whether the code table knows the code and
+    // item is its entry.
+    virtual void FillOut(const Point& point, bool found, const MarketCodeItem& item, char* out) = 0;
+
+    // The family's rule: a point of a stored minute replaces it, another is appended; a point
+    // of a later trading day starts the series anew and one of an earlier day is dropped.
+    void SavePoint(const Point& point);
+
+private:
+    using Series = std::vector<Point>;
+
+    int Request(HWND hwnd, int start, const std::vector<MarketCodeItem>& items, bool fromTimer);
+    bool MarketHandled(int market) const;
+    void ReadCode(const char* codes, int index, std::string& code, int& market) const;
+
+    Profile m_profile;
+    WindowRegistrations m_windows;          // window -> known codes of its last request
+    std::map<std::string, Series> m_cache;  // code key -> points in order of first arrival
+    mutable std::mutex m_cacheLock;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "include/MarketRecords.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Codes whose subscription or request failed and is to be sent again, by code key, under a
+// recursive lock of their own (a sender may hold it across its API call).
+class RetryCodeSet
+{
+public:
+    // Stores the items under the keys of their code and market; an existing entry is overwritten.
+    void Put(const std::vector<MarketCodeItem>& items);
+    void Put(const std::string& key, const MarketCodeItem& item);
+    void Remove(const std::string& key);
+    void Clear();
+    bool Empty() const;
+    // The items in key order.
+    std::vector<MarketCodeItem> Items() const;
+
+    std::recursive_mutex& Lock() { return m_lock; }
+
+private:
+    mutable std::recursive_mutex m_lock;
+    std::map<std::string, MarketCodeItem> m_items;
+};

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "include/MarketRecords.h"
+#include "quotefeed/maintain/RecordText.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// What the series caches (ticks, trades, orders, minutes) share: reading the callers' code
+// records and keeping a code's records in order. The API's records of every series start
+// with the market at 0, the code (16 bytes) at 4, the date at 20 and the time at 24; the
+// caches keep them as fixed arrays of bytes (std::array<char, N>), zero beyond the record.
+namespace seriesfamily {
+
+// Offset of the market in the tick, trade and order code records; a record of these caches
+// must reach past it.
+constexpr int SERIES_MARKET_OFFSET = 72;
+constexpr int SERIES_CODE_FIELDS_END = SERIES_MARKET_OFFSET + 4;
+
+// Distance of the callers' code records: the record size of the head when it holds the code
+// and the market, else the cache's own. Callers write the size of the records they send.
+inline int CodeStride(const MarketRequestHead& head, int ownStride)
+{
+    return head.recordSize >= SERIES_CODE_FIELDS_END ? head.recordSize : ownStride;
+}
+
+// Code text (codeWidth bytes at codeOffset, up to its first NUL) and market (at
+// marketOffset) of the index-th code record.
+inline void ReadCode(const char* codes, int index, int stride, int codeOffset, int codeWidth, int marketOffset,
+                     std::string& code, int& market)
+{
+    const char* record = codes + static_cast<std::size_t>(index) * static_cast<std::size_t>(stride);
+    code = recordtext::Of(record + codeOffset, static_cast<std::size_t>(codeWidth));
+    std::int32_t value = 0;
+    std::memcpy(&value, record + marketOffset, sizeof(value));
+    market = value;
+}
+
+template <class Record>
+int TimeOf(const Record& record)
+{
+    std::int32_t time = 0;
+    std::memcpy(&time, record.data() + 24, sizeof(time));
+    return time;
+}
+
+template <class Record>
+int DateOf(const Record& record)
+{
+    std::int32_t date = 0;
+    std::memcpy(&date, record.data() + 20, sizeof(date));
+    return date;
+}
+
+// The code key "%s%d" of a record's code and market.
+template <class Record>
+std::string KeyOf(const Record& record)
+{
+    std::int32_t market = 0;
+    std::memcpy(&market, record.data(), sizeof(market));
+    return recordtext::Of(record.data() + 4, 16) + std::to_string(market);
+}
+
+// Copies one record of an answer block (its stride may differ from the record's size) into
+// a zeroed array.
+template <class Record>
+Record CopyRecord(const char* at, std::uint32_t stride, std::size_t recordSize)
+{
+    Record record{};
+    const std::size_t size = std::min<std::size_t>({stride, recordSize, record.size()});
+    std::memcpy(record.data(), at, size);
+    return record;
+}
+
+// Puts the record after the records of the same or an earlier time, so that the series stays
+// in time order and records of one time keep their arrival order. An exact repeat of a record
+// of the same time (an answer overlapping a push) is dropped: false.
+template <class Record>
+bool InsertInTimeOrder(std::vector<Record>& series, const Record& record)
+{
+    const int time = TimeOf(record);
+    auto later = std::upper_bound(series.begin(), series.end(), time,
+                                  [](int t, const Record& stored) { return t < TimeOf(stored); });
+    for (auto it = later; it != series.begin();) {
+        --it;
+        if (TimeOf(*it) != time)
+            break;
+        if (*it == record)
+            return false;
+    }
+    series.insert(later, record);
+    return true;
+}
+
+// Drops the oldest records beyond the limit (0: no limit).
+template <class Record>
+void KeepLatest(std::vector<Record>& series, std::size_t limit)
+{
+    if (limit > 0 && series.size() > limit)
+        series.erase(series.begin(), series.end() - static_cast<std::ptrdiff_t>(limit));
+}
+
+} // namespace seriesfamily
