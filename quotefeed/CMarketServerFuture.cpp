@@ -1,5 +1,6 @@
 #include "quotefeed/CMarketServerFuture.h"
 
+#include "quotefeed/MarketKindTable.h"
 #include "quotefeed/maintain/CMaintianFutTickTrans.h"
 #include "quotefeed/maintain/CMaintianFutureBasicInfo.h"
 #include "quotefeed/maintain/CMaintianFutureCodeList.h"
@@ -9,35 +10,12 @@
 
 namespace {
 
-struct KindPair
-{
-    int from;
-    int to;
-};
-
-// Data type -> API kind of the requests; a data type not listed goes as kind 4.
-const KindPair apiKinds[] = {
-    {100, 4}, {1011, 5}, {1037, 20}, {1103, 9}, {1113, 3}, {1202, 1},
-};
-
-// API kind -> data type of the answers, per sub-kind.
-const KindPair plainKinds[] = {
-    {1, 100}, {5, 1011}, {9, 1103}, {20, 1037},
-};
-
-const KindPair seriesKinds[] = {
-    {1, 1202}, {3, 1113},
-};
-
-template <size_t N>
-int findSecond(const KindPair (&table)[N], int from, int missing = -1)
-{
-    for (const auto& pair : table) {
-        if (pair.from == from)
-            return pair.to;
-    }
-    return missing;
-}
+// Requests: data type -> API kind (unlisted: 4); answers: API kind -> data type for plain,
+// series and derived data.
+const MarketKindTable kinds(
+    {{100, 4}, {1011, 5}, {1037, 20}, {1103, 9}, {1113, 3}, {1202, 1}},
+    {{1, 100}, {5, 1011}, {9, 1103}, {20, 1037}},
+    {{1, 1202}, {3, 1113}});
 
 } // namespace
 
@@ -65,20 +43,10 @@ void CMarketServerFuture::CreateMaintian()
 
 void CMarketServerFuture::DataTypeToApiKind(int dataType, int& apiKind)
 {
-    apiKind = findSecond(apiKinds, dataType, 4);
+    apiKind = kinds.ApiKindOf(dataType);
 }
 
 void CMarketServerFuture::ApiKindToDataType(int apiKind, int& dataType, int subKind)
 {
-    switch (subKind) {
-    case 0:
-        dataType = findSecond(plainKinds, apiKind);
-        break;
-    case 1:
-        dataType = findSecond(seriesKinds, apiKind);
-        break;
-    default:
-        // A sub-kind this market does not use leaves the data type as the caller set it.
-        break;
-    }
+    kinds.DataTypeOf(apiKind, subKind, dataType);
 }

@@ -1,5 +1,6 @@
 #include "quotefeed/CMarketServerOption.h"
 
+#include "quotefeed/MarketKindTable.h"
 #include "quotefeed/maintain/CMaintianOptionBasicInfo.h"
 #include "quotefeed/maintain/CMaintianOptionCodeList.h"
 #include "quotefeed/maintain/CMaintianOptionIndicator.h"
@@ -10,40 +11,13 @@
 
 namespace {
 
-struct KindPair
-{
-    int from;
-    int to;
-};
-
-// Data type -> API kind of the requests; a data type not listed goes as kind 4.
-const KindPair apiKinds[] = {
-    {100, 4}, {1012, 5}, {1032, 6}, {1104, 9}, {1105, 2}, {1113, 3},
-    {1203, 1},
-};
-
-// API kind -> data type of the answers, per sub-kind.
-const KindPair plainKinds[] = {
-    {1, 100}, {5, 1012}, {6, 1032}, {9, 1104},
-};
-
-const KindPair seriesKinds[] = {
-    {1, 1203}, {3, 1113},
-};
-
-const KindPair derivedKinds[] = {
-    {2, 1105},
-};
-
-template <size_t N>
-int findSecond(const KindPair (&table)[N], int from, int missing = -1)
-{
-    for (const auto& pair : table) {
-        if (pair.from == from)
-            return pair.to;
-    }
-    return missing;
-}
+// Requests: data type -> API kind (unlisted: 4); answers: API kind -> data type for plain,
+// series and derived data.
+const MarketKindTable kinds(
+    {{100, 4}, {1012, 5}, {1032, 6}, {1104, 9}, {1105, 2}, {1113, 3}, {1203, 1}},
+    {{1, 100}, {5, 1012}, {6, 1032}, {9, 1104}},
+    {{1, 1203}, {3, 1113}},
+    {{2, 1105}});
 
 } // namespace
 
@@ -72,23 +46,10 @@ void CMarketServerOption::CreateMaintian()
 
 void CMarketServerOption::DataTypeToApiKind(int dataType, int& apiKind)
 {
-    apiKind = findSecond(apiKinds, dataType, 4);
+    apiKind = kinds.ApiKindOf(dataType);
 }
 
 void CMarketServerOption::ApiKindToDataType(int apiKind, int& dataType, int subKind)
 {
-    switch (subKind) {
-    case 0:
-        dataType = findSecond(plainKinds, apiKind);
-        break;
-    case 1:
-        dataType = findSecond(seriesKinds, apiKind);
-        break;
-    case 2:
-        dataType = findSecond(derivedKinds, apiKind);
-        break;
-    default:
-        // A sub-kind this market does not use leaves the data type as the caller set it.
-        break;
-    }
+    kinds.DataTypeOf(apiKind, subKind, dataType);
 }

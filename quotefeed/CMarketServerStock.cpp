@@ -1,5 +1,6 @@
 #include "quotefeed/CMarketServerStock.h"
 
+#include "quotefeed/MarketKindTable.h"
 #include "quotefeed/maintain/CMaintianAB50Data.h"
 #include "quotefeed/maintain/CMaintianCBList.h"
 #include "quotefeed/maintain/CMaintianETFArbMonitor.h"
@@ -21,43 +22,17 @@
 
 namespace {
 
-struct KindPair
-{
-    int from;
-    int to;
-};
-
-// Data type -> API kind of the requests; a data type not listed goes as kind 4.
-const KindPair apiKinds[] = {
-    {100, 4}, {1010, 5}, {1014, 26}, {1031, 7}, {1033, 19}, {1036, 20},
-    {1101, 9}, {1102, 10}, {1107, 27}, {1108, 28}, {1110, 11}, {1111, 14},
-    {1112, 15}, {1113, 3}, {1200, 1}, {1201, 2}, {6302, 1},
-};
-
-// API kind -> data type of the answers, per sub-kind.
-const KindPair plainKinds[] = {
-    {1, 100}, {5, 1010}, {7, 1031}, {9, 1101}, {10, 1102}, {11, 1110},
-    {14, 1111}, {15, 1112}, {19, 1033}, {20, 1036}, {26, 1014}, {27, 1107},
-    {28, 1108},
-};
-
-const KindPair seriesKinds[] = {
-    {1, 1200}, {2, 1201}, {3, 1113}, {4, 1114},
-};
-
-const KindPair derivedKinds[] = {
-    {1, 6302},
-};
-
-template <size_t N>
-int findSecond(const KindPair (&table)[N], int from, int missing = -1)
-{
-    for (const auto& pair : table) {
-        if (pair.from == from)
-            return pair.to;
-    }
-    return missing;
-}
+// Requests: data type -> API kind (unlisted: 4); answers: API kind -> data type for plain,
+// series and derived data.
+const MarketKindTable kinds(
+    {{100, 4}, {1010, 5}, {1014, 26}, {1031, 7}, {1033, 19}, {1036, 20},
+     {1101, 9}, {1102, 10}, {1107, 27}, {1108, 28}, {1110, 11}, {1111, 14},
+     {1112, 15}, {1113, 3}, {1200, 1}, {1201, 2}, {6302, 1}},
+    {{1, 100}, {5, 1010}, {7, 1031}, {9, 1101}, {10, 1102}, {11, 1110},
+     {14, 1111}, {15, 1112}, {19, 1033}, {20, 1036}, {26, 1014}, {27, 1107},
+     {28, 1108}},
+    {{1, 1200}, {2, 1201}, {3, 1113}, {4, 1114}},
+    {{1, 6302}});
 
 } // namespace
 
@@ -105,23 +80,10 @@ void CMarketServerStock::CreateMaintian()
 
 void CMarketServerStock::DataTypeToApiKind(int dataType, int& apiKind)
 {
-    apiKind = findSecond(apiKinds, dataType, 4);
+    apiKind = kinds.ApiKindOf(dataType);
 }
 
 void CMarketServerStock::ApiKindToDataType(int apiKind, int& dataType, int subKind)
 {
-    switch (subKind) {
-    case 0:
-        dataType = findSecond(plainKinds, apiKind);
-        break;
-    case 1:
-        dataType = findSecond(seriesKinds, apiKind);
-        break;
-    case 2:
-        dataType = findSecond(derivedKinds, apiKind);
-        break;
-    default:
-        // A sub-kind this market does not use leaves the data type as the caller set it.
-        break;
-    }
+    kinds.DataTypeOf(apiKind, subKind, dataType);
 }

@@ -9,16 +9,6 @@
 
 using quotewire::QuoteWireEngine;
 
-namespace {
-
-// Kinds that no cache asks for yet are refused, so that a caller sees the failure.
-int notServed(const char* call)
-{
-    QuoteWireEngine::instance().log(3, std::string("接口") + call + "暂不提供");
-    return -1;
-}
-
-} // namespace
 
 int MDApi_RegisterCallback(int slot, MDApi_DataCallback callback, void*)
 {
