@@ -11,6 +11,7 @@
 #include "serverpick/TZSiteSetApi.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -149,13 +150,17 @@ TEST_F(SiteRelink, ChoosingAnotherMarketSiteRelinksTheServersWithoutEndingThem)
     std::memset(&code, 0, sizeof code);
     std::strcpy(code.code, "600000");
     code.market = TZ_MARKET_SH;
-    const bool snapshotCache = TZ_DCMarketSendReqData(idsBefore.at(TZDCMARKET_STOCK), reinterpret_cast<char*>(&head),
-                                                      reinterpret_cast<char*>(&code), nullptr, nullptr, nullptr,
-                                                      nullptr) == 0;
-    run(3000);
-    if (snapshotCache) {
-        EXPECT_GT(window.answers, 0);
+    // the cache takes requests once the stock code list has arrived after the login
+    bool requested = false;
+    for (int done = 0; done < 20000 && !requested; done += 250) {
+        requested = TZ_DCMarketSendReqData(idsBefore.at(TZDCMARKET_STOCK), reinterpret_cast<char*>(&head),
+                                           reinterpret_cast<char*>(&code), nullptr, nullptr, nullptr, nullptr) == 0;
+        if (!requested)
+            run(250);
     }
+    ASSERT_TRUE(requested);
+    run(3000);
+    EXPECT_GT(window.answers, 0);
 
     // Opening on the linked site leaves the link as it is.
     dialog = std::make_unique<CDlgSiteManager>(10111, nullptr);
@@ -169,13 +174,13 @@ TEST_F(SiteRelink, ChoosingAnotherMarketSiteRelinksTheServersWithoutEndingThem)
     ASSERT_TRUE(runUntilLinkedTo(7702));
     EXPECT_EQ(serverIds(), idsBefore);   // the same servers, so the same caches
 
+    // the servers' own workers re-subscribe after the reconnect; they wake on real time
     const int answersBefore = window.answers;
-    run(5000);
-    if (snapshotCache) {
-        EXPECT_GT(window.answers, answersBefore);
-    } else {
-        std::printf("[ NOTE     ] the market-data library has no stock snapshot cache yet; data not checked\n");
-    }
+    QElapsedTimer wall;
+    wall.start();
+    while (window.answers == answersBefore && wall.elapsed() < 10000)
+        run(250);
+    EXPECT_GT(window.answers, answersBefore);
 }
 
 } // namespace
