@@ -1,479 +1,108 @@
 #include "quotefeed/maintain/CMaintianHKStockSnapShot.h"
 
-#include "platform/quotewire/MDApiSubscription.h"
-#include "platform/win32/WindowMessages.h"
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/SnapshotFamily.h"
 
-#include <algorithm>
 #include <cstring>
-#include <new>
 
 using namespace snapshotfamily;
 
 namespace {
 
 const char* const TAG = "CMaintianHKStockSnapShot.cpp";
-constexpr int MARKET_TYPE = 3;
-constexpr int SUB_DATA_TYPE = 0;
 constexpr int HK_MARKET = 8;
-constexpr int RECORD_SIZE = sizeof(CTZDCM_struHKStockMarketData);
-constexpr std::int64_t RESUBSCRIBE_IDENTITY = -1;
 
-std::string MessageText(const char* msg, int msgLen)
+const SnapshotCacheTexts TEXTS = {
+    TAG,
+    "订阅港股行情快照，行情服务器未登陆！",
+    "订阅港股行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
+    "取消订阅港股行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
+    "获取港股行情快照失败,msg=%s",
+    "获取港股行情快照成功",
+    "获取港股行情快照pHead和pData数据为空",
+    "订阅港股行情快照返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
+    "订阅港股行情快照数据订阅失败代码:代码[%s],市场[%d]",
+};
+
+SnapshotCacheRules Rules()
 {
-    if (!msg || msgLen <= 0)
-        return std::string();
-    return MarketLog::Text(std::string(msg, std::min(msgLen, 254)).c_str());
+    SnapshotCacheRules rules;
+    rules.marketType = 3;
+    rules.subDataType = 0;
+    rules.apiRecordSize = sizeof(ApiHKStockSnapshotRecord);
+    rules.outRecordSize = sizeof(CTZDCM_struHKStockMarketData);
+    rules.markBeforeSend = false;
+    rules.resubscribeAsNew = false;
+    rules.reUpdateClearsSubscribed = true;
+    rules.retryHeldThroughCall = false;
+    rules.retrySentLevel = MLOG_INFO;
+    rules.retryFailedLevel = MLOG_ERROR;
+    return rules;
+}
+
+ApiHKStockSnapshotRecord ApiRecord(const char* record)
+{
+    ApiHKStockSnapshotRecord r;
+    std::memcpy(&r, record, sizeof(r));
+    return r;
 }
 
 } // namespace
 
-CMaintianHKStockSnapShot::CMaintianHKStockSnapShot()
+CMaintianHKStockSnapShot::CMaintianHKStockSnapShot() : SubscribedSnapshotCache(TEXTS, Rules())
 {
     SetDataType(DATATYPE_HKSTOCK_SNAPSHOT);
     m_apiKind = 9;
-    m_marketClass = MARKET_TYPE;
-    InitializeCriticalSection(&m_registrationLock);
-    InitializeCriticalSection(&m_windowLock);
-    InitializeCriticalSection(&m_cacheLock);
-    InitializeCriticalSection(&m_retryLock);
 }
 
-CMaintianHKStockSnapShot::~CMaintianHKStockSnapShot()
+CMaintianHKStockSnapShot::~CMaintianHKStockSnapShot() = default;
+
+bool CMaintianHKStockSnapShot::AcceptsMarket(int market) const
 {
-    DeleteCriticalSection(&m_registrationLock);
-    DeleteCriticalSection(&m_windowLock);
-    DeleteCriticalSection(&m_cacheLock);
-    DeleteCriticalSection(&m_retryLock);
+    return market == HK_MARKET;
 }
 
-int CMaintianHKStockSnapShot::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*,
-                                      char*, char*)
+bool CMaintianHKStockSnapShot::FindTableCode(const std::string& key, MarketCodeItem* item) const
 {
-    if (loggedIn == 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "订阅港股行情快照，行情服务器未登陆！");
-        return -1;
-    }
-    if (apiKind != m_apiKind || !head || !codes)
-        return -1;
-    const HWND reply = head->replyWindow;
-    const int codeCount = head->codeCount;
-    {
-        // A new request of the window replaces the keys of its last one.
-        win32::CriticalSectionLock guard(m_windowLock);
-        m_windows[reply].clear();
-    }
-    std::vector<MarketCodeItem> fresh;
-    std::vector<std::string> freshKeys;
-    bool heldRegistered = false;
-    for (int i = 0; i < codeCount; ++i) {
-        std::string code;
-        int market = -1;
-        ReadCode(codes, i, code, market);
-        market = ConvertReqMarket(market);
-        if (market != HK_MARKET)
-            continue;
-        const std::string key = CodeKey(code.c_str(), market);
-        MarketCodeItem found;
-        const bool inTable = MarketSingleton::GetInstance()->FindHKStockCode(key, &found);
-        {
-            win32::CriticalSectionLock guard(m_windowLock);
-            m_windows[reply].push_back(key);
-        }
-        win32::CriticalSectionLock guard(m_registrationLock);
-        auto it = m_registrations.find(key);
-        if (it != m_registrations.end()) {
-            std::vector<HWND>& windows = it->second.windows;
-            if (std::find(windows.begin(), windows.end(), reply) == windows.end())
-                windows.push_back(reply);
-            heldRegistered = true;
-            continue;
-        }
-        Registration registration{inTable ? found : BareItem(code, market), {reply}};
-        m_registrations[key] = registration;
-        fresh.push_back(registration.item);
-        freshKeys.push_back(key);
-    }
-    if (!fresh.empty() && SubscribeNewCodes(fresh, freshKeys) != 0)
-        return -1;
-    if (heldRegistered)
-        NotifyCodeWnd({}, reply);
-    return 0;
+    return MarketSingleton::GetInstance()->FindHKStockCode(key, item);
 }
 
-int CMaintianHKStockSnapShot::SubscribeNewCodes(const std::vector<MarketCodeItem>& items,
-                                                const std::vector<std::string>& keys)
+std::string CMaintianHKStockSnapShot::RecordKey(const char* record) const
 {
-    auto array = NewItems(items.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        // Registered but unsent: the retry sends them instead of the next reconnect.
-        PutIntoRetry(items, keys);
-        return -1;
-    }
-    std::copy(items.begin(), items.end(), array.get());
-    const int count = static_cast<int>(items.size());
-    const int subType = m_subscribed.load() ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    if (Subscribe(m_serviceHandle, MARKET_TYPE, m_identity.load(), subType, SUB_DATA_TYPE, array.get(), count) == 0) {
-        m_subscribed = 1;
-        MARKET_LOG(MLOG_TRACE, TAG, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_TRACE, "订阅港股行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]", subType, array.get(),
-                 count);
-    } else {
-        PutIntoRetry(items, keys);
-        MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_SubscribeData() 失败");
-    }
-    return 0;
+    const ApiHKStockSnapshotRecord r = ApiRecord(record);
+    return CodeKey(FieldText(r.code, sizeof(r.code)).c_str(), r.market);
 }
 
-void CMaintianHKStockSnapShot::PutIntoRetry(const std::vector<MarketCodeItem>& items,
-                                            const std::vector<std::string>& keys)
+void CMaintianHKStockSnapShot::LogRecord(const char* record) const
 {
-    win32::CriticalSectionLock guard(m_retryLock);
-    for (std::size_t i = 0; i < items.size() && i < keys.size(); ++i)
-        m_retryList[keys[i]] = items[i];
-    m_retry = 1;
-}
-
-void CMaintianHKStockSnapShot::LogCodes(int level, const char* format, int subType, const MarketCodeItem* items,
-                                        int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const std::string code = FieldText(items[i].code, sizeof(items[i].code));
-        MARKET_LOG(level, TAG, format, subType, SUB_DATA_TYPE, 0, -1, code.c_str());
-    }
-}
-
-void CMaintianHKStockSnapShot::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
-                                         const char* msg, int msgLen)
-{
-    if (!head)
-        return;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "获取港股行情快照失败,msg=%s", MessageText(msg, msgLen).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_DEBUG, TAG, "获取港股行情快照成功");
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, TAG, "获取港股行情快照pHead和pData数据为空");
-        return;
-    }
-    const std::vector<ApiHKStockSnapshotRecord> records = CollectRecords<ApiHKStockSnapshotRecord>(head, layout, data);
-    std::vector<std::string> changed;
-    {
-        win32::CriticalSectionLock guard(m_cacheLock);
-        for (const ApiHKStockSnapshotRecord& r : records) {
-            const std::string code = FieldText(r.code, sizeof(r.code));
-            const std::string key = CodeKey(code.c_str(), r.market);
-            m_cache[key] = r;
-            changed.push_back(key);
-            MARKET_LOG(MLOG_DEBUG, TAG,
-                       "【港股行情快照】市场[%d]代码[%s]日期[%d]时间[%d]前收盘价[%u]按盘价[%u]开盘价[%u]最高价[%u]"
-                       "最低价[%u]最新价[%u]成交总量[%lld]成交总金额[%lf]瞬时成交量[%u]",
-                       r.market, code.c_str(), r.date, r.time, r.preClose, r.nominal, r.open, r.high, r.low, r.last,
-                       static_cast<long long>(r.totalVolume), r.turnover, r.lastVolume);
-        }
-    }
-    if (!changed.empty())
-        NotifyCodeWnd(changed, 0);
-}
-
-void CMaintianHKStockSnapShot::NotifyCodeWnd(const std::vector<std::string>& keys, HWND hwnd)
-{
-    if (hwnd != 0) {
-        PostNotify(hwnd);
-        return;
-    }
-    if (keys.empty()) {
-        win32::CriticalSectionLock guard(m_windowLock);
-        for (const auto& entry : m_windows) {
-            if (IsWindow(entry.first))
-                PostNotify(entry.first);
-        }
-        return;
-    }
-    std::vector<HWND> windows;
-    for (const std::string& key : keys) {
-        win32::CriticalSectionLock guard(m_registrationLock);
-        auto it = m_registrations.find(key);
-        if (it == m_registrations.end())
-            continue;
-        for (HWND window : it->second.windows) {
-            if (std::find(windows.begin(), windows.end(), window) == windows.end())
-                windows.push_back(window);
-        }
-    }
-    for (HWND window : windows) {
-        if (IsWindow(window))
-            PostNotify(window);
-    }
-}
-
-void CMaintianHKStockSnapShot::OnRspSubscribe(const MDAPI_AnsSubscription* answer)
-{
-    if (!answer)
-        return;
-    if (answer->subType == MDAPI_SUB_REMOVE) {
-        if (answer->identity == 0) {
-            m_identity = 0;
-            m_identityHeard = 0;
-            m_subscribed = 0;
-            MARKET_LOG(MLOG_TRACE, TAG, "删除订阅号");
-            ReUpdate();
-        }
-    } else if (!m_subscribed.load() || !m_identityHeard.load()) {
-        m_identity = answer->identity;
-        m_identityHeard = 1;
-        m_subscribed = 1;
-    }
+    const ApiHKStockSnapshotRecord r = ApiRecord(record);
+    const std::string code = FieldText(r.code, sizeof(r.code));
     MARKET_LOG(MLOG_DEBUG, TAG,
-               "订阅港股行情快照返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
-               answer->marketType, static_cast<long long>(answer->identity), answer->subType, answer->subDataType,
-               answer->failedCount);
-    if (!answer->failedCodes || answer->failedCount <= 0)
-        return;
-    win32::CriticalSectionLock guard(m_retryLock);
-    for (int i = 0; i < answer->failedCount; ++i) {
-        const ApiCodeEntry& entry = answer->failedCodes[i];
-        const std::string code = FieldText(entry.code, sizeof(entry.code));
-        if (code.empty())
-            continue;
-        MARKET_LOG(MLOG_ERROR, TAG, "订阅港股行情快照数据订阅失败代码:代码[%s],市场[%d]", code.c_str(),
-                   answer->marketType);
-        m_retryList[CodeKey(code.c_str(), entry.market)] = BareItem(code, entry.market);
-    }
-    m_retry = 1;
+               "【港股行情快照】市场[%d]代码[%s]日期[%d]时间[%d]前收盘价[%u]按盘价[%u]开盘价[%u]最高价[%u]"
+               "最低价[%u]最新价[%u]成交总量[%lld]成交总金额[%lf]瞬时成交量[%u]",
+               r.market, code.c_str(), r.date, r.time, r.preClose, r.nominal, r.open, r.high, r.low, r.last,
+               static_cast<long long>(r.totalVolume), r.turnover, r.lastVolume);
 }
 
-void CMaintianHKStockSnapShot::OnTimer(int)
+void CMaintianHKStockSnapShot::CopyOut(const std::string& key, const char* raw, char* out)
 {
-    if (!m_reUpdate.load()) {
-        SendSubscribe();
-        return;
+    CTZDCM_struHKStockMarketData record;
+    std::memset(&record, 0, sizeof(record));
+    ConvertRecord(ApiRecord(raw), record);
+    MarketCodeItem item;
+    if (FindRegistered(key, &item)) {
+        const std::string itemCode = FieldText(item.code, sizeof(record.code) - 1);
+        std::memset(record.code, 0, sizeof(record.code));
+        std::memcpy(record.code, itemCode.data(), itemCode.size());
+        record.market = ConvertApiMarket(item.market);
+        record.kind = item.kind;
+        record.decimals = item.decimals;
+        MarketCodeItem entry;
+        if (record.decimals == 0 && MarketSingleton::GetInstance()->FindHKStockCode(key, &entry))
+            record.decimals = entry.decimals;
     }
-    {
-        win32::CriticalSectionLock guard(m_registrationLock);
-        if (m_registrations.empty())
-            return;
-    }
-    if (MarketSingleton::GetInstance()->GetCodeCount(MARKET_TYPE) <= 0)
-        return;
-    ReSubscribeAll();
-}
-
-void CMaintianHKStockSnapShot::ReSubscribeAll()
-{
-    m_reUpdate.exchange(0);
-    m_identity = RESUBSCRIBE_IDENTITY;
-    m_identityHeard = 0;
-    win32::CriticalSectionLock guard(m_registrationLock);
-    std::vector<MarketCodeItem> items;
-    std::vector<std::string> keys;
-    for (const auto& entry : m_registrations) {
-        keys.push_back(entry.first);
-        items.push_back(entry.second.item);
-    }
-    auto array = NewItems(items.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        // The flag is clear already: without the retry the codes would wait for the next reconnect.
-        PutIntoRetry(items, keys);
-        return;
-    }
-    std::copy(items.begin(), items.end(), array.get());
-    const int count = static_cast<int>(items.size());
-    const int subType = m_subscribed.load() ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    if (Subscribe(m_serviceHandle, MARKET_TYPE, RESUBSCRIBE_IDENTITY, subType, SUB_DATA_TYPE, array.get(), count) == 0) {
-        m_subscribed = 1;
-        MARKET_LOG(MLOG_TRACE, TAG, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_TRACE, "订阅港股行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]", subType, array.get(),
-                 count);
-        return;
-    }
-    PutIntoRetry(items, keys);
-    MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_SubscribeData() 失败");
-}
-
-int CMaintianHKStockSnapShot::SendSubscribe()
-{
-    if (!m_retry.load())
-        return -1;
-    const std::int64_t now = ClockNow();
-    if (now - m_clockStamp <= RETRY_INTERVAL_MS)
-        return 0;
-    std::vector<std::string> keys;
-    std::unique_ptr<MarketCodeItem[]> array;
-    {
-        win32::CriticalSectionLock guard(m_retryLock);
-        if (m_retryList.empty())
-            return -1;
-        array = NewItems(m_retryList.size());
-        if (!array) {
-            MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-            return -1;
-        }
-        for (const auto& entry : m_retryList) {
-            array[keys.size()] = entry.second;
-            keys.push_back(entry.first);
-        }
-    }
-    const int count = static_cast<int>(keys.size());
-    const int subType = m_subscribed.load() ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    if (Subscribe(m_serviceHandle, MARKET_TYPE, m_identity.load(), subType, SUB_DATA_TYPE, array.get(), count) == 0) {
-        m_subscribed = 1;
-        {
-            win32::CriticalSectionLock guard(m_retryLock);
-            for (const std::string& key : keys)
-                m_retryList.erase(key);
-        }
-        MARKET_LOG(MLOG_INFO, TAG, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_DEBUG, "订阅港股行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]", subType, array.get(),
-                 count);
-    } else {
-        MARKET_LOG(MLOG_ERROR, TAG, "调用API接口函数 MDApi_SubscribeData() 失败");
-    }
-    m_clockStamp = ClockNow();
-    return 0;
-}
-
-void CMaintianHKStockSnapShot::CheckWnd()
-{
-    std::vector<MarketCodeItem> cancelled;
-    {
-        win32::CriticalSectionLock guard(m_registrationLock);
-        for (auto it = m_registrations.begin(); it != m_registrations.end();) {
-            std::vector<HWND>& windows = it->second.windows;
-            windows.erase(std::remove_if(windows.begin(), windows.end(), [](HWND w) { return !IsWindow(w); }),
-                          windows.end());
-            if (!windows.empty()) {
-                ++it;
-                continue;
-            }
-            cancelled.push_back(it->second.item);
-            {
-                win32::CriticalSectionLock retryGuard(m_retryLock);
-                m_retryList.erase(it->first);
-            }
-            it = m_registrations.erase(it);
-        }
-    }
-    {
-        win32::CriticalSectionLock guard(m_windowLock);
-        for (auto it = m_windows.begin(); it != m_windows.end();)
-            it = IsWindow(it->first) ? std::next(it) : m_windows.erase(it);
-    }
-    if (cancelled.empty())
-        return;
-    // A cancelled code keeps its last snapshot until the cache is cleared.
-    auto array = NewItems(cancelled.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        return;
-    }
-    std::copy(cancelled.begin(), cancelled.end(), array.get());
-    const int count = static_cast<int>(cancelled.size());
-    if (Subscribe(m_serviceHandle, MARKET_TYPE, m_identity.load(), MDAPI_SUB_REMOVE, SUB_DATA_TYPE, array.get(), count)
-        == 0) {
-        MARKET_LOG(MLOG_TRACE, TAG, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_TRACE, "取消订阅港股行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]", MDAPI_SUB_REMOVE,
-                 array.get(), count);
-    } else {
-        MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_SubscribeData() 失败");
-    }
-}
-
-int CMaintianHKStockSnapShot::ReSubscribeWnd(HWND hwnd, char* codes, int count)
-{
-    if (!IsWindow(hwnd))
-        return -1;
-    if (codes && count != 0) {
-        for (int i = 0; i < count; ++i) {
-            std::string code;
-            int market = -1;
-            ReadCode(codes, i, code, market);
-            market = ConvertReqMarket(market);
-            if (market != HK_MARKET)
-                continue;
-            const std::string key = CodeKey(code.c_str(), market);
-            {
-                win32::CriticalSectionLock guard(m_registrationLock);
-                auto it = m_registrations.find(key);
-                if (it != m_registrations.end()) {
-                    std::vector<HWND>& windows = it->second.windows;
-                    windows.erase(std::remove(windows.begin(), windows.end(), hwnd), windows.end());
-                }
-            }
-            win32::CriticalSectionLock guard(m_windowLock);
-            auto it = m_windows.find(hwnd);
-            if (it != m_windows.end())
-                it->second.erase(std::remove(it->second.begin(), it->second.end(), key), it->second.end());
-        }
-    } else {
-        {
-            win32::CriticalSectionLock guard(m_registrationLock);
-            for (auto& entry : m_registrations) {
-                std::vector<HWND>& windows = entry.second.windows;
-                windows.erase(std::remove(windows.begin(), windows.end(), hwnd), windows.end());
-            }
-        }
-        win32::CriticalSectionLock guard(m_windowLock);
-        m_windows.erase(hwnd);
-    }
-    CheckWnd();
-    return 0;
-}
-
-int CMaintianHKStockSnapShot::GetData(int, char*& out, int& count, int, char* codes, int codeCount,
-                                      TZ_ENUM_TICKDATA)
-{
-    if (!codes)
-        return -1;
-    delete[] out;
-    out = nullptr;
-    count = 0;
-    // A negative count is taken as 0: an empty buffer and -1.
-    const std::size_t n = codeCount > 0 ? static_cast<std::size_t>(codeCount) : 0;
-    const std::size_t bytes = n * RECORD_SIZE > 0 ? n * RECORD_SIZE : 1;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        return -1;
-    }
-    std::memset(out, 0, bytes);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::string code;
-        int market = -1;
-        ReadCode(codes, static_cast<int>(i), code, market);
-        const std::string key = CodeKey(code.c_str(), ConvertReqMarket(market));
-        win32::CriticalSectionLock cacheGuard(m_cacheLock);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end())
-            continue;
-        CTZDCM_struHKStockMarketData record;
-        std::memset(&record, 0, sizeof(record));
-        ConvertRecord(it->second, record);
-        {
-            win32::CriticalSectionLock guard(m_registrationLock);
-            auto reg = m_registrations.find(key);
-            if (reg != m_registrations.end()) {
-                const MarketCodeItem& item = reg->second.item;
-                const std::string itemCode = FieldText(item.code, sizeof(record.code) - 1);
-                std::memset(record.code, 0, sizeof(record.code));
-                std::memcpy(record.code, itemCode.data(), itemCode.size());
-                record.market = ConvertApiMarket(item.market);
-                record.kind = item.kind;
-                record.decimals = item.decimals;
-                MarketCodeItem entry;
-                if (record.decimals == 0 && MarketSingleton::GetInstance()->FindHKStockCode(key, &entry))
-                    record.decimals = entry.decimals;
-            }
-        }
-        std::memcpy(out + static_cast<std::size_t>(count) * RECORD_SIZE, &record, RECORD_SIZE);
-        ++count;
-    }
-    return count > 0 ? 0 : -1;
+    std::memcpy(out, &record, sizeof(record));
 }
 
 void CMaintianHKStockSnapShot::ConvertRecord(const ApiHKStockSnapshotRecord& from, CTZDCM_struHKStockMarketData& to)
@@ -499,23 +128,4 @@ void CMaintianHKStockSnapShot::ConvertRecord(const ApiHKStockSnapshotRecord& fro
     std::memcpy(to.bidFigures, from.bidOrders, sizeof(to.bidFigures));
     to.lastVolume = from.lastVolume;
     to.figure516 = from.figure476;
-}
-
-void CMaintianHKStockSnapShot::ClearCache()
-{
-    {
-        win32::CriticalSectionLock guard(m_retryLock);
-        m_retryList.clear();
-        m_retry = 0;
-    }
-    win32::CriticalSectionLock guard(m_cacheLock);
-    m_cache.clear();
-}
-
-void CMaintianHKStockSnapShot::ReUpdate()
-{
-    ClearCache();
-    m_subscribed = 0;
-    m_reUpdate.exchange(1);
-    NotifyCodeWnd({}, 0);
 }

@@ -1,188 +1,82 @@
 #include "quotefeed/maintain/CMaintianOptionSnapShot.h"
 
-#include "platform/quotewire/MDApiSubscription.h"
-#include "platform/win32/WindowMessages.h"
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/SnapshotFamily.h"
 
-#include <algorithm>
 #include <cstring>
-#include <new>
 
 using namespace snapshotfamily;
 
 namespace {
 
 const char* const TAG = "CMaintianOptionSnapShot.cpp";
-constexpr int MARKET_TYPE = 2;
-constexpr int SUB_DATA_TYPE = 0;
-constexpr int RECORD_SIZE = sizeof(OptionSnapshotRecord);
-constexpr std::int64_t RESUBSCRIBE_IDENTITY = -1;
 
-bool IsOptionMarket(int market)
+const SnapshotCacheTexts TEXTS = {
+    TAG,
+    "订阅期权行情快照，行情服务器未登陆！",
+    "订阅期权行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
+    "取消订阅期权行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
+    "获取期权行情快照失败,msg=%s",
+    "获取期权行情快照成功",
+    "获取期权行情快照pHead和pData数据为空",
+    "订阅期权行情快照返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
+    "订阅期权行情快照数据订阅失败代码:代码[%s],市场[%d]",
+};
+
+SnapshotCacheRules Rules()
 {
-    return market == 6 || market == 7;
+    SnapshotCacheRules rules;
+    rules.marketType = 2;
+    rules.subDataType = 0;
+    rules.apiRecordSize = sizeof(ApiOptionSnapshotRecord);
+    rules.outRecordSize = sizeof(OptionSnapshotRecord);
+    rules.markBeforeSend = true;
+    rules.resubscribeAsNew = false;
+    rules.reUpdateClearsSubscribed = true;
+    rules.retryHeldThroughCall = true;
+    rules.retrySentLevel = MLOG_DEBUG;
+    rules.retryFailedLevel = MLOG_ERROR;
+    return rules;
 }
 
-std::string MessageText(const char* msg, int msgLen)
+ApiOptionSnapshotRecord ApiRecord(const char* record)
 {
-    if (!msg || msgLen <= 0)
-        return std::string();
-    return MarketLog::Text(std::string(msg, std::min(msgLen, 254)).c_str());
+    ApiOptionSnapshotRecord r;
+    std::memcpy(&r, record, sizeof(r));
+    return r;
 }
 
 } // namespace
 
-CMaintianOptionSnapShot::CMaintianOptionSnapShot()
+CMaintianOptionSnapShot::CMaintianOptionSnapShot() : SubscribedSnapshotCache(TEXTS, Rules())
 {
     SetDataType(DATATYPE_OPTION_SNAPSHOT);
     m_apiKind = 9;
-    m_marketClass = MARKET_TYPE;
-    InitializeCriticalSection(&m_registrationLock);
-    InitializeCriticalSection(&m_windowLock);
-    InitializeCriticalSection(&m_cacheLock);
-    InitializeCriticalSection(&m_retryLock);
 }
 
-CMaintianOptionSnapShot::~CMaintianOptionSnapShot()
+CMaintianOptionSnapShot::~CMaintianOptionSnapShot() = default;
+
+bool CMaintianOptionSnapShot::AcceptsMarket(int market) const
 {
-    DeleteCriticalSection(&m_registrationLock);
-    DeleteCriticalSection(&m_windowLock);
-    DeleteCriticalSection(&m_cacheLock);
-    DeleteCriticalSection(&m_retryLock);
+    return market == 6 || market == 7;
 }
 
-int CMaintianOptionSnapShot::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*,
-                                      char*, char*)
+bool CMaintianOptionSnapShot::FindTableCode(const std::string& key, MarketCodeItem* item) const
 {
-    if (loggedIn == 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "订阅期权行情快照，行情服务器未登陆！");
-        return -1;
-    }
-    if (apiKind != m_apiKind || !head || !codes)
-        return -1;
-    const HWND reply = head->replyWindow;
-    const int codeCount = head->codeCount;
-    {
-        // A new request of the window replaces the keys of its last one.
-        win32::CriticalSectionLock guard(m_windowLock);
-        m_windows[reply].clear();
-    }
-    std::vector<MarketCodeItem> fresh;
-    std::vector<std::string> freshKeys;
-    bool heldRegistered = false;
-    for (int i = 0; i < codeCount; ++i) {
-        std::string code;
-        int market = -1;
-        ReadCode(codes, i, code, market);
-        market = ConvertReqMarket(market);
-        if (!IsOptionMarket(market))
-            continue;
-        const std::string key = CodeKey(code.c_str(), market);
-        MarketCodeItem found;
-        const bool inTable = MarketSingleton::GetInstance()->FindOptionCode(key, &found);
-        {
-            win32::CriticalSectionLock guard(m_windowLock);
-            m_windows[reply].push_back(key);
-        }
-        win32::CriticalSectionLock guard(m_registrationLock);
-        auto it = m_registrations.find(key);
-        if (it != m_registrations.end()) {
-            std::vector<HWND>& windows = it->second.windows;
-            if (std::find(windows.begin(), windows.end(), reply) == windows.end())
-                windows.push_back(reply);
-            heldRegistered = true;
-            continue;
-        }
-        Registration registration{inTable ? found : BareItem(code, market), {reply}};
-        m_registrations[key] = registration;
-        fresh.push_back(registration.item);
-        freshKeys.push_back(key);
-    }
-    if (!fresh.empty() && SubscribeNewCodes(fresh, freshKeys) != 0)
-        return -1;
-    if (heldRegistered)
-        NotifyCodeWnd({}, reply);
-    return 0;
+    return MarketSingleton::GetInstance()->FindOptionCode(key, item);
 }
 
-int CMaintianOptionSnapShot::SubscribeNewCodes(const std::vector<MarketCodeItem>& items,
-                                                const std::vector<std::string>& keys)
+std::string CMaintianOptionSnapShot::RecordKey(const char* record) const
 {
-    auto array = NewItems(items.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        // Registered but unsent: the retry sends them instead of the next reconnect.
-        PutIntoRetry(items, keys);
-        return -1;
-    }
-    std::copy(items.begin(), items.end(), array.get());
-    const int count = static_cast<int>(items.size());
-    // The first request opens the subscription and marks it at once: should the call fail,
-    // the retry goes out as an addition.
-    const int subType = m_subscribed.exchange(1) ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    if (Subscribe(m_serviceHandle, MARKET_TYPE, m_identity.load(), subType, SUB_DATA_TYPE, array.get(), count) == 0) {
-        MARKET_LOG(MLOG_TRACE, TAG, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_TRACE, "订阅期权行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]", subType, array.get(),
-                 count);
-    } else {
-        PutIntoRetry(items, keys);
-        MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_SubscribeData() 失败");
-    }
-    return 0;
+    const ApiOptionSnapshotRecord r = ApiRecord(record);
+    return CodeKey(FieldText(r.code, sizeof(r.code)).c_str(), r.market);
 }
 
-void CMaintianOptionSnapShot::PutIntoRetry(const std::vector<MarketCodeItem>& items,
-                                            const std::vector<std::string>& keys)
+void CMaintianOptionSnapShot::LogRecord(const char* record) const
 {
-    win32::CriticalSectionLock guard(m_retryLock);
-    for (std::size_t i = 0; i < items.size() && i < keys.size(); ++i)
-        m_retryList[keys[i]] = items[i];
-    m_retry = 1;
-}
-
-void CMaintianOptionSnapShot::LogCodes(int level, const char* format, int subType, const MarketCodeItem* items,
-                                        int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const std::string code = FieldText(items[i].code, sizeof(items[i].code));
-        MARKET_LOG(level, TAG, format, subType, SUB_DATA_TYPE, 0, -1, code.c_str());
-    }
-}
-
-void CMaintianOptionSnapShot::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
-                                         const char* msg, int msgLen)
-{
-    if (!head)
-        return;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "获取期权行情快照失败,msg=%s", MessageText(msg, msgLen).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_DEBUG, TAG, "获取期权行情快照成功");
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, TAG, "获取期权行情快照pHead和pData数据为空");
-        return;
-    }
-    const std::vector<ApiOptionSnapshotRecord> records = CollectRecords<ApiOptionSnapshotRecord>(head, layout, data);
-    std::vector<std::string> changed;
-    {
-        win32::CriticalSectionLock guard(m_cacheLock);
-        for (const ApiOptionSnapshotRecord& r : records) {
-            const std::string code = FieldText(r.code, sizeof(r.code));
-            const std::string key = CodeKey(code.c_str(), r.market);
-            m_cache[key] = r;
-            changed.push_back(key);
-            LogRecord(r, code);
-        }
-    }
-    if (!changed.empty())
-        NotifyCodeWnd(changed, 0);
-}
-
-void CMaintianOptionSnapShot::LogRecord(const ApiOptionSnapshotRecord& r, const std::string& code)
-{
+    const ApiOptionSnapshotRecord r = ApiRecord(record);
+    const std::string code = FieldText(r.code, sizeof(r.code));
     // The phase field has no terminator of its own: printed with its four characters at most.
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【期权行情快照】市场[%d]代码[%s]日期[%d]时间[%d]当前合约未平仓数[%lld]总成交数量[%lld]成交金额[%.4f]"
@@ -206,294 +100,24 @@ void CMaintianOptionSnapShot::LogRecord(const ApiOptionSnapshotRecord& r, const 
                static_cast<long long>(r.tradeCount), r.prevClose, r.limitUp, r.limitDown);
 }
 
-void CMaintianOptionSnapShot::NotifyCodeWnd(const std::vector<std::string>& keys, HWND hwnd)
+void CMaintianOptionSnapShot::CopyOut(const std::string& key, const char* raw, char* out)
 {
-    if (hwnd != 0) {
-        PostNotify(hwnd);
-        return;
+    OptionSnapshotRecord record;
+    std::memset(&record, 0, sizeof(record));
+    ConvertRecord(ApiRecord(raw), record);
+    MarketCodeItem item;
+    if (FindRegistered(key, &item)) {
+        const std::string displayCode = FieldText(item.code2, sizeof(record.displayCode) - 1);
+        const std::string name = FieldText(item.name, sizeof(record.name) - 1);
+        std::memcpy(record.displayCode, displayCode.data(), displayCode.size());
+        std::memcpy(record.name, name.data(), name.size());
+        record.market = ConvertApiMarket(item.market);
+        record.decimals = item.decimals;
+        MarketCodeItem entry;
+        if (record.decimals == 0 && MarketSingleton::GetInstance()->FindOptionCode(key, &entry))
+            record.decimals = entry.decimals;
     }
-    if (keys.empty()) {
-        win32::CriticalSectionLock guard(m_windowLock);
-        for (const auto& entry : m_windows) {
-            if (IsWindow(entry.first))
-                PostNotify(entry.first);
-        }
-        return;
-    }
-    std::vector<HWND> windows;
-    for (const std::string& key : keys) {
-        win32::CriticalSectionLock guard(m_registrationLock);
-        auto it = m_registrations.find(key);
-        if (it == m_registrations.end())
-            continue;
-        for (HWND window : it->second.windows) {
-            if (std::find(windows.begin(), windows.end(), window) == windows.end())
-                windows.push_back(window);
-        }
-    }
-    for (HWND window : windows) {
-        if (IsWindow(window))
-            PostNotify(window);
-    }
-}
-
-void CMaintianOptionSnapShot::OnRspSubscribe(const MDAPI_AnsSubscription* answer)
-{
-    if (!answer)
-        return;
-    if (answer->subType == MDAPI_SUB_REMOVE) {
-        if (answer->identity == 0) {
-            m_identity = 0;
-            m_identityHeard = 0;
-            m_subscribed = 0;
-            MARKET_LOG(MLOG_TRACE, TAG, "删除订阅号");
-            ReUpdate();
-        }
-    } else if (!m_subscribed.load() || !m_identityHeard.load()) {
-        m_identity = answer->identity;
-        m_identityHeard = 1;
-        m_subscribed = 1;
-    }
-    MARKET_LOG(MLOG_DEBUG, TAG,
-               "订阅期权行情快照返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
-               answer->marketType, static_cast<long long>(answer->identity), answer->subType, answer->subDataType,
-               answer->failedCount);
-    if (!answer->failedCodes || answer->failedCount <= 0)
-        return;
-    win32::CriticalSectionLock guard(m_retryLock);
-    for (int i = 0; i < answer->failedCount; ++i) {
-        const ApiCodeEntry& entry = answer->failedCodes[i];
-        const std::string code = FieldText(entry.code, sizeof(entry.code));
-        if (code.empty())
-            continue;
-        MARKET_LOG(MLOG_ERROR, TAG, "订阅期权行情快照数据订阅失败代码:代码[%s],市场[%d]", code.c_str(),
-                   answer->marketType);
-        m_retryList[CodeKey(code.c_str(), entry.market)] = BareItem(code, entry.market);
-    }
-    m_retry = 1;
-}
-
-void CMaintianOptionSnapShot::OnTimer(int)
-{
-    if (!m_reUpdate.load()) {
-        SendSubscribe();
-        return;
-    }
-    {
-        win32::CriticalSectionLock guard(m_registrationLock);
-        if (m_registrations.empty())
-            return;
-    }
-    if (MarketSingleton::GetInstance()->GetCodeCount(MARKET_TYPE) <= 0)
-        return;
-    ReSubscribeAll();
-}
-
-void CMaintianOptionSnapShot::ReSubscribeAll()
-{
-    m_reUpdate.exchange(0);
-    m_identity = RESUBSCRIBE_IDENTITY;
-    m_identityHeard = 0;
-    win32::CriticalSectionLock guard(m_registrationLock);
-    std::vector<MarketCodeItem> items;
-    std::vector<std::string> keys;
-    for (const auto& entry : m_registrations) {
-        keys.push_back(entry.first);
-        items.push_back(entry.second.item);
-    }
-    auto array = NewItems(items.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        // The flag is clear already: without the retry the codes would wait for the next reconnect.
-        PutIntoRetry(items, keys);
-        return;
-    }
-    std::copy(items.begin(), items.end(), array.get());
-    const int count = static_cast<int>(items.size());
-    const int subType = m_subscribed.load() ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    if (Subscribe(m_serviceHandle, MARKET_TYPE, RESUBSCRIBE_IDENTITY, subType, SUB_DATA_TYPE, array.get(), count) == 0) {
-        m_subscribed = 1;
-        MARKET_LOG(MLOG_TRACE, TAG, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_TRACE, "订阅期权行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]", subType, array.get(),
-                 count);
-        return;
-    }
-    PutIntoRetry(items, keys);
-    MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_SubscribeData() 失败");
-}
-
-int CMaintianOptionSnapShot::SendSubscribe()
-{
-    if (!m_retry.load())
-        return -1;
-    const std::int64_t now = ClockNow();
-    if (now - m_clockStamp <= RETRY_INTERVAL_MS)
-        return 0;
-    {
-        // Held from the copy through the call and the emptying of the list.
-        win32::CriticalSectionLock guard(m_retryLock);
-        if (m_retryList.empty())
-            return -1;
-        auto array = NewItems(m_retryList.size());
-        if (!array) {
-            MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-            return -1;
-        }
-        int count = 0;
-        for (const auto& entry : m_retryList)
-            array[count++] = entry.second;
-        const int subType = m_subscribed.load() ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-        if (Subscribe(m_serviceHandle, MARKET_TYPE, m_identity.load(), subType, SUB_DATA_TYPE, array.get(), count)
-            == 0) {
-            m_subscribed = 1;
-            m_retryList.clear();
-            MARKET_LOG(MLOG_DEBUG, TAG, "调用API接口函数 MDApi_SubscribeData() 成功");
-            LogCodes(MLOG_DEBUG, "订阅期权行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]", subType,
-                     array.get(), count);
-        } else {
-            MARKET_LOG(MLOG_ERROR, TAG, "调用API接口函数 MDApi_SubscribeData() 失败");
-        }
-    }
-    m_clockStamp = ClockNow();
-    return 0;
-}
-
-void CMaintianOptionSnapShot::CheckWnd()
-{
-    std::vector<MarketCodeItem> cancelled;
-    {
-        win32::CriticalSectionLock guard(m_registrationLock);
-        for (auto it = m_registrations.begin(); it != m_registrations.end();) {
-            std::vector<HWND>& windows = it->second.windows;
-            windows.erase(std::remove_if(windows.begin(), windows.end(), [](HWND w) { return !IsWindow(w); }),
-                          windows.end());
-            if (!windows.empty()) {
-                ++it;
-                continue;
-            }
-            cancelled.push_back(it->second.item);
-            {
-                win32::CriticalSectionLock retryGuard(m_retryLock);
-                m_retryList.erase(it->first);
-            }
-            it = m_registrations.erase(it);
-        }
-    }
-    {
-        win32::CriticalSectionLock guard(m_windowLock);
-        for (auto it = m_windows.begin(); it != m_windows.end();)
-            it = IsWindow(it->first) ? std::next(it) : m_windows.erase(it);
-    }
-    if (cancelled.empty())
-        return;
-    // A cancelled code keeps its last snapshot until the cache is cleared.
-    auto array = NewItems(cancelled.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        return;
-    }
-    std::copy(cancelled.begin(), cancelled.end(), array.get());
-    const int count = static_cast<int>(cancelled.size());
-    if (Subscribe(m_serviceHandle, MARKET_TYPE, m_identity.load(), MDAPI_SUB_REMOVE, SUB_DATA_TYPE, array.get(), count)
-        == 0) {
-        MARKET_LOG(MLOG_TRACE, TAG, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_TRACE, "取消订阅期权行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]", MDAPI_SUB_REMOVE,
-                 array.get(), count);
-    } else {
-        MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_SubscribeData() 失败");
-    }
-}
-
-int CMaintianOptionSnapShot::ReSubscribeWnd(HWND hwnd, char* codes, int count)
-{
-    if (!IsWindow(hwnd))
-        return -1;
-    if (codes && count != 0) {
-        for (int i = 0; i < count; ++i) {
-            std::string code;
-            int market = -1;
-            ReadCode(codes, i, code, market);
-            market = ConvertReqMarket(market);
-            if (!IsOptionMarket(market))
-                continue;
-            const std::string key = CodeKey(code.c_str(), market);
-            {
-                win32::CriticalSectionLock guard(m_registrationLock);
-                auto it = m_registrations.find(key);
-                if (it != m_registrations.end()) {
-                    std::vector<HWND>& windows = it->second.windows;
-                    windows.erase(std::remove(windows.begin(), windows.end(), hwnd), windows.end());
-                }
-            }
-            win32::CriticalSectionLock guard(m_windowLock);
-            auto it = m_windows.find(hwnd);
-            if (it != m_windows.end())
-                it->second.erase(std::remove(it->second.begin(), it->second.end(), key), it->second.end());
-        }
-    } else {
-        {
-            win32::CriticalSectionLock guard(m_registrationLock);
-            for (auto& entry : m_registrations) {
-                std::vector<HWND>& windows = entry.second.windows;
-                windows.erase(std::remove(windows.begin(), windows.end(), hwnd), windows.end());
-            }
-        }
-        win32::CriticalSectionLock guard(m_windowLock);
-        m_windows.erase(hwnd);
-    }
-    CheckWnd();
-    return 0;
-}
-
-int CMaintianOptionSnapShot::GetData(int, char*& out, int& count, int, char* codes, int codeCount,
-                                      TZ_ENUM_TICKDATA)
-{
-    if (!codes)
-        return -1;
-    delete[] out;
-    out = nullptr;
-    count = 0;
-    // A negative count is taken as 0: an empty buffer and -1.
-    const std::size_t n = codeCount > 0 ? static_cast<std::size_t>(codeCount) : 0;
-    const std::size_t bytes = n * RECORD_SIZE > 0 ? n * RECORD_SIZE : 1;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        return -1;
-    }
-    std::memset(out, 0, bytes);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::string code;
-        int market = -1;
-        ReadCode(codes, static_cast<int>(i), code, market);
-        const std::string key = CodeKey(code.c_str(), ConvertReqMarket(market));
-        win32::CriticalSectionLock cacheGuard(m_cacheLock);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end())
-            continue;
-        OptionSnapshotRecord record;
-        std::memset(&record, 0, sizeof(record));
-        ConvertRecord(it->second, record);
-        {
-            win32::CriticalSectionLock guard(m_registrationLock);
-            auto reg = m_registrations.find(key);
-            if (reg != m_registrations.end()) {
-                const MarketCodeItem& item = reg->second.item;
-                const std::string displayCode = FieldText(item.code2, sizeof(record.displayCode) - 1);
-                const std::string name = FieldText(item.name, sizeof(record.name) - 1);
-                std::memcpy(record.displayCode, displayCode.data(), displayCode.size());
-                std::memcpy(record.name, name.data(), name.size());
-                record.market = ConvertApiMarket(item.market);
-                record.decimals = item.decimals;
-                MarketCodeItem entry;
-                if (record.decimals == 0 && MarketSingleton::GetInstance()->FindOptionCode(key, &entry))
-                    record.decimals = entry.decimals;
-            }
-        }
-        std::memcpy(out + static_cast<std::size_t>(count) * RECORD_SIZE, &record, RECORD_SIZE);
-        ++count;
-    }
-    return count > 0 ? 0 : -1;
+    std::memcpy(out, &record, sizeof(record));
 }
 
 void CMaintianOptionSnapShot::ConvertRecord(const ApiOptionSnapshotRecord& from, OptionSnapshotRecord& to)
@@ -521,23 +145,4 @@ void CMaintianOptionSnapShot::ConvertRecord(const ApiOptionSnapshotRecord& from,
     to.prevClose = from.prevClose;
     to.limitUp = from.limitUp;
     to.limitDown = from.limitDown;
-}
-
-void CMaintianOptionSnapShot::ClearCache()
-{
-    {
-        win32::CriticalSectionLock guard(m_retryLock);
-        m_retryList.clear();
-        m_retry = 0;
-    }
-    win32::CriticalSectionLock guard(m_cacheLock);
-    m_cache.clear();
-}
-
-void CMaintianOptionSnapShot::ReUpdate()
-{
-    ClearCache();
-    m_subscribed = 0;
-    m_reUpdate.exchange(1);
-    NotifyCodeWnd({}, 0);
 }

@@ -42,3 +42,9 @@ std::vector<MarketCodeItem> RetryCodeSet::Items() const
         items.push_back(entry.second);
     return items;
 }
+
+std::vector<std::pair<std::string, MarketCodeItem>> RetryCodeSet::Entries() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return std::vector<std::pair<std::string, MarketCodeItem>>(m_items.begin(), m_items.end());
+}

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Codes whose subscription or request failed and is to be sent again, by code key, under a
@@ -20,6 +21,8 @@ public:
     bool Empty() const;
     // The items in key order.
     std::vector<MarketCodeItem> Items() const;
+    // Every entry (key, item) in key order.
+    std::vector<std::pair<std::string, MarketCodeItem>> Entries() const;
 
     std::recursive_mutex& Lock() { return m_lock; }
 

@@ -265,8 +265,9 @@ TEST_F(StockTickCache, LiveTradesStayInTimeOrderWithEveryTradeOnce)
     std::set<std::uint32_t> indexes;
     for (std::size_t i = 0; i < records.size(); ++i) {
         indexes.insert(+records[i].tradeIndex);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(+records[i - 1].time, +records[i].time);
+        }
     }
     EXPECT_EQ(indexes.size(), records.size()) << "trades of one time are distinct trades";
 }
