@@ -65,13 +65,6 @@ int ApiBatch::Subscribe(int service, int marketClass, std::int64_t identity, int
     return result;
 }
 
-int ApiBatch::RequestSeries(bool minutes, int service, int marketClass, std::int64_t tag, int startTime, int endTime,
-                            const std::vector<MarketCodeItem>& items, const Lines& lines)
-{
-    const SeriesAsk ask{minutes ? Series::Minute : Series::Tick, marketClass, tag, startTime, endTime, 0};
-    return RequestSeries(service, ask, items, lines);
-}
-
 int ApiBatch::RequestSeries(int service, const SeriesAsk& ask, const std::vector<MarketCodeItem>& items,
                             const Lines& lines)
 {

@@ -52,10 +52,6 @@ public:
     // result (0 accepted) or NO_MEMORY.
     static int Subscribe(int service, int marketClass, std::int64_t identity, int subType, int dataKind, int time,
                          const std::vector<MarketCodeItem>& items, const Lines& lines);
-    // MDApi_ReqTickTransaction or MDApi_ReqMin (minutes true) with date 0. Returns the API's
-    // result (0 accepted) or NO_MEMORY.
-    static int RequestSeries(bool minutes, int service, int marketClass, std::int64_t tag, int startTime,
-                             int endTime, const std::vector<MarketCodeItem>& items, const Lines& lines);
     // The series call that the ask names. Returns the API's result (0 accepted) or NO_MEMORY.
     static int RequestSeries(int service, const SeriesAsk& ask, const std::vector<MarketCodeItem>& items,
                              const Lines& lines);

@@ -3,43 +3,25 @@
 #include "include/FutureRecords.h"
 #include "include/SeriesRecords.h"
 #include "platform/quotewire/MDApiStreamRecords.h"
-#include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/WindowRegistrations.h"
-
-#include <cstdint>
-#include <map>
-#include <mutex>
-#include <string>
-#include <vector>
+#include "quotefeed/maintain/MinuteSeriesMaintian.h"
 
 // Minute series of futures contracts (data type 1202 on the futures server). Every request
 // asks again for the contracts it names, so a window refreshes its series by asking; a point
-// of a known minute replaces the stored one.
-class CMaintianFutureMin : public CTZ_MarketMaintian
+// of a known minute replaces the stored one. Unlike the other minute caches it keeps the
+// points of every day, takes a null reply window, fails a request only when it could not be
+// sent, and forgets dead windows on the window check.
+class CMaintianFutureMin : public MinuteSeriesMaintian
 {
 public:
     CMaintianFutureMin();
     ~CMaintianFutureMin() override;
 
-    void OnTimer(int reserved) override;
-    void NotifyWnd(HWND hwnd) override;
-    void CheckWnd() override;
-    void ClearCache() override;
-    void ReUpdate() override;
-    void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,
-                   int msgLen) override;
-    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3, char* list4,
-                char* list5) override;
-    int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
-                TZ_ENUM_TICKDATA tick) override;
-
     virtual void ConvertRecord(const MDAPI_FutureMin* point, CTZDCM_struFutureMinData* out);
     virtual void SaveAnswer(const MDAPI_FutureMin* point);
 
-private:
-    int Request(HWND hwnd, int start, const std::vector<MarketCodeItem>& items);
-
-    WindowRegistrations m_windows;     // window -> known contracts of its last request
-    std::map<std::string, std::vector<MDAPI_FutureMin>> m_cache;   // code key -> points in order of first arrival
-    mutable std::mutex m_cacheLock;
+protected:
+    bool FindCode(const std::string& key, MarketCodeItem* item) const override;
+    void StoreAnswer(const Point& point) override;
+    void LogPoint(const Point& point) const override;
+    void FillOut(const Point& point, bool found, const MarketCodeItem& item, char* out) override;
 };

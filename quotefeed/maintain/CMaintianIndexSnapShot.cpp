@@ -21,13 +21,6 @@ constexpr int RECORD_SIZE = sizeof(CTZDCM_struStockMarketData);
 // Identity of the re-subscription after a re-update: all bits set.
 constexpr std::int64_t RESUBSCRIBE_IDENTITY = -1;
 
-std::string MessageText(const char* msg, int msgLen)
-{
-    if (!msg || msgLen <= 0)
-        return std::string();
-    return MarketLog::Text(std::string(msg, std::min(msgLen, 254)).c_str());
-}
-
 } // namespace
 
 CMaintianIndexSnapShot::CMaintianIndexSnapShot()

@@ -41,8 +41,8 @@ bool MinuteSeriesMaintian::MarketHandled(int market) const
 
 void MinuteSeriesMaintian::ReadCode(const char* codes, int index, std::string& code, int& market) const
 {
-    seriesfamily::ReadCode(codes, index, m_profile.codeStride, 0, m_profile.marketOffset, m_profile.marketOffset, code,
-                           market);
+    const int width = m_profile.codeWidth > 0 ? m_profile.codeWidth : m_profile.marketOffset;
+    seriesfamily::ReadCode(codes, index, m_profile.codeStride, 0, width, m_profile.marketOffset, code, market);
     market = ConvertReqMarket(market);
 }
 
@@ -72,8 +72,9 @@ int MinuteSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* 
     if (apiKind != m_apiKind || !head || !codes || head->codeCount <= 0)
         return -1;
     const HWND hwnd = head->replyWindow;
-    // A null window would mean every window to the notification: nobody asked for that.
-    if (hwnd == 0) {
+    // A null window would mean every window to the notification: nobody asked for that,
+    // unless the cache takes it (no text for it).
+    if (hwnd == 0 && m_profile.noWindow) {
         MARKET_LOG(MLOG_ERROR, m_profile.tag, "%s", m_profile.noWindow);
         return -1;
     }
@@ -110,14 +111,16 @@ int MinuteSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* 
         const int result = Request(hwnd, refresh.second, {refresh.first}, false);
         if (result == ApiBatch::NO_MEMORY)
             return -1;
-        failed = failed || result != 0;
+        failed = failed || (m_profile.failedCallFails && result != 0);
     }
     if (newItems.empty()) {
         NotifyWnd(hwnd);
         return failed ? -1 : 0;
     }
     const int result = Request(hwnd, 0, newItems, false);
-    return (result == 0 && !failed) ? 0 : -1;
+    if (result == ApiBatch::NO_MEMORY)
+        return -1;
+    return (failed || (m_profile.failedCallFails && result != 0)) ? -1 : 0;
 }
 
 void MinuteSeriesMaintian::OnTimer(int)
@@ -182,7 +185,7 @@ void MinuteSeriesMaintian::SavePoint(const Point& point)
     std::lock_guard<std::mutex> guard(m_cacheLock);
     try {
         Series& series = m_cache[key];
-        if (!series.empty()) {
+        if (m_profile.newDayRestarts && !series.empty()) {
             const int seriesDate = seriesfamily::DateOf(series.front());
             // The minutes of a new day would otherwise overwrite those of the day before.
             if (date > seriesDate)
@@ -210,6 +213,13 @@ void MinuteSeriesMaintian::NotifyWnd(HWND hwnd)
     }
     for (HWND window : m_windows.LiveWindows())
         PostNotify(window);
+}
+
+void MinuteSeriesMaintian::CheckWnd()
+{
+    // A dead window's codes would otherwise be asked for again after every reconnect.
+    if (m_profile.dropDeadWindows)
+        m_windows.DropDeadWindows();
 }
 
 void MinuteSeriesMaintian::ClearCache()
@@ -252,7 +262,7 @@ int MinuteSeriesMaintian::GetData(int, char*& out, int& count, int, char* codes,
         series = it->second;
     }
     if (series.empty())
-        return 0;
+        return m_profile.emptySeriesFails ? -1 : 0;
     const std::size_t outSize = m_profile.outSize;
     char* buffer = new (std::nothrow) char[series.size() * outSize];
     if (!buffer) {

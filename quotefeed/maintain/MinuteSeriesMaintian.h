@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-// The mechanism of the request-only minute caches (stock 1200, index 1201, option 1203, Hong
-// Kong 1204): the codes a window asks for that the cache does not hold are requested in one
-// call, those it holds are refreshed from their first minute on, every answered point is kept
-// per code and minute, and the window is told. A series holds one trading day. After a
-// reconnect every window's codes are requested again. A cache gives its records, its code
-// table and its texts.
+// The mechanism of the request-only minute caches (stock 1200, index 1201, futures 1202,
+// option 1203, Hong Kong 1204): the codes a window asks for that the cache does not hold are
+// requested in one call, those it holds are refreshed from their first minute on, every
+// answered point is kept per code and minute, and the window is told. A series holds one
+// trading day unless the profile keeps every day. After a reconnect every window's codes are
+// requested again. A cache gives its records, its code table, its texts and its rules.
 class MinuteSeriesMaintian : public CTZ_MarketMaintian
 {
 public:
@@ -40,7 +40,7 @@ public:
         std::size_t outSize;        // bytes of the caller's point
         bool lineShowsCode2;        // the request line shows the item's second code, else its code
         const char* notLoggedIn;
-        const char* noWindow;
+        const char* noWindow;           // null: a null window is taken (told with every window)
         const char* requestLine;        // code, market, date, start, end
         const char* timerRequestLine;
         const char* requestOk;
@@ -52,6 +52,13 @@ public:
         const char* answerEmpty;
         const char* clearLine;          // null: none
         const char* reUpdateLine;       // null: none
+
+        // Where the futures cache keeps its older rules; the others take the defaults.
+        int codeWidth = 0;              // bytes of the code text in a code record; 0: all before the market
+        bool newDayRestarts = true;     // the day rule of SavePoint; false: points of any day are kept
+        bool failedCallFails = true;    // false: only a request that could not be sent fails ReqData
+        bool emptySeriesFails = false;  // GetData answers an empty series as an unknown code
+        bool dropDeadWindows = false;   // CheckWnd forgets the windows that are gone
     };
 
     explicit MinuteSeriesMaintian(const Profile& profile);
@@ -59,6 +66,7 @@ public:
 
     void OnTimer(int reserved) override;
     void NotifyWnd(HWND hwnd) override;
+    void CheckWnd() override;
     void ClearCache() override;
     void ReUpdate() override;
     void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,

@@ -2,6 +2,9 @@
 
 #include "platform/quotewire/MDApi.h"
 #include "platform/quotewire/MDApiSubscription.h"
+#include "quotefeed/MarketLog.h"
+
+#include <algorithm>
 
 namespace snapshotfamily {
 
@@ -48,6 +51,37 @@ int Subscribe(int service, int marketType, std::int64_t identity, int subType, i
     request.count = count;
     request.market = -1;
     return MDApi_SubscribeData(service, &request);
+}
+
+std::string MessageText(const char* msg, int msgLen)
+{
+    if (!msg || msgLen <= 0)
+        return std::string();
+    return MarketLog::Text(std::string(msg, std::min(msgLen, 254)).c_str());
+}
+
+// The records of a data answer, each size bytes: for each unit of the head's count, for each
+// block that has records, each record at its stride; a shorter stride leaves the rest 0.
+std::vector<std::vector<char>> CollectRawRecords(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout,
+                                                 const char* data, std::size_t size)
+{
+    std::vector<std::vector<char>> records;
+    for (std::uint32_t pass = 0; pass < head->count; ++pass) {
+        for (std::uint32_t b = 0; b < layout->groupCount; ++b) {
+            const char* blockAt = data + static_cast<std::size_t>(b) * layout->groupStride;
+            MDAPI_DataBlock block;
+            std::memcpy(&block, blockAt, sizeof(block));
+            if (!block.records)
+                continue;
+            const std::size_t copied = block.recordStride < size ? block.recordStride : size;
+            for (std::uint32_t r = 0; r < block.recordCount; ++r) {
+                std::vector<char> record(size, 0);
+                std::memcpy(record.data(), block.records + static_cast<std::size_t>(r) * block.recordStride, copied);
+                records.push_back(std::move(record));
+            }
+        }
+    }
+    return records;
 }
 
 } // namespace snapshotfamily

@@ -35,6 +35,14 @@ std::unique_ptr<MarketCodeItem[]> NewItems(std::size_t count);
 int Subscribe(int service, int marketType, std::int64_t identity, int subType, int subDataType,
               const MarketCodeItem* items, int count);
 
+// The first 254 characters of an answer's message, as the log writes them.
+std::string MessageText(const char* msg, int msgLen);
+
+// The records of a data answer, each size bytes: for each unit of the head's count, for each
+// block that has records, each record at its stride; a shorter stride leaves the rest 0.
+std::vector<std::vector<char>> CollectRawRecords(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout,
+                                                 const char* data, std::size_t size);
+
 // The records of a data answer: for each unit of the head's count, for each block that has
 // records, each record (at its stride) copied into a Record; a shorter stride leaves the rest 0.
 template <class Record>
