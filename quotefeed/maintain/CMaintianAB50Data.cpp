@@ -8,6 +8,7 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ApiBatch.h"
 #include "quotefeed/maintain/RecordText.h"
+#include "quotefeed/maintain/SnapshotFamily.h"
 
 #include <cstring>
 #include <new>
@@ -167,22 +168,13 @@ void CMaintianAB50Data::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayo
         MARKET_LOG(MLOG_DEBUG, TAG, "获取现货委托队列pHead和pData数据为空");
         return;
     }
-    std::vector<MDAPI_OrderQueue> records;
-    for (std::uint32_t g = 0; g < layout->groupCount; ++g) {
-        MDAPI_DataBlock block;
-        std::memcpy(&block, data + static_cast<std::size_t>(g) * layout->groupStride, sizeof(block));
-        for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
-            MDAPI_OrderQueue side;
-            std::memset(&side, 0, sizeof(side));
-            const std::size_t size = block.recordStride < sizeof(side) ? block.recordStride : sizeof(side);
-            std::memcpy(&side, block.records + static_cast<std::size_t>(r) * block.recordStride, size);
-            MARKET_LOG(MLOG_DEBUG, TAG,
-                       "【现货委托队列数据】市场[%d]代码[%s]日期[%d]时间[%d]价格档位[%c]买卖方向[%c]委托价格[%u]"
-                       "价位总委托笔数[%u]价位揭示委托笔[%u]",
-                       side.market, recordtext::Of(side.code).c_str(), side.date, side.time, side.level, side.side,
-                       side.price, side.totalOrders, side.disclosedOrders);
-            records.push_back(side);
-        }
+    const std::vector<MDAPI_OrderQueue> records = snapshotfamily::CollectRecords<MDAPI_OrderQueue>(layout, data);
+    for (const MDAPI_OrderQueue& side : records) {
+        MARKET_LOG(MLOG_DEBUG, TAG,
+                   "【现货委托队列数据】市场[%d]代码[%s]日期[%d]时间[%d]价格档位[%c]买卖方向[%c]委托价格[%u]"
+                   "价位总委托笔数[%u]价位揭示委托笔[%u]",
+                   side.market, recordtext::Of(side.code).c_str(), side.date, side.time, side.level, side.side,
+                   side.price, side.totalOrders, side.disclosedOrders);
     }
 
     if (records.empty()) {

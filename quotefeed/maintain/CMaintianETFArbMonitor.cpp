@@ -8,6 +8,7 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ApiBatch.h"
 #include "quotefeed/maintain/RecordText.h"
+#include "quotefeed/maintain/SnapshotFamily.h"
 
 #include <cstring>
 #include <new>
@@ -158,18 +159,7 @@ void CMaintianETFArbMonitor::OnRspData(const MDAPI_AnsHead* head, const MDAPI_An
         MARKET_LOG(MLOG_DEBUG, TAG, "获取ETF套利监控数据pHead和pData数据为空");
         return;
     }
-    std::vector<MDAPI_ETFArbMonitor> records;
-    for (std::uint32_t g = 0; g < layout->groupCount; ++g) {
-        MDAPI_DataBlock block;
-        std::memcpy(&block, data + static_cast<std::size_t>(g) * layout->groupStride, sizeof(block));
-        for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
-            MDAPI_ETFArbMonitor record;
-            std::memset(&record, 0, sizeof(record));
-            const std::size_t size = block.recordStride < sizeof(record) ? block.recordStride : sizeof(record);
-            std::memcpy(&record, block.records + static_cast<std::size_t>(r) * block.recordStride, size);
-            records.push_back(record);
-        }
-    }
+    const std::vector<MDAPI_ETFArbMonitor> records = snapshotfamily::CollectRecords<MDAPI_ETFArbMonitor>(layout, data);
     if (records.empty())
         return;
 

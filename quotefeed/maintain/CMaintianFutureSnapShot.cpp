@@ -8,6 +8,7 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ApiBatch.h"
 #include "quotefeed/maintain/RecordText.h"
+#include "quotefeed/maintain/SnapshotFamily.h"
 
 #include <cstring>
 #include <new>
@@ -166,18 +167,7 @@ void CMaintianFutureSnapShot::OnRspData(const MDAPI_AnsHead* head, const MDAPI_A
         return;
     }
     // One walk over the groups: a block count above 1 would only repeat the same records.
-    std::vector<MDAPI_FutureSnapshot> records;
-    for (std::uint32_t g = 0; g < layout->groupCount; ++g) {
-        MDAPI_DataBlock block;
-        std::memcpy(&block, data + static_cast<std::size_t>(g) * layout->groupStride, sizeof(block));
-        for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
-            MDAPI_FutureSnapshot snapshot;
-            std::memset(&snapshot, 0, sizeof(snapshot));
-            const std::size_t size = block.recordStride < sizeof(snapshot) ? block.recordStride : sizeof(snapshot);
-            std::memcpy(&snapshot, block.records + static_cast<std::size_t>(r) * block.recordStride, size);
-            records.push_back(snapshot);
-        }
-    }
+    const std::vector<MDAPI_FutureSnapshot> records = snapshotfamily::CollectRecords<MDAPI_FutureSnapshot>(layout, data);
     if (records.empty())
         return;
 

@@ -150,7 +150,7 @@ void CMaintianIndexSnapShot::OnRspData(const MDAPI_AnsHead* head, const MDAPI_An
         MARKET_LOG(MLOG_DEBUG, TAG, "获取指数行情快照pHead和pData数据为空");
         return;
     }
-    const std::vector<ApiIndexSnapshotRecord> records = CollectRecords<ApiIndexSnapshotRecord>(head, layout, data);
+    const std::vector<ApiIndexSnapshotRecord> records = CollectRecords<ApiIndexSnapshotRecord>(layout, data, head->count);
     std::vector<std::string> changed;
     {
         win32::CriticalSectionLock guard(m_cacheLock);

@@ -15,6 +15,13 @@ void RetryCodeSet::Put(const std::string& key, const MarketCodeItem& item)
     m_items[key] = item;
 }
 
+void RetryCodeSet::Put(const std::vector<std::string>& keys, const std::vector<MarketCodeItem>& items)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    for (std::size_t i = 0; i < items.size() && i < keys.size(); ++i)
+        m_items[keys[i]] = items[i];
+}
+
 void RetryCodeSet::Remove(const std::string& key)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

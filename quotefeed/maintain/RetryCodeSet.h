@@ -16,6 +16,8 @@ public:
     // Stores the items under the keys of their code and market; an existing entry is overwritten.
     void Put(const std::vector<MarketCodeItem>& items);
     void Put(const std::string& key, const MarketCodeItem& item);
+    // Stores items[i] under keys[i], for as many as both lists hold.
+    void Put(const std::vector<std::string>& keys, const std::vector<MarketCodeItem>& items);
     void Remove(const std::string& key);
     void Clear();
     bool Empty() const;

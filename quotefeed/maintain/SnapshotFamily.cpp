@@ -62,24 +62,30 @@ std::string MessageText(const char* msg, int msgLen)
 
 // The records of a data answer, each size bytes: for each unit of the head's count, for each
 // block that has records, each record at its stride; a shorter stride leaves the rest 0.
-std::vector<std::vector<char>> CollectRawRecords(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout,
-                                                 const char* data, std::size_t size)
+void ForEachRecord(const MDAPI_AnsLayout* layout, const char* data, std::size_t size,
+                   const std::function<void(const char* record, std::size_t bytes)>& fn)
+{
+    for (std::uint32_t b = 0; b < layout->groupCount; ++b) {
+        MDAPI_DataBlock block;
+        std::memcpy(&block, data + static_cast<std::size_t>(b) * layout->groupStride, sizeof(block));
+        if (!block.records)
+            continue;
+        const std::size_t bytes = block.recordStride < size ? block.recordStride : size;
+        for (std::uint32_t r = 0; r < block.recordCount; ++r)
+            fn(block.records + static_cast<std::size_t>(r) * block.recordStride, bytes);
+    }
+}
+
+std::vector<std::vector<char>> CollectRawRecords(const MDAPI_AnsLayout* layout, const char* data, std::size_t size,
+                                                 std::uint32_t passes)
 {
     std::vector<std::vector<char>> records;
-    for (std::uint32_t pass = 0; pass < head->count; ++pass) {
-        for (std::uint32_t b = 0; b < layout->groupCount; ++b) {
-            const char* blockAt = data + static_cast<std::size_t>(b) * layout->groupStride;
-            MDAPI_DataBlock block;
-            std::memcpy(&block, blockAt, sizeof(block));
-            if (!block.records)
-                continue;
-            const std::size_t copied = block.recordStride < size ? block.recordStride : size;
-            for (std::uint32_t r = 0; r < block.recordCount; ++r) {
-                std::vector<char> record(size, 0);
-                std::memcpy(record.data(), block.records + static_cast<std::size_t>(r) * block.recordStride, copied);
-                records.push_back(std::move(record));
-            }
-        }
+    for (std::uint32_t pass = 0; pass < passes; ++pass) {
+        ForEachRecord(layout, data, size, [&records, size](const char* at, std::size_t bytes) {
+            std::vector<char> record(size, 0);
+            std::memcpy(record.data(), at, bytes);
+            records.push_back(std::move(record));
+        });
     }
     return records;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -38,32 +39,28 @@ int Subscribe(int service, int marketType, std::int64_t identity, int subType, i
 // The first 254 characters of an answer's message, as the log writes them.
 std::string MessageText(const char* msg, int msgLen);
 
-// The records of a data answer, each size bytes: for each unit of the head's count, for each
-// block that has records, each record at its stride; a shorter stride leaves the rest 0.
-std::vector<std::vector<char>> CollectRawRecords(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout,
-                                                 const char* data, std::size_t size);
+// Calls fn for each record of each block of a data answer that has records, with the record
+// and the number of its bytes to copy (its stride, at most size).
+void ForEachRecord(const MDAPI_AnsLayout* layout, const char* data, std::size_t size,
+                   const std::function<void(const char* record, std::size_t bytes)>& fn);
 
-// The records of a data answer: for each unit of the head's count, for each block that has
-// records, each record (at its stride) copied into a Record; a shorter stride leaves the rest 0.
+// The records of a data answer, each size bytes, walked passes times (the snapshot caches
+// walk once per unit of the head's count); a shorter stride leaves the rest 0.
+std::vector<std::vector<char>> CollectRawRecords(const MDAPI_AnsLayout* layout, const char* data, std::size_t size,
+                                                 std::uint32_t passes = 1);
+
+// The same, each record copied into a Record.
 template <class Record>
-std::vector<Record> CollectRecords(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data)
+std::vector<Record> CollectRecords(const MDAPI_AnsLayout* layout, const char* data, std::uint32_t passes = 1)
 {
     std::vector<Record> records;
-    for (std::uint32_t pass = 0; pass < head->count; ++pass) {
-        for (std::uint32_t b = 0; b < layout->groupCount; ++b) {
-            const char* blockAt = data + static_cast<std::size_t>(b) * layout->groupStride;
-            MDAPI_DataBlock block;
-            std::memcpy(&block, blockAt, sizeof(block));
-            if (!block.records)
-                continue;
-            const std::size_t size = block.recordStride < sizeof(Record) ? block.recordStride : sizeof(Record);
-            for (std::uint32_t r = 0; r < block.recordCount; ++r) {
-                Record record;
-                std::memset(&record, 0, sizeof(record));
-                std::memcpy(&record, block.records + static_cast<std::size_t>(r) * block.recordStride, size);
-                records.push_back(record);
-            }
-        }
+    for (std::uint32_t pass = 0; pass < passes; ++pass) {
+        ForEachRecord(layout, data, sizeof(Record), [&records](const char* at, std::size_t bytes) {
+            Record record;
+            std::memset(&record, 0, sizeof(record));
+            std::memcpy(&record, at, bytes);
+            records.push_back(record);
+        });
     }
     return records;
 }

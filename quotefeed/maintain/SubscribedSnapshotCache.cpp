@@ -101,9 +101,7 @@ int SubscribedSnapshotCache::SubscribeNewCodes(const std::vector<MarketCodeItem>
 void SubscribedSnapshotCache::PutIntoRetry(const std::vector<MarketCodeItem>& items,
                                            const std::vector<std::string>& keys)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_retryList.Lock());
-    for (std::size_t i = 0; i < items.size() && i < keys.size(); ++i)
-        m_retryList.Put(keys[i], items[i]);
+    m_retryList.Put(keys, items);
     m_retry = 1;
 }
 
@@ -130,7 +128,7 @@ void SubscribedSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_A
         MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataEmpty);
         return;
     }
-    const std::vector<std::vector<char>> records = CollectRawRecords(head, layout, data, m_rules.apiRecordSize);
+    const std::vector<std::vector<char>> records = CollectRawRecords(layout, data, m_rules.apiRecordSize, head->count);
     std::vector<std::string> changed;
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
