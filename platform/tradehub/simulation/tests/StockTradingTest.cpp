@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,12 +115,23 @@ protected:
         ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
     }
 
+    // One turn: in deterministic mode the exchange steps on this thread; in live mode its own
+    // thread runs and only the clock moves on here.
+    void tick()
+    {
+        if (m_live) {
+            m_clock.advance(5);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        } else {
+            Step(5);
+        }
+        testkit::processEvents();
+    }
+
     void advance(int ms)
     {
-        for (int done = 0; done < ms; done += 5) {
-            Step(5);
-            testkit::processEvents();
-        }
+        for (int done = 0; done < ms; done += 5)
+            tick();
     }
 
     // Steps until the condition holds, the trade connection's worker running on its own thread.
@@ -128,8 +140,7 @@ protected:
         for (int done = 0; done < maxMs; done += 5) {
             if (condition())
                 return true;
-            Step(5);
-            testkit::processEvents();
+            tick();
         }
         return condition();
     }
@@ -140,7 +151,7 @@ protected:
     {
         return testkit::processEventsUntil(
             [&] {
-                Step(5);
+                tick();
                 return condition();
             },
             std::chrono::milliseconds(15000));
@@ -218,6 +229,8 @@ protected:
             *refusal = utf8(textAt(answer, 4, 96));
         return at<std::int32_t>(answer, 0) == 0 ? textAt(answer, 100, 24) : std::string();
     }
+
+    bool m_live = false;
 
     static sim::Instrument instrument(const std::string& code, int market)
     {
@@ -474,6 +487,44 @@ TEST_F(StockTradingTest, AutomaticRefreshReachesEveryObjectAndTheWindowsThatAske
     }));
     testkit::processEvents();
     EXPECT_EQ(window.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE), settled);
+}
+
+TEST_F(StockTradingTest, LiveExchangeThreadAnswersAndRefreshesAcrossThreads)
+{
+    // The exchange's thread answers, the connection's worker refreshes, this thread sends and
+    // receives: the answers cross all three.
+    sim::SimSettings settings = sim::SimExchange::instance().settings();
+    settings.deterministic = false;
+    ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+    ASSERT_TRUE(sim::SimExchange::instance().start());
+    m_live = true;
+    login();
+    CTZTradeNormal trade;
+    ready(trade);
+    AnswerWindow window;
+    AnswerWindow orders;
+    trade.ReqCancelData(window.handle(), 0, '0');
+    await(window, TRADE_FUNC_STOCK_CANCELLABLE);
+    ASSERT_TRUE(sim::SimExchange::instance().holdPrice("600000", 1, true));
+    const sim::Instrument pufa = instrument("600000", 1);
+    std::vector<std::string> entrustNos;
+    for (int i = 0; i < 3; ++i)
+        entrustNos.push_back(order(trade, orders, "600000", 2, pufa.limitDown, 100 * (i + 1)));
+    for (const std::string& no : entrustNos)
+        EXPECT_FALSE(no.empty());
+    auto listsAll = [&] {
+        if (trade.GetCancelData() < 3)
+            return false;
+        int found = 0;
+        for (int i = 0; i < trade.m_nCancelDataCount; ++i)
+            for (const std::string& no : entrustNos)
+                found += textAt(&trade.m_pCancelData[i], 206, 24) == no ? 1 : 0;
+        return found == 3;
+    };
+    const int before = window.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE);
+    EXPECT_TRUE(refreshUntil([&] { return window.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE) > before && listsAll(); }));
+    sim::SimExchange::instance().stop();
+    m_live = false;
 }
 
 TEST_F(StockTradingTest, LostLinkFailsTheRequestAsAWhole)
