@@ -9,6 +9,7 @@
 #include "platform/win32/CodePage.h"
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,20 +53,6 @@ void append(TradeAnswer& answer, const Record& record)
     part.bytes.resize(at + sizeof(Record));
     std::memcpy(part.bytes.data() + at, &record, sizeof(Record));
     ++part.count;
-}
-
-bool serverAccount(int serverId, CTZTradeAccount& out)
-{
-    CTZDCTradeServerAccountInfo* list = nullptr;
-    int count = 0;
-    bool found = false;
-    if (TZ_DCTradeGetServerAccoutInfo(list, count, serverId, nullptr) == 0 && list && count > 0 && list[0].accounts
-        && list[0].accountCount > 0) {
-        std::memcpy(&out, list[0].accounts, sizeof out);
-        found = true;
-    }
-    TZ_DCTrade_ReleasePointer(list, true);
-    return found;
 }
 
 bool queryKindOf(int functionId, sim::RequestKind& kind)
@@ -305,103 +292,106 @@ void CSimStockFunctions::query(const TradeRequest& request, CTradeFunctionRouter
         reply(TradeAnswer::failure(gbk(kNotLinked)));
 }
 
-void CSimStockFunctions::entrust(const TradeRequest& request, CTradeFunctionRouter::Reply reply)
+namespace {
+
+// Serves a request of several records, one broker call per record: serve(session, record,
+// done) calls done(answer record) once, at once or later. The request fails as a whole when
+// there is no session or its records are not what they claim.
+template <typename Request, typename Answer, typename Serve>
+void serveEach(const TradeRequest& request, CTradeFunctionRouter::Reply reply, const char* invalidText, Serve serve)
 {
     const sim::SessionId session = tradelink::sessionOf(request.serverId);
-    if (session == 0 || request.recordCount < 1 || request.recordSize < static_cast<int>(sizeof(CTZStockReqFun0200))
-        || request.records.size() < static_cast<std::size_t>(request.recordCount) * static_cast<std::size_t>(request.recordSize)) {
-        reply(TradeAnswer::failure(gbk(session == 0 ? kNotLinked : "委托数据无效")));
+    const std::size_t stride = request.recordSize > 0 ? static_cast<std::size_t>(request.recordSize) : 0;
+    if (session == 0 || request.recordCount < 1 || stride < sizeof(Request)
+        || request.records.size() < static_cast<std::size_t>(request.recordCount) * stride) {
+        reply(TradeAnswer::failure(gbk(session == 0 ? kNotLinked : invalidText)));
         return;
     }
-    auto batch = std::make_shared<Batch<CTZStockAnsFun0200>>(static_cast<std::size_t>(request.recordCount), reply,
-                                                             request.account);
+    auto batch = std::make_shared<Batch<Answer>>(static_cast<std::size_t>(request.recordCount), reply, request.account);
     for (int i = 0; i < request.recordCount; ++i) {
-        CTZStockReqFun0200 r;
-        std::memcpy(&r, request.records.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(request.recordSize),
-                    sizeof r);
-        CTZStockAnsFun0200 refused;
-        std::memset(&refused, 0, sizeof refused);
-        refused.result = -1;
-        std::memcpy(refused.code, r.code, sizeof refused.code);
-        refused.exchange = r.exchange;
+        Request r;
+        std::memcpy(&r, request.records.data() + static_cast<std::size_t>(i) * stride, sizeof r);
         const std::size_t index = static_cast<std::size_t>(i);
-        if (const char* text = unservedKind(r.tradeType)) {
-            put(refused.message, gbk(text));
-            batch->set(index, refused);
-            continue;
-        }
-        sim::OrderRequest order;
-        order.code = get(r.code);
-        order.market = sim::marketOfTradeExchange(r.exchange);
-        order.tradeType = r.tradeType;
-        order.priceType = r.priceType;
-        order.price = r.price;
-        order.quantity = r.quantity;
-        order.holderId = win32::gbkToUtf8(get(r.holderId));
-        order.clientRef = std::to_string(request.requestKey);
-        const sim::RequestId id = sim::SimExchange::instance().placeOrder(
-            session, order, [batch, index, refused](const sim::BrokerAnswer& answer) {
-                CTZStockAnsFun0200 a = refused;
-                if (answer.result == 0) {
-                    a.result = 0;
-                    put(a.entrustNo, std::to_string(answer.orderNo));
-                } else {
-                    put(a.message, gbk(answer.text));
-                }
-                batch->set(index, a);
-            });
-        if (!id) {
-            put(refused.message, gbk(kNotLinked));
-            batch->set(index, refused);
-        }
+        serve(session, r, [batch, index](const Answer& answer) { batch->set(index, answer); });
     }
     batch->sent();
 }
 
+// The broker's answer to one record as its answer record: result 0, or -1 with the text.
+template <typename Answer>
+Answer answered(Answer record, const sim::BrokerAnswer& answer)
+{
+    record.result = answer.result == 0 ? 0 : -1;
+    put(record.message, answer.result == 0 ? std::string() : gbk(answer.text));
+    return record;
+}
+
+} // namespace
+
+void CSimStockFunctions::entrust(const TradeRequest& request, CTradeFunctionRouter::Reply reply)
+{
+    const std::string clientRef = std::to_string(request.requestKey);
+    serveEach<CTZStockReqFun0200, CTZStockAnsFun0200>(
+        request, reply, "委托数据无效",
+        [&clientRef](sim::SessionId session, const CTZStockReqFun0200& r,
+                     std::function<void(const CTZStockAnsFun0200&)> done) {
+            CTZStockAnsFun0200 refused;
+            std::memset(&refused, 0, sizeof refused);
+            refused.result = -1;
+            std::memcpy(refused.code, r.code, sizeof refused.code);
+            refused.exchange = r.exchange;
+            if (const char* text = unservedKind(r.tradeType)) {
+                put(refused.message, gbk(text));
+                done(refused);
+                return;
+            }
+            sim::OrderRequest order;
+            order.code = get(r.code);
+            order.market = sim::marketOfTradeExchange(r.exchange);
+            order.tradeType = r.tradeType;
+            order.priceType = r.priceType;
+            order.price = r.price;
+            order.quantity = r.quantity;
+            order.holderId = win32::gbkToUtf8(get(r.holderId));
+            order.clientRef = clientRef;
+            const sim::RequestId id = sim::SimExchange::instance().placeOrder(
+                session, order, [done, refused](const sim::BrokerAnswer& answer) {
+                    CTZStockAnsFun0200 a = answered(refused, answer);
+                    if (answer.result == 0)
+                        put(a.entrustNo, std::to_string(answer.orderNo));
+                    done(a);
+                });
+            if (!id) {
+                put(refused.message, gbk(kNotLinked));
+                done(refused);
+            }
+        });
+}
+
 void CSimStockFunctions::cancel(const TradeRequest& request, CTradeFunctionRouter::Reply reply)
 {
-    const sim::SessionId session = tradelink::sessionOf(request.serverId);
-    if (session == 0 || request.recordCount < 1 || request.recordSize < static_cast<int>(sizeof(CTZStockReqFun0201))
-        || request.records.size() < static_cast<std::size_t>(request.recordCount) * static_cast<std::size_t>(request.recordSize)) {
-        reply(TradeAnswer::failure(gbk(session == 0 ? kNotLinked : "撤单数据无效")));
-        return;
-    }
-    auto batch = std::make_shared<Batch<CTZStockAnsFun0201>>(static_cast<std::size_t>(request.recordCount), reply,
-                                                             request.account);
-    for (int i = 0; i < request.recordCount; ++i) {
-        CTZStockReqFun0201 r;
-        std::memcpy(&r, request.records.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(request.recordSize),
-                    sizeof r);
-        CTZStockAnsFun0201 refused;
-        std::memset(&refused, 0, sizeof refused);
-        refused.result = -1;
-        std::memcpy(refused.contractNo, r.contractNo, sizeof refused.contractNo);
-        const std::size_t index = static_cast<std::size_t>(i);
-        char* end = nullptr;
-        const std::string contract = get(r.contractNo);
-        const long long orderNo = std::strtoll(contract.c_str(), &end, 10);
-        if (contract.empty() || !end || *end != 0 || orderNo <= 0) {
-            put(refused.message, gbk("委托编号无效"));
-            batch->set(index, refused);
-            continue;
-        }
-        const sim::RequestId id = sim::SimExchange::instance().cancelOrder(
-            session, orderNo, [batch, index, refused](const sim::BrokerAnswer& answer) {
-                CTZStockAnsFun0201 a = refused;
-                if (answer.result == 0) {
-                    a.result = 0;
-                    std::memset(a.message, 0, sizeof a.message);
-                } else {
-                    put(a.message, gbk(answer.text));
-                }
-                batch->set(index, a);
-            });
-        if (!id) {
-            put(refused.message, gbk(kNotLinked));
-            batch->set(index, refused);
-        }
-    }
-    batch->sent();
+    serveEach<CTZStockReqFun0201, CTZStockAnsFun0201>(
+        request, reply, "撤单数据无效",
+        [](sim::SessionId session, const CTZStockReqFun0201& r, std::function<void(const CTZStockAnsFun0201&)> done) {
+            CTZStockAnsFun0201 refused;
+            std::memset(&refused, 0, sizeof refused);
+            refused.result = -1;
+            std::memcpy(refused.contractNo, r.contractNo, sizeof refused.contractNo);
+            char* end = nullptr;
+            const std::string contract = get(r.contractNo);
+            const long long orderNo = std::strtoll(contract.c_str(), &end, 10);
+            if (contract.empty() || !end || *end != 0 || orderNo <= 0) {
+                put(refused.message, gbk("委托编号无效"));
+                done(refused);
+                return;
+            }
+            const sim::RequestId id = sim::SimExchange::instance().cancelOrder(
+                session, orderNo, [done, refused](const sim::BrokerAnswer& answer) { done(answered(refused, answer)); });
+            if (!id) {
+                put(refused.message, gbk(kNotLinked));
+                done(refused);
+            }
+        });
 }
 
 // Runs on the simulation's thread; the trade connection holds none of its locks here.
@@ -419,7 +409,7 @@ void CSimStockFunctions::onRefresh(int serverId, int functionId, const sim::Brok
         return;
     }
     CTZTradeAccount account;
-    if (!serverAccount(serverId, account) || account.accountType != sim::kAccountNormal)
+    if (!CSimFundFunctions::serverAccount(serverId, account) || account.accountType != sim::kAccountNormal)
         return;
     CTradeRefreshPublisher::instance().publish(serverId, functionId, queryAnswer(functionId, account, answer));
 }

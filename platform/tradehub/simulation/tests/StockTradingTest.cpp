@@ -60,6 +60,13 @@ protected:
     }
 };
 
+// A trade object whose order requests are freed with it, as the modules free theirs.
+class OwningTrade : public CTZTradeNormal
+{
+public:
+    ~OwningTrade() override { delete[] m_pEntrustReq; }
+};
+
 template <typename T>
 T at(const void* record, std::size_t offset)
 {
@@ -242,7 +249,7 @@ protected:
 
 TEST_F(StockTradingTest, AccountTableBeforeAndAfterTheLogin)
 {
-    CTZTradeNormal fresh;
+    OwningTrade fresh;
     EXPECT_EQ(fresh.GetTradeAccountInfo(), 0);
     EXPECT_EQ(fresh.m_pAccountInfo, nullptr);
     EXPECT_EQ(fresh.m_nCurAccountIndex, -1);
@@ -253,7 +260,7 @@ TEST_F(StockTradingTest, AccountTableBeforeAndAfterTheLogin)
     EXPECT_EQ(fresh.PrepareData0200(&request, "600000", 2, 1, 1, 72800, 100), 0);
 
     const int server = login();
-    CTZTradeNormal trade;
+    OwningTrade trade;
     ready(trade);
     ASSERT_NE(trade.m_pAccountInfo, nullptr);
     EXPECT_EQ(trade.m_nCurAccountIndex, 0);
@@ -276,7 +283,7 @@ TEST_F(StockTradingTest, AccountTableBeforeAndAfterTheLogin)
 TEST_F(StockTradingTest, HoldingsArriveAtTheWindowThatAsked)
 {
     login();
-    CTZTradeNormal trade;
+    OwningTrade trade;
     ready(trade);
     AnswerWindow window;
     const std::int64_t key = trade.ReqHoldData(window.handle());
@@ -305,7 +312,7 @@ TEST_F(StockTradingTest, HoldingsArriveAtTheWindowThatAsked)
 TEST_F(StockTradingTest, OrdersTakenRefusedAndWithoutShareholder)
 {
     login();
-    CTZTradeNormal trade;
+    OwningTrade trade;
     ready(trade);
     AnswerWindow window;
     const sim::Instrument pufa = instrument("600000", 1);
@@ -345,7 +352,7 @@ TEST_F(StockTradingTest, OrdersTakenRefusedAndWithoutShareholder)
 TEST_F(StockTradingTest, UnservedKindsAreRefusedAndAfterHoursFixedPriceIsTaken)
 {
     login();
-    CTZTradeNormal trade;
+    OwningTrade trade;
     ready(trade);
     AnswerWindow window;
     delete[] trade.m_pEntrustReq;
@@ -367,7 +374,7 @@ TEST_F(StockTradingTest, UnservedKindsAreRefusedAndAfterHoursFixedPriceIsTaken)
 TEST_F(StockTradingTest, RestingOrderListedCancelledAndItsCancelFill)
 {
     login();
-    CTZTradeNormal trade;
+    OwningTrade trade;
     ready(trade);
     AnswerWindow window;
     const sim::Instrument pufa = instrument("600000", 1);
@@ -440,9 +447,9 @@ TEST_F(StockTradingTest, RestingOrderListedCancelledAndItsCancelFill)
 TEST_F(StockTradingTest, AutomaticRefreshReachesEveryObjectAndTheWindowsThatAsked)
 {
     login();
-    CTZTradeNormal first;
+    OwningTrade first;
     ready(first);
-    CTZTradeNormal second;
+    OwningTrade second;
     ready(second);
     AnswerWindow window;
     AnswerWindow quiet;
@@ -499,7 +506,7 @@ TEST_F(StockTradingTest, LiveExchangeThreadAnswersAndRefreshesAcrossThreads)
     ASSERT_TRUE(sim::SimExchange::instance().start());
     m_live = true;
     login();
-    CTZTradeNormal trade;
+    OwningTrade trade;
     ready(trade);
     AnswerWindow window;
     AnswerWindow orders;
@@ -530,7 +537,7 @@ TEST_F(StockTradingTest, LiveExchangeThreadAnswersAndRefreshesAcrossThreads)
 TEST_F(StockTradingTest, LostLinkFailsTheRequestAsAWhole)
 {
     const int server = login();
-    CTZTradeNormal trade;
+    OwningTrade trade;
     ready(trade);
     AnswerWindow window;
     ASSERT_TRUE(sim::SimExchange::instance().dropLink(tradelink::linkOf(server)));
