@@ -77,14 +77,15 @@ void drawGlyph(QPainter& p, const QString& word, QPointF c, const QColor& colour
         chevron.lineTo(4.5, -2);
         p.drawPath(chevron);
     } else if (word == "float" || word == "fix") {
-        // a push pin: leaning over while the window floats, upright when it is pinned
-        p.setRenderHint(QPainter::Antialiasing, true);
-        if (word == "float")
-            p.rotate(45);
-        p.setBrush(word == "fix" ? QBrush(colour) : QBrush(Qt::NoBrush));
-        p.drawRect(QRectF(-2.5, -5, 5, 5));        // the head
-        p.drawLine(QPointF(-4.5, 0), QPointF(4.5, 0));   // the collar
-        p.drawLine(QPointF(0, 0), QPointF(0, 5.5));      // the needle
+        // a push pin: standing loose while the window floats, pressed in when it is pinned
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const bool pinned = word == "fix";
+        if (pinned)
+            p.fillRect(QRectF(-2, -4, 5, 4), colour);
+        else
+            p.drawRect(QRectF(-2, -5, 4, 4));
+        p.drawLine(QPointF(-4, 0), QPointF(4, 0));                  // the collar
+        p.drawLine(QPointF(0, 1), QPointF(0, pinned ? 3 : 5));      // the needle
     } else if (word == "help") {
         p.setRenderHint(QPainter::Antialiasing, true);
         pen.setWidthF(1.4);
