@@ -132,6 +132,12 @@ TEST_F(FramelessDialogTest, NineBandsGiveTheirRegionsAndCursors)
         EXPECT_EQ(dialog->resizeRegion(), c.region);
         EXPECT_EQ(dialog->cursor().shape(), c.cursor);
     }
+    // entering or leaving an area puts the region back to the centre
+    hover({558, 200});
+    QEvent enter(QEvent::HoverEnter);
+    QApplication::sendEvent(child("contentArea"), &enter);
+    EXPECT_EQ(dialog->resizeRegion(), 34);
+    EXPECT_EQ(dialog->cursor().shape(), Qt::ArrowCursor);
     // the content and the buttons keep the arrow, so only the bands show resize cursors
     EXPECT_EQ(child("contentWrapper")->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(button("btnClose")->cursor().shape(), Qt::ArrowCursor);
