@@ -1,5 +1,6 @@
 #include "deskwidgets/market/ListRow.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -8,8 +9,11 @@ namespace {
 const char* const kAskWords[] = {"卖十", "卖九", "卖八", "卖七", "卖六", "卖五", "卖四", "卖三", "卖二", "卖一"};
 const char* const kBidWords[] = {"买一", "买二", "买三", "买四", "买五", "买六", "买七", "买八", "买九", "买十"};
 
+// An unset colour leaves the label to the list's style sheet.
 QString colourSheet(const QColor& colour)
 {
+    if (!colour.isValid())
+        return QString();
     return QStringLiteral("color:rgb(%1,%2,%3);").arg(colour.red()).arg(colour.green()).arg(colour.blue());
 }
 
@@ -58,15 +62,33 @@ int ListRow::priceTypeOf(const QString& word)
     return -1;
 }
 
+void ListRow::setText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void ListRow::setText(QAbstractButton* button, const QString& text)
+{
+    if (button->text() != text)
+        button->setText(text);
+}
+
+void ListRow::setSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 void ListRow::setRowData(BoardRowData d)
 {
-    typeLabel->setText(QLatin1Char(' ') + labelWord(d.priceType));
-    priceLabel->setText(d.price > 0.0000001 ? QString::number(d.price, 'f', d.decimals) : QString());
-    priceLabel->setStyleSheet(colourSheet(d.priceColor));
-    volumeLabel->setText(d.volume <= 0 ? QString() : QString::number(d.volume));
-    volumeLabel->setStyleSheet(colourSheet(d.volumeColor));
-    changeLabel->setText(d.change > 0 ? QStringLiteral("+%1").arg(d.change)
+    setText(typeLabel, QLatin1Char(' ') + labelWord(d.priceType));
+    setText(priceLabel, d.price > 0.0000001 ? QString::number(d.price, 'f', d.decimals) : QString());
+    setSheet(priceLabel, colourSheet(d.priceColor));
+    setText(volumeLabel, d.volume <= 0 ? QString() : QString::number(d.volume));
+    setSheet(volumeLabel, colourSheet(d.volumeColor));
+    setText(changeLabel, d.change > 0 ? QStringLiteral("+%1").arg(d.change)
                          : d.change < 0 ? QString::number(d.change) : QString());
-    changeLabel->setStyleSheet(colourSheet(d.changeColor));
+    setSheet(changeLabel, colourSheet(d.changeColor));
     decimals = d.decimals;
 }

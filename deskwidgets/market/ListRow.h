@@ -3,6 +3,7 @@
 #include "deskwidgets/market/BoardRowData.h"
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 
 // One level row of the quote board: label, price, volume and volume change side by side.
@@ -18,6 +19,11 @@ public:
     static QString labelWord(int priceType);
     // The PRICETYPE of a label word; -1 for any other text.
     static int priceTypeOf(const QString& word);
+    // Setting a style sheet re-polishes the widget: the board refreshes many times a second,
+    // so text and sheet are only set when they change.
+    static void setText(QLabel* label, const QString& text);
+    static void setText(QAbstractButton* button, const QString& text);
+    static void setSheet(QWidget* widget, const QString& sheet);
 
     QLabel* typeLabel = nullptr;
     QLabel* priceLabel = nullptr;

@@ -251,6 +251,7 @@ void TZQBiz_QMarketBoard::OnSetBSHandicapNum(int levels)
     };
     build(listWidget_Buy, PRICETYPE_BID1, false);
     build(listWidget_Sell, PRICETYPE_ASK1 + 1 - levelCount, true);
+    paintRowLabels();
     btnHighLimit->setText(QStringLiteral(" 涨停 "));
     btnLowLimit->setText(QStringLiteral(" 跌停 "));
 }
@@ -294,6 +295,17 @@ void TZQBiz_QMarketBoard::SetPrcHQ_Style(int theme)
         rgb(QStringLiteral("\n#line_1,\n#line_2,\n#line_3{\nbackground-color:rgb(%1,%2,%3);\nheight:1;\n}\n"), {lineColor});
     for (QFrame* line : {line_1, line_2, line_3})
         line->setStyleSheet(lines);
+    paintRowLabels();
+}
+
+// The row labels take the theme's text colour themselves: the lists' rule for their labels
+// does not reach the labels of the item widgets on every style.
+void TZQBiz_QMarketBoard::paintRowLabels()
+{
+    for (QListWidget* list : {listWidget_Sell, listWidget_Buy})
+        for (int i = 0; list && i < list->count(); ++i)
+            if (auto* row = qobject_cast<ListRow*>(list->itemWidget(list->item(i))))
+                row->typeLabel->setStyleSheet(colourSheet(textColor, true));
 }
 
 QColor TZQBiz_QMarketBoard::themeColor(const char* which) const
@@ -538,23 +550,23 @@ void TZQBiz_QMarketBoard::fill(const BoardSnapshotLayout& layout)
     const std::uint32_t reference = BoardSnapshotLayout::read<std::uint32_t>(s, layout.reference);
     const std::string code = layout.textOf(s, layout.code, 24);
 
-    labelStockCode->setText(QString::fromStdString(win32::gbkToUtf8(code)));
-    labelStockName->setText(QString::fromStdString(win32::gbkToUtf8(layout.textOf(s, layout.name, 32))));
-    labelStockCode->setStyleSheet(colourSheet(textColor));
-    labelStockName->setStyleSheet(colourSheet(textColor));
+    ListRow::setText(labelStockCode, QString::fromStdString(win32::gbkToUtf8(code)));
+    ListRow::setText(labelStockName, QString::fromStdString(win32::gbkToUtf8(layout.textOf(s, layout.name, 32))));
+    ListRow::setSheet(labelStockCode, colourSheet(textColor));
+    ListRow::setSheet(labelStockName, colourSheet(textColor));
     const std::int64_t d = static_cast<std::int64_t>(last) - static_cast<std::int64_t>(reference);
     const std::int64_t magnitude = d < 0 ? -d : d;
-    labelNewPrice->setText(last ? QString::number(last / 10000.0, 'f', decimals) : QString());
-    labelLimitValue->setText(last ? (d < 0 ? QStringLiteral("-") : QString())
+    ListRow::setText(labelNewPrice, last ? QString::number(last / 10000.0, 'f', decimals) : QString());
+    ListRow::setText(labelLimitValue, last ? (d < 0 ? QStringLiteral("-") : QString())
                                         + QString::number(magnitude / 10000.0, 'f', decimals)
                                   : QString());
-    labelLimitPercent->setText(last && reference ? (d < 0 ? QStringLiteral("-") : QString())
+    ListRow::setText(labelLimitPercent, last && reference ? (d < 0 ? QStringLiteral("-") : QString())
                                                        + QString::number(magnitude * 100.0 / reference, 'f', decimals)
                                                        + QStringLiteral("%")
                                                  : QString());
     const QColor& headColour = last > reference ? upColor : last < reference ? downColor : flatColor;
     for (QLabel* l : {labelNewPrice, labelLimitValue, labelLimitPercent})
-        l->setStyleSheet(colourSheet(headColour));
+        ListRow::setSheet(l, colourSheet(headColour));
 
     const int kind = layout.kind >= 0 ? BoardSnapshotLayout::read<std::int32_t>(s, layout.kind) : 0;
     const int marketFlag = layout.marketFlag >= 0 ? BoardSnapshotLayout::read<std::int32_t>(s, layout.marketFlag) : -1;
@@ -568,6 +580,7 @@ void TZQBiz_QMarketBoard::fill(const BoardSnapshotLayout& layout)
         BoardRowData row;
         row.priceType = type;
         row.decimals = decimals;
+        row.priceColor = row.volumeColor = textColor;
         // A futures or option record holds five levels: the rows beyond stay empty.
         if (level <= layout.levels) {
             const std::uint32_t raw = ask ? layout.askPriceOf(s, level) : layout.bidPriceOf(s, level);
@@ -605,15 +618,15 @@ void TZQBiz_QMarketBoard::fill(const BoardSnapshotLayout& layout)
     }
 
     if (code.empty()) {
-        btnHighLimit->setText(QStringLiteral(" 涨停 "));
-        btnLowLimit->setText(QStringLiteral(" 跌停 "));
-        btnHighLimit->setStyleSheet(colourSheet(textColor));
-        btnLowLimit->setStyleSheet(colourSheet(textColor));
+        ListRow::setText(btnHighLimit, QStringLiteral(" 涨停 "));
+        ListRow::setText(btnLowLimit, QStringLiteral(" 跌停 "));
+        ListRow::setSheet(btnHighLimit, colourSheet(textColor));
+        ListRow::setSheet(btnLowLimit, colourSheet(textColor));
         return;
     }
     if (fundOrBond) {
-        btnHighLimit->setText(QStringLiteral(" 涨停 -"));
-        btnLowLimit->setText(QStringLiteral(" 跌停 -"));
+        ListRow::setText(btnHighLimit, QStringLiteral(" 涨停 -"));
+        ListRow::setText(btnLowLimit, QStringLiteral(" 跌停 -"));
         return;
     }
     QString up;
@@ -628,10 +641,10 @@ void TZQBiz_QMarketBoard::fill(const BoardSnapshotLayout& layout)
         up = price(GetUpDownLimitData(boardCode, boardMarket, true), decimals);
         down = price(GetUpDownLimitData(boardCode, boardMarket, false), decimals);
     }
-    btnHighLimit->setText(QStringLiteral(" 涨停 ") + up);
-    btnLowLimit->setText(QStringLiteral(" 跌停 ") + down);
-    btnHighLimit->setStyleSheet(colourSheet(upColor));
-    btnLowLimit->setStyleSheet(colourSheet(downColor));
+    ListRow::setText(btnHighLimit, QStringLiteral(" 涨停 ") + up);
+    ListRow::setText(btnLowLimit, QStringLiteral(" 跌停 ") + down);
+    ListRow::setSheet(btnHighLimit, colourSheet(upColor));
+    ListRow::setSheet(btnLowLimit, colourSheet(downColor));
 }
 
 unsigned TZQBiz_QMarketBoard::GetUpDownLimitData(char* code, int market, bool up)

@@ -77,6 +77,7 @@ private:
     void fill(const BoardSnapshotLayout& layout);
     unsigned GetUpDownLimitData(char* code, int market, bool up);
     void clearBoard();
+    void paintRowLabels();
 
 public:
     // The widget tree, by the object names of the form.
