@@ -82,13 +82,18 @@ void CTZ_TradeGroupBase::GetMarketSnapShot(int type, const char* code, int marke
     if (!object)
         return;
     object->GetMarketSnapShot(code, market);
+    copySnapshots(type, *object);
+}
+
+void CTZ_TradeGroupBase::copySnapshots(int type, const CTZMarketBase& market)
+{
     char*& records = type == TZTRADE_FUTURE ? futureSnapshots : type == TZTRADE_OPTION ? optionSnapshots : stockSnapshots;
     int& count = type == TZTRADE_FUTURE ? futureSnapshotCount
                : type == TZTRADE_OPTION ? optionSnapshotCount : stockSnapshotCount;
     int& size = type == TZTRADE_FUTURE ? futureSnapshotSize : type == TZTRADE_OPTION ? optionSnapshotSize : stockSnapshotSize;
-    records = object->m_pSnapShot;
-    count = object->m_nSnapShotCount;
-    size = object->m_nSnapShotSize;
+    records = market.m_pSnapShot;
+    count = market.m_nSnapShotCount;
+    size = market.m_nSnapShotSize;
 }
 
 void CTZ_TradeGroupBase::GetMarketBasicInfo(int type)
@@ -108,13 +113,7 @@ int CTZ_TradeGroupBase::GetMarketData(int type)
     market->GetMarketSnapShot();
     if (!market->m_pSnapShot || market->m_nSnapShotCount <= 0)
         return 0;
-    char*& records = type == TZTRADE_FUTURE ? futureSnapshots : type == TZTRADE_OPTION ? optionSnapshots : stockSnapshots;
-    int& count = type == TZTRADE_FUTURE ? futureSnapshotCount
-               : type == TZTRADE_OPTION ? optionSnapshotCount : stockSnapshotCount;
-    int& size = type == TZTRADE_FUTURE ? futureSnapshotSize : type == TZTRADE_OPTION ? optionSnapshotSize : stockSnapshotSize;
-    records = market->m_pSnapShot;
-    count = market->m_nSnapShotCount;
-    size = market->m_nSnapShotSize;
+    copySnapshots(type, *market);
     return 1;
 }
 

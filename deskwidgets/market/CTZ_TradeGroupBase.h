@@ -76,6 +76,8 @@ protected:
 private:
     // The market object of a trade type; null for a type that has none.
     CTZMarketBase* marketOf(int type);
+    // Copies the market object's snapshot pointer, count and size into the type's members.
+    void copySnapshots(int type, const CTZMarketBase& market);
     // Copies count records into a request list whose storage never shrinks; false when there
     // is no storage for them.
     static bool copyRequestList(STTZ_SecurityCode*& storage, int& listCount, int& capacity,
