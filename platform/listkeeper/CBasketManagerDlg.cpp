@@ -33,13 +33,16 @@ const char* const managerStyleSheet = R"(
 CBasketManagerDlg { background-color: rgb(240,240,240); }
 QGroupBox { border: 1px solid rgb(190,190,190); margin-top: 10px; background-color: rgb(248,248,248); }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; color: rgb(20,68,106); font-weight: bold; }
-QTableWidget { background-color: white; alternate-background-color: rgb(244,247,251); border: 1px solid rgb(200,200,200);
+QTableWidget { outline: 0; background-color: white; alternate-background-color: rgb(244,247,251); border: 1px solid rgb(200,200,200);
                gridline-color: rgb(225,225,225); selection-background-color: rgb(204,228,247); selection-color: black; }
+QTableWidget::item:selected { background-color: rgb(204,228,247); color: black; }
+QTableWidget::item:focus { border: none; }
 QHeaderView::section { background-color: rgb(232,236,241); border: none; border-right: 1px solid rgb(210,210,210);
                        border-bottom: 1px solid rgb(200,200,200); padding: 3px 6px; color: rgb(60,60,60); }
-QLineEdit, QComboBox { border: 1px solid rgb(180,180,180); background-color: white; min-height: 22px; padding: 0 4px; }
-QLineEdit:focus, QComboBox:focus { border: 1px solid rgb(0,120,215); }
-QLineEdit:disabled, QComboBox:disabled { background-color: rgb(235,235,235); color: rgb(150,150,150); }
+QLineEdit { border: 1px solid rgb(180,180,180); background-color: white; min-height: 22px; padding: 0 4px; }
+QLineEdit:focus { border: 1px solid rgb(0,120,215); }
+QLineEdit:disabled { background-color: rgb(235,235,235); color: rgb(150,150,150); }
+QComboBox { min-height: 22px; }
 QPushButton { border: 1px solid rgb(170,170,170); background-color: rgb(250,250,250); min-width: 64px; min-height: 24px; padding: 0 8px; }
 QPushButton:hover { background-color: rgb(229,241,251); border-color: rgb(0,120,215); }
 QPushButton:pressed { background-color: rgb(204,228,247); }
@@ -188,10 +191,10 @@ void CBasketManagerDlg::BuildLayout()
                             "tableItems");
     m_itemTable->setColumnWidth(0, 44);
     m_itemTable->setColumnWidth(1, 84);
-    m_itemTable->setColumnWidth(2, 120);
+    m_itemTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_itemTable->setColumnWidth(3, 56);
-    m_itemTable->setColumnWidth(4, 90);
-    m_itemTable->horizontalHeader()->setStretchLastSection(true);
+    m_itemTable->setColumnWidth(4, 100);
+    m_itemTable->setColumnWidth(5, 110);
 
     m_codeEdit = new QLineEdit;
     m_codeEdit->setObjectName(QStringLiteral("editCode"));

@@ -12,9 +12,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <map>
@@ -237,6 +239,39 @@ TEST_F(BasketManagerWindow, ABasketWithoutANameIsNotSaved)
     EXPECT_TRUE(window->IsModified());
     EXPECT_TRUE(child<QLabel>(window, "labelStatus")->text().contains(QStringLiteral("不能为空")));
     EXPECT_FALSE(QFile::exists(BasketFile()));
+    testkit::processEvents();
+    EXPECT_TRUE(basketNotices.empty());
+}
+
+TEST_F(BasketManagerWindow, ClosingWithUnsavedChangesAsksAndDiscardsOnRequest)
+{
+    ASSERT_EQ(TZMGR_Init(), 0);
+    CBasketManagerDlg* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(child<QPushButton>(window, "btnDeleteBasket"), Qt::LeftButton);
+    EXPECT_EQ(child<QTableWidget>(window, "tableBaskets")->rowCount(), 4);
+
+    QStringList asked;
+    auto answer = [&](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&asked, button] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text();
+                box->button(button)->click();
+            }
+        });
+    };
+    answer(QMessageBox::Cancel);
+    window->close();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("篮子已修改，是否保存？")});
+    EXPECT_TRUE(window->isVisible());
+
+    answer(QMessageBox::Discard);
+    window->close();
+    EXPECT_EQ(asked.size(), 2);
+    testkit::processEventsUntil([] { return CBasketManagerDlg::OpenManager() == nullptr; });
+    EXPECT_EQ(CBasketManagerDlg::OpenManager(), nullptr);
+    EXPECT_FALSE(QFile::exists(BasketFile()));
+    EXPECT_EQ(ReadBaskets().size(), 5u);
     testkit::processEvents();
     EXPECT_TRUE(basketNotices.empty());
 }
