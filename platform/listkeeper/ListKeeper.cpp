@@ -21,9 +21,9 @@ Record* handOut(const std::vector<Record>& records)
     return reinterpret_cast<Record*>(buffer);
 }
 
-std::vector<std::int32_t> marketTypesOf(const Basket& basket)
+std::vector<int> marketTypesOf(const Basket& basket)
 {
-    std::vector<std::int32_t> types;
+    std::vector<int> types;
     for (const BasketItem& item : basket.items) {
         if (std::find(types.begin(), types.end(), item.marketType) == types.end())
             types.push_back(item.marketType);
@@ -39,6 +39,21 @@ bool basketOf(const BasketEntry* entry, Basket& basket)
     std::int32_t id = 0;
     std::memcpy(&id, reinterpret_cast<const char*>(entry) + offsetof(BasketEntry, basketId), sizeof(id));
     return CBasketKeeper::Instance().Find(id, basket);
+}
+
+// Hands out the records that build makes of the entry's basket; null and 0 without a basket.
+template <typename Record, typename Build>
+int handOutOfBasket(const BasketEntry* entry, Record*& out, int& count, Build build)
+{
+    out = nullptr;
+    count = 0;
+    Basket basket;
+    if (!basketOf(entry, basket))
+        return -1;
+    const std::vector<Record> records = build(basket);
+    out = handOut(records);
+    count = static_cast<int>(records.size());
+    return 0;
 }
 
 } // namespace
@@ -68,40 +83,27 @@ int TZMGR_GetBasketList(BasketEntry*& list, int& count)
 
 int TZMGR_GetBasketDetail(const BasketEntry* entry, BasketDetailRecord*& detail, int& count)
 {
-    detail = nullptr;
-    count = 0;
-    Basket basket;
-    if (!basketOf(entry, basket))
-        return -1;
-    std::vector<BasketDetailRecord> records(basket.items.size());
-    for (std::size_t i = 0; i < basket.items.size(); ++i) {
-        const BasketItem& item = basket.items[i];
-        BasketDetailRecord& record = records[i];
-        std::memset(&record, 0, sizeof(record));
-        win32::copyGbk(record.code, int(sizeof(record.code)), item.code);
-        win32::copyGbk(record.name, int(sizeof(record.name)), item.name);
-        record.quantity = item.quantity;
-        record.market = item.market;
-        record.marketType = item.marketType;
-        record.reserved76 = -1;
-        record.direction = item.direction;
-    }
-    detail = handOut(records);
-    count = static_cast<int>(records.size());
-    return 0;
+    return handOutOfBasket(entry, detail, count, [](const Basket& basket) {
+        std::vector<BasketDetailRecord> records(basket.items.size());
+        for (std::size_t i = 0; i < basket.items.size(); ++i) {
+            const BasketItem& item = basket.items[i];
+            BasketDetailRecord& record = records[i];
+            std::memset(&record, 0, sizeof(record));
+            win32::copyGbk(record.code, int(sizeof(record.code)), item.code);
+            win32::copyGbk(record.name, int(sizeof(record.name)), item.name);
+            record.quantity = item.quantity;
+            record.market = item.market;
+            record.marketType = item.marketType;
+            record.reserved76 = -1;
+            record.direction = item.direction;
+        }
+        return records;
+    });
 }
 
 int TZMGR_GetMarketType(const BasketEntry* entry, int*& types, int& count)
 {
-    types = nullptr;
-    count = 0;
-    Basket basket;
-    if (!basketOf(entry, basket))
-        return -1;
-    const std::vector<std::int32_t> found = marketTypesOf(basket);
-    types = handOut(found);
-    count = static_cast<int>(found.size());
-    return 0;
+    return handOutOfBasket(entry, types, count, [](const Basket& basket) { return marketTypesOf(basket); });
 }
 
 int TZMGR_IsSetEntrust(const BasketEntry* entry)

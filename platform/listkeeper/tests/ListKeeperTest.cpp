@@ -6,6 +6,9 @@
 
 #include <QDir>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // Reads the listkeeper log written since the logger was pointed at a folder.
@@ -243,4 +246,45 @@ TEST(BasketFile, WhatIsWrittenReadsBackInGbk)
     EXPECT_EQ(read[0].items[0].name, QStringLiteral("浦发银行"));
     EXPECT_EQ(read[0].items[0].direction, 1);
     EXPECT_EQ(read[1].name, QString(31, QChar(0x4E2D)));
+}
+
+TEST_F(ListKeeper, ReadersOnOtherThreadsWhileTheBasketsAreSavedAndReadAgain)
+{
+    ASSERT_EQ(TZMGR_Init(), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                BasketEntry* list = nullptr;
+                int count = 0;
+                TZMGR_GetBasketList(list, count);
+                for (int i = 0; list && i < count; ++i) {
+                    BasketDetailRecord* detail = nullptr;
+                    int items = 0;
+                    // baskets only grow here, so a later detail never holds fewer items than the entry
+                    if (TZMGR_GetBasketDetail(list + i, detail, items) == 0 && items < list[i].itemCount)
+                        ++torn;
+                    TZMGR_ReleasePtr(detail, true);
+                }
+                TZMGR_ReleasePtr(list, true);
+            }
+        });
+    }
+    std::vector<Basket> baskets = CBasketKeeper::Instance().Baskets();
+    for (int round = 0; round < 40; ++round) {
+        baskets.front().items.push_back(baskets.front().items.front());   // one item more each round
+        QString error;
+        ASSERT_TRUE(CBasketKeeper::Instance().Save(baskets, error)) << error.toStdString();
+        if (round % 4 == 0) {
+            ASSERT_EQ(TZMGR_Init(), 0);
+        }
+    }
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    ASSERT_EQ(TZMGR_Init(), 0);
+    EXPECT_EQ(ReadBaskets().front().detail.size(), 70u);
 }
