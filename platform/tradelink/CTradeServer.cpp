@@ -142,13 +142,17 @@ void CTradeServer::connectCurrent(std::uint64_t nowMs)
         return;
     }
     if (!result.ok) {
-        CTradeLinkManager::log(4, "交易服务器[%d]连接站点失败[%s:%d]: %s", m_id, siteAddress(site).c_str(), site.port,
-                               result.text.c_str());
+        // Told once per outage: the server tries again every few seconds.
+        if (!m_outageTold)
+            CTradeLinkManager::log(4, "交易服务器[%d]连接站点失败[%s:%d]: %s", m_id, siteAddress(site).c_str(),
+                                   site.port, result.text.c_str());
+        m_outageTold = true;
         m_state = TZDCTRADE_STATE_LOST;
         m_moveOn = true;
         m_relinkAt = nowMs + tradelink::relinkIntervalMs;
         return;
     }
+    m_outageTold = false;
     m_link = result.link;
     const sim::LinkId link = result.link;
     // The link is usable once the site has answered, after its delay.

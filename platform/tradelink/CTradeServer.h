@@ -70,6 +70,7 @@ private:
     sim::LinkId m_link = 0;
     int m_state = -1;
     bool m_moveOn = false;              // the last connect failed: try the next site
+    bool m_outageTold = false;          // the failed connects since the last link are logged
     std::uint64_t m_relinkAt = 0;       // 0: no relink due
     bool m_ended = false;
     sim::SessionId m_session = 0;
