@@ -1010,6 +1010,9 @@ bool KZ_QLoginDialog::OnServiceLoginAnswer(const AnswerHead& head)
 
 void KZ_QLoginDialog::OnLoginSuccess(CTZTradeAccount account)
 {
+    // The remember question below waits for the user: no time limit runs out meanwhile.
+    stopTimer(timeoutTimer);
+    stopTimer(progressTimer);
     CTZDCTradeServerAccountInfo* list = nullptr;
     int count = 0;
     if (TZ_DCTradeGetServerAccoutInfo(list, count, 0, nullptr) == 0 && list) {
@@ -1028,8 +1031,6 @@ void KZ_QLoginDialog::OnLoginSuccess(CTZTradeAccount account)
     if (fixedType == 0)
         TZ_OnSetLoginAccInfo(win32::toGbk(requestAccount).constData());
     SaveRememberedAccounts(false);
-    stopTimer(timeoutTimer);
-    stopTimer(progressTimer);
     result = 1;
     login::log(2, "账号[%s]登录成功", requestAccount.toUtf8().constData());
     if (accountType == ACCOUNT_TYPE_OPTION && settings.optionRiskTip == 1)

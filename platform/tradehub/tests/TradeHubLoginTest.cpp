@@ -27,6 +27,9 @@ public:
     std::vector<AnswerHead> heads;
 
 protected:
+    // Called while the message is handled, with the head it points to.
+    virtual void received(const AnswerHead& head) { heads.push_back(head); }
+
     bool nativeEvent(const QByteArray& type, void* message, long* result) override
     {
         auto* msg = static_cast<MSG*>(message);
@@ -34,7 +37,7 @@ protected:
             return false;
         AnswerHead head;
         std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
-        heads.push_back(head);
+        received(head);
         *result = 1;
         return true;
     }
@@ -509,7 +512,7 @@ namespace {
 
 // A window that reads its login answer's blocks while it handles the message, as the
 // login dialog does.
-class ReadingWindow : public QWidget
+class ReadingWindow : public AnswerWindow
 {
 public:
     int serverId = -1;
@@ -517,13 +520,8 @@ public:
     bool accountRead = false;
 
 protected:
-    bool nativeEvent(const QByteArray& type, void* message, long* result) override
+    void received(const AnswerHead& head) override
     {
-        auto* msg = static_cast<MSG*>(message);
-        if (type != "windows_generic_MSG" || msg->message != WM_LOGIN_ANSWER)
-            return false;
-        AnswerHead head;
-        std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
         CTZTradeAccount zero{};
         char* data = nullptr;
         int count = 0;
@@ -532,8 +530,6 @@ protected:
             && data && count == 1 && std::strcmp(data + TRADE_ACCOUNT_TEXT_OFFSET, "880001") == 0;
         CTZ_TradeManager::TZ_ReleasePointer(data, true);
         ++handled;
-        *result = 1;
-        return true;
     }
 };
 
