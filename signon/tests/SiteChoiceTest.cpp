@@ -319,8 +319,13 @@ TEST(SubsystemNameTableTest, DefaultAndCreditSubsystemsMatchTheSiteList)
 // another one and keeps it, link and all, in every mode that shows the dialog for its type.
 TEST_F(SiteChoiceTest, LoggedInServerKeepsItsSiteWhateverTheDialogPrefers)
 {
-    for (int mode : {LOGIN_NORMAL_STRATEGY, LOGIN_NORMAL_SERVICE_A}) {
+    // LOGIN_ANY with the normal right alone: no free type, the dialog stays on the normal one
+    struct ModeCase { int mode; const char* rights; };
+    const ModeCase cases[] = {{LOGIN_NORMAL_STRATEGY, "1111"}, {LOGIN_NORMAL_SERVICE_A, "1111"}, {LOGIN_ANY, "1000"}};
+    for (const ModeCase& c : cases) {
+        const int mode = c.mode;
         SCOPED_TRACE(mode);
+        writeRights(c.rights);
         restartBackEnd();
         markLoggedIn(10111, "880001", 7802, "深圳联通交易主站");
         const int server = serverOfType(10111);
