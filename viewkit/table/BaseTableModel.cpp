@@ -164,9 +164,9 @@ void BaseTableModel::setModelAlign(const QList<Qt::Alignment>& alignments)
     m_alignments = alignments;
 }
 
-void BaseTableModel::reloadKeepingChecks(int newRowCount, const std::function<void()>& replace)
+void BaseTableModel::reloadKeepingChecks(bool sameShape, const std::function<void()>& replace)
 {
-    if (newRowCount == rowCount()) {
+    if (sameShape) {
         saveCheckState();
         replace();
         restoreCheckState();
@@ -183,7 +183,7 @@ void BaseTableModel::reloadKeepingChecks(int newRowCount, const std::function<vo
 
 void BaseTableModel::setBasicTableData(QList<QSharedPointer<BaseTableData>> rows)
 {
-    reloadKeepingChecks(rows.size(), [&]() { m_rows = std::move(rows); });
+    reloadKeepingChecks(rows.size() == m_rows.size(), [&]() { m_rows = std::move(rows); });
 }
 
 QList<QSharedPointer<BaseTableData>> BaseTableModel::getBasicTableData() const

@@ -83,9 +83,10 @@ protected:
     virtual void saveCheckState();
     // ... and checks the rows that show one of them again, wherever they are now.
     virtual void restoreCheckState();
-    // Replaces the row data through replace, keeping the check marks: the same row count
-    // reports every cell changed, another count resets the model.
-    void reloadKeepingChecks(int newRowCount, const std::function<void()>& replace);
+    // Replaces the row data through replace, keeping the check marks: data of the same shape
+    // (row count, or byte length of a record block) reports every cell changed, other data
+    // resets the model.
+    void reloadKeepingChecks(bool sameShape, const std::function<void()>& replace);
     bool checkRowInRange(int row) const;
 
     QList<QStandardItem*> m_horHeaderItems;   // the last one is the empty filler column

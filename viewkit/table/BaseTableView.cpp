@@ -334,6 +334,29 @@ bool BaseTableView::loadConfig(const QString& path)
     return true;
 }
 
+void BaseTableView::declareRecordColumns(const QList<BaseHeaderSetItem>& columns, int checkColumn,
+                                         int orderColumn, BaseTableProxy* proxy, CheckToggle toggle)
+{
+    if (!m_model || !m_header)
+        return;
+    m_model->setCheckItemColumn(checkColumn);
+    // one binding per view: a second declaration must not toggle twice per press
+    disconnect(m_checkToggle);
+    if (checkColumn >= 0) {
+        m_header->appendUnsortIndex(checkColumn);
+        auto toggleAll = [this, checkColumn](int section) {
+            if (section == checkColumn && m_model)
+                m_model->checkAllRowReverse();
+        };
+        m_checkToggle = toggle == CheckToggle::OnPress
+                            ? connect(m_header, &QHeaderView::sectionPressed, this, toggleAll)
+                            : connect(m_header, &QHeaderView::sectionClicked, this, toggleAll);
+    }
+    if (proxy && orderColumn >= 0)
+        proxy->setOrderColumn(orderColumn);
+    setHorHeaderLabels(columns);
+}
+
 void BaseTableView::rememberSelectedRow()
 {
     if (!selectionModel())

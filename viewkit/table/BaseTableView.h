@@ -84,6 +84,13 @@ protected:
     void installProxy(QAbstractProxyModel* proxy);
     QAbstractProxyModel* proxyModel() const;
 
+    // The header signal that toggles every row's check mark on a record table's check column.
+    enum class CheckToggle { OnPress, OnClick };
+    // Declares the columns of a record table: the check column (-1 none) is unsortable and its
+    // header toggles every row, the order column (-1 none) shows the proxy's row numbers.
+    void declareRecordColumns(const QList<BaseHeaderSetItem>& columns, int checkColumn,
+                              int orderColumn, BaseTableProxy* proxy, CheckToggle toggle);
+
 private:
     void rememberSelectedRow();
     void selectRememberedRow();
@@ -95,4 +102,5 @@ private:
     QAbstractProxyModel* m_proxy = nullptr;
     int m_rememberedRow = -1;   // view row selected when the model last began a reset
     QString m_configPath;
+    QMetaObject::Connection m_checkToggle;
 };

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "viewkit/record/RecordBlock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QModelIndex>
+
+// What both record tables do with their block: replace it keeping the check marks, empty it,
+// count its rows and find a column's field in a record. Base is the table model the record
+// table derives from (the generic or the plug-ins' one).
+template <class Base>
+class RecordTableModel : public Base
+{
+public:
+    using Base::Base;
+
+    void clearModelData() override
+    {
+        this->beginResetModel();
+        m_records.clear();
+        this->m_checkStates.clear();
+        this->endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_records.count();
+    }
+
+protected:
+    // The same byte length reports every cell changed, another one resets; checks are kept.
+    void replaceRecords(const QByteArray& data)
+    {
+        this->reloadKeepingChecks(data.size() == m_records.bytes().size(),
+                                  [&]() { m_records.setBytes(data); });
+    }
+
+    // Copies count records; missing data or a count below 1 empties the table.
+    void replaceRecords(const char* data, int count)
+    {
+        const QByteArray records = m_records.copyOfRecords(data, count);
+        if (records.isEmpty())
+            clearModelData();
+        else
+            replaceRecords(records);
+    }
+
+    bool isDeclaredCell(int row, int column) const
+    {
+        return m_records.isValid(row) && column >= 0 && column < m_offsets.size();
+    }
+
+    RecordField fieldOf(int row, int column) const
+    {
+        if (!isDeclaredCell(row, column))
+            return RecordField();
+        return m_records.field(row, m_offsets.at(column), m_sizes.value(column, 0));
+    }
+
+    // The presentation code of a declared column, 0 for any other column.
+    int columnCode(int column) const { return m_columnCodes.value(column, 0); }
+
+    RecordBlock m_records;
+    QList<int> m_offsets;   // one per declared column, the filler has none
+    QList<int> m_sizes;
+    QList<int> m_columnCodes;   // the type code or the show type of each declared column
+};
