@@ -2,7 +2,6 @@
 #include "deskwidgets/record/TZTableDefine.h"
 #include "deskwidgets/record/TcColumnSetItem.h"
 #include "viewkit/record/RecordValueFormat.h"
-#include "viewkit/table/TableRoles.h"
 
 #include <cstring>
 
@@ -133,22 +132,6 @@ QVariant TcTableModel::getRowColumnData(int column, int row) const
     }
     default:
         return RecordValueFormat::lookupText(code, field);   // 262 to 267, else no value
-    }
-}
-
-QVariant TcTableModel::getModelData(const QModelIndex& index, int role) const
-{
-    switch (role) {
-    case Qt::DisplayRole:
-        return getTcModelDisplayData(index);
-    case Qt::BackgroundRole:
-        return RecordValueFormat::backgroundColour();
-    case Qt::ForegroundRole:
-        return getTcModelColorData(index);
-    case TableRole::RawValue:
-        return getTcModelRawData(index);
-    default:
-        return {};
     }
 }
 

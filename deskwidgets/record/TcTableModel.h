@@ -35,10 +35,9 @@ public:
     static void releaseModelData(char*& data, bool isArray);
 
     QVariant getRowColumnData(int column, int row) const;
-    QVariant getModelData(const QModelIndex& index, int role) const override;
-    virtual QVariant getTcModelRawData(const QModelIndex& index) const;
-    virtual QVariant getTcModelDisplayData(const QModelIndex& index) const;
-    virtual QVariant getTcModelColorData(const QModelIndex& index) const;
+    QVariant getTcModelRawData(const QModelIndex& index) const override;
+    QVariant getTcModelDisplayData(const QModelIndex& index) const override;
+    QVariant getTcModelColorData(const QModelIndex& index) const override;
 
     // The type code of a declared column with its painting flags, 0 for any other column.
     int columnType(int column) const;

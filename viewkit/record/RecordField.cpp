@@ -1,6 +1,7 @@
 #include "viewkit/record/RecordField.h"
 #include "platform/win32/CodePage.h"
 
+#include <algorithm>
 #include <cstring>
 
 RecordField::RecordField(const char* record, int recordSize, int offset, int size)
@@ -22,9 +23,14 @@ QVariant RecordField::text() const
     if (!m_record || m_offset < 0 || m_size < 1 || qint64(m_offset) + m_size > m_recordSize)
         return {};
     const char* field = m_record + m_offset;
-    if (!std::memchr(field, 0, size_t(m_size)))
+    const char* end = static_cast<const char*>(std::memchr(field, 0, size_t(m_size)));
+    if (!end)
         return {};
-    return win32::fromGbk(field, m_size);
+    // codes and numbers are plain ASCII, which GBK leaves as it is: no codec needed
+    const bool ascii = std::all_of(field, end, [](char c) { return (c & 0x80) == 0; });
+    if (ascii)
+        return QString::fromLatin1(field, int(end - field));
+    return win32::fromGbk(field, int(end - field));
 }
 
 qint32 RecordField::int32(qint32 fallback) const

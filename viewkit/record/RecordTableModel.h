@@ -1,6 +1,8 @@
 #pragma once
 
 #include "viewkit/record/RecordBlock.h"
+#include "viewkit/record/RecordValueFormat.h"
+#include "viewkit/table/TableRoles.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,6 +28,32 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : m_records.count();
+    }
+
+    // Display text, background, text colour and raw (sort) value of a cell.
+    QVariant getModelData(const QModelIndex& index, int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+            return getTcModelDisplayData(index);
+        case Qt::BackgroundRole:
+            return getTcModelBackgroundData(index);
+        case Qt::ForegroundRole:
+            return getTcModelColorData(index);
+        case TableRole::RawValue:
+            return getTcModelRawData(index);
+        default:
+            return {};
+        }
+    }
+
+    virtual QVariant getTcModelRawData(const QModelIndex& index) const = 0;
+    virtual QVariant getTcModelDisplayData(const QModelIndex& index) const = 0;
+    virtual QVariant getTcModelColorData(const QModelIndex& index) const = 0;
+    // The fill of Background cells: 240, 153, 153.
+    virtual QVariant getTcModelBackgroundData(const QModelIndex&) const
+    {
+        return RecordValueFormat::backgroundColour();
     }
 
 protected:

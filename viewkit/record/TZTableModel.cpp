@@ -1,7 +1,6 @@
 #include "viewkit/record/TZTableModel.h"
 #include "viewkit/record/RecordValueFormat.h"
 #include "viewkit/record/TZColumnSetItem.h"
-#include "viewkit/table/TableRoles.h"
 
 namespace {
 
@@ -120,22 +119,6 @@ bool TZTableModel::setByteRow(const char* data, int row)
     if (!data || !tcRowIsValid(row))
         return false;
     return m_records.replaceRecord(row, QByteArray(data, m_records.recordSize()));
-}
-
-QVariant TZTableModel::getModelData(const QModelIndex& index, int role) const
-{
-    switch (role) {
-    case Qt::DisplayRole:
-        return getTcModelDisplayData(index);
-    case Qt::BackgroundRole:
-        return getTcModelBackgroundData(index);
-    case Qt::ForegroundRole:
-        return getTcModelColorData(index);
-    case TableRole::RawValue:
-        return getTcModelRawData(index);
-    default:
-        return {};
-    }
 }
 
 int TZTableModel::showTypeOf(int column) const

@@ -32,16 +32,14 @@ public:
     bool setByteRow(const QByteArray& data, int row);
     bool setByteRow(const char* data, int row);
 
-    QVariant getModelData(const QModelIndex& index, int role) const override;
-
     virtual QVariant getTcModelRawData(int row, int column) const;
-    virtual QVariant getTcModelRawData(const QModelIndex& index) const;
+    QVariant getTcModelRawData(const QModelIndex& index) const override;
     virtual QVariant getTcModelDisplayData(int row, int column) const;
-    virtual QVariant getTcModelDisplayData(const QModelIndex& index) const;
+    QVariant getTcModelDisplayData(const QModelIndex& index) const override;
     virtual QVariant getTcModelColorData(int row, int column) const;
-    virtual QVariant getTcModelColorData(const QModelIndex& index) const;
+    QVariant getTcModelColorData(const QModelIndex& index) const override;
     virtual QVariant getTcModelBackgroundData(int row, int column) const;
-    virtual QVariant getTcModelBackgroundData(const QModelIndex& index) const;
+    QVariant getTcModelBackgroundData(const QModelIndex& index) const override;
 
     // The show type of a declared column, 0 for any other column.
     int showTypeOf(int column) const;

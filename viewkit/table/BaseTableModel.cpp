@@ -1,6 +1,7 @@
 #include "viewkit/table/BaseTableModel.h"
 #include "viewkit/table/TableTextCopy.h"
 
+#include <QHash>
 #include <QMimeData>
 #include <QStandardItem>
 #include <algorithm>
@@ -277,9 +278,23 @@ void BaseTableModel::restoreCheckState()
     const int rows = rowCount();
     m_checkStates = QList<bool>();
     m_checkStates.reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        m_checkStates.append(!m_savedCompareValues.isEmpty()
-                             && m_savedCompareValues.contains(data(index(row, m_checkCompareColumn))));
+    // the saved values by their text, so that a refresh of many rows with many checks stays
+    // linear; equal values have equal texts, and the bucket still compares the values
+    QHash<QString, QList<int>> savedByText;
+    for (int i = 0; i < m_savedCompareValues.size(); ++i)
+        savedByText[m_savedCompareValues.at(i).toString()].append(i);
+    for (int row = 0; row < rows; ++row) {
+        bool checked = false;
+        if (!savedByText.isEmpty()) {
+            const QVariant value = data(index(row, m_checkCompareColumn));
+            const auto bucket = savedByText.constFind(value.toString());
+            if (bucket != savedByText.constEnd())
+                checked = std::any_of(bucket->begin(), bucket->end(), [&](int saved) {
+                    return m_savedCompareValues.at(saved) == value;
+                });
+        }
+        m_checkStates.append(checked);
+    }
 }
 
 void BaseTableModel::setCheckItemColumn(int column)
