@@ -120,7 +120,7 @@ static void BM_SetByteDataKeepingChecks(benchmark::State& state)
     int flip = 1;
     for (auto _ : state) {
         // as the views refresh: from the trading core's array, so the copy counts
-        model->setByteData(const_cast<char*>(blocks[flip].constData()), recordCount);
+        model->setByteData(blocks[flip].constData(), recordCount);
         flip ^= 1;
     }
     QList<bool> checks;

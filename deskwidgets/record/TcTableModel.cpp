@@ -32,7 +32,7 @@ void TcTableModel::setTcColumnSet(const QList<int>& offsets, const QList<int>& s
     m_columnCodes = types;
 }
 
-void TcTableModel::setByteData(char* data, int count)
+void TcTableModel::setByteData(const char* data, int count)
 {
     replaceRecords(data, count);
 }

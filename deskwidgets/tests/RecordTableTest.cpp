@@ -206,7 +206,8 @@ protected:
                              {"序号", 40, int(Qt::AlignCenter), 0, 0, Tc_RowNumber},
                              {"代码", 80, int(Qt::AlignLeft), 0, 8, Tc_Code},
                              {"价格", 80, int(Qt::AlignRight), 24, 8, Tc_Price},
-                             {"比例", 200, int(Qt::AlignRight), 32, 4, Tc_Float | Tc_ProgressBar}});
+                             {"比例", 200, int(Qt::AlignRight), 32, 4, Tc_Float | Tc_ProgressBar},
+                             {"价格分", 100, int(Qt::AlignRight), 24, 8, Tc_Int64 | Tc_Background}});
         model()->setCheckCompareColumn(2);
         model()->setByteData(orders({{"600001", 100000}, {"600002", 90000}, {"600003", 95000}}));
         view.show();
@@ -253,6 +254,15 @@ TEST_F(OrderTable, PriceSortsByValueAndRowsAreNumberedOnScreen)
     view.tableSortByColumn(3, 2);
     EXPECT_EQ(columnTexts(view.model(), 3), QStringList({"9.00", "9.50", "10.00"}));
     EXPECT_EQ(columnTexts(view.model(), 1), QStringList({"1", "2", "3"}));
+}
+
+TEST_F(OrderTable, BackgroundCellIsFilled)
+{
+    const QImage picture = view.viewport()->grab().toImage();
+    const QRect cell = view.visualRect(view.model()->index(1, 5));
+    EXPECT_EQ(picture.pixelColor(cell.left() + 2, cell.top() + 1), QColor(240, 153, 153));
+    const QRect plain = view.visualRect(view.model()->index(1, 3));
+    EXPECT_NE(picture.pixelColor(plain.left() + 2, plain.top() + 1), QColor(240, 153, 153));
 }
 
 TEST_F(OrderTable, ShareBarIsPaintedUpToItsValue)
