@@ -32,16 +32,6 @@ void TcTableModel::setTcColumnSet(const QList<int>& offsets, const QList<int>& s
     m_columnCodes = types;
 }
 
-void TcTableModel::setByteData(const char* data, int count)
-{
-    replaceRecords(data, count);
-}
-
-void TcTableModel::setByteData(const QByteArray& data)
-{
-    replaceRecords(data);
-}
-
 const char* TcTableModel::getItemData(int row) const
 {
     return m_records.record(row);

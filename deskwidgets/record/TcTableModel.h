@@ -18,10 +18,7 @@ public:
 
     void setTcItemSize(int bytes);
     void setTcColumnSet(const QList<int>& offsets, const QList<int>& sizes, const QList<int>& types);
-    // Copies count records; missing data or a count below 1 empties the table.
-    void setByteData(const char* data, int count);
-    // The same byte length reports every cell changed, another one resets; checks are kept.
-    void setByteData(const QByteArray& data);
+    // setByteData in both forms, clearModelData and rowCount come with RecordTableModel.
 
     // Pointers into the model's block, valid until the next setByteData or clearModelData;
     // null outside the table.

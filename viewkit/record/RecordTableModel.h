@@ -56,24 +56,24 @@ public:
         return RecordValueFormat::backgroundColour();
     }
 
-protected:
     // The same byte length reports every cell changed, another one resets; checks are kept.
-    void replaceRecords(const QByteArray& data)
+    void setByteData(const QByteArray& data)
     {
         this->reloadKeepingChecks(data.size() == m_records.bytes().size(),
                                   [&]() { m_records.setBytes(data); });
     }
 
     // Copies count records; missing data or a count below 1 empties the table.
-    void replaceRecords(const char* data, int count)
+    void setByteData(const char* data, int count)
     {
         const QByteArray records = m_records.copyOfRecords(data, count);
         if (records.isEmpty())
             clearModelData();
         else
-            replaceRecords(records);
+            setByteData(records);
     }
 
+protected:
     bool isDeclaredCell(int row, int column) const
     {
         return m_records.isValid(row) && column >= 0 && column < m_offsets.size();

@@ -83,16 +83,6 @@ void TZTableModel::setTcColumnSet(const QList<int>& offsets, const QList<int>& s
     m_columnCodes = showTypes;
 }
 
-void TZTableModel::setByteData(const char* data, int count)
-{
-    replaceRecords(data, count);
-}
-
-void TZTableModel::setByteData(const QByteArray& data)
-{
-    replaceRecords(data);
-}
-
 QByteArray TZTableModel::getByteData() const
 {
     return m_records.bytes();

@@ -21,10 +21,7 @@ public:
     int getTcRowByteSize() const;
     void setTcColumnSet(const QList<int>& offsets, const QList<int>& sizes,
                         const QList<int>& dataTypes, const QList<int>& showTypes);
-    // Copies count records; missing data or a count below 1 empties the table.
-    void setByteData(const char* data, int count);
-    // The same byte length reports every cell changed, another one resets; checks are kept.
-    void setByteData(const QByteArray& data);
+    // setByteData in both forms, clearModelData and rowCount come with RecordTableModel.
     QByteArray getByteData() const;
     bool tcRowIsValid(int row) const;
     QByteArray getByteRow(int row) const;
