@@ -2,41 +2,60 @@
 
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 #include <QFontMetrics>
-#include <QList>
 #include <QPointer>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-// GUI thread only, as every box is.
-QList<QPointer<TZQBiz_MessageBoxDlg>>& openBoxes()
+// A box of OnMessageBoxWnd while its call runs. The guard goes null when the box's parent
+// destroys it during the nested loop, so that neither the lock screen nor the call touch a
+// deleted box.
+struct OpenBox
 {
-    static QList<QPointer<TZQBiz_MessageBoxDlg>> boxes;
+    const TZQBiz_MessageBoxDlg* box;
+    QPointer<TZQBiz_MessageBoxDlg> guard;
+};
+
+// In the order the boxes were opened; GUI thread only, as every box is.
+std::vector<OpenBox>& openBoxes()
+{
+    static std::vector<OpenBox> boxes;
     return boxes;
 }
 
 } // namespace
 
-bool OnMessageBoxWnd(QWidget* parent, QString title, QString text, QSize size, QRect padding,
-                     QColor background)
+bool OnMessageBoxWnd(QWidget* parent, QString title, QString text, QSize size, QRect padding, QColor colour)
 {
-    TZQBiz_MessageBoxDlg box(parent);
-    openBoxes().append(&box);
-    const int titleWidth = box.fontMetrics().horizontalAdvance(title) + 60;
-    box.SetWndSize(std::max(size.width(), titleWidth), size.height());
-    box.SetShowLabelPadding(padding.top(), padding.width(), padding.height(), padding.left());
-    box.SetShowLabelBkColor(background);
-    box.ShowMessage(text, title, 0, 1);
-    const int result = box.exec();
-    openBoxes().removeAll(&box);
+    QPointer<TZQBiz_MessageBoxDlg> box = new TZQBiz_MessageBoxDlg(parent);
+    TZQBiz_MessageBoxDlg* const self = box.data();
+    openBoxes().push_back({self, box});
+
+    const int titleWidth = box->fontMetrics().horizontalAdvance(title) + 60;
+    if (size.width() < titleWidth)
+        size.setWidth(titleWidth);
+    box->SetWndSize(size.width(), size.height());
+    box->SetShowLabelPadding(padding.top(), padding.width(), padding.height(), padding.left());
+    box->SetShowLabelBkColor(colour);
+    box->ShowMessage(text, title, TZQBiz_MessageBoxDlg::GreenKind, 0);
+    const int result = box->exec();
+
+    std::vector<OpenBox>& boxes = openBoxes();
+    const auto entry = std::find_if(boxes.begin(), boxes.end(), [self](const OpenBox& b) { return b.box == self; });
+    if (entry != boxes.end())
+        boxes.erase(entry);
+    delete box.data();   // null when the parent took it down already
     return result == QDialog::Accepted;
 }
 
 void LockScreenShowMessageBox(bool visible)
 {
-    for (const QPointer<TZQBiz_MessageBoxDlg>& box : openBoxes()) {
-        if (box)
-            box->setVisible(visible);
+    // a copy: showing a box may run handlers that open or close others
+    const std::vector<OpenBox> boxes = openBoxes();
+    for (const OpenBox& b : boxes) {
+        if (b.guard)
+            b.guard->SetLockScreenVisible(visible);
     }
 }
 

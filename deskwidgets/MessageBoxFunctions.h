@@ -7,14 +7,14 @@
 
 class QWidget;
 
-// A modal confirmation box (TZQBiz_MessageBoxDlg with OK and cancel) on parent; true when the
-// user confirmed with OK. The box is size, widened to the title's pixel width plus 60 when
-// that is larger. padding carries four paddings, not a geometry: left, top, right = width,
-// bottom = height.
-bool OnMessageBoxWnd(QWidget* parent, QString title, QString text, QSize size, QRect padding,
-                     QColor background);
+// Asks in a modal message box (kind 0, mode 0) on parent and returns true when the user
+// confirmed with OK. The box is size, widened to the title's pixel width plus 60 when that
+// is larger. padding carries four paddings, not a geometry: left, top, right = width,
+// bottom = height. colour is the background of the message line.
+bool OnMessageBoxWnd(QWidget* parent, QString title, QString text, QSize size, QRect padding, QColor colour);
 
-// Hides or shows every box that OnMessageBoxWnd has open (the lock screen covers them).
+// Hides or shows every box that OnMessageBoxWnd has open (the lock screen covers them);
+// boxes that callers made themselves are not touched.
 void LockScreenShowMessageBox(bool visible);
 
 // How many boxes of OnMessageBoxWnd are open now.

@@ -1,76 +1,102 @@
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+struct TZQBiz_MessageBoxDlg::Ui
+{
+    QVBoxLayout* verticalLayout = nullptr;
+    QLabel* labelShow = nullptr;
+    QTextEdit* textEdit = nullptr;
+    QHBoxLayout* HL_Btn = nullptr;
+    QPushButton* pushButtonOk = nullptr;
+    QPushButton* pushButtonCancel = nullptr;
+
+    void setupUi(QWidget* content);
+};
 
 namespace {
 
-const char* kBoxStyle =
-    "TZQBiz_MessageBoxDlg{background-color:#f0f0f0;border:1px solid #0c3d66;}"
-    "#titleArea{background-color:rgb(8,55,96);}"
-    "#titleLabel{color:white;font:14px \"微软雅黑\";padding-left:10px;}"
-    "#labelShow{font:14px \"微软雅黑\";color:#333333;}"
-    "QPushButton{min-width:72px;min-height:26px;font:13px \"微软雅黑\";color:white;"
-    "background-color:rgb(1,101,178);border:0;border-radius:2px;}"
-    "QPushButton:hover{background-color:rgb(30,130,210);}"
-    "QPushButton#pushButtonCancel{background-color:#a0a8b4;}"
-    "QPushButton#pushButtonCancel:hover{background-color:#b8c0cc;}";
+const char* const kStarPriceLimitNotice =
+    "科创板限价申报买价不得高于基准价的102%,卖价不得低于基准价的98%,否则视为无效申报.";
+
+QSpacerItem* buttonSpacer(int width)
+{
+    return new QSpacerItem(width, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+// The border-image rules of a button drawn with the pictures of the program's Skin folder.
+QString skinRules(const QString& button, const QString& picture)
+{
+    const QString skin = QCoreApplication::applicationDirPath() + "/Skin/" + picture;
+    return QString("#%1{width:69px;height:21px;border-image:url(%2_Normal.png);}\n"
+                   "#%1:hover{border-image:url(%2_Hot.png);}\n"
+                   "#%1:pressed{border-image:url(%2_Pushed.png);}\n")
+        .arg(button, skin);
+}
 
 } // namespace
 
-TZQBiz_MessageBoxDlg::TZQBiz_MessageBoxDlg(QWidget* parent) : QDialog(parent)
+void TZQBiz_MessageBoxDlg::Ui::setupUi(QWidget* content)
 {
-    setObjectName("TZQBiz_MessageBoxDlg");
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Dialog);
-    setAttribute(Qt::WA_StyledBackground);
+    verticalLayout = new QVBoxLayout(content);
+    verticalLayout->setObjectName("verticalLayout");
+    verticalLayout->setSpacing(6);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_titleArea = new QWidget(this);
-    m_titleArea->setObjectName("titleArea");
-    m_titleArea->setFixedHeight(30);
-    m_titleArea->setAttribute(Qt::WA_StyledBackground);
-    m_titleLabel = new QLabel(m_titleArea);
-    m_titleLabel->setObjectName("titleLabel");
-    auto* titleLayout = new QHBoxLayout(m_titleArea);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->addWidget(m_titleLabel);
+    labelShow = new QLabel(content);
+    labelShow->setObjectName("labelShow");
+    labelShow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    labelShow->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+    labelShow->setWordWrap(true);   // a long message breaks into lines instead of being cut off
+    verticalLayout->addWidget(labelShow);
 
-    m_labelShow = new QLabel(this);
-    m_labelShow->setObjectName("labelShow");
-    m_labelShow->setWordWrap(true);
-    m_labelShow->setAlignment(Qt::AlignCenter);
+    textEdit = new QTextEdit(content);
+    textEdit->setObjectName("textEdit");
+    textEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    textEdit->setFixedHeight(45);
+    verticalLayout->addWidget(textEdit);
 
-    m_pushButtonOk = new QPushButton(QStringLiteral("确定"), this);
-    m_pushButtonOk->setObjectName("pushButtonOk");
-    m_pushButtonOk->setDefault(true);
-    m_pushButtonCancel = new QPushButton(QStringLiteral("取消"), this);
-    m_pushButtonCancel->setObjectName("pushButtonCancel");
-    connect(m_pushButtonOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_pushButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    HL_Btn = new QHBoxLayout;
+    HL_Btn->setObjectName("HL_Btn");
+    HL_Btn->setSpacing(0);
+    HL_Btn->setContentsMargins(-1, 5, -1, 10);   // left and right as the style has them
+    HL_Btn->addItem(buttonSpacer(40));
+    pushButtonOk = new QPushButton(content);
+    pushButtonOk->setObjectName("pushButtonOk");
+    pushButtonOk->setMinimumSize(60, 22);
+    HL_Btn->addWidget(pushButtonOk);
+    HL_Btn->addItem(buttonSpacer(68));
+    pushButtonCancel = new QPushButton(content);
+    pushButtonCancel->setObjectName("pushButtonCancel");
+    pushButtonCancel->setMinimumWidth(60);
+    HL_Btn->addWidget(pushButtonCancel);
+    HL_Btn->addItem(buttonSpacer(40));
+    verticalLayout->addLayout(HL_Btn);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(10, 6, 10, 10);
-    buttons->setSpacing(16);
-    buttons->addStretch(1);
-    buttons->addWidget(m_pushButtonOk);
-    buttons->addWidget(m_pushButtonCancel);
-    buttons->addStretch(1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(0);
-    layout->addWidget(m_titleArea);
-    layout->addWidget(m_labelShow, 1);
-    layout->addLayout(buttons);
-
-    setStyleSheet(kBoxStyle);
-    setFixedSize(320, 220);
-    SetShowLabelPadding(0, 0, 0, 65);
+    content->setStyleSheet("#textEdit{\nborder:0;\ncolor:red;\n}");
 }
 
-TZQBiz_MessageBoxDlg::~TZQBiz_MessageBoxDlg() = default;
+TZQBiz_MessageBoxDlg::TZQBiz_MessageBoxDlg(QWidget* parent) : BasicDialog(parent), ui(new Ui)
+{
+    ui->setupUi(content);
+    ui->textEdit->hide();
+    setFixedSize(320, 220);
+    SetShowLabelPadding(0, 0, 0, 65);
+    connect(ui->pushButtonOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->pushButtonCancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TZQBiz_MessageBoxDlg::~TZQBiz_MessageBoxDlg()
+{
+    delete ui;
+    ui = nullptr;
+}
 
 void TZQBiz_MessageBoxDlg::SetWndSize(int width, int height)
 {
@@ -79,80 +105,64 @@ void TZQBiz_MessageBoxDlg::SetWndSize(int width, int height)
 
 void TZQBiz_MessageBoxDlg::SetShowLabelPadding(int top, int right, int bottom, int left)
 {
-    m_padding = QString("padding:%1px %2px %3px %4px").arg(top).arg(right).arg(bottom).arg(left);
-    ApplyLabelStyle();
+    ui->labelShow->setStyleSheet(QString("padding:%1px %2px %3px %4px").arg(top).arg(right).arg(bottom).arg(left));
 }
 
 void TZQBiz_MessageBoxDlg::SetShowLabelBkColor(QColor colour)
 {
-    m_colour = colour;
-    m_customColour = true;
-    ApplyLabelStyle();
+    this->colour = colour;
+    customColour = true;
 }
 
 void TZQBiz_MessageBoxDlg::SetShowButtonText(QString okText, QString cancelText)
 {
-    m_pushButtonOk->setText(okText.isEmpty() ? QStringLiteral("确定") : okText);
-    m_pushButtonCancel->setText(cancelText);
-    m_pushButtonCancel->setVisible(!cancelText.isEmpty());
+    customButtons = true;
+    ui->pushButtonOk->setText(okText.isEmpty() ? QStringLiteral("确定") : okText);
+    ui->pushButtonCancel->setText(cancelText);
+    ui->pushButtonCancel->setVisible(!cancelText.isEmpty());
 }
 
 int TZQBiz_MessageBoxDlg::ShowMessage(QString text, QString title, int kind, int mode)
 {
-    (void)mode;   // the price-limit note of the STAR market is not part of this box yet
-    m_titleLabel->setText(title);
-    setWindowTitle(title);
-    m_labelShow->setText(text);
-    if (!m_customColour) {
-        static const QColor byKind[] = {QColor(174, 221, 129), QColor(249, 205, 173), QColor(205, 179, 128)};
-        m_colour = (kind >= 0 && kind <= 2) ? byKind[kind] : byKind[0];
+    ui->labelShow->setText(text);
+    setDialogTitle(title);
+    if (!customColour)
+        colour = kind == GreenKind ? greenColour : kind == OrangeKind ? orangeColour : tanColour;
+    if (mode > 1) {
+        ui->textEdit->show();
+        ui->textEdit->setFixedHeight(40);
+        ui->textEdit->setReadOnly(true);
+        ui->textEdit->setPlainText(QString::fromUtf8(kStarPriceLimitNotice));
+        setFixedHeight(height() + 35);
+    } else if (mode == 1) {
+        ui->textEdit->hide();
     }
-    ApplyLabelStyle();
+    applyContentStyle();
     return 0;
 }
 
-QString TZQBiz_MessageBoxDlg::titleText() const
+void TZQBiz_MessageBoxDlg::SetLockScreenVisible(bool visible)
 {
-    return m_titleLabel->text();
+    if (visible)
+        setVisible(true);
+    else
+        QWidget::setVisible(false);   // past QDialog, which would leave its event loop
 }
 
 QString TZQBiz_MessageBoxDlg::messageText() const
 {
-    return m_labelShow->text();
+    return ui->labelShow->text();
 }
 
-QString TZQBiz_MessageBoxDlg::labelStyleSheet() const
+void TZQBiz_MessageBoxDlg::applyContentStyle()
 {
-    return m_labelShow->styleSheet();
-}
-
-void TZQBiz_MessageBoxDlg::ApplyLabelStyle()
-{
-    QString style = m_padding + ";";
-    if (m_colour.isValid())
-        style += QString("background-color:rgba(%1,%2,%3,%4);")
-                     .arg(m_colour.red()).arg(m_colour.green()).arg(m_colour.blue()).arg(m_colour.alpha());
-    m_labelShow->setStyleSheet(style);
-}
-
-void TZQBiz_MessageBoxDlg::mousePressEvent(QMouseEvent* event)
-{
-    m_pressPos = event->pos();
-    m_dragging = event->pos().y() < m_titleArea->height();
-    QDialog::mousePressEvent(event);
-}
-
-void TZQBiz_MessageBoxDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_dragging) {
-        QDialog::mouseMoveEvent(event);
-        return;
-    }
-    move(event->globalPos() - m_pressPos);
-}
-
-void TZQBiz_MessageBoxDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
+    QString style = QString("*{font:13px \"微软雅黑\";color:rgb(70,80,90);background-color:white;}\n"
+                            "#operateArea QPushButton{width:50px;height:19px;}\n"
+                            "#labelShow{font:11pt \"Arial\";background-color:rgb(%1,%2,%3);}\n")
+                        .arg(colour.red())
+                        .arg(colour.green())
+                        .arg(colour.blue());
+    if (!customButtons)
+        style += skinRules("pushButtonOk", "ParamOk") + skinRules("pushButtonCancel", "ParamCancel");
+    content->setStyleSheet(style);
 }

@@ -1,50 +1,52 @@
 #pragma once
 
+#include "deskwidgets/BasicDialog.h"
 #include <QColor>
-#include <QDialog>
 #include <QString>
 
-class QLabel;
-class QPushButton;
-
-// The terminal's confirmation box: a title row, a coloured message label and OK and cancel
-// buttons. exec() returns 1 after OK and 0 after cancel, the close button or Escape.
-class TZQBiz_MessageBoxDlg : public QDialog
+// The terminal's message box: a coloured message line, an optional notice on the price
+// limits of the STAR market and an OK and a cancel button, on the blue BasicDialog frame.
+// exec() returns 1 after OK and 0 after cancel, the title's close button or Escape.
+class TZQBiz_MessageBoxDlg : public BasicDialog
 {
     Q_OBJECT
 
 public:
+    // The third argument of ShowMessage: the colour of the message line when the caller set
+    // none; any value above 1 is tan.
+    enum MessageBoxKind { GreenKind = 0, OrangeKind = 1, TanKind = 2 };
+
     explicit TZQBiz_MessageBoxDlg(QWidget* parent = nullptr);
     ~TZQBiz_MessageBoxDlg() override;
 
     void SetWndSize(int width, int height);
     void SetShowLabelPadding(int top, int right, int bottom, int left);
+    // The caller's colour for the message line; the kinds no longer choose it.
     void SetShowLabelBkColor(QColor colour);
-    // An empty OK text keeps "确定"; an empty cancel text hides the cancel button.
+    // The caller's button texts instead of the skin pictures: an empty OK text shows "确定",
+    // an empty cancel text hides the cancel button.
     void SetShowButtonText(QString okText, QString cancelText);
-    // kind picks the label colour when none was set: 0 green, 1 orange, 2 brown.
+    // Fills and styles the box: mode above 1 shows the STAR-market notice (the box 35 pixels
+    // higher), mode 1 hides it, 0 or less leaves it as it is. Returns 0.
     int ShowMessage(QString text, QString title, int kind, int mode);
 
-    QString titleText() const;
-    QString messageText() const;
-    QString labelStyleSheet() const;
+    // Hides or shows the box for the lock screen without ending a running exec(), which a
+    // plain hide of a dialog would do (the question would count as refused).
+    void SetLockScreenVisible(bool visible);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    QString titleText() const { return dialogTitle(); }
+    QString messageText() const;
 
 private:
-    void ApplyLabelStyle();
+    struct Ui;
 
-    QWidget* m_titleArea = nullptr;
-    QLabel* m_titleLabel = nullptr;
-    QLabel* m_labelShow = nullptr;
-    QPushButton* m_pushButtonOk = nullptr;
-    QPushButton* m_pushButtonCancel = nullptr;
-    QString m_padding;
-    QColor m_colour;
-    bool m_customColour = false;
-    bool m_dragging = false;
-    QPoint m_pressPos;
+    void applyContentStyle();
+
+    Ui* ui = nullptr;
+    QColor colour;   // background of the message line
+    const QColor greenColour{174, 221, 129};
+    const QColor orangeColour{249, 205, 173};
+    const QColor tanColour{205, 179, 128};
+    bool customColour = false;    // set by the caller; kinds no longer choose it
+    bool customButtons = false;   // texts set by the caller; the skin pictures are not used
 };

@@ -1,6 +1,7 @@
 #include "frame/LibraryStartupServices.h"
 
 #include "platform/tradehub/CSimFundFunctions.h"
+#include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradelink/TradeLink.h"
 #include "quotefeed/TZDCMarketApi.h"
 
@@ -12,8 +13,10 @@ bool LibraryStartupServices::StartMarketData()
 void LibraryStartupServices::StartTrade()
 {
     TZ_DCTradeStart();
-    // the holdings tabs read the funds that the connection's refresh keeps up to date
+    // the holdings tabs read the funds that the connection's refresh keeps up to date, the
+    // trading modules the holdings, orders and fills
     CSimFundFunctions::install();
+    CSimStockFunctions::install();
 }
 
 void LibraryStartupServices::EndTradeSpeedTests()

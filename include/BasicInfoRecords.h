@@ -27,22 +27,22 @@ struct CTZDCM_StockBasicInfoData
     double       tickSize;
     std::int64_t minQty;              // least quantity of one buy order
     std::int32_t limitType;           // 1 price limits apply, 0 none
-    std::int64_t maxQty;              // largest quantity of one limit order
+    std::int64_t buyQtyFloor;         // the quantity a buy must reach (STAR checks)
     std::int64_t maxMarketQty;        // largest quantity of one market order
-    double       limitUp;
-    double       limitDown;
+    std::int64_t minLimitBuyQty;      // least quantity of one limit-order buy
+    std::int64_t maxLimitBuyQty;      // largest quantity of one limit-order buy
     std::int32_t suspended;           // 1 no trading today
-    double       totalShares;
-    char         kindFlag;            // 'S' stock, 'I' index, 'E' fund, 'B' bond
-    std::int32_t tradingDate;         // yyyymmdd
-    std::int32_t conversionStart;     // convertible bonds: first conversion day; else 0
+    double       priceTick;           // the price tick in yuan
+    char         priceLimitFlag;      // 'P' no price limits (board limits 9999.99 / 0.01), 'N' limits apply
+    std::uint32_t highProtectPrice;   // x10000, the highest protection price of a market order
+    std::uint32_t lowProtectPrice;    // x10000, the lowest protection price of a market order
     double       limitRatio;          // 0.10, 0.20; 0 without limits
     double       conversionPrice;     // convertible bonds; else 0
     char         marketOrderAllowed;  // 'Y' / 'N'
     char         starFlag;            // 'Y' for the STAR market
     char         underlyingCode[24];  // convertible bonds: the stock
-    std::int64_t prevCloseX;          // x10000
-    std::int64_t limitUpX;
+    std::int64_t minMarketBuyQty;     // least quantity of one market-order buy
+    std::int64_t maxMarketBuyQty;     // largest quantity of one market-order buy
     std::int64_t limitDownX;
     std::int64_t tickSizeX;
     std::int32_t multiplier;          // 1
@@ -169,22 +169,22 @@ static_assert(offsetof(CTZDCM_StockBasicInfoData, lotSize) == 120);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, tickSize) == 124);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, minQty) == 132);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, limitType) == 140);
-static_assert(offsetof(CTZDCM_StockBasicInfoData, maxQty) == 144);
+static_assert(offsetof(CTZDCM_StockBasicInfoData, buyQtyFloor) == 144);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, maxMarketQty) == 152);
-static_assert(offsetof(CTZDCM_StockBasicInfoData, limitUp) == 160);
-static_assert(offsetof(CTZDCM_StockBasicInfoData, limitDown) == 168);
+static_assert(offsetof(CTZDCM_StockBasicInfoData, minLimitBuyQty) == 160);
+static_assert(offsetof(CTZDCM_StockBasicInfoData, maxLimitBuyQty) == 168);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, suspended) == 176);
-static_assert(offsetof(CTZDCM_StockBasicInfoData, totalShares) == 180);
-static_assert(offsetof(CTZDCM_StockBasicInfoData, kindFlag) == 188);
-static_assert(offsetof(CTZDCM_StockBasicInfoData, tradingDate) == 189);
-static_assert(offsetof(CTZDCM_StockBasicInfoData, conversionStart) == 193);
+static_assert(offsetof(CTZDCM_StockBasicInfoData, priceTick) == 180);
+static_assert(offsetof(CTZDCM_StockBasicInfoData, priceLimitFlag) == 188);
+static_assert(offsetof(CTZDCM_StockBasicInfoData, highProtectPrice) == 189);
+static_assert(offsetof(CTZDCM_StockBasicInfoData, lowProtectPrice) == 193);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, limitRatio) == 197);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, conversionPrice) == 205);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, marketOrderAllowed) == 213);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, starFlag) == 214);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, underlyingCode) == 215);
-static_assert(offsetof(CTZDCM_StockBasicInfoData, prevCloseX) == 239);
-static_assert(offsetof(CTZDCM_StockBasicInfoData, limitUpX) == 247);
+static_assert(offsetof(CTZDCM_StockBasicInfoData, minMarketBuyQty) == 239);
+static_assert(offsetof(CTZDCM_StockBasicInfoData, maxMarketBuyQty) == 247);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, limitDownX) == 255);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, tickSizeX) == 263);
 static_assert(offsetof(CTZDCM_StockBasicInfoData, multiplier) == 271);

@@ -7,3 +7,32 @@
 int TZ_InitTrdSet();
 // True once TZ_InitTrdSet has run.
 bool TZ_IsTrdSetInit();
+
+#pragma pack(push, 1)
+// One hot key of the trade settings (TZ_GetHotKey).
+struct TZ_struHotKey
+{
+    char  reserved0[24];
+    int   id;               // 24: 1101 buy, 1102 sell, 1109 ETF creation, 1110 ETF redemption
+    int   key;              // 28: Qt key value, compared with the key of key events
+    char  name[36];         // 32: the key's name as shown, GBK
+};
+#pragma pack(pop)
+static_assert(sizeof(TZ_struHotKey) == 68);
+
+// Parameter numbers of TZ_GetParam.
+constexpr int TRADESET_PARAM_MAX_ENTRUST_AMOUNT = 0;    // one int: the largest quantity of one order request
+constexpr int TRADESET_DEFAULT_MAX_ENTRUST_AMOUNT = 1000000;
+
+// The hot keys of a group (0: the trading modules' keys): block is a new array of count
+// records (null, count 0 when there are none). A block passed in is released first.
+// The settings are loaded on first use when TZ_InitTrdSet has not run. 0 on success.
+int TZ_GetHotKey(int group, void*& block, int& count, int reserved);
+// A parameter's value: block is a new array of count ints; -1 (null block) for an unknown one.
+int TZ_GetParam(int parameter, void*& block, int& count, int reserved);
+// Frees a block handed out above and nulls the pointer; nothing for null.
+void TZ_TradeSet_ReleasePtr(void*& block, bool isArray);
+
+// The settings file ("<program folder>/config/TradeSet.ini" unless set; tests set their own).
+// Setting it reloads the settings.
+void TZ_TradeSet_SetFile(const char* path);

@@ -53,22 +53,22 @@ struct MDAPI_StockBasicInfo
     double       tickSize;
     std::int64_t minQty;
     std::int32_t limitType;
-    std::int64_t maxQty;
+    std::int64_t buyQtyFloor;         // the quantity a buy must reach
     std::int64_t maxMarketQty;
-    double       limitUp;
-    double       limitDown;
+    std::int64_t minLimitBuyQty;      // limit-order buy quantity bounds
+    std::int64_t maxLimitBuyQty;
     std::int32_t suspended;
-    double       totalShares;
-    char         kindFlag;
-    std::int32_t tradingDate;
-    std::int32_t conversionStart;
+    double       priceTick;
+    char         priceLimitFlag;      // 'P' no price limits, 'N' limits apply
+    std::uint32_t highProtectPrice;   // x10000, market-order protection price bounds
+    std::uint32_t lowProtectPrice;
     double       limitRatio;
     double       conversionPrice;
     char         marketOrderAllowed;
     char         starFlag;
     char         underlyingCode[24];
-    std::int64_t prevCloseX;
-    std::int64_t limitUpX;
+    std::int64_t minMarketBuyQty;     // market-order buy quantity bounds
+    std::int64_t maxMarketBuyQty;
     std::int64_t limitDownX;
     std::int64_t tickSizeX;
     std::int32_t multiplier;
@@ -328,22 +328,22 @@ static_assert(offsetof(MDAPI_StockBasicInfo, lotSize) == 120);
 static_assert(offsetof(MDAPI_StockBasicInfo, tickSize) == 128);
 static_assert(offsetof(MDAPI_StockBasicInfo, minQty) == 136);
 static_assert(offsetof(MDAPI_StockBasicInfo, limitType) == 144);
-static_assert(offsetof(MDAPI_StockBasicInfo, maxQty) == 152);
+static_assert(offsetof(MDAPI_StockBasicInfo, buyQtyFloor) == 152);
 static_assert(offsetof(MDAPI_StockBasicInfo, maxMarketQty) == 160);
-static_assert(offsetof(MDAPI_StockBasicInfo, limitUp) == 168);
-static_assert(offsetof(MDAPI_StockBasicInfo, limitDown) == 176);
+static_assert(offsetof(MDAPI_StockBasicInfo, minLimitBuyQty) == 168);
+static_assert(offsetof(MDAPI_StockBasicInfo, maxLimitBuyQty) == 176);
 static_assert(offsetof(MDAPI_StockBasicInfo, suspended) == 184);
-static_assert(offsetof(MDAPI_StockBasicInfo, totalShares) == 192);
-static_assert(offsetof(MDAPI_StockBasicInfo, kindFlag) == 200);
-static_assert(offsetof(MDAPI_StockBasicInfo, tradingDate) == 204);
-static_assert(offsetof(MDAPI_StockBasicInfo, conversionStart) == 208);
+static_assert(offsetof(MDAPI_StockBasicInfo, priceTick) == 192);
+static_assert(offsetof(MDAPI_StockBasicInfo, priceLimitFlag) == 200);
+static_assert(offsetof(MDAPI_StockBasicInfo, highProtectPrice) == 204);
+static_assert(offsetof(MDAPI_StockBasicInfo, lowProtectPrice) == 208);
 static_assert(offsetof(MDAPI_StockBasicInfo, limitRatio) == 216);
 static_assert(offsetof(MDAPI_StockBasicInfo, conversionPrice) == 224);
 static_assert(offsetof(MDAPI_StockBasicInfo, marketOrderAllowed) == 232);
 static_assert(offsetof(MDAPI_StockBasicInfo, starFlag) == 233);
 static_assert(offsetof(MDAPI_StockBasicInfo, underlyingCode) == 234);
-static_assert(offsetof(MDAPI_StockBasicInfo, prevCloseX) == 264);
-static_assert(offsetof(MDAPI_StockBasicInfo, limitUpX) == 272);
+static_assert(offsetof(MDAPI_StockBasicInfo, minMarketBuyQty) == 264);
+static_assert(offsetof(MDAPI_StockBasicInfo, maxMarketBuyQty) == 272);
 static_assert(offsetof(MDAPI_StockBasicInfo, limitDownX) == 280);
 static_assert(offsetof(MDAPI_StockBasicInfo, tickSizeX) == 288);
 static_assert(offsetof(MDAPI_StockBasicInfo, multiplier) == 296);

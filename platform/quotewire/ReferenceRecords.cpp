@@ -72,16 +72,6 @@ const char* boardOf(const sim::Instrument& instrument)
     return "主板";
 }
 
-char kindFlagOf(const sim::Instrument& instrument)
-{
-    switch (instrument.kind) {
-    case sim::InstrumentKind::Index: return 'I';
-    case sim::InstrumentKind::Etf: return 'E';
-    case sim::InstrumentKind::Bond: return 'B';
-    default: return 'S';
-    }
-}
-
 const char* categoryOf(const sim::Instrument& instrument)
 {
     switch (instrument.kind) {
@@ -116,6 +106,17 @@ MarketCodeItem ReferenceRecords::codeItem(const sim::Instrument& instrument)
     return item;
 }
 
+MarketCodeItem ReferenceRecords::codeItem(const sim::NewIssue& issue)
+{
+    auto item = zeroed<MarketCodeItem>();
+    item.market = issue.market;
+    copyAscii(item.code, sizeof(item.code), issue.purchaseCode);
+    copyName(item.name, sizeof(item.name), issue.purchaseName);
+    item.kind = sim::kSecNewIssue;
+    item.decimals = 2;
+    return item;
+}
+
 MDAPI_StockBasicInfo ReferenceRecords::stockBasic(const sim::Instrument& instrument, int tradingDate,
                                                   const sim::ConvertibleBond* bond)
 {
@@ -138,22 +139,24 @@ MDAPI_StockBasicInfo ReferenceRecords::stockBasic(const sim::Instrument& instrum
     record.tickSize = price(instrument.tickSize);
     record.minQty = instrument.minQty;
     record.limitType = limited ? 1 : 0;
-    record.maxQty = instrument.maxQty;
+    record.buyQtyFloor = instrument.minQty;
     record.maxMarketQty = instrument.maxMarketQty;
-    record.limitUp = price(instrument.limitUp);
-    record.limitDown = price(instrument.limitDown);
+    record.minLimitBuyQty = instrument.minQty;
+    record.maxLimitBuyQty = instrument.maxQty;
     record.suspended = instrument.suspended ? 1 : 0;
-    record.totalShares = instrument.totalShares;
-    record.kindFlag = kindFlagOf(instrument);
-    record.tradingDate = tradingDate;
-    record.conversionStart = bond ? bond->conversionStart : 0;
+    record.priceTick = price(instrument.tickSize);
+    record.priceLimitFlag = limited ? 'N' : 'P';
+    // Market orders are protected within the day's price range; without limits the
+    // range reaches from one tick to ten times the previous close.
+    record.highProtectPrice = static_cast<std::uint32_t>(limited ? instrument.limitUp : instrument.prevClose * 10);
+    record.lowProtectPrice = static_cast<std::uint32_t>(limited ? instrument.limitDown : instrument.tickSize);
     record.limitRatio = instrument.limitRatio;
     record.conversionPrice = price(instrument.conversionPrice);
     record.marketOrderAllowed = yesNo(instrument.kind != sim::InstrumentKind::Index);
     record.starFlag = yesNo(star);
     copyAscii(record.underlyingCode, sizeof(record.underlyingCode), instrument.underlyingCode);
-    record.prevCloseX = instrument.prevClose;
-    record.limitUpX = instrument.limitUp;
+    record.minMarketBuyQty = instrument.minQty;
+    record.maxMarketBuyQty = instrument.maxMarketQty;
     record.limitDownX = instrument.limitDown;
     record.tickSizeX = instrument.tickSize;
     record.multiplier = 1;

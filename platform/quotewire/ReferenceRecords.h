@@ -16,6 +16,8 @@ class ReferenceRecords
 {
 public:
     static MarketCodeItem codeItem(const sim::Instrument& instrument);
+    // A new issue's subscription code as a code-list item, so that it can be entered.
+    static MarketCodeItem codeItem(const sim::NewIssue& issue);
     // bond: the convertible bond behind a bond instrument, or null.
     static MDAPI_StockBasicInfo stockBasic(const sim::Instrument& instrument, int tradingDate,
                                            const sim::ConvertibleBond* bond);

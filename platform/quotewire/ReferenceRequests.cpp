@@ -159,6 +159,9 @@ ReferenceRequests::Answer ReferenceRequests::codeList(sim::SimExchange& venue, c
         std::vector<MarketCodeItem> items;
         for (const sim::Instrument& instrument : venue.instruments(market))
             items.push_back(ReferenceRecords::codeItem(instrument));
+        for (const sim::NewIssue& issue : venue.newIssues())
+            if (issue.market == market)
+                items.push_back(ReferenceRecords::codeItem(issue));
         addListGroup(packer, market, items);
     }
     return Answer{packer.layout(), packer.pack()};

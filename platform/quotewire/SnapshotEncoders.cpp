@@ -31,6 +31,18 @@ std::uint32_t price(std::int64_t value)
     return value > 0 ? static_cast<std::uint32_t>(value) : 0u;
 }
 
+// The trading-phase character a stock snapshot carries for the trading modules: 'O' in the
+// opening call auction, 'S' for a suspended instrument, else the market's phase ('P' after
+// the auction, 'T' trading, 'B' midday break, 'E' closed).
+std::int32_t phaseCharacter(const sim::Snapshot& s)
+{
+    if (s.status == sim::kStatusSuspended)
+        return 'S';
+    if (s.phase == sim::kPhaseAuction)
+        return 'O';
+    return s.phase;
+}
+
 template <class Record>
 void append(std::vector<char>& records, const Record& record)
 {
@@ -79,7 +91,7 @@ protected:
         copyCode(r.code, s.code);
         r.date = s.date;
         r.time = s.time;
-        r.status = s.status;
+        r.status = phaseCharacter(s);
         r.preClose = price(s.prevClose);
         r.open = price(s.open);
         r.high = price(s.high);

@@ -255,7 +255,8 @@ std::string Broker::checkQuantity(const Instrument& in, const OrderRequest& requ
     const std::int64_t q = request.quantity;
     if (q <= 0)
         return "委托数量不正确";
-    const std::int64_t most = request.priceType == kPriceLimit ? in.maxQty : std::min(in.maxQty, in.maxMarketQty);
+    const bool priced = request.priceType == kPriceLimit || request.priceType == kPriceAfterHoursFixed;
+    const std::int64_t most = priced ? in.maxQty : std::min(in.maxQty, in.maxMarketQty);
     if (q > most)
         return "委托数量超过单笔上限" + std::to_string(most);
     if (!opening || !stockLike(in))
@@ -272,9 +273,10 @@ std::string Broker::checkQuantity(const Instrument& in, const OrderRequest& requ
 
 std::string Broker::checkPrice(const Instrument& in, const OrderRequest& request, char phase) const
 {
-    if (request.priceType < kPriceLimit || request.priceType > kPriceMarketToLimit)
+    const bool afterHours = request.priceType == kPriceAfterHoursFixed;
+    if ((request.priceType < kPriceLimit || request.priceType > kPriceMarketToLimit) && !afterHours)
         return "不支持的价格类型";
-    if (request.priceType != kPriceLimit) {
+    if (request.priceType != kPriceLimit && !afterHours) {
         if (phase != kPhaseTrading)
             return "集合竞价阶段不接受市价委托";
         return std::string();
@@ -434,7 +436,8 @@ BrokerAnswer Broker::trade(Book& book, const OrderRequest& request, int date, in
         return refuse(problem);
 
     const bool buy = isBuy(probe);
-    const std::int64_t freezePrice = request.priceType == kPriceLimit ? request.price
+    const bool priced = request.priceType == kPriceLimit || request.priceType == kPriceAfterHoursFixed;
+    const std::int64_t freezePrice = priced ? request.price
                                    : (buy ? PriceRules::highBound(in) : PriceRules::lowBound(in));
     const double needed = freezeFor(book, probe, in, request.quantity, freezePrice);
     Funds funds;
@@ -479,6 +482,7 @@ void Broker::execute(Book& book, Order& order, InstrumentState& st, int date, in
     bool restAtFill = false;   // market orders whose rest becomes a limit order at the fill price
     switch (order.priceType) {
     case kPriceLimit:
+    case kPriceAfterHoursFixed:
         limit = order.price;
         break;
     case kPriceOpponentBest:

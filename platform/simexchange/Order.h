@@ -28,6 +28,9 @@ constexpr int kPriceBestFiveCancel = 5;   // 最优五档剩余撤销
 constexpr int kPriceFok = 6;              // 全额成交或撤销
 constexpr int kPriceBestFiveLimit = 7;    // 最优五档剩余转限价: the rest rests at the last fill price
 constexpr int kPriceMarketToLimit = 8;    // 市价剩余转限价: fills at the opposite best, the rest rests there
+// 盘后固定价: the simulation has no after-hours session, so the order is taken as a limit
+// order at its price: it fills against the book where the book reaches it, the rest rests.
+constexpr int kPriceAfterHoursFixed = 13;
 
 // Order status characters.
 constexpr char kOrderUnreported = '0';    // 未报

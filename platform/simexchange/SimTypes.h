@@ -46,6 +46,7 @@ constexpr int kSecIndex = 1;
 constexpr int kSecMainBoard = 16;    // 600/601/603/605/000/001/002/003
 constexpr int kSecChiNext = 20;      // 300/301
 constexpr int kSecStar = 21;         // 688
+constexpr int kSecNewIssue = 17;     // a new issue's subscription code (787xxx, 301xxx ...)
 constexpr int kSecEtf = 0x30;        // 48
 constexpr int kSecConvertible = 0x40;// 64
 constexpr int kSecFuture = 0x60;

@@ -68,8 +68,15 @@ void appendFunds(TradeAnswer::Part& part, int functionId, const sim::Funds& f)
     }
 }
 
-// The account logged in on a trade server; false before a login.
-bool serverAccount(int serverId, CTZTradeAccount& out)
+
+std::string accountText(const CTZTradeAccount& account)
+{
+    return win32::gbkToUtf8(std::string(account.fundAccount, strnlen(account.fundAccount, sizeof account.fundAccount)));
+}
+
+} // namespace
+
+bool CSimFundFunctions::serverAccount(int serverId, CTZTradeAccount& out)
 {
     CTZDCTradeServerAccountInfo* list = nullptr;
     int count = 0;
@@ -82,13 +89,6 @@ bool serverAccount(int serverId, CTZTradeAccount& out)
     TZ_DCTrade_ReleasePointer(list, true);
     return found;
 }
-
-std::string accountText(const CTZTradeAccount& account)
-{
-    return win32::gbkToUtf8(std::string(account.fundAccount, strnlen(account.fundAccount, sizeof account.fundAccount)));
-}
-
-} // namespace
 
 void CSimFundFunctions::install()
 {

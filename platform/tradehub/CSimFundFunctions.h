@@ -17,8 +17,11 @@ public:
     static bool isFundFunction(int functionId);
     // The answer of a fund function: one record per currency, in the layout of its type.
     static TradeAnswer answerOf(int functionId, const CTZTradeAccount& account, const std::vector<sim::Funds>& funds);
+    // The account logged in on a trade server; false before a login.
+    static bool serverAccount(int serverId, CTZTradeAccount& out);
+    // Keeps a refreshed fund answer as the account's latest; other functions are ignored.
+    static void onRefresh(int serverId, int functionId, const sim::BrokerAnswer& answer);
 
 private:
     static void query(const TradeRequest& request, CTradeFunctionRouter::Reply reply);
-    static void onRefresh(int serverId, int functionId, const sim::BrokerAnswer& answer);
 };

@@ -6,6 +6,7 @@
 #include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/win32/CodePage.h"
 #include <QString>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -49,6 +50,7 @@ CTZTradeAccount tradeAccountOf(const sim::Account& account)
     copyText(record.fundAccount, sizeof record.fundAccount, win32::utf8ToGbk(account.account));
     record.accountType = account.type;
     copyText(record.clientName, sizeof record.clientName, win32::utf8ToGbk(account.clientName));
+    record.accountNo = static_cast<std::int32_t>(std::strtol(account.account.c_str(), nullptr, 10));
     return record;
 }
 

@@ -2,6 +2,7 @@
 
 #include "include/MarketRecords.h"
 #include "platform/tradehub/TradeHubLog.h"
+#include "platform/tradehub/TradeTypes.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include <QDateTime>
 #include <cstring>
@@ -30,4 +31,94 @@ int CTZ_MarketManager::SendMarketRequset(int serverId, HWND replyWindow, int dat
         return -1;
     }
     return TZ_DCMarketSendReqData(serverId, reinterpret_cast<char*>(&head), list1, list2, list3, list4, list5);
+}
+
+int CTZ_MarketManager::CheckMarketServerLinkStatus(int serverId)
+{
+    int state = -1;
+    if (serverId < 0 || TZ_DCMarketGetServerState(serverId, state) != 0)
+        return 0;
+    return state == 1 ? 1 : 0;   // connected
+}
+
+namespace {
+
+// The price of the first opposite level whose cumulative volume covers the quantity, or of the
+// deepest level that has a price.
+std::int64_t automaticLevel(const void* priceField, const void* volumeField, std::int64_t quantity)
+{
+    // The fields of the packed record are not aligned: copied out before they are read.
+    std::uint32_t prices[10];
+    std::int64_t volumes[10];
+    std::memcpy(prices, priceField, sizeof prices);
+    std::memcpy(volumes, volumeField, sizeof volumes);
+    std::int64_t covered = 0;
+    std::int64_t deepest = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (prices[i] == 0)
+            break;
+        deepest = prices[i];
+        covered += volumes[i];
+        if (covered >= quantity)
+            return prices[i];
+    }
+    return deepest;
+}
+
+std::int64_t levelPrice(const CTZDCM_struStockMarketData& s, int priceType, bool buy, std::int64_t quantity)
+{
+    if (priceType >= PRICETYPE_ASK10 && priceType <= PRICETYPE_ASK1)
+        return s.askPrice[PRICETYPE_ASK1 - priceType];
+    if (priceType >= PRICETYPE_BID1 && priceType <= PRICETYPE_BID10)
+        return s.bidPrice[priceType - PRICETYPE_BID1];
+    switch (priceType) {
+    case PRICETYPE_LIMITUP: return s.limitUp;
+    case PRICETYPE_LAST: return s.last;
+    case PRICETYPE_LIMITDOWN_ALT:
+    case PRICETYPE_LIMITDOWN: return s.limitDown;
+    case PRICETYPE_AUTO:
+        return buy ? automaticLevel(s.askPrice, s.askVolume, quantity) : automaticLevel(s.bidPrice, s.bidVolume, quantity);
+    case PRICETYPE_OPPOSITE: return buy ? s.askPrice[0] : s.bidPrice[0];
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::int64_t CTZ_MarketManager::GetStockMarketPrice(const CTZDCM_struStockMarketData* snapshot, int priceType,
+                                                    int floatType, int direction, std::int64_t quantity, double,
+                                                    int)
+{
+    if (!snapshot)
+        return 0;
+    CTZDCM_struStockMarketData s;
+    std::memcpy(&s, snapshot, sizeof s);
+    std::int64_t price = levelPrice(s, priceType, direction == 1, quantity);
+    if (price <= 0)
+        return 0;
+    const int decimals = s.decimals >= 0 && s.decimals <= 4 ? s.decimals : 2;
+    std::int64_t tick = 1;
+    for (int i = decimals; i < 4; ++i)
+        tick *= 10;
+    price += static_cast<std::int64_t>(floatType) * tick;
+    if (s.limitUp > 0 && price > s.limitUp)
+        price = s.limitUp;
+    if (s.limitDown > 0 && price < s.limitDown)
+        price = s.limitDown;
+    return price > 0 ? price : tick;
+}
+
+int CTZ_MarketManager::GetStockMarketStatus(const CTZDCM_struStockMarketData* snapshot)
+{
+    if (!snapshot)
+        return PRICESTATUS_NORMAL;
+    CTZDCM_struStockMarketData s;
+    std::memcpy(&s, snapshot, sizeof s);
+    if (s.status == SNAPSHOT_PHASE_SUSPENDED)
+        return PRICESTATUS_SUSPENDED;
+    if (s.last > 0 && s.limitUp > 0 && s.last >= s.limitUp)
+        return PRICESTATUS_LIMITUP;
+    if (s.last > 0 && s.limitDown > 0 && s.last <= s.limitDown)
+        return PRICESTATUS_LIMITDOWN;
+    return PRICESTATUS_NORMAL;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "include/SnapshotRecords.h"
 #include "platform/win32/Win32Types.h"
+#include <cstdint>
 
 // The business core's market manager: market-data requests on behalf of a window, which the
 // market-data library then answers with WM_MARKET_ANSWER posted to that window.
@@ -14,4 +16,17 @@ public:
     static int SendMarketRequset(int serverId, HWND replyWindow, int dataType, int* counts, int countSlots,
                                  int* sizes, int sizeSlots, int listCount, char* list1, char* list2, char* list3,
                                  char* list4, char* list5, int flag, int* flagOut, int replyMessage);
+
+    // 1 while the market-data server is linked, 0 otherwise (unknown server included).
+    static int CheckMarketServerLinkStatus(int serverId);
+
+    // The price x 10000 of a board level (PRICETYPE) of a stock snapshot for an order of the
+    // direction (1 buy, else sell) and quantity, moved by floatType ticks of the security's
+    // decimals and kept within the price limits; 0 when the level has no price. The
+    // automatic level (23) is the first opposite level whose cumulative volume covers the
+    // quantity, the deepest one with a price when none does.
+    static std::int64_t GetStockMarketPrice(const CTZDCM_struStockMarketData* snapshot, int priceType, int floatType,
+                                            int direction, std::int64_t quantity, double reserved, int reserved2);
+    // PRICESTATUS of a snapshot: 3 suspended, 1 at limit-up, 2 at limit-down, 0 otherwise.
+    static int GetStockMarketStatus(const CTZDCM_struStockMarketData* snapshot);
 };

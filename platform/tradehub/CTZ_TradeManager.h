@@ -1,7 +1,10 @@
 #pragma once
 
+#include "include/SnapshotRecords.h"
+#include "platform/tradehub/StockTradeRecords.h"
 #include "platform/tradehub/TradeHubRecords.h"
 #include "platform/win32/Win32Types.h"
+#include <QString>
 #include <cstdint>
 
 // The business core's trade manager: sends trade requests to the back end behind a trade
@@ -30,6 +33,36 @@ public:
 
     // Frees a buffer handed out above and nulls the pointer; nothing for null.
     static void TZ_ReleasePointer(void*& p, bool isArray);
+
+    // 1 while the trade server is linked, 0 otherwise (unknown server included).
+    static int CheckTradeServerLinkStatus(int serverId);
+    // Market number (TZ_ENUM_MARKET) and trade exchange number of the stock records; -1 for
+    // one that has no counterpart.
+    static int MarketExchangeToTradeExchange(int market);
+    static int TradeExchangeToMarketExchange(int exchange);
+
+    // Splits every request whose quantity is above the piece size into pieces of at most that
+    // size, the last one taking the rest: the piece size is maxQuantity, or the board's
+    // largest quantity of one order when that is smaller (the snapshot of the code, when
+    // given, tells the board). The array is replaced by a new one (array new) when something
+    // was split, the old one freed; the caller frees the result. The new count, -1 when
+    // refused (no requests, a piece size below 1, more than kMaxSplitPieces pieces).
+    static int StockSplitEntrust(CTZStockReqFun0200*& requests, int& count, std::int64_t maxQuantity,
+                                 const CTZDCM_struStockMarketData* snapshots, int snapshotCount);
+    // The board's largest quantity of one order of the request's kind; -1 for no request.
+    static std::int64_t GetSplitEntrustAmount(const CTZStockReqFun0200* request,
+                                              const CTZDCM_struStockMarketData* snapshot);
+    static constexpr int kMaxSplitPieces = 3000;
+
+    // The share of the sellable quantity of a percent choice: 100, 80, 50, 20, 10 for 0 to 4; -1 else.
+    static int EnablePercentToInt(int index);
+
+    // Texts of codes: an exchange ("深圳A股"), a board level (PRICETYPE, "卖①"), a tick
+    // offset ("上浮5", "不浮动"), an order price type ("限价委托").
+    static QString TradeExchangeTypeToStr(int exchange);
+    static QString PriceTypeToStr(int priceType);
+    static QString FloatTypeToStr(int floatType);
+    static QString TradePriceTypeToStr(int tradePriceType);
 
     template <typename T>
     static void TZ_ReleasePointer(T*& p, bool isArray)

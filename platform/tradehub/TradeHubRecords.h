@@ -39,7 +39,8 @@ struct CTZTradeAccount
     char         fundAccount[16];  // fund account, GBK
     std::int32_t accountType;      // 10111 .. 10114
     char         clientName[64];   // GBK
-    char         reserved108[112];
+    char         reserved108[108];
+    std::int32_t accountNo;        // the account's number (decimal text in the per-account file names)
 };
 
 // Login of a normal, credit or option account (function 110100).
@@ -110,6 +111,7 @@ struct ServiceLoginAnswer
 static_assert(sizeof(CTZTradeAccount) == 220);
 static_assert(offsetof(CTZTradeAccount, account) == 8);
 static_assert(offsetof(CTZTradeAccount, fundAccount) == 24);
+static_assert(offsetof(CTZTradeAccount, accountNo) == 216);
 
 static_assert(sizeof(TradeLoginRecord) == 65698);
 static_assert(offsetof(TradeLoginRecord, verifyKind) == 1);

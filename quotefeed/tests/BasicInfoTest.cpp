@@ -67,19 +67,20 @@ TEST_F(BasicInfo, StockRecordsFieldByFieldAtTheirOffsets)
     EXPECT_DOUBLE_EQ(At<double>(r, 124), 0.01);
     EXPECT_EQ(At<std::int64_t>(r, 132), in.minQty);
     EXPECT_EQ(At<std::int32_t>(r, 140), 1);
-    EXPECT_EQ(At<std::int64_t>(r, 144), in.maxQty);
+    EXPECT_EQ(At<std::int64_t>(r, 144), in.minQty);
     EXPECT_EQ(At<std::int64_t>(r, 152), in.maxMarketQty);
-    EXPECT_DOUBLE_EQ(At<double>(r, 160), in.limitUp / 10000.0);
-    EXPECT_DOUBLE_EQ(At<double>(r, 168), in.limitDown / 10000.0);
+    EXPECT_EQ(At<std::int64_t>(r, 160), in.minQty);
+    EXPECT_EQ(At<std::int64_t>(r, 168), in.maxQty);
     EXPECT_EQ(At<std::int32_t>(r, 176), 0);
-    EXPECT_DOUBLE_EQ(At<double>(r, 180), in.totalShares);
-    EXPECT_EQ(At<char>(r, 188), 'S');
-    EXPECT_EQ(At<std::int32_t>(r, 189), sim::SimExchange::instance().date());
+    EXPECT_DOUBLE_EQ(At<double>(r, 180), 0.01);
+    EXPECT_EQ(At<char>(r, 188), 'N');
+    EXPECT_EQ(At<std::uint32_t>(r, 189), static_cast<std::uint32_t>(in.limitUp));
+    EXPECT_EQ(At<std::uint32_t>(r, 193), static_cast<std::uint32_t>(in.limitDown));
     EXPECT_DOUBLE_EQ(At<double>(r, 197), in.limitRatio);
     EXPECT_EQ(At<char>(r, 213), 'Y');
     EXPECT_EQ(At<char>(r, 214), 'N');
-    EXPECT_EQ(At<std::int64_t>(r, 239), in.prevClose);
-    EXPECT_EQ(At<std::int64_t>(r, 247), in.limitUp);
+    EXPECT_EQ(At<std::int64_t>(r, 239), in.minQty);
+    EXPECT_EQ(At<std::int64_t>(r, 247), in.maxMarketQty);
     EXPECT_EQ(At<std::int64_t>(r, 255), in.limitDown);
     EXPECT_EQ(At<std::int64_t>(r, 263), in.tickSize);
     EXPECT_EQ(At<std::int32_t>(r, 271), 1);
@@ -91,7 +92,6 @@ TEST_F(BasicInfo, StockRecordsFieldByFieldAtTheirOffsets)
     const auto* bond = findByCode(records, 32, 16, "113050");
     ASSERT_NE(bond, nullptr);
     EXPECT_EQ(TextAt(bond, 80, 16), "债券");
-    EXPECT_EQ(At<std::int32_t>(bond, 193), 20230101);
     EXPECT_DOUBLE_EQ(At<double>(bond, 205), 9.68);
     EXPECT_EQ(TextAt(bond, 215, 24), "601009");
 }

@@ -25,6 +25,15 @@ const MarketList marketLists[] = {
     {TZDCMARKET_HKSTOCK, DATATYPE_HKSTOCK_CODELIST, 3, {8}},
 };
 
+// The stock code list carries the new issues' subscription codes after a market's instruments.
+std::size_t stockListSize(int market)
+{
+    std::size_t size = sim::SimExchange::instance().instruments(market).size();
+    for (const sim::NewIssue& issue : sim::SimExchange::instance().newIssues())
+        size += issue.market == market ? 1 : 0;
+    return size;
+}
+
 bool findIn(int marketClass, const std::string& key)
 {
     MarketSingleton* market = MarketSingleton::GetInstance();
@@ -81,6 +90,10 @@ TEST_F(CodeLists, AllFourMarketsArriveAndFillTheCodeTables)
                 EXPECT_TRUE(findIn(list.marketClass, CTZ_MarketMaintian::CodeKey(instrument.code.c_str(), market)))
                     << instrument.code;
             }
+            if (list.type == TZDCMARKET_STOCK)
+                for (const sim::NewIssue& issue : sim::SimExchange::instance().newIssues())
+                    if (issue.market == market)
+                        expectedMarkets.push_back(market);
         }
         ASSERT_EQ(records.size(), expectedMarkets.size());
         for (std::size_t i = 0; i < records.size(); ++i) {
@@ -233,7 +246,7 @@ TEST_F(CodeLists, ShenzhenOnlyServerPublishesShenzhenAlone)
     CTZ_DCMarketServer* server = LoadedServer(TZDCMARKET_STOCK);
     ASSERT_NE(server, nullptr);
     const std::vector<STTZ_SecurityCode> records = Fetch<STTZ_SecurityCode>(server, DATATYPE_STOCK_CODELIST);
-    EXPECT_EQ(records.size(), sim::SimExchange::instance().instruments(0).size());
+    EXPECT_EQ(records.size(), stockListSize(0));
     for (const STTZ_SecurityCode& record : records)
         EXPECT_EQ(record.market, 0);
 }
@@ -255,8 +268,8 @@ TEST_F(CodeLists, AFailedShanghaiGroupIsAskedForAloneAfter30s)
     CTZ_DCMarketServer* server = LoadedServer(TZDCMARKET_STOCK);
     ASSERT_NE(server, nullptr);
     ASSERT_EQ(answers->markets, (std::vector<std::vector<int>>{{0, 1}}));
-    const std::size_t shenzhen = sim::SimExchange::instance().instruments(0).size();
-    const std::size_t shanghai = sim::SimExchange::instance().instruments(1).size();
+    const std::size_t shenzhen = stockListSize(0);
+    const std::size_t shanghai = stockListSize(1);
     EXPECT_EQ(Fetch<STTZ_SecurityCode>(server, DATATYPE_STOCK_CODELIST).size(), shenzhen);
 
     RunFast(server, 24000);

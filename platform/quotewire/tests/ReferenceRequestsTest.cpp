@@ -245,9 +245,14 @@ TEST_F(ReferenceAnswers, CodeListAnswersEachAskedMarketAfterTheSiteDelay)
     EXPECT_EQ(shanghai.eMarketType, 1);
     EXPECT_EQ(shanghai.nAnsResult, MDAPI_GROUP_OK);
     EXPECT_EQ(shanghai.size, static_cast<int>(sizeof(MarketCodeItem)));
-    EXPECT_EQ(shanghai.count, static_cast<int>(sim::SimExchange::instance().instruments(1).size()));
+    // After a market's instruments come its new issues' subscription codes.
+    std::size_t issues[2] = {0, 0};
+    for (const sim::NewIssue& issue : sim::SimExchange::instance().newIssues())
+        if (issue.market == 0 || issue.market == 1)
+            ++issues[issue.market];
+    EXPECT_EQ(shanghai.count, static_cast<int>(sim::SimExchange::instance().instruments(1).size() + issues[1]));
     EXPECT_EQ(answer.group<MDAPI_AnsSecurityCode>(1).count,
-              static_cast<int>(sim::SimExchange::instance().instruments(0).size()));
+              static_cast<int>(sim::SimExchange::instance().instruments(0).size() + issues[0]));
 
     bool found = false;
     for (int i = 0; i < shanghai.count; ++i) {
@@ -312,11 +317,14 @@ TEST_F(ReferenceAnswers, BasicInformationHasTheRecordOfEachMarket)
         EXPECT_EQ(gbkText(record.name, sizeof(record.name)), "浦发银行");
         EXPECT_EQ(gbkText(record.board, sizeof(record.board)), "主板");
         EXPECT_DOUBLE_EQ(record.prevClose, 7.28);
-        EXPECT_EQ(record.prevCloseX, pufa.prevClose);
-        EXPECT_EQ(record.limitUpX, pufa.limitUp);
         EXPECT_EQ(record.limitDownX, pufa.limitDown);
         EXPECT_EQ(record.lotSize, 100);
-        EXPECT_EQ(record.tradingDate, sim::SimExchange::instance().date());
+        EXPECT_EQ(record.minLimitBuyQty, pufa.minQty);
+        EXPECT_EQ(record.maxLimitBuyQty, pufa.maxQty);
+        EXPECT_EQ(record.maxMarketBuyQty, pufa.maxMarketQty);
+        EXPECT_EQ(record.priceLimitFlag, 'N');
+        EXPECT_EQ(record.highProtectPrice, static_cast<std::uint32_t>(pufa.limitUp));
+        EXPECT_EQ(record.lowProtectPrice, static_cast<std::uint32_t>(pufa.limitDown));
     }
     EXPECT_EQ(pufaSeen, 1);
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/tradehub/StockTradeRecords.h"
+#include "platform/win32/Win32Types.h"
+#include <cstdint>
+#include <vector>
+
+// The trade object that the trading modules' widgets derive from beside QWidget: the
+// logged-in account of one account type, its requests (answered by WM_TRADE_ANSWER with the
+// function id at the given window) and its last answers. Every getter keeps its result as an
+// array and a count in the object, read in place by the caller and never freed by it; the
+// order and cancel request buffers are the callers' to write. GUI thread.
+class CTZTradeBase
+{
+public:
+    explicit CTZTradeBase(int accountType);
+    virtual ~CTZTradeBase();
+    CTZTradeBase(const CTZTradeBase&) = delete;
+    CTZTradeBase& operator=(const CTZTradeBase&) = delete;
+
+    // Virtual operations in the order the modules rely on.
+    // The logged-in account of the account type: 1 with the account table filled, 0 (and the
+    // table, index and server id cleared) when no account is logged in.
+    virtual int GetTradeAccountInfo();
+    // The current account's shareholder entry of a trade exchange (m_nCurHolderIndex): 1
+    // found, 0 none.
+    virtual int GetOperatorHolder(int exchange);
+    virtual std::int64_t ReqCancelData(HWND window, int reserved, char flag);
+    virtual std::int64_t ReqEntrustData(HWND window, int reserved, char flag);
+    virtual std::int64_t ReqBusinessData(HWND window, int reserved, char flag);
+    virtual std::int64_t ReqHoldData(HWND window);
+    virtual std::int64_t ReqFundData(HWND window);
+    virtual int GetCancelData();
+    virtual int GetEntrustData();
+    virtual int GetBusinessData(bool flag);
+    virtual int GetHoldData();
+    virtual int GetFundData();
+    virtual std::int64_t ReFreshReqData(HWND window, int functionId);
+
+    // The current account record; null before a login.
+    const CTZTradeAccount* currentAccount() const;
+    // The current shareholder entry (after GetOperatorHolder); null when none.
+    const CTZStockHolder* currentHolder() const;
+
+    // Account table: one entry (the logged-in account), pointers into the object.
+    CTZTradeAccountEntry* m_pAccountInfo = nullptr;
+    int m_nAccountInfoCount = 0;
+    int m_nCurAccountIndex = -1;
+    int m_nTradeServerId = -1;
+    int m_nCurHolderIndex = -1;
+
+protected:
+    // Sends a query of the function for the current account; -1 without an account.
+    std::int64_t query(HWND window, int functionId);
+    // Replaces a kept array with the latest answer of the function (key 0) or the answer of
+    // a request key; returns the count, -1 (the array kept) when there is no such answer.
+    int fetch(int functionId, std::int64_t requestKey, char*& data, int& count);
+    // Loads the account's shareholder entries when they are not known yet.
+    void loadHolders();
+
+    const int m_accountType;
+
+private:
+    CTZTradeAccountEntry m_entry;
+    CTZTradeAccount m_account{};
+    std::vector<CTZStockHolder> m_holders;
+};

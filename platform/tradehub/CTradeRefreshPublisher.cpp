@@ -1,0 +1,81 @@
+#include "platform/tradehub/CTradeRefreshPublisher.h"
+
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/TradeHubLog.h"
+#include "platform/win32/WindowMessages.h"
+#include <cstring>
+
+CTradeRefreshPublisher& CTradeRefreshPublisher::instance()
+{
+    static CTradeRefreshPublisher* publisher = new CTradeRefreshPublisher;
+    return *publisher;
+}
+
+void CTradeRefreshPublisher::watch(int serverId, int functionId, HWND window, UINT message)
+{
+    if (!window || !IsWindow(window))
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_watchers[Key(serverId, functionId)].insert(Watcher(window, message));
+}
+
+std::vector<char> CTradeRefreshPublisher::fingerprint(const TradeAnswer& answer)
+{
+    std::vector<char> bytes(answer.failText.begin(), answer.failText.end());
+    bytes.push_back(static_cast<char>(answer.result));
+    for (const auto& part : answer.parts) {
+        const char* id = reinterpret_cast<const char*>(&part.first);
+        bytes.insert(bytes.end(), id, id + sizeof part.first);
+        bytes.insert(bytes.end(), part.second.bytes.begin(), part.second.bytes.end());
+    }
+    return bytes;
+}
+
+int CTradeRefreshPublisher::publish(int serverId, int functionId, TradeAnswer answer)
+{
+    const Key key(serverId, functionId);
+    std::vector<char> print = fingerprint(answer);
+    std::vector<Watcher> watchers;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto last = m_last.find(key);
+        if (last != m_last.end() && last->second == print) {
+            // Unchanged; keep it again only when the store has let the older copy go.
+            char* data = nullptr;
+            int count = 0;
+            const int found = CTradeFunctionRouter::instance().answers().copyPart(serverId, answer.account,
+                                                                                 functionId, 0, 0, data, count);
+            delete[] data;
+            if (found != -1)
+                return 0;
+            CTradeFunctionRouter::instance().answers().put(serverId, functionId, 0, std::move(answer));
+            return 0;
+        }
+        m_last[key] = std::move(print);
+        const auto found = m_watchers.find(key);
+        if (found != m_watchers.end())
+            watchers.assign(found->second.begin(), found->second.end());
+    }
+    const AnswerHead* head = CTradeFunctionRouter::instance().answers().put(serverId, functionId, 0, std::move(answer));
+    int posted = 0;
+    std::vector<Watcher> gone;
+    for (const Watcher& w : watchers) {
+        if (PostMessage(w.first, w.second, reinterpret_cast<WPARAM>(head), 0))
+            ++posted;
+        else
+            gone.push_back(w);
+    }
+    if (!gone.empty()) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const Watcher& w : gone)
+            m_watchers[key].erase(w);
+    }
+    return posted;
+}
+
+void CTradeRefreshPublisher::clear()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_watchers.clear();
+    m_last.clear();
+}

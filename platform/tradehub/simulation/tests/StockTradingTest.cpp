@@ -1,0 +1,644 @@
+#include "include/AnswerHead.h"
+#include "include/WindowMessageIds.h"
+#include "platform/log/CTZLogBook.h"
+#include "platform/log/Log.h"
+#include "platform/simexchange/SimExchange.h"
+#include "platform/testkit/TestSupport.h"
+#include "platform/tradehub/CTZMarketStock.h"
+#include "platform/tradehub/CTZTradeNormal.h"
+#include "platform/tradehub/CTZ_LogManager.h"
+#include "platform/tradehub/CTZ_MarketManager.h"
+#include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/CTradeRefreshPublisher.h"
+#include "platform/tradehub/TradeTypes.h"
+#include "platform/tradehub/simulation/CSimStockFunctions.h"
+#include "platform/tradelink/TradeLink.h"
+#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowMessages.h"
+#include "quotefeed/tests/SnapshotFixture.h"
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A window that keeps a copy of every trade and market answer head posted to it.
+class AnswerWindow : public QWidget
+{
+public:
+    std::vector<AnswerHead> trade;
+    std::vector<AnswerHead> market;
+
+    HWND handle() { return win32::handleOf(this); }
+
+    int tradeCount(int functionId) const
+    {
+        int n = 0;
+        for (const AnswerHead& h : trade)
+            n += h.id == functionId ? 1 : 0;
+        return n;
+    }
+
+protected:
+    bool nativeEvent(const QByteArray& type, void* message, long* result) override
+    {
+        auto* msg = static_cast<MSG*>(message);
+        if (type != "windows_generic_MSG" || (msg->message != WM_TRADE_ANSWER && msg->message != WM_MARKET_ANSWER))
+            return false;
+        AnswerHead head;
+        std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
+        (msg->message == WM_TRADE_ANSWER ? trade : market).push_back(head);
+        *result = 1;
+        return true;
+    }
+};
+
+// A trade object whose order requests are freed with it, as the modules free theirs.
+class OwningTrade : public CTZTradeNormal
+{
+public:
+    ~OwningTrade() override { delete[] m_pEntrustReq; }
+};
+
+template <typename T>
+T at(const void* record, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
+    return value;
+}
+
+std::string textAt(const void* record, std::size_t offset, std::size_t width)
+{
+    const char* p = static_cast<const char*>(record) + offset;
+    return std::string(p, strnlen(p, width));
+}
+
+std::string utf8(const std::string& gbk)
+{
+    return win32::gbkToUtf8(gbk);
+}
+
+class StockTradingTest : public SnapshotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SnapshotFixture::SetUp();
+        resetExchange(93000000);
+        CTradeFunctionRouter::instance().answers().clear();
+        CTradeRefreshPublisher::instance().clear();
+        CSimStockFunctions::install();
+        ASSERT_EQ(TZ_DCTradeStart(), 0);
+    }
+
+    void TearDown() override
+    {
+        TZ_DCTradeStop();
+        SnapshotFixture::TearDown();
+    }
+
+    // The market sites of the fixture and one trade site, starting at a time of day.
+    void resetExchange(int startTime)
+    {
+        sim::SimSettings settings = sim::SimExchange::instance().settings();
+        sim::Site trade;
+        trade.address = "127.0.0.1";
+        trade.port = 7801;
+        trade.name = "测试交易";
+        trade.kind = sim::SiteKind::Trade;
+        trade.delayMs = SITE_DELAY_MS;
+        trade.up = true;
+        settings.sites = TestSites();
+        settings.sites.push_back(trade);
+        settings.startTime = startTime;
+        ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+    }
+
+    // One turn: in deterministic mode the exchange steps on this thread; in live mode its own
+    // thread runs and only the clock moves on here.
+    void tick()
+    {
+        if (m_live) {
+            m_clock.advance(5);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        } else {
+            Step(5);
+        }
+        testkit::processEvents();
+    }
+
+    void advance(int ms)
+    {
+        for (int done = 0; done < ms; done += 5)
+            tick();
+    }
+
+    // Steps until the condition holds, the trade connection's worker running on its own thread.
+    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
+    {
+        for (int done = 0; done < maxMs; done += 5) {
+            if (condition())
+                return true;
+            tick();
+        }
+        return condition();
+    }
+
+    // The same while the trade connection's worker runs its refresh on its own thread: the
+    // simulated time moves on as the real time passes, so that the worker gets its turns.
+    bool refreshUntil(const std::function<bool()>& condition)
+    {
+        return testkit::processEventsUntil(
+            [&] {
+                tick();
+                return condition();
+            },
+            std::chrono::milliseconds(15000));
+    }
+
+    // Logs the demo normal account in on a new trade server, as the login library does.
+    int login()
+    {
+        CTZDCTradeServerInfo site;
+        std::memset(&site, 0, sizeof site);
+        std::strcpy(site.address, "127.0.0.1");
+        site.port = 7801;
+        site.accountType = TZDCTRADE_NORMAL;
+        site.rating = -1;
+        site.delay = -1;
+        const int id = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
+        EXPECT_TRUE(advanceUntil([&] { return tradelink::linkOf(id) != 0; }));
+        sim::SessionId session = 0;
+        sim::SimExchange::instance().login(tradelink::linkOf(id), sim::kAccountNormal, "880001", "111111",
+                                           [&](const sim::BrokerAnswer& answer) { session = answer.session; });
+        EXPECT_TRUE(advanceUntil([&] { return session != 0; }));
+        CTZTradeAccount account;
+        std::memset(&account, 0, sizeof account);
+        std::strcpy(account.branchNo, "0001");
+        std::strcpy(account.account, "880001");
+        std::strcpy(account.fundAccount, "880001");
+        account.accountType = TZDCTRADE_NORMAL;
+        account.accountNo = 880001;
+        tradelink::setLoggedIn(id, session, reinterpret_cast<const char*>(&account));
+        int refresh[10] = {110306, 110304, 110302, 110301, 110303};
+        TZ_DCTradeSetAutoMaintian(reinterpret_cast<char*>(&account), TZDCTRADE_NORMAL, refresh, 5);
+        return id;
+    }
+
+    // A trade object with its account and shareholder accounts loaded.
+    void ready(CTZTradeNormal& trade)
+    {
+        ASSERT_EQ(trade.GetTradeAccountInfo(), 1);
+        ASSERT_TRUE(advanceUntil([&] { return trade.GetOperatorHolder(TRADE_EXCHANGE_SH) == 1; }));
+    }
+
+    AnswerHead await(AnswerWindow& window, int functionId, std::int64_t key = -1)
+    {
+        AnswerHead found{};
+        const bool ok = advanceUntil([&] {
+            for (const AnswerHead& h : window.trade)
+                if (h.id == functionId && (key < 0 || h.requestKey == key)) {
+                    found = h;
+                    return true;
+                }
+            return false;
+        });
+        EXPECT_TRUE(ok) << "no answer of " << functionId;
+        return found;
+    }
+
+    // Places one order through the object and returns its entrust number ("" when refused).
+    std::string order(CTZTradeNormal& trade, AnswerWindow& window, const char* code, int exchange,
+                      std::int64_t price, std::int64_t quantity, int priceType = 1, std::string* refusal = nullptr)
+    {
+        delete[] trade.m_pEntrustReq;
+        trade.m_pEntrustReq = new CTZStockReqFun0200[1];
+        trade.m_nEntrustReqCount = trade.m_nEntrustReqCapacity = 1;
+        EXPECT_EQ(trade.PrepareData0200(trade.m_pEntrustReq, code, exchange, 1, priceType, price, quantity), 1);
+        const std::int64_t key = trade.SendEntrustRequest(window.handle());
+        EXPECT_GT(key, 0);
+        EXPECT_LT(key, std::int64_t(1) << 31);
+        const AnswerHead head = await(window, TRADE_FUNC_STOCK_ENTRUST, key);
+        EXPECT_EQ(+head.result, 0) << "the broker took the request";
+        EXPECT_EQ(trade.GetEntrustAns(key), 1);
+        if (trade.m_nEntrustAnsCount != 1 || !trade.m_pEntrustAns)
+            return std::string();
+        const void* answer = trade.m_pEntrustAns;
+        if (refusal)
+            *refusal = utf8(textAt(answer, 4, 96));
+        return at<std::int32_t>(answer, 0) == 0 ? textAt(answer, 100, 24) : std::string();
+    }
+
+    bool m_live = false;
+
+    static sim::Instrument instrument(const std::string& code, int market)
+    {
+        sim::Instrument in;
+        sim::SimExchange::instance().findInstrument(code, market, in);
+        return in;
+    }
+};
+
+TEST_F(StockTradingTest, AccountTableBeforeAndAfterTheLogin)
+{
+    OwningTrade fresh;
+    EXPECT_EQ(fresh.GetTradeAccountInfo(), 0);
+    EXPECT_EQ(fresh.m_pAccountInfo, nullptr);
+    EXPECT_EQ(fresh.m_nCurAccountIndex, -1);
+    EXPECT_EQ(fresh.m_nTradeServerId, -1);
+    AnswerWindow window;
+    EXPECT_LT(fresh.ReqHoldData(window.handle()), 0) << "no account, no request";
+    CTZStockReqFun0200 request;
+    EXPECT_EQ(fresh.PrepareData0200(&request, "600000", 2, 1, 1, 72800, 100), 0);
+
+    const int server = login();
+    OwningTrade trade;
+    ready(trade);
+    ASSERT_NE(trade.m_pAccountInfo, nullptr);
+    EXPECT_EQ(trade.m_nCurAccountIndex, 0);
+    EXPECT_GE(trade.m_nTradeServerId, 1);
+    EXPECT_EQ(trade.m_nTradeServerId, server);
+    const CTZTradeAccountEntry& entry = trade.m_pAccountInfo[trade.m_nCurAccountIndex];
+    ASSERT_NE(entry.account, nullptr);
+    EXPECT_EQ(entry.accountCount, 1);
+    EXPECT_EQ(textAt(entry.account, 24, 16), "880001");
+    EXPECT_EQ(at<std::int32_t>(entry.account, 216), 880001);
+    ASSERT_GE(entry.holderCount, 2);
+    bool sh = false;
+    for (int i = 0; i < entry.holderCount; ++i)
+        sh = sh || (entry.holders[i].exchange == 2 && textAt(&entry.holders[i], 44, 16) == "A880001001");
+    EXPECT_TRUE(sh);
+    EXPECT_EQ(CTZ_TradeManager::CheckTradeServerLinkStatus(server), 1);
+    EXPECT_EQ(CTZ_TradeManager::CheckTradeServerLinkStatus(server + 100), 0);
+}
+
+TEST_F(StockTradingTest, HoldingsArriveAtTheWindowThatAsked)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    const std::int64_t key = trade.ReqHoldData(window.handle());
+    ASSERT_GT(key, 0);
+    const AnswerHead head = await(window, TRADE_FUNC_STOCK_HOLD, key);
+    EXPECT_EQ(+head.result, 0);
+    ASSERT_GT(trade.GetHoldData(), 0);
+    sim::Position expected;
+    ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", "600519", 1, expected));
+    const void* found = nullptr;
+    for (int i = 0; i < trade.m_nHoldDataCount; ++i)
+        if (textAt(&trade.m_pHoldData[i], 60, 24) == "600519")
+            found = &trade.m_pHoldData[i];
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(at<std::int32_t>(found, 40), 2);
+    EXPECT_EQ(textAt(found, 44, 16), "A880001001");
+    EXPECT_EQ(utf8(textAt(found, 84, 40)), expected.name);
+    EXPECT_EQ(at<std::int64_t>(found, 191), expected.available);
+    EXPECT_EQ(at<std::int64_t>(found, 207), expected.quantity);
+    EXPECT_EQ(at<std::int64_t>(found, 191), 600);
+    EXPECT_EQ(at<std::int64_t>(found, 223), 16373600);
+    EXPECT_DOUBLE_EQ(at<double>(found, 247), expected.marketValue);
+    EXPECT_GT(at<double>(found, 247), 0.0);
+}
+
+TEST_F(StockTradingTest, OrdersTakenRefusedAndWithoutShareholder)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    const sim::Instrument pufa = instrument("600000", 1);
+    const std::string entrustNo = order(trade, window, "600000", 2, pufa.limitUp, 100);
+    EXPECT_FALSE(entrustNo.empty());
+    EXPECT_EQ(at<std::int32_t>(&trade.m_pEntrustAns[0], 0), 0);
+
+    std::string refusal;
+    const sim::Instrument moutai = instrument("600519", 1);
+    EXPECT_EQ(order(trade, window, "600519", 2, moutai.limitUp, 100000, 1, &refusal), "");
+    EXPECT_EQ(at<std::int32_t>(trade.m_pEntrustAns, 0), -1);
+    EXPECT_EQ(refusal, "可用资金不足");
+
+    CTZStockReqFun0200 request;
+    EXPECT_EQ(trade.PrepareData0200(&request, "200001", TRADE_EXCHANGE_SZB, 1, 1, 10000, 100), 0)
+        << "no shareholder account on that exchange";
+
+    // The log gets one line per request and answer, under the writer id given.
+    QTemporaryDir logDir;
+    CTZLogBook::instance().setFolder(logDir.path().toStdString());
+    CTZLogBook::instance().clear();
+    CTZ_LogManager::TZ_AddStockEntrustReqLog(10101, trade.m_pEntrustReq, trade.m_nEntrustReqCount);
+    CTZ_LogManager::TZ_AddStockEntrustAnsLog(10101, trade.m_pEntrustAns, trade.m_nEntrustAnsCount);
+    char* block = nullptr;
+    int count = 0;
+    TZ_GetLogInfo(block, count, 10);
+    ASSERT_EQ(count, 2);
+    const auto* entries = reinterpret_cast<const TZ_struLog*>(block);
+    EXPECT_EQ(entries[0].type, 7);
+    EXPECT_EQ(entries[1].type, 2);
+    EXPECT_EQ(entries[1].writerId, 10101);
+    EXPECT_NE(utf8(entries[0].message).find("可用资金不足"), std::string::npos);
+    EXPECT_NE(utf8(entries[1].message).find("600519"), std::string::npos);
+    TZ_LogReleasePtr(block, true);
+}
+
+TEST_F(StockTradingTest, UnservedKindsAreRefusedAndAfterHoursFixedPriceIsTaken)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    delete[] trade.m_pEntrustReq;
+    trade.m_pEntrustReq = new CTZStockReqFun0200[2];
+    trade.m_nEntrustReqCount = trade.m_nEntrustReqCapacity = 2;
+    ASSERT_EQ(trade.PrepareData0200(&trade.m_pEntrustReq[0], "600000", 2, 63, 1, 72800, 100), 1);
+    ASSERT_EQ(trade.PrepareData0200(&trade.m_pEntrustReq[1], "600000", 2, 9, 1, 72800, 100), 1);
+    const std::int64_t key = trade.SendEntrustRequest(window.handle());
+    await(window, TRADE_FUNC_STOCK_ENTRUST, key);
+    ASSERT_EQ(trade.GetEntrustAns(key), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(at<std::int32_t>(&trade.m_pEntrustAns[i], 0), -1);
+        EXPECT_NE(utf8(textAt(&trade.m_pEntrustAns[i], 4, 96)).find("不支持"), std::string::npos);
+    }
+    const sim::Instrument pufa = instrument("600000", 1);
+    EXPECT_FALSE(order(trade, window, "600000", 2, pufa.prevClose, 100, 13).empty()) << "盘后固定价 is accepted";
+}
+
+TEST_F(StockTradingTest, RestingOrderListedCancelledAndItsCancelFill)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    const sim::Instrument pufa = instrument("600000", 1);
+    ASSERT_TRUE(sim::SimExchange::instance().holdPrice("600000", 1, true));
+    const std::string entrustNo = order(trade, window, "600000", 2, pufa.limitDown, 300);
+    ASSERT_FALSE(entrustNo.empty());
+
+    const std::int64_t cancellableKey = trade.ReqCancelData(window.handle(), 0, '0');
+    EXPECT_EQ(+await(window, TRADE_FUNC_STOCK_CANCELLABLE, cancellableKey).result, 0);
+    ASSERT_GT(trade.GetCancelData(), 0);
+    const CTZStockAnsFun0304* resting = nullptr;
+    for (int i = 0; i < trade.m_nCancelDataCount; ++i)
+        if (textAt(&trade.m_pCancelData[i], 206, 24) == entrustNo)
+            resting = &trade.m_pCancelData[i];
+    ASSERT_NE(resting, nullptr);
+    EXPECT_EQ(at<std::int32_t>(resting, 40), 2);
+    EXPECT_EQ(textAt(resting, 44, 16), "A880001001");
+    EXPECT_EQ(textAt(resting, 92, 24), "600000");
+    EXPECT_EQ(utf8(textAt(resting, 116, 40)), "浦发银行");
+    EXPECT_FALSE(textAt(resting, 230, 16).empty()) << "the exchange's report number";
+    EXPECT_EQ(at<char>(resting, 383), '2');
+    EXPECT_EQ(at<std::int32_t>(resting, 384), 1);
+    EXPECT_EQ(at<std::int32_t>(resting, 388), 1);
+    EXPECT_EQ(at<std::int32_t>(resting, 392), sim::SimExchange::instance().date());
+    EXPECT_EQ(at<std::int64_t>(resting, 400), 300);
+    EXPECT_EQ(at<std::int64_t>(resting, 408), pufa.limitDown);
+    EXPECT_EQ(at<std::int64_t>(resting, 416), 0);
+    EXPECT_EQ(at<std::int64_t>(resting, 432), 0);
+
+    const std::int64_t ordersKey = trade.ReqEntrustData(window.handle(), 0, '0');
+    EXPECT_EQ(+await(window, TRADE_FUNC_STOCK_ORDERS, ordersKey).result, 0);
+    ASSERT_GT(trade.GetEntrustData(), 0);
+    bool listed = false;
+    for (int i = 0; i < trade.m_nEntrustDataCount; ++i)
+        listed = listed || textAt(&trade.m_pEntrustData[i], 206, 24) == entrustNo;
+    EXPECT_TRUE(listed);
+
+    CTZStockAnsFun0304 record = *resting;
+    ASSERT_EQ(trade.PrepareData0201(&record, 1), 1);
+    EXPECT_EQ(textAt(trade.m_pCancelReq, 264, 24), entrustNo);
+    const std::int64_t cancelKey = trade.SendCancelEntrustRequest(window.handle());
+    ASSERT_GT(cancelKey, 0);
+    EXPECT_EQ(+await(window, TRADE_FUNC_STOCK_CANCEL, cancelKey).result, 0);
+    ASSERT_EQ(trade.GetEntrustCancelAns(cancelKey), 1);
+    EXPECT_EQ(at<std::int32_t>(trade.m_pCancelAns, 0), 0);
+
+    const std::int64_t fillsKey = trade.ReqBusinessData(window.handle(), 0, '1');
+    EXPECT_EQ(+await(window, TRADE_FUNC_STOCK_FILLS, fillsKey).result, 0);
+    ASSERT_GT(trade.GetBusinessData(false), 0);
+    const StockFillRecord* cancelFill = nullptr;
+    for (int i = 0; i < trade.m_nBusinessDataCount; ++i)
+        if (textAt(&trade.m_pBusinessData[i], 206, 24) == entrustNo && at<char>(&trade.m_pBusinessData[i], 407) == '1')
+            cancelFill = &trade.m_pBusinessData[i];
+    ASSERT_NE(cancelFill, nullptr);
+    EXPECT_EQ(at<std::int64_t>(cancelFill, 456), 300);
+    EXPECT_EQ(at<std::int32_t>(cancelFill, 408), 1);
+    EXPECT_EQ(at<std::int64_t>(cancelFill, 424), 300) << "the order's quantity";
+    EXPECT_EQ(textAt(cancelFill, 230, 16), textAt(resting, 230, 16));
+
+    CTZStockAnsFun0304 unknown = record;
+    std::strcpy(unknown.contractNo, "x9");
+    ASSERT_EQ(trade.PrepareData0201(&unknown, 1), 1);
+    const std::int64_t badKey = trade.SendCancelEntrustRequest(window.handle());
+    await(window, TRADE_FUNC_STOCK_CANCEL, badKey);
+    ASSERT_EQ(trade.GetEntrustCancelAns(badKey), 1);
+    EXPECT_EQ(at<std::int32_t>(trade.m_pCancelAns, 0), -1);
+    EXPECT_EQ(trade.PrepareData0201(nullptr, 1), 0);
+}
+
+TEST_F(StockTradingTest, AutomaticRefreshReachesEveryObjectAndTheWindowsThatAsked)
+{
+    login();
+    OwningTrade first;
+    ready(first);
+    OwningTrade second;
+    ready(second);
+    AnswerWindow window;
+    AnswerWindow quiet;
+    first.ReqCancelData(window.handle(), 0, '0');
+    await(window, TRADE_FUNC_STOCK_CANCELLABLE);
+    ASSERT_TRUE(sim::SimExchange::instance().holdPrice("600000", 1, true));
+    const sim::Instrument pufa = instrument("600000", 1);
+    const std::string entrustNo = order(first, quiet, "600000", 2, pufa.limitDown, 100);
+    ASSERT_FALSE(entrustNo.empty());
+    const int before = window.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE);
+
+    // The connection's worker refreshes every few seconds on its own thread.
+    auto secondSees = [&] {
+        if (second.GetEntrustData() <= 0)
+            return false;
+        for (int i = 0; i < second.m_nEntrustDataCount; ++i)
+            if (textAt(&second.m_pEntrustData[i], 206, 24) == entrustNo)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(refreshUntil(secondSees));
+    ASSERT_TRUE(refreshUntil([&] { return window.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE) > before; }))
+        << "the window that asked for the cancellable orders hears of the new order";
+    const AnswerHead fresh = window.trade.back();
+    EXPECT_EQ(+fresh.result, 0);
+    ASSERT_GT(first.GetCancelData(), 0);
+    bool listed = false;
+    for (int i = 0; i < first.m_nCancelDataCount; ++i)
+        listed = listed || textAt(&first.m_pCancelData[i], 206, 24) == entrustNo;
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(quiet.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE), 0) << "only windows that asked";
+
+    // Unchanged data is not posted again, while the other functions go on being refreshed.
+    const int settled = window.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE);
+    sim::BrokerAnswer last;
+    ASSERT_TRUE(tradelink::refreshedAnswer(first.m_nTradeServerId, TRADE_FUNC_STOCK_CANCELLABLE, last));
+    const sim::RequestId seen = last.request;
+    ASSERT_TRUE(refreshUntil([&] {
+        sim::BrokerAnswer now;
+        return tradelink::refreshedAnswer(first.m_nTradeServerId, TRADE_FUNC_STOCK_CANCELLABLE, now)
+            && now.request != seen;
+    }));
+    testkit::processEvents();
+    EXPECT_EQ(window.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE), settled);
+}
+
+TEST_F(StockTradingTest, LiveExchangeThreadAnswersAndRefreshesAcrossThreads)
+{
+    // The exchange's thread answers, the connection's worker refreshes, this thread sends and
+    // receives: the answers cross all three.
+    sim::SimSettings settings = sim::SimExchange::instance().settings();
+    settings.deterministic = false;
+    ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+    ASSERT_TRUE(sim::SimExchange::instance().start());
+    m_live = true;
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    AnswerWindow orders;
+    trade.ReqCancelData(window.handle(), 0, '0');
+    await(window, TRADE_FUNC_STOCK_CANCELLABLE);
+    ASSERT_TRUE(sim::SimExchange::instance().holdPrice("600000", 1, true));
+    const sim::Instrument pufa = instrument("600000", 1);
+    std::vector<std::string> entrustNos;
+    for (int i = 0; i < 3; ++i)
+        entrustNos.push_back(order(trade, orders, "600000", 2, pufa.limitDown, 100 * (i + 1)));
+    for (const std::string& no : entrustNos)
+        EXPECT_FALSE(no.empty());
+    auto listsAll = [&] {
+        if (trade.GetCancelData() < 3)
+            return false;
+        int found = 0;
+        for (int i = 0; i < trade.m_nCancelDataCount; ++i)
+            for (const std::string& no : entrustNos)
+                found += textAt(&trade.m_pCancelData[i], 206, 24) == no ? 1 : 0;
+        return found == 3;
+    };
+    const int before = window.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE);
+    EXPECT_TRUE(refreshUntil([&] { return window.tradeCount(TRADE_FUNC_STOCK_CANCELLABLE) > before && listsAll(); }));
+    sim::SimExchange::instance().stop();
+    m_live = false;
+}
+
+TEST_F(StockTradingTest, LostLinkFailsTheRequestAsAWhole)
+{
+    const int server = login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    ASSERT_TRUE(sim::SimExchange::instance().dropLink(tradelink::linkOf(server)));
+    advance(20);
+    delete[] trade.m_pEntrustReq;
+    trade.m_pEntrustReq = new CTZStockReqFun0200[1];
+    trade.m_nEntrustReqCount = trade.m_nEntrustReqCapacity = 1;
+    ASSERT_EQ(trade.PrepareData0200(trade.m_pEntrustReq, "600000", 2, 1, 1, 72800, 100), 1);
+    const std::int64_t key = trade.SendEntrustRequest(window.handle());
+    if (key > 0) {
+        const AnswerHead head = await(window, TRADE_FUNC_STOCK_ENTRUST, key);
+        EXPECT_EQ(+head.result, -1);
+        EXPECT_FALSE(std::string(head.failText).empty());
+    }
+    delete[] trade.m_pEntrustReq;
+    trade.m_pEntrustReq = nullptr;
+}
+
+TEST_F(StockTradingTest, MarketObjectReadsBasicInformationAndSnapshots)
+{
+    CTZ_DCMarketServer* server = LoggedIn(TZDCMARKET_STOCK);
+    ASSERT_NE(server, nullptr);
+    RunFast(server, 2000);
+
+    CTZMarketStock market;
+    EXPECT_EQ(market.GetMarketAccountInfo(), 1);
+    EXPECT_EQ(market.m_nMarketServerId, server->ServiceHandle());
+    EXPECT_EQ(CTZ_MarketManager::CheckMarketServerLinkStatus(market.m_nMarketServerId), 1);
+    ASSERT_GT(market.GetMarketCodeTable(), 0);
+    EXPECT_GE(market.IsValidCode("600000"), 0);
+    EXPECT_EQ(market.IsValidCode("999998"), -1);
+    const int issue = market.IsValidCode("787231");
+    ASSERT_GE(issue, 0) << "a new issue's subscription code can be entered";
+    EXPECT_GT(at<std::int32_t>(&market.m_pCodeTable[issue], 124), 15);
+    EXPECT_GT(market.GetMarketPOFNewTable(), 0);
+
+    struct Case
+    {
+        const char* code;
+        std::int64_t floor, minLimit, maxLimit, minMarket, maxMarket;
+    };
+    const Case cases[] = {
+        {"688001", 200, 200, 100000, 200, 50000},
+        {"600000", 100, 100, 1000000, 100, 1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CTZDCM_StockBasicInfoData info;
+        std::memset(&info, 0, sizeof info);
+        ASSERT_TRUE(market.GetStockBasicInfo(c.code, 1, info));
+        const sim::Instrument in = instrument(c.code, 1);
+        EXPECT_EQ(at<std::int64_t>(&info, 144), c.floor);
+        EXPECT_EQ(at<std::int64_t>(&info, 160), c.minLimit);
+        EXPECT_EQ(at<std::int64_t>(&info, 168), c.maxLimit);
+        EXPECT_DOUBLE_EQ(at<double>(&info, 180), 0.01);
+        EXPECT_EQ(at<char>(&info, 188), 'N');
+        EXPECT_EQ(at<std::uint32_t>(&info, 189), static_cast<std::uint32_t>(in.limitUp));
+        EXPECT_EQ(at<std::uint32_t>(&info, 193), static_cast<std::uint32_t>(in.limitDown));
+        EXPECT_EQ(at<std::int64_t>(&info, 239), c.minMarket);
+        EXPECT_EQ(at<std::int64_t>(&info, 247), c.maxMarket);
+    }
+    CTZDCM_StockBasicInfoData none;
+    EXPECT_FALSE(market.GetStockBasicInfo("999998", 1, none));
+
+    AnswerWindow window;
+    ASSERT_EQ(market.ReqMarketSnapShot(window.handle(), "600000", 1, 0), 0);
+    for (int i = 0; i < 40 && window.market.empty(); ++i) {
+        Deliver();
+        RunFast(server, 250);
+        testkit::processEvents();
+    }
+    ASSERT_FALSE(window.market.empty());
+    ASSERT_EQ(market.GetMarketSnapShot("600000", 1), 1);
+    EXPECT_EQ(textAt(market.m_pSnapShot, 0, 24), "600000");
+    EXPECT_EQ(at<std::int32_t>(market.m_pSnapShot, 76), 'T') << "continuous trading";
+}
+
+TEST_F(StockTradingTest, SnapshotInTheOpeningAuctionCarriesO)
+{
+    resetExchange(91800000);
+    CTZ_DCMarketServer* server = LoggedIn(TZDCMARKET_STOCK);
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(sim::SimExchange::instance().phase(1), sim::kPhaseAuction);
+
+    CTZMarketStock market;
+    market.GetMarketAccountInfo();
+    market.m_pReqList = new STTZ_SecurityCode[1]();
+    std::strcpy(market.m_pReqList[0].code, "600000");
+    market.m_pReqList[0].market = 1;
+    market.m_nReqListCount = market.m_nReqListCapacity = 1;
+    AnswerWindow window;
+    ASSERT_EQ(market.ReqMarketSnapShot(window.handle()), 0);
+    for (int i = 0; i < 40 && window.market.empty(); ++i) {
+        Deliver();
+        RunFast(server, 250);
+        testkit::processEvents();
+    }
+    ASSERT_EQ(market.GetMarketSnapShot(), 1);
+    EXPECT_EQ(at<std::int32_t>(market.m_pSnapShot, 76), 'O');
+    EXPECT_EQ(CTZ_MarketManager::GetStockMarketStatus(market.snapshots()), PRICESTATUS_NORMAL);
+    delete[] market.m_pReqList;
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "include/SnapshotRecords.h"
+#include "platform/tradehub/CTZ_MarketManager.h"
+#include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/tradehub/TradeTypes.h"
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A book around 10.00: asks 10.01 .. 10.05 of 100, 200, 300, 400, 500; bids 9.99 .. 9.95 the same.
+CTZDCM_struStockMarketData book(int decimals = 2)
+{
+    CTZDCM_struStockMarketData s;
+    std::memset(&s, 0, sizeof s);
+    std::strcpy(s.code, "600000");
+    s.market = 1;
+    s.decimals = decimals;
+    s.preClose = 100000;
+    s.last = 100000;
+    s.limitUp = 110000;
+    s.limitDown = 90000;
+    const std::uint32_t step = decimals == 3 ? 10 : 100;
+    for (int i = 0; i < 5; ++i) {
+        s.askPrice[i] = 100000 + step * static_cast<std::uint32_t>(i + 1);
+        s.askVolume[i] = 100 * (i + 1);
+        s.bidPrice[i] = 100000 - step * static_cast<std::uint32_t>(i + 1);
+        s.bidVolume[i] = 100 * (i + 1);
+    }
+    return s;
+}
+
+std::int64_t price(const CTZDCM_struStockMarketData& s, int type, int ticks = 0, int direction = 1,
+                   std::int64_t quantity = 0)
+{
+    return CTZ_MarketManager::GetStockMarketPrice(&s, type, ticks, direction, quantity, 0.0, 0);
+}
+
+TEST(StockMarketPrice, EveryLevelOfTheBook)
+{
+    const CTZDCM_struStockMarketData s = book();
+    struct Case
+    {
+        int type;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {PRICETYPE_LIMITUP, 110000}, {1, 0} /* ask 10: empty */, {6, 100500} /* ask 5 */, {10, 100100} /* ask 1 */,
+        {PRICETYPE_LAST, 100000},     {12, 99900} /* bid 1 */,    {16, 99500} /* bid 5 */,   {21, 0} /* bid 10 */,
+        {22, 90000},                  {PRICETYPE_LIMITDOWN, 90000}, {-1, 0},                 {27, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(price(s, c.type), c.expected) << "type " << c.type;
+    EXPECT_EQ(price(s, PRICETYPE_OPPOSITE, 0, 1), 100100) << "a buy takes the ask";
+    EXPECT_EQ(price(s, PRICETYPE_OPPOSITE, 0, 2), 99900) << "a sell takes the bid";
+    EXPECT_EQ(CTZ_MarketManager::GetStockMarketPrice(nullptr, 11, 0, 1, 0, 0.0, 0), 0);
+}
+
+TEST(StockMarketPrice, TicksAtTwoAndThreeDecimalsAndClamping)
+{
+    const CTZDCM_struStockMarketData two = book(2);
+    EXPECT_EQ(price(two, PRICETYPE_LAST, 5), 100500);
+    EXPECT_EQ(price(two, PRICETYPE_LAST, -2), 99800);
+    EXPECT_EQ(price(two, PRICETYPE_LIMITUP, 1), 110000) << "kept at the limit-up price";
+    EXPECT_EQ(price(two, PRICETYPE_LIMITDOWN, -20), 90000) << "kept at the limit-down price";
+    EXPECT_EQ(price(two, 1, 20), 0) << "an empty level stays without a price";
+    const CTZDCM_struStockMarketData three = book(3);
+    EXPECT_EQ(price(three, PRICETYPE_LAST, 5), 100050);
+    EXPECT_EQ(price(three, 10, -1), 100000) << "ask 1 at 10.001 one tick down";
+    CTZDCM_struStockMarketData near = book(2);
+    near.last = 109900;
+    EXPECT_EQ(price(near, PRICETYPE_LAST, 10), 110000);
+}
+
+TEST(StockMarketPrice, AutomaticLevelCoversTheQuantity)
+{
+    const CTZDCM_struStockMarketData s = book();
+    struct Case
+    {
+        int direction;
+        std::int64_t quantity;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {1, 50, 100100},    // inside the first ask level
+        {1, 100, 100100},   // exactly the first level
+        {1, 600, 100300},   // 100 + 200 + 300: three levels
+        {1, 601, 100400},
+        {1, 99999, 100500}, // beyond the book: the deepest ask
+        {2, 250, 99800},    // sells walk the bids
+        {2, 99999, 99500},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(price(s, PRICETYPE_AUTO, 0, c.direction, c.quantity), c.expected)
+            << c.direction << " " << c.quantity;
+    CTZDCM_struStockMarketData empty = book();
+    std::memset(empty.askPrice, 0, sizeof empty.askPrice);
+    EXPECT_EQ(price(empty, PRICETYPE_AUTO, 0, 1, 100), 0) << "no asks, no price";
+    EXPECT_EQ(price(s, PRICETYPE_AUTO, 2, 1, 600), 100500) << "the offset applies to the automatic level";
+}
+
+TEST(StockMarketPrice, StatusOfTheSnapshot)
+{
+    struct Case
+    {
+        const char* what;
+        int status;
+        std::uint32_t last;
+        int expected;
+    };
+    const Case cases[] = {
+        {"trading", 'T', 100000, PRICESTATUS_NORMAL},
+        {"suspended", 'S', 100000, PRICESTATUS_SUSPENDED},
+        {"at limit-up", 'T', 110000, PRICESTATUS_LIMITUP},
+        {"at limit-down", 'T', 90000, PRICESTATUS_LIMITDOWN},
+        {"no trade yet", 'O', 0, PRICESTATUS_NORMAL},
+    };
+    for (const Case& c : cases) {
+        CTZDCM_struStockMarketData s = book();
+        s.status = c.status;
+        s.last = c.last;
+        EXPECT_EQ(CTZ_MarketManager::GetStockMarketStatus(&s), c.expected) << c.what;
+    }
+    EXPECT_EQ(CTZ_MarketManager::GetStockMarketStatus(nullptr), PRICESTATUS_NORMAL);
+}
+
+TEST(TradeManagerTexts, ExchangeConversionsBothWays)
+{
+    const std::pair<int, int> pairs[] = {{0, 1}, {1, 2}, {7, 11}, {6, 12}};
+    for (const auto& p : pairs) {
+        EXPECT_EQ(CTZ_TradeManager::MarketExchangeToTradeExchange(p.first), p.second);
+        EXPECT_EQ(CTZ_TradeManager::TradeExchangeToMarketExchange(p.second), p.first);
+    }
+    for (int market : {-1, 2, 3, 8, 99})
+        EXPECT_EQ(CTZ_TradeManager::MarketExchangeToTradeExchange(market), -1) << market;
+    for (int exchange : {0, 3, 13, 14, 100})
+        EXPECT_EQ(CTZ_TradeManager::TradeExchangeToMarketExchange(exchange), -1) << exchange;
+}
+
+TEST(TradeManagerTexts, PercentsAndTexts)
+{
+    const int percents[] = {100, 80, 50, 20, 10};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(CTZ_TradeManager::EnablePercentToInt(i), percents[i]);
+    EXPECT_EQ(CTZ_TradeManager::EnablePercentToInt(5), -1);
+    EXPECT_EQ(CTZ_TradeManager::EnablePercentToInt(-1), -1);
+    EXPECT_EQ(CTZ_TradeManager::TradeExchangeTypeToStr(2), QStringLiteral("上海A股"));
+    EXPECT_EQ(CTZ_TradeManager::TradeExchangeTypeToStr(7), QStringLiteral("未知市场[7]"));
+    EXPECT_EQ(CTZ_TradeManager::PriceTypeToStr(10), QStringLiteral("卖①"));
+    EXPECT_EQ(CTZ_TradeManager::PriceTypeToStr(1), QStringLiteral("卖⑩"));
+    EXPECT_EQ(CTZ_TradeManager::PriceTypeToStr(12), QStringLiteral("买①"));
+    EXPECT_EQ(CTZ_TradeManager::PriceTypeToStr(23), QStringLiteral("自动盘口"));
+    EXPECT_EQ(CTZ_TradeManager::PriceTypeToStr(99), QString());
+    EXPECT_EQ(CTZ_TradeManager::FloatTypeToStr(0), QStringLiteral("不浮动"));
+    EXPECT_EQ(CTZ_TradeManager::FloatTypeToStr(5), QStringLiteral("上浮5"));
+    EXPECT_EQ(CTZ_TradeManager::FloatTypeToStr(-20), QStringLiteral("下浮20"));
+    EXPECT_EQ(CTZ_TradeManager::TradePriceTypeToStr(13), QStringLiteral("盘后固定价"));
+    EXPECT_EQ(CTZ_TradeManager::TradePriceTypeToStr(1), QStringLiteral("限价委托"));
+}
+
+CTZStockReqFun0200 request(const char* code, int exchange, std::int64_t quantity, int priceType = 1)
+{
+    CTZStockReqFun0200 r;
+    std::memset(&r, 0, sizeof r);
+    std::strcpy(r.code, code);
+    r.exchange = exchange;
+    r.quantity = quantity;
+    r.priceType = priceType;
+    r.tradeType = 1;
+    r.price = 100000;
+    return r;
+}
+
+TEST(StockSplitEntrust, CutsByTheLargestQuantityAndTheBoard)
+{
+    auto* requests = new CTZStockReqFun0200[1]{request("600000", 2, 2500000)};
+    int count = 1;
+    ASSERT_EQ(CTZ_TradeManager::StockSplitEntrust(requests, count, 1000000, nullptr, 0), 3);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(+requests[0].quantity, 1000000);
+    EXPECT_EQ(+requests[1].quantity, 1000000);
+    EXPECT_EQ(+requests[2].quantity, 500000);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(requests[i].code, "600000");
+        EXPECT_EQ(+requests[i].price, 100000);
+    }
+    delete[] requests;
+
+    // A STAR share is cut by its board's largest limit order, a market order by the market bound.
+    requests = new CTZStockReqFun0200[2]{request("688001", 2, 250000), request("688001", 2, 120000, 5)};
+    count = 2;
+    ASSERT_EQ(CTZ_TradeManager::StockSplitEntrust(requests, count, 1000000, nullptr, 0), 6);
+    const std::int64_t quantities[] = {100000, 100000, 50000, 50000, 50000, 20000};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(+requests[i].quantity, quantities[i]) << i;
+    delete[] requests;
+
+    // Nothing to cut: the array stays the caller's.
+    CTZStockReqFun0200* one = new CTZStockReqFun0200[1]{request("000001", 1, 300)};
+    CTZStockReqFun0200* before = one;
+    count = 1;
+    EXPECT_EQ(CTZ_TradeManager::StockSplitEntrust(one, count, 1000000, nullptr, 0), 1);
+    EXPECT_EQ(one, before);
+    EXPECT_EQ(CTZ_TradeManager::StockSplitEntrust(one, count, 0, nullptr, 0), -1);
+    CTZStockReqFun0200* huge = one;
+    huge->quantity = 4000000000LL;
+    EXPECT_EQ(CTZ_TradeManager::StockSplitEntrust(huge, count, 1000, nullptr, 0), -1) << "more than 3000 pieces";
+    delete[] one;
+    CTZStockReqFun0200* none = nullptr;
+    count = 0;
+    EXPECT_EQ(CTZ_TradeManager::StockSplitEntrust(none, count, 1000000, nullptr, 0), -1);
+}
+
+TEST(StockSplitEntrust, BoardAmountFollowsTheSnapshot)
+{
+    const CTZStockReqFun0200 star = request("688001", 2, 1);
+    EXPECT_EQ(CTZ_TradeManager::GetSplitEntrustAmount(&star, nullptr), 100000);
+    const CTZStockReqFun0200 chinext = request("300750", 1, 1, 2);
+    EXPECT_EQ(CTZ_TradeManager::GetSplitEntrustAmount(&chinext, nullptr), 150000);
+    CTZDCM_struStockMarketData snapshot = book();
+    snapshot.kind = 21;
+    const CTZStockReqFun0200 plain = request("600000", 2, 1);
+    EXPECT_EQ(CTZ_TradeManager::GetSplitEntrustAmount(&plain, nullptr), 1000000);
+    EXPECT_EQ(CTZ_TradeManager::GetSplitEntrustAmount(&plain, &snapshot), 100000);
+    EXPECT_EQ(CTZ_TradeManager::GetSplitEntrustAmount(nullptr, nullptr), -1);
+}
+
+} // namespace
