@@ -2,6 +2,8 @@
 
 #include "platform/panelhub/PanelHub.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/XmlFileText.h"
+#include <QDebug>
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdlib>
@@ -81,15 +83,27 @@ void AppPluginManager::LoadFunctionConfig()
     LoadFunctionFile(file);
 }
 
+// The file is parsed from our own terminated text: TinyXML's LoadFile reads past the end of
+// a file that ends inside a multi-byte character, and recurses as deep as the file nests.
 void AppPluginManager::LoadFunctionFile(const QString& file)
 {
     m_loaded = false;
     m_catalogue.clear();
     if (file.isEmpty())
         return;
-    TiXmlDocument document;
-    if (!document.LoadFile(QFile::encodeName(file).constData()))
+    std::string text;
+    std::string error;
+    if (!win32::readXmlFileText(QFile::encodeName(file).toStdString(), text, error)) {
+        qWarning() << "function catalogue" << file << "not read:" << error.c_str();
         return;
+    }
+    TiXmlDocument document;
+    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (document.Error()) {
+        qWarning() << "function catalogue" << file << "is broken:" << document.ErrorDesc() << "at line"
+                   << document.ErrorRow();
+        return;
+    }
     for (const TiXmlElement* config = document.FirstChildElement("FunctionConfig"); config;
          config = config->NextSiblingElement("FunctionConfig")) {
         for (const TiXmlElement* category = config->FirstChildElement(); category;

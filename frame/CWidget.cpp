@@ -1,6 +1,7 @@
 #include "frame/CWidget.h"
 
 #include "frame/AppConfig.h"
+#include "frame/MouseTrace.h"
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDebug>
@@ -173,9 +174,7 @@ void CWidget::mouseMoveEvent(QMouseEvent* event)
         move(event->globalPos() - m_dragOffset);
         return;
     }
-    qDebug() << "thisinfo" << x() << y() << width() << height();
-    qDebug() << "thisrectinfo" << rect().x() << rect().y() << rect().width() << rect().height();
-    qDebug() << "CursorPosinfo" << event->pos().x() << event->pos().y();
+    TraceMouseMove(*this, *event);
 
     const QPoint p = event->pos();
     const bool leftHeld = event->buttons() & Qt::LeftButton;

@@ -8,7 +8,12 @@
 
 QString CrashDumpPath(const QString& programPath, const QDateTime& time)
 {
-    const QString dumpName = QString("%1.dmp").arg(time.toString("yyyyMMddhhmmss"));
+    return CrashDumpPath(programPath, time.toString("yyyyMMddhhmmss"));
+}
+
+QString CrashDumpPath(const QString& programPath, const QString& stamp)
+{
+    const QString dumpName = QString("%1.dmp").arg(stamp);
     const QFileInfo program(programPath);
     // only the file name is lowered: the folder must stay as it is on a case-sensitive disk
     QString name = program.fileName().toLower();
@@ -22,6 +27,7 @@ QString CrashDumpPath(const QString& programPath, const QDateTime& time)
 
 void InstallCrashDumpHandler()
 {
-    const QString path = CrashDumpPath(QCoreApplication::applicationFilePath(), QDateTime::currentDateTime());
+    // the handler puts the time of the crash in place of the mark
+    const QString path = CrashDumpPath(QCoreApplication::applicationFilePath(), QString::fromLatin1(win32::crashTimeMark));
     win32::installCrashReport(win32::toGbk(path).constData());
 }

@@ -52,7 +52,8 @@ bool LibraryLinkStateSource::TradeServers(std::vector<LinkServerEntry>& servers)
     const int result = TZ_DCTradeGetServerAccoutInfo(records, count, 0, nullptr);
     if (result != -1 && records && count > 0) {
         for (int i = 0; i < count; ++i)
-            servers.push_back(LinkServerEntry{records[i].serverId, records[i].accountType});
+            servers.push_back(LinkServerEntry{records[i].serverId, records[i].accountType,
+                                              records[i].accounts ? records[i].accountCount : 0});
     }
     TZ_DCTrade_ReleasePointer(records, true);
     return !servers.empty();

@@ -8,6 +8,7 @@ struct LinkServerEntry
 {
     int serverId = 0;
     int type = 0;   // TZDCMARKET_TYPE for a market-data server, TZDCTRADE_TYPE for a trade server
+    int accounts = -1;   // trade server: its logged-in accounts (0: logged out); -1 not known
 };
 
 // What the frame window's 5 s poll asks of the market-data library and the trade connection.

@@ -356,7 +356,7 @@ void MenuWindow::FillMenu(QComboBox* menu, const QStringList& titles)
     const int width = titles.isEmpty() ? 0 : fontMetrics().horizontalAdvance(longest) + 20;
     menu->setStyleSheet("QComboBox QAbstractItemView::item:hover {color:#333;background-color: #e9f2ff;}"
                         "QAbstractItemView{min-width:" + QString::number(width)
-                        + "px;} QComboBox::down-arrow{ heidth:0px;width:0px;}");
+                        + "px;} QComboBox::down-arrow{ height:0px;width:0px;}");
 }
 
 void MenuWindow::PickFunction(int menuIndex, int itemIndex)

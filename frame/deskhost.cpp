@@ -6,6 +6,7 @@
 #include "frame/LinkStateSource.h"
 #include "frame/MainWindowTab.h"
 #include "frame/MenuWindow.h"
+#include "frame/MouseTrace.h"
 #include "frame/NavigationMainTab.h"
 #include "frame/StartupSequence.h"
 #include "frame/StatusBar.h"
@@ -363,6 +364,8 @@ QString deskhost::LinkStateMessage(int type, int state)
     case 4: text = QStringLiteral("正在接收数据..."); break;
     case 5: text = QStringLiteral("连接断开,正在重连."); break;
     case 6: text = QStringLiteral("网络失败,正在重连."); break;
+    case 7: text = QStringLiteral("连接恢复,正在重新登录."); break;
+    case kLoggedOutState: text = QStringLiteral("账户已登出,请重新登录."); break;
     default: break;
     }
     return prefix + text;
@@ -435,17 +438,25 @@ void deskhost::UpdateTradeLinks()
         int state = 0;
         if (m_links.TradeServerState(server.serverId, state) == -1)
             continue;
-        if (state == 1) {
+        // A link without its account (a new login after a reconnect was refused) cannot trade.
+        const bool loggedOut = state == 1 && server.accounts == 0;
+        if (state == 1 && !loggedOut) {
             m_tradeStates[kind->index] = 0;
             ++connected;
         } else {
-            m_linkMessages.append(LinkStateMessage(server.type, state));
+            m_linkMessages.append(LinkStateMessage(server.type, loggedOut ? kLoggedOutState : state));
             m_tradeStates[kind->index] = -1;
         }
         QByteArray host;
         int port = 0;
         m_links.TradeLinkServer(server.serverId, host, port);
-        m_tradeTips[kind->index] = LinkTipText(kind->kindWord, true, m_tradeStates[kind->index], host, port);
+        if (loggedOut)
+            m_tradeTips[kind->index] = kindWord(kind->kindWord) + QStringLiteral("交易未登录");
+        else if (state == 7)
+            m_tradeTips[kind->index] = kindWord(kind->kindWord) + QStringLiteral("交易正在重新登录:") + win32::fromGbk(host)
+                + QStringLiteral(":%1").arg(port);
+        else
+            m_tradeTips[kind->index] = LinkTipText(kind->kindWord, true, m_tradeStates[kind->index], host, port);
     }
     const int total = int(servers.size());
     m_statusBar->setTradeStatus(connected == total ? StatusLabel::Success
@@ -651,9 +662,7 @@ void deskhost::mouseMoveEvent(QMouseEvent* event)
         move(event->globalPos() - m_dragOffset);
         return;
     }
-    qDebug() << "thisinfo" << x() << y() << width() << height();
-    qDebug() << "thisrectinfo" << rect().x() << rect().y() << rect().width() << rect().height();
-    qDebug() << "CursorPosinfo" << event->pos().x() << event->pos().y();
+    TraceMouseMove(*this, *event);
 
     const QPoint p = event->pos();
     const QRect whole = rect();

@@ -59,7 +59,9 @@ public:
     void CollectPluginStates();
 
     static QString LinkTipText(int kind, bool trade, int state, const QByteArray& host, int port);
+    // state: a server state, or kLoggedOutState for a trade link whose account is logged out
     static QString LinkStateMessage(int type, int state);
+    static constexpr int kLoggedOutState = -2;
 
     void SetButtonImages(QPushButton* button, const QString& normal, const QString& hot,
                          const QString& pushed, QRect size);

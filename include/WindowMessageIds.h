@@ -16,6 +16,9 @@ constexpr UINT WM_TRADESET_CHANGED = WM_USER + 258;
 // Inside the ETF module: the first parameter points to a copy of a stock snapshot.
 constexpr UINT WM_STOCK_SNAPSHOT = 8080;
 
+// Posted by the basket manager to every open module window after the stored baskets changed.
+constexpr UINT WM_COMB_BASKETS_CHANGED = 2224;
+
 // Sent to the frame's main window by modules, and by the frame to module windows.
 constexpr UINT WM_FRAME_SWALLOW = 0x402;           // taken and dropped
 constexpr UINT WM_FRAME_RESTART = 0x403;

@@ -795,16 +795,25 @@ void CDlgSiteManager::Save(bool& tradeChanged, bool& marketChanged, bool& reserv
 {
     tradeChanged = !sameBytes(tradeSites, savedTradeSites) || tradeFastest != savedTradeFastest ||
                    tradeAutoRouting != savedTradeAutoRouting;
+    QStringList failed;
     if (tradeChanged) {
-        TZ_UpdateTradeSiteInfo(tradeSites.empty() ? nullptr : reinterpret_cast<char*>(tradeSites.data()),
-                               static_cast<int>(tradeSites.size()));
-        TZ_UpdateTradeSiteConfig(tradeFastest, tradeAutoRouting);
+        const int sitesWritten = TZ_UpdateTradeSiteInfo(
+            tradeSites.empty() ? nullptr : reinterpret_cast<char*>(tradeSites.data()), static_cast<int>(tradeSites.size()));
+        const int switchesWritten = TZ_UpdateTradeSiteConfig(tradeFastest, tradeAutoRouting);
+        if (sitesWritten != 0 || switchesWritten != 0)
+            failed << QStringLiteral("交易站点");
     }
     marketChanged = !sameBytes(marketSites, savedMarketSites) || marketFastest != savedMarketFastest;
     if (marketChanged) {
-        TZ_UpdateMarketSiteInfo(marketSites.empty() ? nullptr : reinterpret_cast<char*>(marketSites.data()),
-                                static_cast<int>(marketSites.size()));
-        TZ_UpdateMarketSiteConfig(marketFastest);
+        const int sitesWritten = TZ_UpdateMarketSiteInfo(
+            marketSites.empty() ? nullptr : reinterpret_cast<char*>(marketSites.data()), static_cast<int>(marketSites.size()));
+        const int switchWritten = TZ_UpdateMarketSiteConfig(marketFastest);
+        if (sitesWritten != 0 || switchWritten != 0)
+            failed << QStringLiteral("行情站点");
     }
     reserved = false;
+    // The store writes through a temporary file, so a failed write leaves the file as it was.
+    if (!failed.isEmpty())
+        SiteMessageBox::information(parentWidget(), QStringLiteral("站点文件无法写入，%1设置未能保存，站点文件保持原样！")
+                                                        .arg(failed.join(QStringLiteral("和"))));
 }

@@ -3,9 +3,12 @@
 #include "include/AccountTypes.h"
 #include "include/MarketTypes.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/XmlFileText.h"
 #include "serverpick/CDlgSiteManager.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QString>
 #include <tinyxml.h>
@@ -16,6 +19,8 @@
 #include <new>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSiteSet, "serverpick.sites")
 
 CRITICAL_SECTION g_instanceLock;
 std::atomic<CSiteSetStore*> g_instance{nullptr};
@@ -61,14 +66,23 @@ QByteArray localFileName(const std::string& path)
     return QFile::encodeName(name);
 }
 
+// Parsed from our own terminated text: TinyXML's LoadFile reads past the end of a file that
+// ends inside a multi-byte character, and recurses as deep as the file nests.
 bool loadDocument(TiXmlDocument& doc, const std::string& path)
 {
-    FILE* file = std::fopen(localFileName(path).constData(), "rb");
-    if (!file)
+    std::string text;
+    std::string error;
+    if (!win32::readXmlFileText(localFileName(path).toStdString(), text, error)) {
+        qCWarning(lcSiteSet) << "site list" << win32::fromGbk(path.c_str()) << "not read:" << error.c_str();
         return false;
-    const bool loaded = doc.LoadFile(file, TIXML_ENCODING_UTF8);
-    std::fclose(file);
-    return loaded;
+    }
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (doc.Error()) {
+        qCWarning(lcSiteSet) << "site list" << win32::fromGbk(path.c_str()) << "is broken:" << doc.ErrorDesc()
+                             << "at line" << doc.ErrorRow();
+        return false;
+    }
+    return true;
 }
 
 // Written to a temporary file and renamed, so that a failed write keeps the old file.
@@ -77,7 +91,13 @@ bool saveDocument(const TiXmlDocument& doc, const std::string& path)
     TiXmlPrinter printer;
     printer.SetIndent("    ");
     doc.Accept(&printer);
-    QSaveFile file(QFile::decodeName(localFileName(path)));
+    const QString name = QFile::decodeName(localFileName(path));
+    // A file marked read-only stays as it is, as the read-only attribute keeps it on Windows,
+    // even for a user (root) whom the system would let write.
+    const QFileInfo target(name);
+    if (target.exists() && (!target.isWritable() || !target.permission(QFile::WriteOwner)))
+        return false;
+    QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(printer.CStr(), static_cast<qint64>(printer.Size()));

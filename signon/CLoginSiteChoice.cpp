@@ -6,6 +6,7 @@
 #include "serverpick/MarketSiteCalls.h"
 #include "serverpick/TZSiteSetApi.h"
 #include "signon/LoginLog.h"
+#include "signon/LoginMessageBox.h"
 #include "signon/SubsystemNameTable.h"
 #include <cstring>
 
@@ -213,8 +214,21 @@ void CLoginSiteChoice::SaveMarketPreferred(const CTZDCMarketServerInfo& record)
         site.PreConnect = same ? 1 : 0;
     }
     std::vector<TZ_MarketInfo> copy = marketSites;
-    TZ_UpdateMarketSiteInfo(copy.empty() ? nullptr : reinterpret_cast<char*>(copy.data()),
-                            static_cast<int>(copy.size()));
+    const int written = TZ_UpdateMarketSiteInfo(copy.empty() ? nullptr : reinterpret_cast<char*>(copy.data()),
+                                                static_cast<int>(copy.size()));
+    TellWriteFailure(written, "首选行情站点");
+}
+
+// Told once per dialog: the preferred sites are written at every change of the type.
+void CLoginSiteChoice::TellWriteFailure(int result, const char* what)
+{
+    if (result == 0)
+        return;
+    login::log(4, "站点文件写入失败[%d], %s未保存", result, what);
+    if (writeFailureTold)
+        return;
+    writeFailureTold = true;
+    LoginMessageBox::information(nullptr, QString::fromUtf8("站点文件无法写入，%1未能保存！").arg(QString::fromUtf8(what)));
 }
 
 void CLoginSiteChoice::releaseTradeSites()
@@ -279,12 +293,34 @@ bool CLoginSiteChoice::SelectTradeSites(int type)
         login::log(3, "账户类型[%d]没有交易站点", type);
         return false;
     }
-    if (!EndTradeServerIfIdle(tradeServerId))
-        return false;
+    // The server of a logged-in account of this type carries its trading: the dialog works
+    // with it on the site it stands on, whatever site it would prefer itself.
+    const int inUse = LoggedInServerOfType(type);
+    if (inUse > 0) {
+        login::log(2, "账户类型[%d]已有登录账户的交易服务器[%d], 保留其站点", type, inUse);
+        tradeServerId = inUse;
+        return true;
+    }
+    // The server of another type's logged-in account stays as it is.
+    EndTradeServerIfIdle(tradeServerId);
     tradeServerId = TZ_DCTradeCreateServer(static_cast<TZDCTRADE_TYPE>(type), tradeServers.data(),
                                            static_cast<int>(tradeServers.size()), start);
     SaveTradePreferred(tradeServers[static_cast<std::size_t>(start)]);
     return true;
+}
+
+int CLoginSiteChoice::LoggedInServerOfType(int type)
+{
+    CTZDCTradeServerAccountInfo* list = nullptr;
+    int count = 0;
+    int found = -1;
+    TZ_DCTradeGetServerAccoutInfo(list, count, 0, nullptr);
+    for (int i = 0; list && i < count && found < 0; ++i) {
+        if (list[i].accountType == type && list[i].accounts && list[i].accountCount > 0)
+            found = list[i].serverId;
+    }
+    TZ_DCTrade_ReleasePointer(list, true);
+    return found;
 }
 
 bool CLoginSiteChoice::EndTradeServerIfIdle(int serverId)
@@ -319,7 +355,7 @@ void CLoginSiteChoice::SaveTradePreferred(const CTZDCTradeServerInfo& record)
         site.PreConnect = same ? 1 : 0;
     }
     std::vector<char> copy(tradeSiteBuffer, tradeSiteBuffer + sizeof(TZ_TradeInfo) * tradeSiteCount);
-    TZ_UpdateTradeSiteInfo(copy.data(), tradeSiteCount);
+    TellWriteFailure(TZ_UpdateTradeSiteInfo(copy.data(), tradeSiteCount), "首选交易站点");
 }
 
 bool CLoginSiteChoice::SpeedTestTradeSites(HWND window)

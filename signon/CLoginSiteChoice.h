@@ -37,8 +37,9 @@ public:
     void SaveMarketPreferred(const CTZDCMarketServerInfo& record);
 
     void LoadTradeSites(const QByteArray& sitePath);
-    // Rebuilds the trade records of the type and creates its trade server unless the server
-    // in use has a logged-in account; true when a server was created.
+    // Rebuilds the trade records of the type and creates its trade server; a server of the
+    // type with a logged-in account is taken as it stands instead, on its own site. False
+    // when the type has no site.
     bool SelectTradeSites(int accountType);
     // True when a trade speed test was started.
     bool SpeedTestTradeSites(HWND window);
@@ -75,6 +76,11 @@ private:
     const TZ_TradeInfo* tradeSites() const;
     MarketList* marketLists(int index);
     void releaseTradeSites();
+    // A failed write of the site list is shown (once) and logged.
+    void TellWriteFailure(int result, const char* what);
+    bool writeFailureTold = false;
+    // The trade server of the type with a logged-in account; -1 when there is none.
+    static int LoggedInServerOfType(int type);
     static CTZDCMarketServerInfo marketRecordOf(const TZ_MarketInfo& site);
     static CTZDCTradeServerInfo tradeRecordOf(const TZ_TradeInfo& site);
 };

@@ -44,7 +44,7 @@ CRememberedAccounts::~CRememberedAccounts()
 
 const char* CRememberedAccounts::saveQuestion()
 {
-    return "保存账户后，账户信息将加密保存在客户端安装目录下，请注意保护信息安全！";
+    return "保存账户后，账户信息将保存在客户端安装目录下，请注意保护信息安全！";
 }
 
 const char* CRememberedAccounts::clearQuestion()
@@ -116,11 +116,19 @@ int CRememberedAccounts::WriteRecordFile(CRITICAL_SECTION& lock, const Remembere
         login::log(4, "写入账户记录文件失败[%s]", win32::gbkToUtf8(path).c_str());
         return -2;
     }
+    // The records name accounts and branches in clear: only their owner may read them.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        login::log(3, "账户记录文件[%s]的权限无法设为仅本人可读写", win32::gbkToUtf8(path).c_str());
     const RecordFileHeader header = {RECORD_FILE_HEADER_SIZE, REMEMBERED_RECORD_SIZE, count, 0, RECORD_FILE_VERSION};
-    file.write(reinterpret_cast<const char*>(&header), sizeof header);
+    const qint64 recordBytes = records ? qint64(sizeof(RememberedAccountRecord)) * count : 0;
+    bool written = file.write(reinterpret_cast<const char*>(&header), sizeof header) == qint64(sizeof header);
     if (records)
-        file.write(reinterpret_cast<const char*>(records), qint64(sizeof(RememberedAccountRecord)) * count);
+        written = written && file.write(reinterpret_cast<const char*>(records), recordBytes) == recordBytes;
     file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        login::log(4, "写入账户记录文件失败[%s]", win32::gbkToUtf8(path).c_str());
+        return -2;
+    }
     return 0;
 }
 

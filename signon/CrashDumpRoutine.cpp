@@ -29,7 +29,12 @@ void writeText(int fd, const char* text)
 
 QString CrashDumpFileName(const QString& programPath, const QDateTime& time)
 {
-    const QString suffix = QString("%1.dmp").arg(time.toString("yyyyMMddhhmmss"));
+    return CrashDumpFileName(programPath, time.toString("yyyyMMddhhmmss"));
+}
+
+QString CrashDumpFileName(const QString& programPath, const QString& stamp)
+{
+    const QString suffix = QString("%1.dmp").arg(stamp);
     const QFileInfo program(programPath);
     QString name = program.fileName().toLower();
     if (name.contains(".exe") || name.contains(".dll"))
@@ -42,7 +47,9 @@ QString CrashDumpFileName(const QString& programPath, const QDateTime& time)
 
 void InstallCrashHandler()
 {
-    const QString path = CrashDumpFileName(QCoreApplication::applicationFilePath(), QDateTime::currentDateTime());
+    // the handler puts the time of the crash in place of the mark
+    const QString path =
+        CrashDumpFileName(QCoreApplication::applicationFilePath(), QString::fromLatin1(win32::crashTimeMark));
     win32::installCrashReport(win32::toGbk(path).constData());
 }
 

@@ -9,9 +9,8 @@ struct EXCEPTION_POINTERS;
 // plug-ins: a crash writes a dump file beside the program, named by the program and the
 // time ("yyyyMMddhhmmss", "%1.dmp").
 
-// Installs the process's crash report with the dump name of now; it replaces whatever
-// handler was installed before. The report is written from the signal handler, so its
-// name is formed here, at installation.
+// Installs the process's crash report, named by the time of the crash; it replaces whatever
+// handler was installed before.
 void InstallCrashHandler();
 
 // Writes the dump of now beside the program and returns 1 (the process is to end).
@@ -25,3 +24,5 @@ int WriteCrashDumpToFile(const char* fileName, EXCEPTION_POINTERS* info);
 // case, ".exe" or ".dll" replaced by the dump suffix, or the suffix appended when it has
 // neither), the folder stays as it is.
 QString CrashDumpFileName(const QString& programPath, const QDateTime& time);
+// The same with the time already as text (or the crash report's time mark).
+QString CrashDumpFileName(const QString& programPath, const QString& stamp);

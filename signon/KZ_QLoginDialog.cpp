@@ -10,7 +10,6 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "serverpick/TZSiteSetApi.h"
-#include "signon/Ccommon.h"
 #include "signon/LoginLog.h"
 #include "signon/LoginMessageBox.h"
 #include "signon/LoginModeRefusal.h"
@@ -18,6 +17,7 @@
 #include "signon/SubsystemNameTable.h"
 #include "ui_KZ_QLoginDialog.h"
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -26,6 +26,8 @@
 #include <QStyledItemDelegate>
 #include <QTimerEvent>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <set>
 
 
@@ -864,6 +866,7 @@ bool KZ_QLoginDialog::CheckAndFillLogin()
     QByteArray utf8 = password.toUtf8();
     loginPassword.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     tradehub::wipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    clientDigest = digest();
     request.fill(sites.futuresLogin, loginStep, verifyKind, accountKind, account, password, clientDigest);
     password.fill(QChar(0));
     requestAccount = account;
@@ -1007,6 +1010,9 @@ bool KZ_QLoginDialog::OnServiceLoginAnswer(const AnswerHead& head)
 
 void KZ_QLoginDialog::OnLoginSuccess(CTZTradeAccount account)
 {
+    // The remember question below waits for the user: no time limit runs out meanwhile.
+    stopTimer(timeoutTimer);
+    stopTimer(progressTimer);
     CTZDCTradeServerAccountInfo* list = nullptr;
     int count = 0;
     if (TZ_DCTradeGetServerAccoutInfo(list, count, 0, nullptr) == 0 && list) {
@@ -1025,8 +1031,6 @@ void KZ_QLoginDialog::OnLoginSuccess(CTZTradeAccount account)
     if (fixedType == 0)
         TZ_OnSetLoginAccInfo(win32::toGbk(requestAccount).constData());
     SaveRememberedAccounts(false);
-    stopTimer(timeoutTimer);
-    stopTimer(progressTimer);
     result = 1;
     login::log(2, "账号[%s]登录成功", requestAccount.toUtf8().constData());
     if (accountType == ACCOUNT_TYPE_OPTION && settings.optionRiskTip == 1)
@@ -1034,16 +1038,36 @@ void KZ_QLoginDialog::OnLoginSuccess(CTZTradeAccount account)
     accept();
 }
 
+// Reading and hashing the whole program takes long enough to stall the dialog, and the
+// program does not change while it runs: once per run, on a thread of its own.
 void KZ_QLoginDialog::ComputeClientDigest()
 {
-    QFile program(QCoreApplication::applicationFilePath());
-    if (!program.open(QIODevice::ReadOnly)) {
-        login::log(4, "读取程序文件失败, 客户端信息为空");
-        return;
-    }
-    QByteArray bytes = program.readAll();
-    bytes.replace('\r', QByteArray());
-    clientDigest = QString::fromLatin1(Ccommon().Md5Hex(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    static std::once_flag started;
+    std::call_once(started, [] {
+        const QString programPath = QCoreApplication::applicationFilePath();
+        runDigest() = std::async(std::launch::async, [programPath] {
+            QFile program(programPath);
+            if (!program.open(QIODevice::ReadOnly)) {
+                login::log(4, "读取程序文件失败, 客户端信息为空");
+                return QString();
+            }
+            QByteArray bytes = program.readAll();
+            bytes.replace('\r', QByteArray());
+            return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        }).share();
+    });
+}
+
+std::shared_future<QString>& KZ_QLoginDialog::runDigest()
+{
+    static std::shared_future<QString> digest;
+    return digest;
+}
+
+QString KZ_QLoginDialog::digest() const
+{
+    const std::shared_future<QString> digest = runDigest();
+    return digest.valid() ? digest.get() : QString();
 }
 
 // ---- the virtual keyboard

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ public:
     int timerIdOf(LoginTimer timer) const;
     int accountTypeInUse() const { return accountType; }
     char loginStepInUse() const { return loginStep; }
-    QString digest() const { return clientDigest; }
+    // The client digest of this run (waits for it when it is still being computed).
+    QString digest() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +108,7 @@ private:
     bool OnServiceLoginAnswer(const AnswerHead& head);
     void OnLoginSuccess(CTZTradeAccount account);
     void ComputeClientDigest();
+    static std::shared_future<QString>& runDigest();
     QString enteredAccount() const;
     void showError(const QString& text);
     void showAnswerError(const char* gbkText, int maxBytes);

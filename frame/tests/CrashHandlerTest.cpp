@@ -14,9 +14,9 @@ TEST(CrashHandler, CrashingProgramLeavesItsReportNamedByTheTime)
     testkit::TempFolder folder;
     const QString probe = QDir(folder.path()).filePath("deskhost_crash_probe");
     ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/deskhost_crash_probe", probe));
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime installed = QDateTime::currentDateTime();
     QProcess process;
-    process.start(probe, QStringList());
+    process.start(probe, QStringList{"2100"});   // crashes two seconds after the install
     ASSERT_TRUE(process.waitForFinished(30000));
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
@@ -27,7 +27,8 @@ TEST(CrashHandler, CrashingProgramLeavesItsReportNamedByTheTime)
         QRegularExpression("^deskhost_crash_probe(\\d{14})\\.dmp$").match(reports.first());
     ASSERT_TRUE(name.hasMatch()) << reports.first().toStdString();
     const QDateTime stamp = QDateTime::fromString(name.captured(1), "yyyyMMddhhmmss");
-    EXPECT_GE(stamp, before.addMSecs(-before.time().msec()));
+    // the time of the crash, not that of the install
+    EXPECT_GE(stamp, installed.addMSecs(-installed.time().msec()).addSecs(2));
     EXPECT_LE(stamp, after);
 
     QFile report(QDir(folder.path()).filePath(reports.first()));

@@ -13,6 +13,7 @@ struct FakeServer
     int stateResult;    // what the state call returns: 0, or -1 for "no such server"
     QByteArray host;
     int port;
+    int accounts = -1;  // trade servers: logged-in accounts, -1 not told
 };
 
 // Link states that a test sets directly, with the calls counted.
@@ -49,7 +50,7 @@ private:
         if (fails)
             return false;
         for (const FakeServer& server : from)
-            servers.push_back(LinkServerEntry{server.serverId, server.type});
+            servers.push_back(LinkServerEntry{server.serverId, server.type, server.accounts});
         return !servers.empty();
     }
     static int stateOf(const std::vector<FakeServer>& from, int serverId, int& state)

@@ -348,6 +348,17 @@ const std::vector<LinkCase>& linkCases()
          {QStringLiteral("港股行情:网络失败,正在重连."), QStringLiteral("期货交易:尚未连接.")},
          {"", "", "", QStringLiteral("港股行情已断开:hk.example:9100")},
          {"", "", QStringLiteral("期货交易已断开:10.1.0.3:7003"), QStringLiteral("期权交易已连接:10.1.0.4:7004")}},
+        // after a reconnect the account is logged in again: not green until it is done; a
+        // refused new login leaves a link without its account, which cannot trade either
+        {"one account being logged in again, one logged out",
+         {{7, 10211, 1, 0, "10.0.0.1", 9001}},
+         {{3, 10111, 7, 0, "10.1.0.1", 7001, 1}, {4, 10112, 1, 0, "10.1.0.2", 7002, 0},
+          {5, 10114, 1, 0, "10.1.0.4", 7004, 1}},
+         StatusLabel::Success, StatusLabel::Warn,
+         {QStringLiteral("普通交易:连接恢复,正在重新登录."), QStringLiteral("信用交易:账户已登出,请重新登录.")},
+         {QStringLiteral("现货行情已连接:10.0.0.1:9001"), "", "", ""},
+         {QStringLiteral("现货交易正在重新登录:10.1.0.1:7001"), QStringLiteral("信用交易未登录"), "",
+          QStringLiteral("期权交易已连接:10.1.0.4:7004")}},
     };
     return cases;
 }

@@ -120,6 +120,17 @@ TEST_F(FunctionFileTest, MalformedOrMissingFileGivesAnEmptyCatalogue)
         EXPECT_TRUE(catalogue.catalogue().isEmpty());
         load("<FunctionConfig><C><F Name=\"a\" ID=\"1\"/></C></FunctionConfig>");
     }
+    // inputs that once made the XML reader read past its buffer or run out of stack
+    QByteArray nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<FunctionConfig>";
+    for (const QByteArray& content : {QByteArray("<o>\xE8"), QByteArray("\xEF\xBB\xBF<e>\xD9"), nested}) {
+        load(content);
+        EXPECT_FALSE(catalogue.loaded());
+        EXPECT_TRUE(catalogue.catalogue().isEmpty());
+    }
+    catalogue.LoadFunctionFile(folder.path());   // a folder, not a file
+    EXPECT_FALSE(catalogue.loaded());
     catalogue.LoadFunctionFile(folder.file("absent.xml"));
     EXPECT_FALSE(catalogue.loaded());
     EXPECT_TRUE(catalogue.catalogue().isEmpty());

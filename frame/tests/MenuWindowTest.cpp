@@ -203,7 +203,7 @@ TEST_F(MenuWindowTest, InitFillsTheMenusFromTheCatalogue)
         EXPECT_EQ(combo->styleSheet(),
                   "QComboBox QAbstractItemView::item:hover {color:#333;background-color: #e9f2ff;}"
                   "QAbstractItemView{min-width:" + QString::number(width)
-                      + "px;} QComboBox::down-arrow{ heidth:0px;width:0px;}");
+                      + "px;} QComboBox::down-arrow{ height:0px;width:0px;}");
         EXPECT_FALSE(window.iconLabel(i)->pixmap(Qt::ReturnByValue).isNull());
         EXPECT_TRUE(window.iconLabel(i)->hasScaledContents());
         EXPECT_TRUE(window.iconLabel(i)->styleSheet().isEmpty());

@@ -162,18 +162,28 @@ void CSimLoginFunctions::tradeLogin(const TradeRequest& request, CTradeFunctionR
         return;
     }
     tradehub::log(2, "交易服务器[%d]发送登录请求, 账号[%s]", serverId, credentials.account.c_str());
+    // The trade connection keeps the credentials to log the account in again after a lost
+    // link; until the answer they live only here, wiped with the last copy.
+    std::shared_ptr<tradelink::LoginCredentials> kept(
+        new tradelink::LoginCredentials{credentials.account, credentials.password},
+        [](tradelink::LoginCredentials* c) {
+            tradelink::wipe(c->password);
+            delete c;
+        });
     const sim::RequestId id = sim::SimExchange::instance().login(
         link, serverAccountType(serverId), credentials.account, credentials.password,
-        [serverId, reply](const sim::BrokerAnswer& answer) {
+        [serverId, reply, kept](const sim::BrokerAnswer& answer) {
             if (answer.result != 0) {
                 reply(TradeAnswer::failure(win32::utf8ToGbk(answer.text)));
                 return;
             }
             const CTZTradeAccount account = tradeAccountOf(answer.account);
             // listed as logged in before the window hears of the answer
-            tradelink::setLoggedIn(serverId, answer.session, reinterpret_cast<const char*>(&account));
+            tradelink::setLoggedIn(serverId, answer.session, reinterpret_cast<const char*>(&account), kept.get());
+            tradelink::wipe(kept->password);
             reply(loggedInAnswer(account));
         });
+    kept.reset();
     wipeText(credentials.password);
     if (!id)
         reply(TradeAnswer::failure(gbk("交易服务器未连接")));

@@ -1,5 +1,6 @@
 #include "platform/tradehub/CTradeAnswerStore.h"
 
+#include "platform/tradelink/TradeLinkSessions.h"
 #include <cstring>
 
 namespace {
@@ -30,22 +31,58 @@ CTradeAnswerStore::CTradeAnswerStore(std::size_t capacity)
 
 const AnswerHead* CTradeAnswerStore::put(int serverId, int functionId, std::int64_t requestKey, TradeAnswer answer)
 {
+    return keep(serverId, functionId, requestKey, std::move(answer), false);
+}
+
+const AnswerHead* CTradeAnswerStore::hold(int serverId, int functionId, std::int64_t requestKey, TradeAnswer answer)
+{
+    return keep(serverId, functionId, requestKey, std::move(answer), true);
+}
+
+const AnswerHead* CTradeAnswerStore::keep(int serverId, int functionId, std::int64_t requestKey, TradeAnswer answer,
+                                          bool held)
+{
     auto entry = std::make_unique<Entry>();
     entry->serverId = serverId;
     entry->functionId = functionId;
     entry->requestKey = requestKey;
+    entry->session = tradelink::sessionOf(serverId);
+    entry->holds = held ? 1 : 0;
     entry->head = makeHead(functionId, requestKey, answer);
     entry->answer = std::move(answer);
     const AnswerHead* head = &entry->head;
     std::lock_guard<std::mutex> lock(m_lock);
     m_entries.push_back(std::move(entry));
-    while (m_entries.size() > m_capacity)
-        m_entries.pop_front();
+    trimLocked();
     return head;
 }
 
+void CTradeAnswerStore::release(const AnswerHead* head)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (&(*it)->head != head)
+            continue;
+        if ((*it)->holds > 0)
+            --(*it)->holds;
+        break;
+    }
+    trimLocked();
+}
+
+// Drops the oldest answers that no unhandled message points to.
+void CTradeAnswerStore::trimLocked()
+{
+    for (auto it = m_entries.begin(); m_entries.size() > m_capacity && it != m_entries.end();) {
+        if ((*it)->holds > 0)
+            ++it;
+        else
+            it = m_entries.erase(it);
+    }
+}
+
 const CTradeAnswerStore::Entry* CTradeAnswerStore::find(int serverId, const CTZTradeAccount& account, int functionId,
-                                                        std::int64_t requestKey) const
+                                                        std::int64_t requestKey, std::uint64_t session) const
 {
     const bool anyAccount = account.fundAccount[0] == 0;
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
@@ -57,6 +94,8 @@ const CTradeAnswerStore::Entry* CTradeAnswerStore::find(int serverId, const CTZT
                 return &entry;
             continue;
         }
+        if (entry.session != session)
+            continue;
         if (anyAccount || sameFundAccount(entry.answer.account, account))
             return &entry;
     }
@@ -68,8 +107,11 @@ int CTradeAnswerStore::copyPart(int serverId, const CTZTradeAccount& account, in
 {
     data = nullptr;
     count = 0;
+    const std::uint64_t session = requestKey == 0 ? tradelink::sessionOf(serverId) : 0;
+    if (requestKey == 0 && session == 0)
+        return -1;
     std::lock_guard<std::mutex> lock(m_lock);
-    const Entry* entry = find(serverId, account, functionId, requestKey);
+    const Entry* entry = find(serverId, account, functionId, requestKey, session);
     if (!entry)
         return -1;
     const auto found = entry->answer.parts.find(part);
@@ -82,8 +124,16 @@ int CTradeAnswerStore::copyPart(int serverId, const CTZTradeAccount& account, in
     return 0;
 }
 
+std::size_t CTradeAnswerStore::size() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_entries.size();
+}
+
+// Answers that a message still points to stay until it is handled.
 void CTradeAnswerStore::clear()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_entries.clear();
+    for (auto it = m_entries.begin(); it != m_entries.end();)
+        it = (*it)->holds > 0 ? it + 1 : m_entries.erase(it);
 }

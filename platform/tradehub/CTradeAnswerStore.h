@@ -9,21 +9,32 @@
 
 // The answers of the trade requests, kept so that the window an answer was posted to can
 // fetch its blocks. A posted message points to the entry's own AnswerHead, so entries are
-// never moved; the oldest are dropped once more than capacity answers are kept.
+// never moved, and an entry held for a window (hold) stays until release, however many
+// answers come after it; the oldest of the others are dropped once more than capacity
+// answers are kept.
 class CTradeAnswerStore
 {
 public:
     explicit CTradeAnswerStore(std::size_t capacity = 512);
 
-    // Keeps the answer and returns the head that the answer message points to.
+    // Keeps the answer and returns its head. The answer belongs to the session the server
+    // has now, so that the latest answers of a lost session are never taken for the next.
     const AnswerHead* put(int serverId, int functionId, std::int64_t requestKey, TradeAnswer answer);
+    // The same, held until release(head): for an answer whose head a message carries.
+    const AnswerHead* hold(int serverId, int functionId, std::int64_t requestKey, TradeAnswer answer);
+    // The window has handled the message of this head (or it was dropped).
+    void release(const AnswerHead* head);
 
     // Copies one part of an answer out: the answer of that key, or with key 0 the latest
-    // answer of the function for that account (any account when its fund account is empty).
-    // -1 when there is no such answer; 0 with a null block when the answer has no such part.
+    // answer of the function for that account (any account when its fund account is empty)
+    // in the server's current session; with key 0 and no session (the link is down, the
+    // account logged out) there is none. -1 when there is no such answer; 0 with a null
+    // block when the answer has no such part.
     int copyPart(int serverId, const CTZTradeAccount& account, int functionId, int part, std::int64_t requestKey,
                  char*& data, int& count) const;
 
+    std::size_t size() const;
+    // Drops every answer that no unhandled message points to.
     void clear();
 
 private:
@@ -32,11 +43,16 @@ private:
         int serverId = -1;
         int functionId = 0;
         std::int64_t requestKey = 0;
+        std::uint64_t session = 0;
+        int holds = 0;                  // messages carrying this head not yet handled
         AnswerHead head{};
         TradeAnswer answer;
     };
 
-    const Entry* find(int serverId, const CTZTradeAccount& account, int functionId, std::int64_t requestKey) const;
+    const AnswerHead* keep(int serverId, int functionId, std::int64_t requestKey, TradeAnswer answer, bool held);
+    void trimLocked();
+    const Entry* find(int serverId, const CTZTradeAccount& account, int functionId, std::int64_t requestKey,
+                      std::uint64_t session) const;
 
     const std::size_t m_capacity;
     mutable std::mutex m_lock;

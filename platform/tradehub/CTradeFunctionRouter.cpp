@@ -2,6 +2,7 @@
 
 #include "platform/tradehub/CSimLoginFunctions.h"
 #include "platform/tradehub/TradeHubLog.h"
+#include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include <QString>
@@ -37,6 +38,12 @@ CTradeFunctionRouter::Function CTradeFunctionRouter::functionOf(int functionId) 
     return found == m_functions.end() ? Function() : found->second;
 }
 
+bool CTradeFunctionRouter::needsSession(int functionId)
+{
+    return functionId != TRADE_FUNC_LOGIN && functionId != TRADE_FUNC_FUTURES_LOGIN
+        && functionId != TRADE_FUNC_SERVICE_LOGIN && functionId != TRADE_FUNC_STRATEGY_LOGIN;
+}
+
 std::int64_t CTradeFunctionRouter::dispatch(TradeRequest request)
 {
     request.requestKey = m_nextKey.fetch_add(1);
@@ -49,11 +56,15 @@ std::int64_t CTradeFunctionRouter::dispatch(TradeRequest request)
         deliver(serverId, window, message, functionId, key, std::move(answer));
     };
     const Function function = functionOf(functionId);
-    if (function) {
-        function(request, std::move(reply));
-    } else {
+    if (!function) {
         tradehub::log(4, "不支持的功能号[%d]", functionId);
         reply(TradeAnswer::failure(win32::utf8ToGbk("不支持的功能号" + std::to_string(functionId))));
+    } else if (needsSession(functionId) && tradelink::sessionOf(serverId) == 0) {
+        // Refused now rather than kept: a request sent after the relink could trade twice.
+        tradehub::log(3, "交易服务器[%d]未登录或连接已断开, 功能号[%d]的请求未发送", serverId, functionId);
+        reply(TradeAnswer::failure(win32::utf8ToGbk("交易连接已断开或账户未登录，请求未发送")));
+    } else {
+        function(request, std::move(reply));
     }
     // The records may hold a password: nothing of them outlives the hand-over.
     tradehub::wipe(request.records.data(), request.records.size());
@@ -66,7 +77,9 @@ void CTradeFunctionRouter::deliver(int serverId, HWND window, UINT message, int 
     if (answer.result != 0)
         tradehub::log(3, "功能号[%d]请求[%lld]失败: %s", functionId, static_cast<long long>(key),
                       win32::gbkToUtf8(answer.failText).c_str());
-    const AnswerHead* head = m_answers.put(serverId, functionId, key, std::move(answer));
-    if (!PostMessage(window, message, reinterpret_cast<WPARAM>(head), 0))
+    const AnswerHead* head = m_answers.hold(serverId, functionId, key, std::move(answer));
+    CTradeAnswerStore* answers = &m_answers;
+    const auto released = [answers, head] { answers->release(head); };
+    if (!win32::postMessageUntilHandled(window, message, reinterpret_cast<WPARAM>(head), 0, released))
         tradehub::log(3, "功能号[%d]请求[%lld]的应答窗口已不存在", functionId, static_cast<long long>(key));
 }

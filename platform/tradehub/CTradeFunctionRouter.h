@@ -10,7 +10,10 @@
 #include <mutex>
 
 // Routes every trade request by its function id to the function that serves it, keeps the
-// answers and posts the request's reply message with the answer's head to its window.
+// answers and posts the request's reply message with the answer's head to its window; the
+// answer stays until the window has handled that message. A request for a server without a
+// logged-in session (the link is down, the account is being logged in again or logged out)
+// is refused at once and never sent later.
 class CTradeFunctionRouter
 {
 public:
@@ -33,6 +36,8 @@ public:
 
 private:
     CTradeFunctionRouter();
+    // The logins go out on a bare link; every other function needs the logged-in session.
+    static bool needsSession(int functionId);
     Function functionOf(int functionId) const;
     void deliver(int serverId, HWND window, UINT message, int functionId, std::int64_t key, TradeAnswer answer);
 

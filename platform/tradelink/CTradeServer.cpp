@@ -53,24 +53,30 @@ CTradeServer::~CTradeServer()
     end();
 }
 
-void CTradeServer::setSites(const CTZDCTradeServerInfo* sites, int count, int start)
+bool CTradeServer::setSites(const CTZDCTradeServerInfo* sites, int count, int start)
 {
     if (!sites || count < 1)
-        return;
+        return false;
     if (start < 0 || start >= count)
         start = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_ended)
-            return;
+            return false;
+        // Trading goes on over this link: a login dialog's site choice must not end it.
+        if (!m_accounts.empty()) {
+            CTradeLinkManager::log(3, "交易服务器[%d]上有已登录账户, 保留当前站点", m_id);
+            return false;
+        }
         const bool keepLink = m_link != 0 && !m_sites.empty() && sameSite(m_sites[m_current], sites[start]);
         m_sites.assign(sites, sites + count);
         m_current = start;
         if (keepLink)
-            return;
+            return true;
     }
     dropLink();
     connectCurrent(win32::tickCount64());
+    return true;
 }
 
 void CTradeServer::end()
@@ -78,10 +84,21 @@ void CTradeServer::end()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_ended = true;
-        m_accounts.clear();
-        m_refreshIds.clear();
+        logOutLocked();
     }
     dropLink();
+}
+
+// The account is no longer logged in here: nothing of it, its refresh or its password stays.
+void CTradeServer::logOutLocked()
+{
+    m_accounts.clear();
+    m_refreshIds.clear();
+    m_refreshed.clear();
+    m_session = 0;
+    m_reloginDue = false;
+    tradelink::wipe(m_credentials.account);
+    tradelink::wipe(m_credentials.password);
 }
 
 // Closes the link outside the lock: the exchange waits for the link's running callbacks,
@@ -125,13 +142,17 @@ void CTradeServer::connectCurrent(std::uint64_t nowMs)
         return;
     }
     if (!result.ok) {
-        CTradeLinkManager::log(4, "交易服务器[%d]连接站点失败[%s:%d]: %s", m_id, siteAddress(site).c_str(), site.port,
-                               result.text.c_str());
+        // Told once per outage: the server tries again every few seconds.
+        if (!m_outageTold)
+            CTradeLinkManager::log(4, "交易服务器[%d]连接站点失败[%s:%d]: %s", m_id, siteAddress(site).c_str(),
+                                   site.port, result.text.c_str());
+        m_outageTold = true;
         m_state = TZDCTRADE_STATE_LOST;
         m_moveOn = true;
         m_relinkAt = nowMs + tradelink::relinkIntervalMs;
         return;
     }
+    m_outageTold = false;
     m_link = result.link;
     const sim::LinkId link = result.link;
     // The link is usable once the site has answered, after its delay.
@@ -140,15 +161,66 @@ void CTradeServer::connectCurrent(std::uint64_t nowMs)
 
 void CTradeServer::onConnected(sim::LinkId link)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (link != m_link || m_ended)
-        return;
-    m_state = TZDCTRADE_STATE_CONNECTED;
-    CTradeLinkManager::log(2, "交易服务器[%d]已连接站点[%s:%d]", m_id, siteAddress(m_sites[m_current]).c_str(),
-                           m_sites[m_current].port);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (link != m_link || m_ended)
+            return;
+        CTradeLinkManager::log(2, "交易服务器[%d]已连接站点[%s:%d]", m_id, siteAddress(m_sites[m_current]).c_str(),
+                               m_sites[m_current].port);
+        const bool reloginDue = m_reloginDue;
+        m_reloginDue = false;
+        if (!reloginDue || m_accounts.empty()) {
+            m_state = TZDCTRADE_STATE_CONNECTED;
+            return;
+        }
+        if (m_credentials.password.empty()) {
+            CTradeLinkManager::log(4, "交易服务器[%d]连接恢复, 账户无法自动重新登录, 已登出", m_id);
+            logOutLocked();
+            m_state = TZDCTRADE_STATE_CONNECTED;
+            return;
+        }
+        m_state = TZDCTRADE_STATE_RELOGGING;
+    }
+    relogin(link);
 }
 
-// A broken link loses its session; the same site is tried again after a while.
+// The link came back under a logged-in account: log it in again with what the first login
+// gave, so that trading goes on without a new dialog.
+void CTradeServer::relogin(sim::LinkId link)
+{
+    tradelink::LoginCredentials credentials;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        credentials = m_credentials;
+    }
+    CTradeLinkManager::log(2, "交易服务器[%d]连接恢复, 重新登录账号[%s]", m_id, credentials.account.c_str());
+    const sim::RequestId id = sim::SimExchange::instance().login(
+        link, m_accountType, credentials.account, credentials.password,
+        [this, link](const sim::BrokerAnswer& answer) { onReloginAnswer(link, answer); });
+    tradelink::wipe(credentials.password);
+    // Not sent: the link died meanwhile, and its loss brings the next attempt.
+    if (!id)
+        CTradeLinkManager::log(3, "交易服务器[%d]重新登录未能发送", m_id);
+}
+
+void CTradeServer::onReloginAnswer(sim::LinkId link, const sim::BrokerAnswer& answer)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (link != m_link || m_ended || m_state != TZDCTRADE_STATE_RELOGGING)
+        return;
+    m_state = TZDCTRADE_STATE_CONNECTED;
+    if (answer.result != 0) {
+        CTradeLinkManager::log(4, "交易服务器[%d]重新登录被拒绝, 账户已登出: %s", m_id, answer.text.c_str());
+        logOutLocked();
+        return;
+    }
+    m_session = answer.session;
+    m_lastRefresh = 0;
+    CTradeLinkManager::log(2, "交易服务器[%d]重新登录成功", m_id);
+}
+
+// A broken link loses its session; the same site is tried again after a while and the
+// account logged in again there. Answers of the lost session say nothing of the new one.
 void CTradeServer::onLinkEvent(sim::LinkId link)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -157,6 +229,8 @@ void CTradeServer::onLinkEvent(sim::LinkId link)
     CTradeLinkManager::log(4, "交易服务器[%d]链接断开", m_id);
     m_link = 0;
     m_session = 0;
+    m_refreshed.clear();
+    m_reloginDue = m_reloginDue || !m_accounts.empty();
     m_state = TZDCTRADE_STATE_LOST;
     m_relinkAt = win32::tickCount64() + tradelink::relinkIntervalMs;
 }
@@ -204,10 +278,15 @@ bool CTradeServer::hasAccountLocked(const char* account) const
     return false;
 }
 
-void CTradeServer::setLoggedIn(sim::SessionId session, const char* account)
+void CTradeServer::setLoggedIn(sim::SessionId session, const char* account,
+                               const tradelink::LoginCredentials* credentials)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_session = session;
+    tradelink::wipe(m_credentials.password);
+    m_credentials.account.clear();
+    if (credentials)
+        m_credentials = *credentials;
     if (account && !hasAccountLocked(account)) {
         AccountRecord record;
         std::memcpy(record.data(), account, record.size());
@@ -229,6 +308,12 @@ std::vector<CTradeServer::AccountRecord> CTradeServer::accounts() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_accounts;
+}
+
+bool CTradeServer::hasAccounts() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return !m_accounts.empty();
 }
 
 void CTradeServer::setAutoRefresh(const int* functionIds, int count)

@@ -3,6 +3,7 @@
 #include "platform/simexchange/BrokerAnswer.h"
 #include "platform/simexchange/SimTypes.h"
 #include "platform/tradelink/TradeLinkRecords.h"
+#include "platform/tradelink/TradeLinkSessions.h"
 
 #include <array>
 #include <cstdint>
@@ -24,8 +25,9 @@ public:
     int accountType() const { return m_accountType; }
 
     // Replaces the site list and links to entry start; a link that stands on that very
-    // site already is kept, so its login survives.
-    void setSites(const CTZDCTradeServerInfo* sites, int count, int start);
+    // site already is kept, so its login survives. A server with a logged-in account keeps
+    // its link and sites whatever it is given (false then).
+    bool setSites(const CTZDCTradeServerInfo* sites, int count, int start);
     // Drops the link and the logged-in accounts; the server does nothing afterwards.
     void end();
 
@@ -36,9 +38,10 @@ public:
     sim::LinkId link() const;
     sim::SessionId session() const;
 
-    void setLoggedIn(sim::SessionId session, const char* account);
+    void setLoggedIn(sim::SessionId session, const char* account, const tradelink::LoginCredentials* credentials);
     void addAccount(const char* account);
     std::vector<AccountRecord> accounts() const;
+    bool hasAccounts() const;
 
     void setAutoRefresh(const int* functionIds, int count);
     bool refreshedAnswer(int functionId, sim::BrokerAnswer& out) const;
@@ -51,6 +54,9 @@ private:
     void dropLink();
     void onLinkEvent(sim::LinkId link);
     void onConnected(sim::LinkId link);
+    void relogin(sim::LinkId link);
+    void onReloginAnswer(sim::LinkId link, const sim::BrokerAnswer& answer);
+    void logOutLocked();
     void refresh();
     void onRefreshAnswer(int functionId, const sim::BrokerAnswer& answer);
     bool hasAccountLocked(const char* account) const;
@@ -64,10 +70,13 @@ private:
     sim::LinkId m_link = 0;
     int m_state = -1;
     bool m_moveOn = false;              // the last connect failed: try the next site
+    bool m_outageTold = false;          // the failed connects since the last link are logged
     std::uint64_t m_relinkAt = 0;       // 0: no relink due
     bool m_ended = false;
     sim::SessionId m_session = 0;
     std::vector<AccountRecord> m_accounts;
+    tradelink::LoginCredentials m_credentials;   // empty when the account cannot be logged in again
+    bool m_reloginDue = false;          // the link broke under a logged-in account
     std::vector<int> m_refreshIds;
     std::uint64_t m_lastRefresh = 0;
     std::map<int, sim::BrokerAnswer> m_refreshed;   // function id -> last answer

@@ -43,6 +43,11 @@ CTradeSpeedTester::CTradeSpeedTester()
     m_notifyHead.result = 0;
 }
 
+std::string CTradeSpeedTester::siteKey(const CTZDCTradeServerInfo& site)
+{
+    return siteAddress(site) + ":" + std::to_string(site.port);
+}
+
 // The links are closed outside the lock: the exchange waits for their running callbacks.
 std::vector<sim::LinkId> CTradeSpeedTester::takeLinks()
 {
@@ -135,7 +140,9 @@ void CTradeSpeedTester::connect(int probeId, const CTZDCTradeServerInfo& site)
     }
     Probe& probe = found->second;
     if (!result.ok) {
-        CTradeLinkManager::log(4, "测速:连接服务器失败[%s:%d]...", siteAddress(site).c_str(), site.port);
+        // The dialogs ask again every 2 s: a site that stays down is told of once.
+        if (m_downSites.insert(siteKey(site)).second)
+            CTradeLinkManager::log(4, "测速:连接服务器失败[%s:%d]...", siteAddress(site).c_str(), site.port);
         probe.record.rating = -1;
         probe.record.delay = -1;
         postResult();
@@ -154,6 +161,9 @@ void CTradeSpeedTester::onConnected(int probeId)
             return;
         found->second.record.rating = 4;
         found->second.record.delay = 0;
+        const CTZDCTradeServerInfo& site = found->second.record.site;
+        if (m_downSites.erase(siteKey(site)) > 0)
+            CTradeLinkManager::log(2, "测速:服务器已恢复连接[%s:%d]", siteAddress(site).c_str(), site.port);
     }
     sendProbe(probeId);
 }
@@ -165,8 +175,9 @@ void CTradeSpeedTester::onLinkLost(int probeId)
     if (found == m_probes.end())
         return;
     Probe& probe = found->second;
-    CTradeLinkManager::log(4, "测速:服务器链接断开[%s:%d]...", siteAddress(probe.record.site).c_str(),
-                           probe.record.site.port);
+    if (m_downSites.insert(siteKey(probe.record.site)).second)
+        CTradeLinkManager::log(4, "测速:服务器链接断开[%s:%d]...", siteAddress(probe.record.site).c_str(),
+                               probe.record.site.port);
     probe.link = 0;
     probe.sent = false;
     probe.record.rating = -1;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 // The trade sites' speed test: one link per site, a probe about every 3 s whose half round
@@ -48,6 +50,7 @@ private:
     void postResult();
     std::vector<sim::LinkId> takeLinks();
     bool sameSites(const CTZDCTradeServerInfo* sites, int count) const;   // under the lock
+    static std::string siteKey(const CTZDCTradeServerInfo& site);
 
     mutable std::mutex m_lock;
     std::map<int, Probe> m_probes;    // probe id -> probe, ids never reused
@@ -55,4 +58,5 @@ private:
     HWND m_window = 0;
     UINT m_message = 0;
     AnswerHead m_notifyHead;          // constant: the first parameter of every result message
+    std::set<std::string> m_downSites;   // address:port of the sites told of as down, over every test
 };

@@ -11,6 +11,9 @@
 constexpr int TZDCTRADE_STATE_CONNECTED = 1;     // the only state in which a login is sent
 constexpr int TZDCTRADE_STATE_LOST = 5;          // the link failed or broke; it retries
 constexpr int TZDCTRADE_STATE_CONNECTING = 6;
+// The link is back and the connection logs its accounts in again; no request goes out
+// until it is done (then state 1, the accounts logged in again or, when refused, logged out).
+constexpr int TZDCTRADE_STATE_RELOGGING = 7;
 
 // Starts and stops the connection manager; stopping ends every server and speed test.
 int TZ_DCTradeStart();
@@ -18,12 +21,14 @@ int TZ_DCTradeStop();
 
 // Creates the trade server of the account type (or gives the existing one the new list)
 // on `count` sites, linked to entry `start` first (0 when out of range); the server moves
-// on to the next site when a link fails. Returns the server id (above 0), -1 on failure.
+// on to the next site when a link fails. A server with a logged-in account keeps its
+// link and its sites. Returns the server id (above 0), -1 on failure.
 int TZ_DCTradeCreateServer(TZDCTRADE_TYPE type, CTZDCTradeServerInfo* sites, int count, int start);
 // Ends one server (its link and logged-in accounts); -1 when there is no such server.
 int TZ_DCTradeEndServer(int serverId);
 
-// state: TZDCTRADE_STATE_CONNECTED, _CONNECTING or _LOST; -1 when there is no such server.
+// state: TZDCTRADE_STATE_CONNECTED, _CONNECTING, _LOST or _RELOGGING; -1 when there is no
+// such server.
 int TZ_DCTradeGetServerState(int serverId, int& state);
 
 // One record per server (serverId 0) or the one record of serverId; a record lists the

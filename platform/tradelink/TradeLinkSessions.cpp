@@ -17,13 +17,21 @@ sim::SessionId sessionOf(int serverId)
     return server ? server->session() : 0;
 }
 
-bool setLoggedIn(int serverId, sim::SessionId session, const char* account)
+bool setLoggedIn(int serverId, sim::SessionId session, const char* account, const LoginCredentials* credentials)
 {
     const auto server = CTradeLinkManager::instance().server(serverId);
     if (!server || !account)
         return false;
-    server->setLoggedIn(session, account);
+    server->setLoggedIn(session, account, credentials);
     return true;
+}
+
+void wipe(std::string& secret)
+{
+    volatile char* bytes = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        bytes[i] = 0;
+    secret.clear();
 }
 
 std::vector<char> clientInfo(int accountType)

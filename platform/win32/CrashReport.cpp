@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
+#include <ctime>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,6 +27,12 @@ constexpr int maxFrames = 128;
 // Two slots, so that a later install never rewrites the path a crash may be reading.
 char reportPaths[2][pathCapacity];
 std::atomic<const char*> reportPath{nullptr};
+// The path with the crash time in place of its marks; only the first crash writes it
+// (SA_RESETHAND), and a time is longer than no mark, so the pattern's capacity is kept.
+char crashPath[pathCapacity];
+// Local time minus UTC in seconds, taken at install: the local time functions are not
+// async-signal-safe, so the handler shifts the clock's UTC time by it.
+std::atomic<long> localOffsetSeconds{0};
 
 // The handler runs here, so that a stack overflow, which leaves no stack, reports too.
 alignas(16) char alternateStack[256 * 1024];
@@ -119,10 +126,64 @@ void writeReport(int fd, int signal, const siginfo_t* info)
     writeModules(fd);
 }
 
+// yyyyMMddhhmmss of a count of seconds since 1970 (days to a civil date by Howard
+// Hinnant's algorithm): plain arithmetic, safe inside the handler.
+void formatStamp(long long seconds, char* out)
+{
+    long long days = seconds / 86400;
+    long long rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long shifted = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    const long long month = shifted < 10 ? shifted + 3 : shifted - 9;
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    const long long parts[] = {year, month, day, rest / 3600, rest / 60 % 60, rest % 60};
+    const int widths[] = {4, 2, 2, 2, 2, 2};
+    for (int p = 0; p < 6; ++p) {
+        long long value = parts[p];
+        for (int w = widths[p] - 1; w >= 0; --w) {
+            out[w] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        out += widths[p];
+    }
+}
+
+// The report path of this crash: the pattern with the time in place of each mark.
+const char* pathOfCrash(const char* pattern)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    char stamp[14];
+    formatStamp(static_cast<long long>(now.tv_sec) + localOffsetSeconds.load(), stamp);
+    const size_t markLength = sizeof(crashTimeMark) - 1;
+    size_t out = 0;
+    for (size_t in = 0; pattern[in] && out + sizeof(stamp) < pathCapacity;) {
+        if (std::strncmp(pattern + in, crashTimeMark, markLength) == 0) {
+            std::memcpy(crashPath + out, stamp, sizeof(stamp));
+            out += sizeof(stamp);
+            in += markLength;
+        } else {
+            crashPath[out++] = pattern[in++];
+        }
+    }
+    crashPath[out] = 0;
+    return crashPath;
+}
+
 // Writes the report, then lets the signal end the process as if no handler had been there.
 void onCrash(int signal, siginfo_t* info, void*)
 {
-    const char* path = reportPath.load();
+    const char* pattern = reportPath.load();
+    const char* path = pattern ? pathOfCrash(pattern) : nullptr;
     if (path) {
         const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -173,6 +234,10 @@ void installCrashReport(const char* path)
         return;
     }
     std::lock_guard<std::mutex> lock(installing);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local))
+        localOffsetSeconds.store(local.tm_gmtoff);
     char* slot = reportPaths[reportPath.load() == reportPaths[0] ? 1 : 0];
     std::memcpy(slot, path, std::strlen(path) + 1);
     reportPath.store(slot);

@@ -62,11 +62,16 @@ void ProfileDocument::parse()
     int start = m_bytes.startsWith(utf8Bom) ? utf8Bom.size() : 0;
     int section = -1;
     while (start < m_bytes.size()) {
-        int newline = m_bytes.indexOf('\n', start);
-        const int next = newline < 0 ? m_bytes.size() : newline + 1;
-        int contentEnd = newline < 0 ? m_bytes.size() : newline;
-        if (contentEnd > start && m_bytes[contentEnd - 1] == '\r')
-            --contentEnd;
+        // A line ends with LF, CR LF or a lone CR, so that a line added after a CR is a line
+        // of its own and the value before it keeps its bytes.
+        int contentEnd = start;
+        while (contentEnd < m_bytes.size() && m_bytes[contentEnd] != '\n' && m_bytes[contentEnd] != '\r')
+            ++contentEnd;
+        int next = contentEnd;
+        if (next < m_bytes.size() && m_bytes[next] == '\r')
+            ++next;
+        if (next < m_bytes.size() && m_bytes[next] == '\n')
+            ++next;
         Line line = parseLine(start, contentEnd, next);
         if (line.kind == LineKind::Section)
             section = static_cast<int>(m_lines.size());
@@ -172,14 +177,12 @@ QList<QByteArray> ProfileDocument::keyNames(const QByteArray& section) const
     return names;
 }
 
-// New lines take the ending of the line they follow, else the file's first ending; a new
-// file gets CRLF, as the system writes it.
+// New lines take the ending of the line they follow (LF, CR LF or CR), else the file's first
+// ending; a new file gets CRLF, as the system writes it.
 QByteArray ProfileDocument::lineEndingAfter(int lineIndex) const
 {
     auto endingOf = [this](const Line& line) -> QByteArray {
-        if (line.contentEnd == line.next)
-            return QByteArray();
-        return line.next - line.contentEnd == 2 ? QByteArray("\r\n") : QByteArray("\n");
+        return m_bytes.mid(line.contentEnd, line.next - line.contentEnd);
     };
     if (lineIndex >= 0) {
         QByteArray ending = endingOf(m_lines[static_cast<size_t>(lineIndex)]);

@@ -17,6 +17,8 @@ WindowMessageEvent::WindowMessageEvent(const MSG& msg)
 WindowMessageEvent::~WindowMessageEvent()
 {
     reply(0);
+    if (m_done)
+        m_done();
 }
 
 std::future<LRESULT> WindowMessageEvent::expectReply()
@@ -38,6 +40,8 @@ WindowMessageEvent* WindowMessageEvent::takeOver()
     auto* copy = new WindowMessageEvent(m_msg);
     copy->m_reply = std::move(m_reply);
     m_reply.reset();
+    copy->m_done = std::move(m_done);
+    m_done = nullptr;
     return copy;
 }
 

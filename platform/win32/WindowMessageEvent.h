@@ -2,6 +2,7 @@
 
 #include "platform/win32/Win32Types.h"
 #include <QEvent>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -23,12 +24,16 @@ public:
     // Makes this a sent message; the sender waits on the returned future.
     std::future<LRESULT> expectReply();
     void reply(LRESULT result);
-    // A copy that takes over the reply, for handing the message on to another thread.
+    // Runs once when the event goes: after its handler returned, or unhandled.
+    void whenDone(std::function<void()> done) { m_done = std::move(done); }
+    // A copy that takes over the reply and the done call, for handing the message on to
+    // another thread.
     WindowMessageEvent* takeOver();
 
 private:
     MSG m_msg;
     std::optional<std::promise<LRESULT>> m_reply;
+    std::function<void()> m_done;
 };
 
 } // namespace win32

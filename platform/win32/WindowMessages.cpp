@@ -34,6 +34,13 @@ QObject* objectOf(HWND hwnd)
     return WindowTable::instance().objectOf(hwnd);
 }
 
+BOOL postMessageUntilHandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::function<void()> done)
+{
+    auto event = std::make_unique<WindowMessageEvent>(makeMessage(hwnd, message, wParam, lParam));
+    event->whenDone(std::move(done));
+    return WindowTable::instance().post(hwnd, std::move(event)) ? TRUE : FALSE;
+}
+
 } // namespace win32
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

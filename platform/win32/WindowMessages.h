@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/win32/Win32Types.h"
+#include <functional>
 
 class QObject;
 
@@ -14,6 +15,11 @@ HWND handleOf(QObject* object);
 
 // The live object behind a handle, or nullptr. Only for the thread that owns the object.
 QObject* objectOf(HWND hwnd);
+
+// PostMessage for parameters that point to data the sender keeps for the target: done runs
+// exactly once, after the target's handler returned, when the message is dropped because
+// the target died first, or before this returns false for a dead handle. Any thread.
+BOOL postMessageUntilHandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::function<void()> done);
 
 } // namespace win32
 

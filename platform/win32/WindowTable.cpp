@@ -53,12 +53,17 @@ HWND WindowTable::nextHandle()
     return m_lastHandle;
 }
 
+// The port is the object's child, so that moving the object to another thread moves the
+// port with it, messages still queued included: delivery always runs on the object's
+// current thread, and a sender never waits for the thread it came from.
 MessagePort* WindowTable::createPort(HWND hwnd, QObject* object)
 {
     auto* port = new MessagePort(hwnd, object);
     QThread* targetThread = object->thread();
     if (targetThread && targetThread != port->thread())
         port->moveToThread(targetThread);
+    if (port->thread() == targetThread)
+        port->setParent(object);
     // Direct: the handle must die inside the destructor, on whatever thread runs it.
     QObject::connect(object, &QObject::destroyed, port, [this, hwnd] { forget(hwnd); }, Qt::DirectConnection);
     return port;
@@ -77,6 +82,9 @@ void WindowTable::forget(HWND hwnd)
         m_ports.erase(found);
         port->forgetTarget();
     }
+    // Out of the dying object's children, which it would delete even while the port is
+    // still handing a message over.
+    port->setParent(nullptr);
     // Deleting the port removes the messages still queued to it. While it is handing one
     // over (the handler deleted its own object) it must outlive that call.
     if (port->thread() == QThread::currentThread() && !port->isDelivering())

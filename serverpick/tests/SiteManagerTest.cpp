@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -507,3 +508,40 @@ TEST_F(SiteManager, MarksShowBothChosenSitesAfterASpeedTest)
 }
 
 } // namespace
+
+// A changed list that cannot be written is told, and the file keeps every byte it had.
+TEST_F(SiteManager, AWriteThatFailsIsToldAndTheFileKept)
+{
+    struct FailCase { const char* label; bool vanish; };
+    const FailCase cases[] = {{"read-only file", false}, {"file removed meanwhile", true}};
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString file = QString::fromStdString(path);
+        QFile original(file);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        open();
+        child<QCheckBox>("ckBox_MFast")->click();
+        child<QCheckBox>("ckBox_TFast")->click();
+        if (c.vanish)
+            ASSERT_TRUE(QFile::rename(file, file + ".away"));
+        else
+            QFile::setPermissions(file, QFile::ReadOwner);
+        sitetest::MessageBoxAnswerer boxes;
+        bool tradeChanged = false;
+        bool marketChanged = false;
+        save(tradeChanged, marketChanged);
+        EXPECT_TRUE(tradeChanged);
+        EXPECT_TRUE(marketChanged);
+        EXPECT_EQ(boxes.texts(),
+                  QStringList(QString::fromUtf8("站点文件无法写入，交易站点和行情站点设置未能保存，站点文件保持原样！")));
+        if (c.vanish)
+            ASSERT_TRUE(QFile::rename(file + ".away", file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), before);
+        original.close();
+        dialog.reset();
+    }
+}

@@ -3,6 +3,7 @@
 #include "platform/win32/CodePage.h"
 #include "serverpick/TZSiteSetApi.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -407,6 +408,50 @@ TEST_F(SiteSetStore, ALongNameIsCutOnACharacterBoundary)
     const auto again = loadMarket(path);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(std::string(again[0].Name, 128), gbk(name.substr(0, 64 * 3).c_str()));   // 64 characters, no NUL
+}
+
+// Files that once made the XML reader read past its buffer, ask for 2^63 bytes or run out of
+// stack: each is a plain failure, the store keeps what it had and the process goes on.
+TEST_F(SiteSetStore, BrokenFilesAreRefusedAndTheStoreKeepsItsSettings)
+{
+    struct BrokenCase { const char* label; QByteArray bytes; bool folder; };
+    QByteArray nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<a>";
+    const BrokenCase cases[] = {
+        {"ends inside a multi-byte character", QByteArray("<o>\xE8"), false},
+        {"BOM, then ends inside a multi-byte character", QByteArray("\xEF\xBB\xBF<e>\xD9"), false},
+        {"nested 100000 deep", nested, false},
+        {"a path naming a folder", QByteArray(), true},
+    };
+    ASSERT_EQ(TZ_UpdateMarketSiteConfig(false), -4);   // a switch the store now holds
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString broken = folder.file(c.folder ? "sites.d" : "broken.xml");
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(broken));
+        } else {
+            QFile file(broken);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        const std::string brokenPath = broken.toStdString();
+        char* records = nullptr;
+        int count = 0;
+        EXPECT_EQ(TZ_GetMarketSiteInfo(records, count, brokenPath.c_str(), false), -1);
+        EXPECT_EQ(records, nullptr);
+        EXPECT_EQ(TZ_GetTradeSiteInfo(records, count, brokenPath.c_str(), false), -1);
+        bool fastest = true;
+        TZ_GetMarketSiteConfig(fastest);
+        EXPECT_FALSE(fastest);
+        if (!c.folder) {
+            QFile file(broken);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.bytes);
+        }
+    }
+    // nested as deep as a real list, a file still loads
+    EXPECT_FALSE(loadMarket(path).empty());
 }
 
 } // namespace

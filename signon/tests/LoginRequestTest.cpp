@@ -416,3 +416,64 @@ TEST_F(LoginRequestTest, LongFailureTextsWrapInTheErrorLine)
         EXPECT_EQ(line->maximumHeight(), c.height);
     }
 }
+
+namespace {
+
+// An account logged in through the dialog whose link the test breaks and restores.
+class LoginAcrossALostLinkTest : public LoginRequestTest
+{
+protected:
+    int logInNormal()
+    {
+        auto dialog = linkedDialog();
+        enter(*dialog, "880001", "111111");
+        clickLogin(*dialog);
+        EXPECT_TRUE(advanceUntil([&] { return dialog->loginResult() == 1; })) << errorLine(*dialog).toStdString();
+        return dialog->siteChoice().tradeServerId;
+    }
+
+    // Drops the link, lets the worker link again, and waits for the new login's answer.
+    void loseAndRestoreLink(int server)
+    {
+        ASSERT_TRUE(sim::SimExchange::instance().dropLink(tradelink::linkOf(server)));
+        advance(tradelink::relinkIntervalMs);
+        ASSERT_TRUE(testkit::processEventsUntil([&] {
+            advance(5);
+            int state = 0;
+            return TZ_DCTradeGetServerState(server, state) == 0 && state == TZDCTRADE_STATE_CONNECTED;
+        }));
+    }
+};
+
+} // namespace
+
+TEST_F(LoginAcrossALostLinkTest, AccountIsLoggedInAgainWithoutADialog)
+{
+    const int server = logInNormal();
+    const sim::SessionId first = tradelink::sessionOf(server);
+    loseAndRestoreLink(server);
+    EXPECT_TRUE(loggedIn(10111, "880001"));
+    EXPECT_NE(tradelink::sessionOf(server), 0u);
+    EXPECT_NE(tradelink::sessionOf(server), first);
+    // the type counts as logged in: no dialog for it
+    KZ_QLoginDialog again;
+    EXPECT_EQ(again.CheckLoginMode(LOGIN_NORMAL), 1);
+}
+
+TEST_F(LoginAcrossALostLinkTest, RefusedNewLoginLetsTheDialogLogInAgain)
+{
+    const int server = logInNormal();
+    sim::SimExchange::instance().failNextLogin("密码已过期");
+    loseAndRestoreLink(server);
+    EXPECT_FALSE(loggedIn(10111, "880001"));
+    EXPECT_EQ(tradelink::sessionOf(server), 0u);
+
+    auto dialog = openDialog(LOGIN_NORMAL);   // shown: the type is not logged in any more
+    ASSERT_TRUE(waitTradeLinked(*dialog));
+    EXPECT_EQ(dialog->siteChoice().tradeServerId, server);
+    enter(*dialog, "880001", "111111");
+    clickLogin(*dialog);
+    ASSERT_TRUE(advanceUntil([&] { return dialog->loginResult() == 1; })) << errorLine(*dialog).toStdString();
+    EXPECT_TRUE(loggedIn(10111, "880001"));
+    EXPECT_NE(tradelink::sessionOf(server), 0u);
+}

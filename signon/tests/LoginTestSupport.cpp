@@ -225,12 +225,13 @@ void LoginTest::tick(KZ_QLoginDialog& dialog, KZ_QLoginDialog::LoginTimer timer)
     QCoreApplication::sendEvent(&dialog, &event);
 }
 
-void LoginTest::markLoggedIn(int accountType, const char* account)
+void LoginTest::markLoggedIn(int accountType, const char* account, int port, const char* siteName)
 {
     CTZDCTradeServerInfo site;
     std::memset(&site, 0, sizeof site);
     std::strcpy(site.address, "127.0.0.1");
-    site.port = 7801;
+    site.port = port;
+    std::strcpy(site.name, gbk(siteName).c_str());
     site.accountType = accountType;
     const int server = TZ_DCTradeCreateServer(static_cast<TZDCTRADE_TYPE>(accountType), &site, 1, 0);
     CTZTradeAccount record;

@@ -95,8 +95,9 @@ protected:
     // Delivers one tick of a dialog timer at once.
     static void tick(KZ_QLoginDialog& dialog, KZ_QLoginDialog::LoginTimer timer);
 
-    // An account listed as logged in on the trade server of its type (no broker session).
-    void markLoggedIn(int accountType, const char* account);
+    // An account listed as logged in on the trade server of its type (no broker session),
+    // linked to the site of that port and name (UTF-8) of the site list.
+    void markLoggedIn(int accountType, const char* account, int port = 7801, const char* siteName = "");
     static bool loggedIn(int accountType, const char* account);
 
     QString configFolder() const { return folder.path() + "/config"; }

@@ -261,6 +261,26 @@ TEST_F(RememberedAccountsTest, SavingAfterALogin)
     }
 }
 
+// The file holds the account and branch texts as they are: the prompt says no more than
+// that, and nobody but its owner may read the file.
+TEST_F(RememberedAccountsTest, SavedFileIsTheOwnersAloneAndThePromptClaimsNoCipher)
+{
+    writeRecords({record("880001", 10111, '0')});
+    QFile::setPermissions(accountFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    CRememberedAccounts file;
+    file.setPath(path());
+    ASSERT_EQ(file.load(), 0);
+    QString asked;
+    file.saveAfterLogin("880021", 10111, true, QString::fromUtf8("营业部号"), 48, [&](const QString& question) {
+        asked = question;
+        return true;
+    });
+    EXPECT_EQ(asked, QString::fromUtf8("保存账户后，账户信息将保存在客户端安装目录下，请注意保护信息安全！"));
+    const QFile::Permissions ownerGroupOther(0x7077);   // without the bits of the user running the test
+    EXPECT_EQ(QFile::permissions(accountFile()) & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_EQ(readBack().size(), 2u);
+}
+
 TEST_F(RememberedAccountsTest, DialogPreselectsAndRemovesRememberedAccounts)
 {
     writeRecords({record("880001", 10111, '1'), record("880002", 10112, '0', 1, "0002"), record("880004", 10114),

@@ -4,6 +4,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradelink/TradeLink.h"
+#include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "serverpick/TZSiteSetApi.h"
@@ -82,6 +83,25 @@ protected:
         std::memset(&site, 0, sizeof site);
         TZ_DCTradeGetLinkServer(dialog.siteChoice().tradeServerId, site);
         return site;
+    }
+
+    static int serverOfType(int accountType)
+    {
+        CTZDCTradeServerAccountInfo* list = nullptr;
+        int count = 0;
+        int id = -1;
+        TZ_DCTradeGetServerAccoutInfo(list, count, 0, nullptr);
+        for (int i = 0; list && i < count; ++i)
+            if (list[i].accountType == accountType)
+                id = list[i].serverId;
+        TZ_DCTrade_ReleasePointer(list, true);
+        return id;
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // Lets the trade speed test rate the sites.
@@ -188,7 +208,7 @@ TEST_F(SiteChoiceTest, ChangingTheTypeRebuildsTheTradeSites)
 
 TEST_F(SiteChoiceTest, ServerOfALoggedInAccountIsNeitherEndedNorReplaced)
 {
-    markLoggedIn(10111, "880001");
+    markLoggedIn(10111, "880001", 7801, "上海电信交易主站");
     auto dialog = openDialog(LOGIN_NORMAL_STRATEGY);
     ASSERT_TRUE(waitTradeLinked(*dialog));
     CLoginSiteChoice& sites = dialog->siteChoice();
@@ -293,4 +313,43 @@ TEST(SubsystemNameTableTest, DefaultAndCreditSubsystemsMatchTheSiteList)
     EXPECT_FALSE(table.contains("QQ7"));
     EXPECT_TRUE(table.nameOf("QQ7").isEmpty());   // an unlisted code joins with an empty name
     EXPECT_TRUE(table.contains("QQ7"));
+}
+
+// The dialog prefers the site marked in the site list (7801); the logged-in server stands on
+// another one and keeps it, link and all, in every mode that shows the dialog for its type.
+TEST_F(SiteChoiceTest, LoggedInServerKeepsItsSiteWhateverTheDialogPrefers)
+{
+    // LOGIN_ANY with the normal right alone: no free type, the dialog stays on the normal one
+    struct ModeCase { int mode; const char* rights; };
+    const ModeCase cases[] = {{LOGIN_NORMAL_STRATEGY, "1111"}, {LOGIN_NORMAL_SERVICE_A, "1111"}, {LOGIN_ANY, "1000"}};
+    for (const ModeCase& c : cases) {
+        const int mode = c.mode;
+        SCOPED_TRACE(mode);
+        writeRights(c.rights);
+        restartBackEnd();
+        markLoggedIn(10111, "880001", 7802, "深圳联通交易主站");
+        const int server = serverOfType(10111);
+        ASSERT_TRUE(advanceUntil([&] { return tradelink::linkOf(server) != 0; }));
+        const sim::LinkId link = tradelink::linkOf(server);
+        auto dialog = openDialog(mode);
+        ASSERT_TRUE(waitTradeLinked(*dialog));
+        EXPECT_EQ(dialog->siteChoice().tradeServerId, server);
+        EXPECT_EQ(linkedSite(*dialog).port, 7802);
+        EXPECT_EQ(tradelink::linkOf(server), link);
+        EXPECT_TRUE(loggedIn(10111, "880001"));
+        EXPECT_EQ(preferredTradePorts(10111), std::vector<int>{7801});   // the file is left alone
+    }
+}
+
+TEST_F(SiteChoiceTest, ReadOnlySiteListIsToldAndKeptAsItIs)
+{
+    const QString path = configFolder() + "/TZSiteSet.xml";
+    QFile::setPermissions(path, QFile::ReadOwner);
+    const QByteArray before = fileBytes(path);
+    auto dialog = openDialog(LOGIN_ANY);
+    ASSERT_TRUE(waitTradeLinked(*dialog));
+    chooseType(*dialog, "信用账户");   // writes the preferred site again: told once per dialog
+    EXPECT_EQ(boxes.texts(), QStringList(QString::fromUtf8("站点文件无法写入，首选交易站点未能保存！")));
+    EXPECT_EQ(fileBytes(path), before);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }

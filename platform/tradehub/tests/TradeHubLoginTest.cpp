@@ -2,9 +2,13 @@
 #include "include/WindowMessageIds.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/tradehub/CSimFundFunctions.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/FundAnswerRecords.h"
 #include "platform/tradehub/TradeHubRecords.h"
 #include "platform/tradelink/TradeLink.h"
+#include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
@@ -23,6 +27,9 @@ public:
     std::vector<AnswerHead> heads;
 
 protected:
+    // Called while the message is handled, with the head it points to.
+    virtual void received(const AnswerHead& head) { heads.push_back(head); }
+
     bool nativeEvent(const QByteArray& type, void* message, long* result) override
     {
         auto* msg = static_cast<MSG*>(message);
@@ -30,7 +37,7 @@ protected:
             return false;
         AnswerHead head;
         std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
-        heads.push_back(head);
+        received(head);
         *result = 1;
         return true;
     }
@@ -358,4 +365,216 @@ TEST_F(TradeHubLoginTest, MalformedAndUnknownRequests)
     key = CTZ_TradeManager::SendTradeRequest(server, win32::handleOf(&window), zero, 999999, shortRecord, 1, 1,
                                              WM_LOGIN_ANSWER, counts, 5, sizes, 5);
     EXPECT_NE(+awaitAnswer(key).result, 0);
+}
+
+namespace {
+
+// A logged-in normal account whose link the tests break and restore.
+class TradeHubRelinkTest : public TradeHubLoginTest
+{
+protected:
+    void SetUp() override
+    {
+        TradeHubLoginTest::SetUp();
+        CSimFundFunctions::registerInto(CTradeFunctionRouter::instance());
+        server = connectServer(10111);
+        TradeLoginRecord record = tradeLogin("880001", "111111");
+        ASSERT_EQ(+awaitAnswer(send(server, TRADE_FUNC_LOGIN, record)).result, 0);
+        ASSERT_TRUE(listedAsLoggedIn(server, "880001"));
+    }
+
+    void TearDown() override
+    {
+        CTradeFunctionRouter::instance().registerFunction(recordingFunction, nullptr);
+        TradeHubLoginTest::TearDown();
+    }
+
+    void dropLink()
+    {
+        ASSERT_TRUE(sim::SimExchange::instance().dropLink(tradelink::linkOf(server)));
+        advance(5);
+        ASSERT_EQ(state(server), TZDCTRADE_STATE_LOST);
+    }
+
+    // The worker relinks on its own thread once the relink time has come.
+    bool awaitState(int wanted)
+    {
+        advance(tradelink::relinkIntervalMs);
+        return testkit::processEventsUntil([&] {
+            advance(5);
+            return state(server) == wanted;
+        });
+    }
+
+    std::int64_t sendAs(int functionId)
+    {
+        CTZTradeAccount account;
+        std::memset(&account, 0, sizeof account);
+        std::strcpy(account.fundAccount, "880001");
+        char record[16] = {};
+        int counts[5] = {1, 0, 0, 0, 0};
+        int sizes[5] = {sizeof record, 0, 0, 0, 0};
+        return CTZ_TradeManager::SendTradeRequest(server, win32::handleOf(&window), account, functionId, record, 1, 1,
+                                                  WM_LOGIN_ANSWER, counts, 5, sizes, 5);
+    }
+
+    // A stand-in for an order function: counts what reaches the back end.
+    void installRecordingFunction()
+    {
+        CTradeFunctionRouter::instance().registerFunction(
+            recordingFunction, [this](const TradeRequest&, CTradeFunctionRouter::Reply reply) {
+                ++sentToBackEnd;
+                reply(TradeAnswer());
+            });
+    }
+
+    static constexpr int recordingFunction = 119999;
+    int server = -1;
+    int sentToBackEnd = 0;
+};
+
+} // namespace
+
+TEST_F(TradeHubRelinkTest, LoggedInAccountTradesAgainAfterTheLinkCameBack)
+{
+    const sim::SessionId before = tradelink::sessionOf(server);
+    dropLink();
+    // while the link is down the account stays listed, being logged in again
+    EXPECT_TRUE(listedAsLoggedIn(server, "880001"));
+    EXPECT_EQ(tradelink::sessionOf(server), 0u);
+    ASSERT_TRUE(awaitState(TZDCTRADE_STATE_CONNECTED));
+    EXPECT_TRUE(listedAsLoggedIn(server, "880001"));
+    EXPECT_NE(tradelink::sessionOf(server), 0u);
+    EXPECT_NE(tradelink::sessionOf(server), before);
+
+    const AnswerHead head = awaitAnswer(sendAs(TRADE_FUNC_STOCK_FUNDS));
+    EXPECT_EQ(+head.result, 0) << win32::gbkToUtf8(head.failText);
+    CTZStockAnsFun0301 funds;
+    EXPECT_TRUE(fetch(server, TRADE_FUNC_STOCK_FUNDS, 0, head.requestKey, funds));
+}
+
+TEST_F(TradeHubRelinkTest, RefusedNewLoginLeavesTheAccountLoggedOut)
+{
+    dropLink();
+    sim::SimExchange::instance().failNextLogin("密码已修改");
+    ASSERT_TRUE(awaitState(TZDCTRADE_STATE_CONNECTED));
+    EXPECT_FALSE(listedAsLoggedIn(server, "880001"));
+    EXPECT_EQ(tradelink::sessionOf(server), 0u);
+    EXPECT_NE(+awaitAnswer(sendAs(TRADE_FUNC_STOCK_FUNDS)).result, 0);
+
+    // the server is free for a new login of the account
+    TradeLoginRecord record = tradeLogin("880001", "111111");
+    EXPECT_EQ(+awaitAnswer(send(server, TRADE_FUNC_LOGIN, record)).result, 0);
+    EXPECT_TRUE(listedAsLoggedIn(server, "880001"));
+}
+
+TEST_F(TradeHubRelinkTest, RequestWhileTheLinkIsDownIsRefusedAtOnceAndNeverSentLater)
+{
+    installRecordingFunction();
+    dropLink();
+    const std::int64_t key = sendAs(recordingFunction);
+    testkit::processEvents();
+    // answered without time moving on: nothing waits for the link
+    bool answered = false;
+    for (const AnswerHead& head : window.heads) {
+        if (head.requestKey != key)
+            continue;
+        answered = true;
+        EXPECT_NE(+head.result, 0);
+        EXPECT_EQ(std::string(head.failText), gbk("交易连接已断开或账户未登录，请求未发送"));
+    }
+    EXPECT_TRUE(answered);
+    ASSERT_TRUE(awaitState(TZDCTRADE_STATE_CONNECTED));
+    advance(tradelink::refreshIntervalMs);
+    EXPECT_EQ(sentToBackEnd, 0);
+
+    // once logged in again the same function goes out
+    EXPECT_EQ(+awaitAnswer(sendAs(recordingFunction)).result, 0);
+    EXPECT_EQ(sentToBackEnd, 1);
+}
+
+TEST_F(TradeHubRelinkTest, LatestAnswersOfALostSessionAreNotHandedOut)
+{
+    const AnswerHead head = awaitAnswer(sendAs(TRADE_FUNC_STOCK_FUNDS));
+    ASSERT_EQ(+head.result, 0);
+    CTZStockAnsFun0301 funds;
+    ASSERT_TRUE(fetch(server, TRADE_FUNC_STOCK_FUNDS, 0, 0, funds));
+    dropLink();
+    EXPECT_FALSE(fetch(server, TRADE_FUNC_STOCK_FUNDS, 0, 0, funds));
+    ASSERT_TRUE(awaitState(TZDCTRADE_STATE_CONNECTED));
+    // a new session has no latest answer until it is asked again
+    EXPECT_FALSE(fetch(server, TRADE_FUNC_STOCK_FUNDS, 0, 0, funds));
+    // the answer of a key stays readable by its key
+    EXPECT_TRUE(fetch(server, TRADE_FUNC_STOCK_FUNDS, 0, head.requestKey, funds));
+}
+
+namespace {
+
+// A window that reads its login answer's blocks while it handles the message, as the
+// login dialog does.
+class ReadingWindow : public AnswerWindow
+{
+public:
+    int serverId = -1;
+    int handled = 0;
+    bool accountRead = false;
+
+protected:
+    void received(const AnswerHead& head) override
+    {
+        CTZTradeAccount zero{};
+        char* data = nullptr;
+        int count = 0;
+        accountRead = CTZ_TradeManager::GetTradeResponse(serverId, zero, head.id, data, count, 0, LOGIN_PART_ACCOUNT,
+                                                         head.requestKey, false) == 0
+            && data && count == 1 && std::strcmp(data + TRADE_ACCOUNT_TEXT_OFFSET, "880001") == 0;
+        CTZ_TradeManager::TZ_ReleasePointer(data, true);
+        ++handled;
+    }
+};
+
+} // namespace
+
+TEST_F(TradeHubLoginTest, AnswerHeadOutlivesAThousandNewerAnswers)
+{
+    const int server = connectServer(10111);
+    ReadingWindow reader;
+    reader.serverId = server;
+    TradeLoginRecord record = tradeLogin("880001", "111111");
+    CTZTradeAccount zero{};
+    int counts[5] = {1, 0, 0, 0, 0};
+    int sizes[5] = {sizeof record, 0, 0, 0, 0};
+    CTZ_TradeManager::SendTradeRequest(server, win32::handleOf(&reader), zero, TRADE_FUNC_LOGIN,
+                                       reinterpret_cast<char*>(&record), 1, 1, WM_LOGIN_ANSWER, counts, 5, sizes, 5);
+    // the answer comes on the exchange's step; the window hears of it only later
+    for (int i = 0; i < 40; ++i)
+        sim::SimExchange::instance().step(5);
+    CTradeAnswerStore& answers = CTradeFunctionRouter::instance().answers();
+    for (int i = 0; i < 1000; ++i)
+        answers.put(server, TRADE_FUNC_STOCK_FUNDS, 0, TradeAnswer());
+    ASSERT_EQ(reader.handled, 0);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return reader.handled == 1; }));
+    EXPECT_TRUE(reader.accountRead);
+    // handled: the head is an ordinary old answer again and goes with the next ones
+    EXPECT_LE(answers.size(), 512u);
+}
+
+TEST_F(TradeHubLoginTest, AnswerOfAWindowThatDiedIsLetGo)
+{
+    const int server = connectServer(10111);
+    CTradeAnswerStore& answers = CTradeFunctionRouter::instance().answers();
+    answers.clear();
+    {
+        ReadingWindow reader;
+        char record[16] = {};
+        CTZTradeAccount zero{};
+        int counts[5] = {1, 0, 0, 0, 0};
+        int sizes[5] = {sizeof record, 0, 0, 0, 0};
+        for (int i = 0; i < 600; ++i)
+            CTZ_TradeManager::SendTradeRequest(server, win32::handleOf(&reader), zero, 999999, record, 1, 1,
+                                               WM_LOGIN_ANSWER, counts, 5, sizes, 5);
+        EXPECT_EQ(answers.size(), 600u);   // every one waits for the window
+    }
+    answers.put(server, TRADE_FUNC_STOCK_FUNDS, 0, TradeAnswer());
+    EXPECT_LE(answers.size(), 512u);
 }

@@ -401,3 +401,24 @@ TEST_F(TradeLink, TheAutomaticRefreshQueriesTheLoggedInAccount)
 }
 
 } // namespace
+
+// Trading goes on over the link of a logged-in account: a new site list for its type, as a
+// login dialog gives one, neither ends nor moves it.
+TEST_F(TradeLink, ServerOfALoggedInAccountKeepsItsLinkAndSite)
+{
+    CTZDCTradeServerInfo site = tradeSite(7802);
+    const int id = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
+    advance(80);
+    ASSERT_EQ(state(id), TZDCTRADE_STATE_CONNECTED);
+    const sim::LinkId link = tradelink::linkOf(id);
+    char account[TRADE_ACCOUNT_RECORD_SIZE] = {};
+    std::strcpy(account + TRADE_ACCOUNT_TEXT_OFFSET, "880001");
+    ASSERT_TRUE(tradelink::setLoggedIn(id, 0, account));
+
+    CTZDCTradeServerInfo preferred[] = {tradeSite(7801), tradeSite(7802)};
+    EXPECT_EQ(TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, preferred, 2, 0), id);
+    advance(80);
+    EXPECT_EQ(state(id), TZDCTRADE_STATE_CONNECTED);
+    EXPECT_EQ(linkedPort(id), 7802);
+    EXPECT_EQ(tradelink::linkOf(id), link);
+}

@@ -1,7 +1,11 @@
 #include "TestChild.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/CrashReport.h"
 #include <gtest/gtest.h>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <csignal>
 #include <sys/wait.h>
 
@@ -69,4 +73,25 @@ TEST(CrashReport, LaterInstallReplacesThePath)
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_TRUE(readReport(second).contains("signal 11 (SIGSEGV)"));
+}
+
+// The name carries the time of the crash, formed in the handler, not that of the install.
+TEST(CrashReport, ReportNameCarriesTheTimeOfTheCrash)
+{
+    testkit::TempFolder folder;
+    const std::string pattern = folder.file("deskhost").toStdString() + win32::crashTimeMark + ".dmp";
+    const QDateTime installed = QDateTime::currentDateTime();
+    const int status = TestChild::runForStatus({"crash-after", "2100", "abort", pattern});
+    const QDateTime after = QDateTime::currentDateTime();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList reports = QDir(folder.path()).entryList({"*.dmp"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    const QRegularExpressionMatch name = QRegularExpression("^deskhost(\\d{14})\\.dmp$").match(reports.first());
+    ASSERT_TRUE(name.hasMatch()) << reports.first().toStdString();
+    const QDateTime stamp = QDateTime::fromString(name.captured(1), "yyyyMMddhhmmss");
+    ASSERT_TRUE(stamp.isValid());
+    // whole seconds: at least two after the second of the install
+    EXPECT_GE(stamp, installed.addMSecs(-installed.time().msec()).addSecs(2));
+    EXPECT_LE(stamp, after);
+    EXPECT_TRUE(readReport(folder.file(reports.first())).contains("signal 6 (SIGABRT)"));
 }

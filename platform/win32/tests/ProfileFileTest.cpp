@@ -214,6 +214,31 @@ TEST(ProfileFile, FileWithUnixLineEndsKeepsThem)
     EXPECT_EQ(readBytes(path), expected);
 }
 
+// Whatever ends the lines, a write changes its own key only and reads back.
+TEST(ProfileFile, WriteAfterLinesEndedByALoneCarriageReturnReadsBack)
+{
+    struct LoneCrCase { const char* name; QByteArray before; QByteArray after; };
+    const LoneCrCase cases[] = {
+        {"last line ends with CR", "[S]\r\na=1\r", "[S]\r\na=1\rb=2\r"},
+        {"every line ends with CR", "[S]\ra=1\r[T]\rc=3\r", "[S]\ra=1\rb=2\r[T]\rc=3\r"},
+        {"CR in the middle of CRLF lines", "[S]\r\na=1\rx=9\r\n", "[S]\r\na=1\rx=9\r\nb=2\r\n"},
+    };
+    for (const LoneCrCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempFolder folder;
+        const QString path = folder.file("cr.ini");
+        writeBytes(path, c.before);
+        const QByteArray name = path.toUtf8();
+        ASSERT_TRUE(WritePrivateProfileStringA("S", "b", "2", name.constData()));
+        EXPECT_EQ(readBytes(path), c.after);
+        char buffer[16];
+        EXPECT_EQ(GetPrivateProfileStringA("S", "a", "", buffer, sizeof(buffer), name.constData()), 1u);
+        EXPECT_STREQ(buffer, "1");
+        EXPECT_EQ(GetPrivateProfileStringA("S", "b", "", buffer, sizeof(buffer), name.constData()), 1u);
+        EXPECT_STREQ(buffer, "2");
+    }
+}
+
 TEST(ProfileFile, NewFileIsCreatedWithWindowsLineEnds)
 {
     testkit::TempFolder folder;

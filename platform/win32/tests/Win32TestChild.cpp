@@ -7,6 +7,7 @@
 //   where FILE                      writes its current folder and $WIN32_TEST_VALUE to FILE
 //   crash KIND REPORT [REPORT2]     installs the crash report (then REPORT2) and crashes:
 //                                   segv, abort or stack (overflow)
+//   crash-after MS KIND REPORT      the same, MS milliseconds after the install
 #include "platform/win32/CrashReport.h"
 #include "platform/win32/NamedMutex.h"
 #include <chrono>
@@ -80,13 +81,15 @@ int recurse(int depth)
     return deeper ? recurse(depth + 1) + frame[0] : 0;
 }
 
-int crash(const char* kind, const char* report, const char* report2)
+int crash(const char* kind, const char* report, const char* report2, int delayMs = 0)
 {
     rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     win32::installCrashReport(report);
     if (report2)
         win32::installCrashReport(report2);
+    // the wall clock of the crash, which no test clock can stand in for inside the handler
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     if (std::strcmp(kind, "segv") == 0)
         writeToBadAddress();
     else if (std::strcmp(kind, "abort") == 0)
@@ -117,6 +120,8 @@ int main(int argc, char** argv)
         return ::fcntl(std::atoi(argv[2]), F_GETFD) == -1 ? 0 : 1;
     if (role == "where")
         return writeWhere(argv[2]);
+    if (role == "crash-after" && argc >= 5)
+        return crash(argv[3], argv[4], nullptr, std::atoi(argv[2]));
     if (role == "crash" && argc >= 4)
         return crash(argv[2], argv[3], argc >= 5 ? argv[4] : nullptr);
     return 100;

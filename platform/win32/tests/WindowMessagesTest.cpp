@@ -349,7 +349,7 @@ TEST(WindowMessages, ObjectMovedToAnotherThreadGetsItsMessagesThere)
     worker.start();
     receiver->moveToThread(&worker);
 
-    // The first message finds the port still on the GUI thread, which hands it on.
+    // The port moved with the object: every message is handled on the worker.
     ASSERT_TRUE(PostMessage(hwnd, WM_TEST, 1, 0));
     ASSERT_TRUE(testkit::processEventsUntil([&] { return !log.empty(); }));
     std::atomic<LRESULT> result{0};
@@ -393,4 +393,80 @@ TEST(Threads, CurrentThreadIdIsStablePerThread)
     }).join();
     EXPECT_NE(other, mine);
     EXPECT_EQ(other, otherAgain);
+}
+
+namespace {
+
+// A receiver for the thread tests: what reached it, and on which thread, without a lock.
+class ThreadReceiver : public QObject, public win32::MessageReceiver
+{
+public:
+    std::atomic<int> handled{0};
+    std::atomic<QThread*> lastThread{nullptr};
+
+    bool onWindowMessage(const MSG& msg, LRESULT* result) override
+    {
+        lastThread = QThread::currentThread();
+        *result = answerFor(msg);
+        ++handled;
+        return true;
+    }
+};
+
+bool waitHandled(const ThreadReceiver& receiver, int count)
+{
+    for (int i = 0; i < 2500 && receiver.handled.load() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return receiver.handled.load() == count;
+}
+
+} // namespace
+
+// The trading modules' workers take their handles in their constructors and are then moved:
+// the GUI thread they left runs no event loop here, so nothing may depend on it.
+TEST(WindowMessages, DeliveryFollowsAnObjectMovedAfterItTookItsHandle)
+{
+    auto* receiver = new ThreadReceiver;
+    const HWND hwnd = win32::handleOf(receiver);
+    ASSERT_TRUE(PostMessage(hwnd, WM_TEST, 1, 0));   // queued before the move
+    QThread worker;
+    worker.start();
+    receiver->moveToThread(&worker);
+
+    ASSERT_TRUE(PostMessage(hwnd, WM_TEST, 2, 0));
+    std::atomic<LRESULT> fromThird{0};
+    std::thread sender([&] { fromThird = SendMessage(hwnd, WM_TEST, 3, 0); });
+    sender.join();
+    EXPECT_EQ(fromThird.load(), 10);
+    EXPECT_EQ(SendMessage(hwnd, WM_TEST, 4, 0), 13);   // from the thread it left
+    EXPECT_TRUE(waitHandled(*receiver, 4));
+    EXPECT_EQ(receiver->lastThread.load(), &worker);
+
+    QMetaObject::invokeMethod(receiver, [receiver] { delete receiver; }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST(WindowMessages, DoneRunsOnceAfterTheHandlerOrWhenTheMessageIsDropped)
+{
+    std::vector<Received> log;
+    auto* widget = new RecordingWidget(&log);
+    const HWND hwnd = win32::handleOf(widget);
+    int done = 0;
+    ASSERT_TRUE(win32::postMessageUntilHandled(hwnd, WM_TEST, 1, 0, [&] {
+        ++done;
+        EXPECT_EQ(log.size(), 1u);   // after the handler, not before
+    }));
+    EXPECT_EQ(done, 0);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return done == 1; }));
+
+    ASSERT_TRUE(win32::postMessageUntilHandled(hwnd, WM_TEST, 2, 0, [&] { ++done; }));
+    delete widget;   // dropped unhandled
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(win32::postMessageUntilHandled(hwnd, WM_TEST, 3, 0, [&] { ++done; }));
+    EXPECT_EQ(done, 3);
+    testkit::processEvents();
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(log.size(), 1u);
 }

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "viewkit/record/RecordBlock.h"
+#include "viewkit/record/RecordValueFormat.h"
+#include "viewkit/table/TableRoles.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QModelIndex>
+
+// What both record tables do with their block: replace it keeping the check marks, empty it,
+// count its rows and find a column's field in a record. Base is the table model the record
+// table derives from (the generic or the plug-ins' one).
+template <class Base>
+class RecordTableModel : public Base
+{
+public:
+    using Base::Base;
+
+    void clearModelData() override
+    {
+        this->beginResetModel();
+        m_records.clear();
+        this->m_checkStates.clear();
+        this->endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_records.count();
+    }
+
+    // Display text, background, text colour and raw (sort) value of a cell.
+    QVariant getModelData(const QModelIndex& index, int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+            return getTcModelDisplayData(index);
+        case Qt::BackgroundRole:
+            return getTcModelBackgroundData(index);
+        case Qt::ForegroundRole:
+            return getTcModelColorData(index);
+        case TableRole::RawValue:
+            return getTcModelRawData(index);
+        default:
+            return {};
+        }
+    }
+
+    virtual QVariant getTcModelRawData(const QModelIndex& index) const = 0;
+    virtual QVariant getTcModelDisplayData(const QModelIndex& index) const = 0;
+    virtual QVariant getTcModelColorData(const QModelIndex& index) const = 0;
+    // The fill of Background cells: 240, 153, 153.
+    virtual QVariant getTcModelBackgroundData(const QModelIndex&) const
+    {
+        return RecordValueFormat::backgroundColour();
+    }
+
+    // The same byte length reports every cell changed, another one resets; checks are kept.
+    void setByteData(const QByteArray& data)
+    {
+        this->reloadKeepingChecks(data.size() == m_records.bytes().size(),
+                                  [&]() { m_records.setBytes(data); });
+    }
+
+    // Copies count records; missing data or a count below 1 empties the table.
+    void setByteData(const char* data, int count)
+    {
+        const QByteArray records = m_records.copyOfRecords(data, count);
+        if (records.isEmpty())
+            clearModelData();
+        else
+            setByteData(records);
+    }
+
+protected:
+    bool isDeclaredCell(int row, int column) const
+    {
+        return m_records.isValid(row) && column >= 0 && column < m_offsets.size();
+    }
+
+    RecordField fieldOf(int row, int column) const
+    {
+        if (!isDeclaredCell(row, column))
+            return RecordField();
+        return m_records.field(row, m_offsets.at(column), m_sizes.value(column, 0));
+    }
+
+    // The presentation code of a declared column, 0 for any other column.
+    int columnCode(int column) const { return m_columnCodes.value(column, 0); }
+
+    RecordBlock m_records;
+    QList<int> m_offsets;   // one per declared column, the filler has none
+    QList<int> m_sizes;
+    QList<int> m_columnCodes;   // the type code or the show type of each declared column
+};
