@@ -100,11 +100,7 @@ void CMaintianFutureSnapShot::OnRspData(const MDAPI_AnsHead* head, const MDAPI_A
 
 void CMaintianFutureSnapShot::NotifyCodeWnd(const std::vector<std::string>& keys, HWND hwnd)
 {
-    if (hwnd != 0) {
-        PostNotify(hwnd);
-        return;
-    }
-    for (HWND window : m_engine.WindowsOf(keys))
+    for (HWND window : m_engine.NotifyTargets(keys, hwnd))
         PostNotify(window);
 }
 

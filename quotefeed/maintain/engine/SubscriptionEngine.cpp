@@ -86,16 +86,29 @@ SubscriptionEngine::SubscriptionEngine(CTZ_MarketMaintian& owner, SubscriptionPo
     m_policy.Attach(&owner, this);
 }
 
+namespace {
+
+void ReadCodeRecord(const SubscriptionPolicy::CodeRecord& shape, const char* codes, int index, std::string& code,
+                    int& market)
+{
+    const char* record = codes + static_cast<std::size_t>(index) * shape.stride;
+    code = recordtext::Of(record + shape.codeOffset, shape.codeWidth);
+    std::int32_t raw = 0;
+    std::memcpy(&raw, record + shape.marketOffset, sizeof(raw));
+    market = CTZ_MarketMaintian::ConvertReqMarket(raw);
+}
+
+} // namespace
+
 std::vector<SubscriptionEngine::Entry> SubscriptionEngine::ReadRequestCodes(const char* codes, int count) const
 {
     std::vector<Entry> entries;
     for (int i = 0; codes && i < count; ++i) {
-        STTZ_SecurityCode record;
-        std::memcpy(&record, codes + static_cast<std::size_t>(i) * sizeof(record), sizeof(record));
-        const int market = CTZ_MarketMaintian::ConvertReqMarket(record.market);
+        std::string code;
+        int market = -1;
+        ReadCodeRecord(m_policy.codeRecord, codes, i, code, market);
         if (!m_policy.AcceptsMarket(market))
             continue;
-        const std::string code = recordtext::Of(record.code);
         const std::string key = CTZ_MarketMaintian::CodeKey(code.c_str(), market);
         MarketCodeItem item;
         if (!m_policy.FindTableCode(key, &item))
@@ -109,11 +122,11 @@ std::vector<std::string> SubscriptionEngine::ReadRequestKeys(const char* codes, 
 {
     std::vector<std::string> keys;
     for (int i = 0; codes && i < count; ++i) {
-        STTZ_SecurityCode record;
-        std::memcpy(&record, codes + static_cast<std::size_t>(i) * sizeof(record), sizeof(record));
-        const int market = CTZ_MarketMaintian::ConvertReqMarket(record.market);
+        std::string code;
+        int market = -1;
+        ReadCodeRecord(m_policy.codeRecord, codes, i, code, market);
         if (m_policy.AcceptsMarket(market))
-            keys.push_back(CTZ_MarketMaintian::CodeKey(recordtext::Of(record.code).c_str(), market));
+            keys.push_back(CTZ_MarketMaintian::CodeKey(code.c_str(), market));
     }
     return keys;
 }
@@ -402,8 +415,9 @@ bool SubscriptionEngine::ResendAll()
     for (const Entry& entry : entries)
         items.push_back(entry.second);
     const SubscriptionPolicy::Levels& levels = m_policy.levels;
+    const SubscriptionPolicy::Texts& texts = m_policy.texts();
     const int result = subscribes ? Send(MDAPI_SUB_NEW, RESUBSCRIBE_IDENTITY, items, levels.sent, levels.refused,
-                                         levels.codeLine, m_policy.texts().subscribeLine)
+                                         levels.codeLine, texts.resendLine ? texts.resendLine : texts.subscribeLine)
                                   : m_policy.SendAll(items);
     if (result == 0)
         return true;
@@ -536,6 +550,13 @@ std::vector<HWND> SubscriptionEngine::WindowsOf(const std::vector<std::string>& 
 std::vector<HWND> SubscriptionEngine::LiveWindows() const
 {
     return WindowsOf({});
+}
+
+std::vector<HWND> SubscriptionEngine::NotifyTargets(const std::vector<std::string>& keys, HWND hwnd) const
+{
+    if (hwnd != 0)
+        return {hwnd};
+    return WindowsOf(keys);
 }
 
 bool SubscriptionEngine::HasWindow(HWND hwnd) const

@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Types.h"
 #include "quotefeed/MarketLog.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -30,6 +31,17 @@ public:
         // The texts of an accepted and a refused call; null: the API's name.
         const char* sentText = nullptr;
         const char* refusedText = nullptr;
+        // Per code sent by the re-request after a reconnect; null: subscribeLine.
+        const char* resendLine = nullptr;
+    };
+
+    // Where a caller's code record holds its code and market.
+    struct CodeRecord
+    {
+        std::size_t stride = 136;        // the snapshot requests' STTZ_SecurityCode
+        std::size_t codeOffset = 0;
+        std::size_t codeWidth = 24;
+        std::size_t marketOffset = 120;
     };
 
     struct Levels
@@ -49,6 +61,7 @@ public:
     int marketClass() const { return m_marketClass; }
     int subDataType() const { return m_subDataType; }
     Levels levels;
+    CodeRecord codeRecord;
 
     // Whether a caller's code of this (converted) market belongs to the cache: by default the
     // markets of the market class (stock: Shenzhen and Shanghai; futures: the four exchanges;
@@ -134,7 +147,7 @@ public:
     SubscriptionEngine(const SubscriptionEngine&) = delete;
     SubscriptionEngine& operator=(const SubscriptionEngine&) = delete;
 
-    // The codes of a caller's code records (136 bytes each) that the cache takes, with their
+    // The codes of a caller's code records (the policy's shape) that the cache takes, with their
     // table items (a bare item when the table lacks the code).
     std::vector<Entry> ReadRequestCodes(const char* codes, int count) const;
     std::vector<std::string> ReadRequestKeys(const char* codes, int count) const;
@@ -175,6 +188,8 @@ public:
     // every registered window. Only live windows.
     std::vector<HWND> WindowsOf(const std::vector<std::string>& keys) const;
     std::vector<HWND> LiveWindows() const;
+    // Whom to tell: the given window alone, else WindowsOf(keys).
+    std::vector<HWND> NotifyTargets(const std::vector<std::string>& keys, HWND hwnd) const;
     bool HasWindow(HWND hwnd) const;
     bool Find(const std::string& key, MarketCodeItem* item) const;
     bool Empty() const;
