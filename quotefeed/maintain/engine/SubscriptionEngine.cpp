@@ -81,7 +81,7 @@ int SubscriptionPolicy::Service() const
 }
 
 SubscriptionEngine::SubscriptionEngine(CTZ_MarketMaintian& owner, SubscriptionPolicy& policy)
-    : m_owner(owner), m_policy(policy)
+    : m_owner(owner), m_policy(policy), m_retryStamp(CTZ_MarketMaintian::ClockNow())
 {
     m_policy.Attach(&owner, this);
 }
@@ -162,15 +162,47 @@ SubscriptionEngine::Registered SubscriptionEngine::Register(HWND hwnd, const std
     return result;
 }
 
-int SubscriptionEngine::Send(int subType, std::int64_t identity, const std::vector<MarketCodeItem>& items, int okLevel,
-                             int refusedLevel, int lineLevel, const char* line)
+int SubscriptionEngine::Send(Call call, int subType, std::int64_t identity, const std::vector<MarketCodeItem>& items)
 {
     const SubscriptionPolicy::Texts& texts = m_policy.texts();
+    const SubscriptionPolicy::Levels& levels = m_policy.levels;
+    const auto either = [](const char* own, const char* common) { return own ? own : common; };
+    int okLevel = levels.sent;
+    int refusedLevel = levels.refused;
+    int lineLevel = levels.codeLine;
+    const char* line = texts.subscribeLine;
+    const char* sent = texts.sentText;
+    const char* refused = texts.refusedText;
+    switch (call) {
+    case Call::Request:
+        break;
+    case Call::Resend:
+        okLevel = levels.resendSent;
+        lineLevel = levels.resendCodeLine;
+        line = either(texts.resendLine, line);
+        sent = either(texts.resendSent, sent);
+        refused = either(texts.resendRefused, refused);
+        break;
+    case Call::Retry:
+        okLevel = levels.retrySent;
+        refusedLevel = levels.retryRefused;
+        lineLevel = levels.retryCodeLine;
+        line = either(texts.retryLine, line);
+        sent = either(texts.retrySent, sent);
+        refused = either(texts.retryRefused, refused);
+        break;
+    case Call::Cancel:
+        okLevel = levels.cancelSent;
+        line = texts.cancelLine;
+        sent = either(texts.cancelSent, sent);
+        refused = either(texts.cancelRefused, refused);
+        break;
+    }
     const int time = items.empty() ? 0 : m_policy.StartTime(items.front());
     const int dataKind = m_policy.subDataType();
     const SubscriptionPolicy* policy = &m_policy;
     const char* tag = texts.tag;
-    ApiBatch::Lines lines{tag, okLevel, refusedLevel, nullptr, texts.sentText, texts.refusedText};
+    ApiBatch::Lines lines{tag, okLevel, refusedLevel, nullptr, sent, refused};
     if (line) {
         lines.itemLine = [=](const MarketCodeItem& item) {
             MARKET_LOG(lineLevel, tag, line, subType, dataKind, time, -1, policy->LogCode(item).c_str());
@@ -216,9 +248,7 @@ int SubscriptionEngine::SendCodes(const std::vector<Entry>& codes)
     items.reserve(codes.size());
     for (const Entry& code : codes)
         items.push_back(code.second);
-    const SubscriptionPolicy::Levels& levels = m_policy.levels;
-    const int result = Send(subType, identity, items, levels.sent, levels.refused, levels.codeLine,
-                            m_policy.texts().subscribeLine);
+    const int result = Send(Call::Request, subType, identity, items);
     if (result == 0)
         return 0;
     std::lock_guard<std::mutex> guard(m_stateLock);
@@ -298,7 +328,6 @@ void SubscriptionEngine::FlushWaiting()
         removal.swap(m_waitingRemoval);
         identity = m_identity;
     }
-    const SubscriptionPolicy::Levels& levels = m_policy.levels;
     // One call per start time: a call carries one.
     std::map<int, std::vector<Entry>> byTime;
     for (const auto& entry : waiting)
@@ -307,9 +336,7 @@ void SubscriptionEngine::FlushWaiting()
         std::vector<MarketCodeItem> items;
         for (const Entry& entry : group.second)
             items.push_back(entry.second);
-        if (Send(MDAPI_SUB_ADD, identity, items, levels.sent, levels.refused, levels.codeLine,
-                 m_policy.texts().subscribeLine)
-            != 0) {
+        if (Send(Call::Request, MDAPI_SUB_ADD, identity, items) != 0) {
             std::lock_guard<std::mutex> guard(m_stateLock);
             PutRetryLocked(group.second);
         }
@@ -318,8 +345,7 @@ void SubscriptionEngine::FlushWaiting()
         std::vector<MarketCodeItem> items;
         for (const auto& entry : removal)
             items.push_back(entry.second);
-        Send(MDAPI_SUB_REMOVE, identity, items, levels.sent, levels.refused, levels.codeLine,
-             m_policy.texts().cancelLine);
+        Send(Call::Cancel, MDAPI_SUB_REMOVE, identity, items);
     }
 }
 
@@ -366,15 +392,12 @@ int SubscriptionEngine::SendRetry()
     items.reserve(entries.size());
     for (const Entry& entry : entries)
         items.push_back(entry.second);
-    const SubscriptionPolicy::Levels& levels = m_policy.levels;
     std::int64_t identity = 0;
     {
         std::lock_guard<std::mutex> guard(m_stateLock);
         identity = m_identity;
     }
-    const int result = subscribes ? Send(subType, identity, items, levels.retrySent, levels.retryRefused,
-                                         levels.retryCodeLine, m_policy.texts().subscribeLine)
-                                  : m_policy.SendRetry(subType, items);
+    const int result = subscribes ? Send(Call::Retry, subType, identity, items) : m_policy.SendRetry(subType, items);
     std::lock_guard<std::mutex> guard(m_stateLock);
     if (result != 0 && subType == MDAPI_SUB_NEW && m_phase == Phase::Opening)
         m_phase = Phase::None;
@@ -414,10 +437,7 @@ bool SubscriptionEngine::ResendAll()
     items.reserve(entries.size());
     for (const Entry& entry : entries)
         items.push_back(entry.second);
-    const SubscriptionPolicy::Levels& levels = m_policy.levels;
-    const SubscriptionPolicy::Texts& texts = m_policy.texts();
-    const int result = subscribes ? Send(MDAPI_SUB_NEW, RESUBSCRIBE_IDENTITY, items, levels.sent, levels.refused,
-                                         levels.codeLine, texts.resendLine ? texts.resendLine : texts.subscribeLine)
+    const int result = subscribes ? Send(Call::Resend, MDAPI_SUB_NEW, RESUBSCRIBE_IDENTITY, items)
                                   : m_policy.SendAll(items);
     if (result == 0)
         return true;
@@ -458,11 +478,8 @@ std::vector<std::string> SubscriptionEngine::CheckWindows()
         open = m_phase == Phase::Open;
         identity = m_identity;
     }
-    if (!items.empty() && open) {
-        const SubscriptionPolicy::Levels& levels = m_policy.levels;
-        Send(MDAPI_SUB_REMOVE, identity, items, levels.sent, levels.refused, levels.codeLine,
-             m_policy.texts().cancelLine);
-    }
+    if (!items.empty() && open)
+        Send(Call::Cancel, MDAPI_SUB_REMOVE, identity, items);
     return keys;
 }
 
@@ -497,8 +514,13 @@ void SubscriptionEngine::OnTimer()
         return;
     }
     const int marketClass = m_policy.marketClass();
-    if (Empty() || marketClass < 0 || marketClass > 3 || MarketSingleton::GetInstance()->GetCodeCount(marketClass) <= 0)
+    if (Empty() || marketClass < 0 || marketClass > 3)
         return;
+    if (MarketSingleton::GetInstance()->GetCodeCount(marketClass) <= 0) {
+        if (m_policy.texts().codeTableMissing)
+            MARKET_LOG(MLOG_ERROR, m_policy.texts().tag, "%s", m_policy.texts().codeTableMissing);
+        return;
+    }
     ResendAll();
 }
 
@@ -574,6 +596,14 @@ bool SubscriptionEngine::Find(const std::string& key, MarketCodeItem* item) cons
     if (item)
         *item = it->second.item;
     return true;
+}
+
+void SubscriptionEngine::Replace(const std::string& key, const MarketCodeItem& item)
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    auto it = m_codes.find(key);
+    if (it != m_codes.end())
+        it->second.item = item;
 }
 
 bool SubscriptionEngine::Empty() const

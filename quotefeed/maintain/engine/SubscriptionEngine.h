@@ -31,8 +31,18 @@ public:
         // The texts of an accepted and a refused call; null: the API's name.
         const char* sentText = nullptr;
         const char* refusedText = nullptr;
-        // Per code sent by the re-request after a reconnect; null: subscribeLine.
+        // Per code sent by the re-request after a reconnect and by a retry; null: subscribeLine.
         const char* resendLine = nullptr;
+        const char* retryLine = nullptr;
+        // The outcome texts of the re-request, the retry and the cancel; null: the above.
+        const char* resendSent = nullptr;
+        const char* resendRefused = nullptr;
+        const char* retrySent = nullptr;
+        const char* retryRefused = nullptr;
+        const char* cancelSent = nullptr;
+        const char* cancelRefused = nullptr;
+        // Logged (error) by the timer while the re-request waits for the code table; may be null.
+        const char* codeTableMissing = nullptr;
     };
 
     // Where a caller's code record holds its code and market.
@@ -50,8 +60,11 @@ public:
         int refused = MLOG_FATAL;         // ... refused
         int retrySent = MLOG_DEBUG;       // a retry's accepted call
         int retryRefused = MLOG_ERROR;    // ... refused
-        int codeLine = MLOG_TRACE;        // the per-code lines of a request's call
-        int retryCodeLine = MLOG_DEBUG;   // the per-code lines of a retry
+        int resendSent = MLOG_TRACE;      // the re-request's accepted call (refused: refused)
+        int cancelSent = MLOG_TRACE;      // the cancel's accepted call (refused: refused)
+        int codeLine = MLOG_TRACE;        // the per-code lines of a request's call and the cancel
+        int resendCodeLine = MLOG_TRACE;  // ... of the re-request
+        int retryCodeLine = MLOG_DEBUG;   // ... of a retry
     };
 
     SubscriptionPolicy(const Texts& texts, int marketClass, int subDataType);
@@ -192,6 +205,8 @@ public:
     std::vector<HWND> NotifyTargets(const std::vector<std::string>& keys, HWND hwnd) const;
     bool HasWindow(HWND hwnd) const;
     bool Find(const std::string& key, MarketCodeItem* item) const;
+    // Replaces the item of a registered key.
+    void Replace(const std::string& key, const MarketCodeItem& item);
     bool Empty() const;
     std::vector<Entry> Entries() const;
     std::vector<std::string> RetryKeys() const;
@@ -214,9 +229,17 @@ private:
         std::vector<HWND> windows;
     };
 
+    // The kinds of call, each with its texts and levels.
+    enum class Call
+    {
+        Request,
+        Resend,
+        Retry,
+        Cancel,
+    };
+
     // Sends one batch; the caller holds m_sendLock. Returns the API's result or NO_MEMORY.
-    int Send(int subType, std::int64_t identity, const std::vector<MarketCodeItem>& items, int okLevel,
-             int refusedLevel, int lineLevel, const char* line);
+    int Send(Call call, int subType, std::int64_t identity, const std::vector<MarketCodeItem>& items);
     int SendCodes(const std::vector<Entry>& codes);
     // Sends what waited for the identity; the caller holds m_sendLock.
     void FlushWaiting();
@@ -235,5 +258,5 @@ private:
     Phase m_phase = Phase::None;
     bool m_resendPending = false;
     std::int64_t m_identity = 0;
-    std::int64_t m_retryStamp = 0;
+    std::int64_t m_retryStamp;   // the last retry; the construction before the first
 };
