@@ -117,6 +117,8 @@ TEST_F(StockTickCache, NewCodesAreSubscribedAndKnownOnesAnsweredAtOnce)
     Deliver();
     EXPECT_TRUE(first.answers.empty()) << "a new code is told when its ticks come";
     EXPECT_EQ(second.answers.size(), 1u) << "a known code is told at once";
+    // The second window's new code is added once the opening answer names the subscription.
+    Step(SITE_DELAY_MS);
     EXPECT_EQ(SubscribedKeys(), (std::vector<std::string>{"0000010", "6000001"}));
     EXPECT_EQ(Subscriptions(m_server).size(), 1u) << "codes are added to the one subscription";
 
@@ -320,15 +322,15 @@ TEST_F(StockTickCache, FailedCodeOfASubscriptionAnswerIsSentAgainAfterTenSeconds
     CMaintianStkTickTrans* cache = TickCache();
     ASSERT_NE(cache, nullptr);
     PushSubscriptionAnswer(m_server, MDAPI_SUBDATA_TICK, cache->Identity(), MDAPI_SUB_ADD, {{"600000", 1}});
-    ASSERT_EQ(cache->RetryItems().size(), 1u);
+    ASSERT_EQ(cache->RetryKeys().size(), 1u);
     RunFast(m_server, 250);
-    EXPECT_TRUE(cache->RetryItems().empty());
+    EXPECT_TRUE(cache->RetryKeys().empty());
 
     // The next failure waits the 10 s from this retry.
     PushSubscriptionAnswer(m_server, MDAPI_SUBDATA_TICK, cache->Identity(), MDAPI_SUB_ADD, {{"600000", 1}});
     RunFast(m_server, 9500);
-    EXPECT_EQ(cache->RetryItems().size(), 1u) << "not before 10 s";
+    EXPECT_EQ(cache->RetryKeys().size(), 1u) << "not before 10 s";
     RunFast(m_server, 750);
-    EXPECT_TRUE(cache->RetryItems().empty());
+    EXPECT_TRUE(cache->RetryKeys().empty());
     EXPECT_EQ(SubscribedKeys(), (std::vector<std::string>{"6000001"}));
 }

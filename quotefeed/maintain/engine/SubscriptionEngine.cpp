@@ -51,12 +51,12 @@ bool SubscriptionPolicy::FindTableCode(const std::string& key, MarketCodeItem* i
 
 std::string SubscriptionPolicy::LogCode(const MarketCodeItem& item) const
 {
-    return recordtext::Of(item.code2);
+    return logsSecondCode ? recordtext::Of(item.code2) : recordtext::Of(item.code);
 }
 
 int SubscriptionPolicy::StartTime(const MarketCodeItem&) const
 {
-    return 0;
+    return subscribeTime;
 }
 
 int SubscriptionPolicy::SendAll(const std::vector<MarketCodeItem>&)
@@ -102,11 +102,19 @@ void ReadCodeRecord(const SubscriptionPolicy::CodeRecord& shape, const char* cod
 
 std::vector<SubscriptionEngine::Entry> SubscriptionEngine::ReadRequestCodes(const char* codes, int count) const
 {
+    return ReadRequestCodes(codes, count, m_policy.codeRecord.stride);
+}
+
+std::vector<SubscriptionEngine::Entry> SubscriptionEngine::ReadRequestCodes(const char* codes, int count,
+                                                                            std::size_t stride) const
+{
     std::vector<Entry> entries;
+    SubscriptionPolicy::CodeRecord shape = m_policy.codeRecord;
+    shape.stride = stride;
     for (int i = 0; codes && i < count; ++i) {
         std::string code;
         int market = -1;
-        ReadCodeRecord(m_policy.codeRecord, codes, i, code, market);
+        ReadCodeRecord(shape, codes, i, code, market);
         if (!m_policy.AcceptsMarket(market))
             continue;
         const std::string key = CTZ_MarketMaintian::CodeKey(code.c_str(), market);

@@ -75,6 +75,10 @@ public:
     int subDataType() const { return m_subDataType; }
     Levels levels;
     CodeRecord codeRecord;
+    // The start time of the subscription's pushes (0 snapshots, -1 from now on).
+    int subscribeTime = 0;
+    // The code of the per-code lines: the item's second code, or its code.
+    bool logsSecondCode = true;
 
     // Whether a caller's code of this (converted) market belongs to the cache: by default the
     // markets of the market class (stock: Shenzhen and Shanghai; futures: the four exchanges;
@@ -163,6 +167,8 @@ public:
     // The codes of a caller's code records (the policy's shape) that the cache takes, with their
     // table items (a bare item when the table lacks the code).
     std::vector<Entry> ReadRequestCodes(const char* codes, int count) const;
+    // The same for records of the given stride (the request head's record size).
+    std::vector<Entry> ReadRequestCodes(const char* codes, int count, std::size_t stride) const;
     std::vector<std::string> ReadRequestKeys(const char* codes, int count) const;
 
     // Registers a window's request of codes (key and item each).
