@@ -128,11 +128,17 @@ std::vector<SubscriptionEngine::Entry> SubscriptionEngine::ReadRequestCodes(cons
 
 std::vector<std::string> SubscriptionEngine::ReadRequestKeys(const char* codes, int count) const
 {
+    return ReadRequestKeys(codes, count, m_policy.codeRecord);
+}
+
+std::vector<std::string> SubscriptionEngine::ReadRequestKeys(const char* codes, int count,
+                                                             const SubscriptionPolicy::CodeRecord& shape) const
+{
     std::vector<std::string> keys;
     for (int i = 0; codes && i < count; ++i) {
         std::string code;
         int market = -1;
-        ReadCodeRecord(m_policy.codeRecord, codes, i, code, market);
+        ReadCodeRecord(shape, codes, i, code, market);
         if (m_policy.AcceptsMarket(market))
             keys.push_back(CTZ_MarketMaintian::CodeKey(code.c_str(), market));
     }

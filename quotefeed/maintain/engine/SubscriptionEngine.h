@@ -170,6 +170,8 @@ public:
     // The same for records of the given stride (the request head's record size).
     std::vector<Entry> ReadRequestCodes(const char* codes, int count, std::size_t stride) const;
     std::vector<std::string> ReadRequestKeys(const char* codes, int count) const;
+    std::vector<std::string> ReadRequestKeys(const char* codes, int count,
+                                             const SubscriptionPolicy::CodeRecord& shape) const;
 
     // Registers a window's request of codes (key and item each).
     Registered Register(HWND hwnd, const std::vector<Entry>& codes, WindowMode mode);
