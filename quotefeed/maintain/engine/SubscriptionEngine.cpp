@@ -644,6 +644,21 @@ std::vector<std::string> SubscriptionEngine::RetryKeys() const
     return keys;
 }
 
+std::vector<std::pair<HWND, std::vector<std::string>>> SubscriptionEngine::WindowCodes() const
+{
+    std::vector<std::pair<HWND, std::vector<std::string>>> windows;
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        windows.assign(m_windows.begin(), m_windows.end());
+    }
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [](const std::pair<HWND, std::vector<std::string>>& entry) {
+                                     return !IsWindow(entry.first);
+                                 }),
+                  windows.end());
+    return windows;
+}
+
 std::int64_t SubscriptionEngine::Identity() const
 {
     std::lock_guard<std::mutex> guard(m_stateLock);

@@ -218,6 +218,8 @@ public:
     bool Empty() const;
     std::vector<Entry> Entries() const;
     std::vector<std::string> RetryKeys() const;
+    // The live windows with the codes of their last request (ReplaceCodes registrations).
+    std::vector<std::pair<HWND, std::vector<std::string>>> WindowCodes() const;
 
     std::int64_t Identity() const;
     bool Subscribed() const;
