@@ -103,7 +103,7 @@ void CMaintianAB50Data::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayo
         MARKET_LOG(MLOG_DEBUG, TAG, "获取现货委托队列pHead和pData数据为空");
         return;
     }
-    const std::vector<MDAPI_OrderQueue> records = snapshotfamily::CollectRecords<MDAPI_OrderQueue>(layout, data);
+    const std::vector<MDAPI_OrderQueue> records = snapshotfamily::CollectRecords<MDAPI_OrderQueue>(layout, data, TAG);
     for (const MDAPI_OrderQueue& side : records) {
         MARKET_LOG(MLOG_DEBUG, TAG,
                    "【现货委托队列数据】市场[%d]代码[%s]日期[%d]时间[%d]价格档位[%c]买卖方向[%c]委托价格[%u]"

@@ -78,7 +78,7 @@ void CMaintianFutureSnapShot::OnRspData(const MDAPI_AnsHead* head, const MDAPI_A
         return;
     }
     // One walk over the groups: a block count above 1 would only repeat the same records.
-    const std::vector<MDAPI_FutureSnapshot> records = snapshotfamily::CollectRecords<MDAPI_FutureSnapshot>(layout, data);
+    const std::vector<MDAPI_FutureSnapshot> records = snapshotfamily::CollectRecords<MDAPI_FutureSnapshot>(layout, data, TAG);
     if (records.empty())
         return;
 

@@ -5,6 +5,7 @@
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ApiBatch.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
 #include "quotefeed/maintain/RecordText.h"
 #include "quotefeed/maintain/SeriesFamily.h"
 
@@ -180,9 +181,7 @@ void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsL
     }
     // One walk over the blocks: repeating it for the head's count would only store the points again.
     std::int64_t lastTag = 0;
-    for (std::uint32_t b = 0; b < layout->groupCount; ++b) {
-        MDAPI_DataBlock block;
-        std::memcpy(&block, data + static_cast<std::size_t>(b) * layout->groupStride, sizeof(block));
+    MaintianAnswerGroups::ForEachBlock(layout, data, m_profile.tag, [&](const MDAPI_DataBlock& block) {
         lastTag = block.requestId;
         for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
             const Point point = seriesfamily::CopyRecord<Point>(
@@ -191,7 +190,7 @@ void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsL
             LogPoint(point);
             StoreAnswer(point);
         }
-    }
+    });
     // An answer for a window that is gone is for no one; only an untagged one is for all.
     const HWND window = WindowOfTag(lastTag);
     if (window == 0)

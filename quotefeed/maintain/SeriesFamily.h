@@ -21,10 +21,16 @@ namespace seriesfamily {
 constexpr int SERIES_MARKET_OFFSET = 72;
 constexpr int SERIES_CODE_FIELDS_END = SERIES_MARKET_OFFSET + 4;
 
+// The largest code record any caller sends (the snapshot requests' STTZ_SecurityCode).
+constexpr int MAX_CODE_RECORD_SIZE = 136;
+
 // Distance of the callers' code records: the record size of the head when it holds the code
-// and the market, else the cache's own. Callers write the size of the records they send.
+// and the market, else the cache's own. Callers write the size of the records they send; a
+// size beyond the largest code record is refused (0) rather than walked past their records.
 inline int CodeStride(const MarketRequestHead& head, int ownStride)
 {
+    if (head.recordSize > MAX_CODE_RECORD_SIZE)
+        return 0;
     return head.recordSize >= SERIES_CODE_FIELDS_END ? head.recordSize : ownStride;
 }
 

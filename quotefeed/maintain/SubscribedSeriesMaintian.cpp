@@ -6,6 +6,7 @@
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ApiBatch.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
 #include "quotefeed/maintain/RecordText.h"
 #include "quotefeed/maintain/SeriesFamily.h"
 
@@ -65,6 +66,10 @@ int SubscribedSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHe
     }
     const HWND hwnd = head->replyWindow;
     const int stride = seriesfamily::CodeStride(*head, m_profile.codeStride);
+    if (stride == 0) {
+        MARKET_LOG(MLOG_ERROR, m_profile.tag, "请求代码记录大小[%d]超出范围,请求被拒绝!", head->recordSize);
+        return -1;
+    }
     const SubscriptionEngine::Registered registered =
         m_engine.Register(hwnd, m_engine.ReadRequestCodes(codes, head->codeCount, static_cast<std::size_t>(stride)),
                           SubscriptionEngine::WindowMode::AddWindow);
@@ -98,9 +103,7 @@ void SubscribedSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_
     }
     // One walk over the blocks: repeating it for the head's count would only store the records again.
     std::vector<std::string> changed;
-    for (std::uint32_t b = 0; b < layout->groupCount; ++b) {
-        MDAPI_DataBlock block;
-        std::memcpy(&block, data + static_cast<std::size_t>(b) * layout->groupStride, sizeof(block));
+    MaintianAnswerGroups::ForEachBlock(layout, data, m_profile.tag, [&](const MDAPI_DataBlock& block) {
         for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
             const Record record = seriesfamily::CopyRecord<Record>(
                 block.records + static_cast<std::size_t>(r) * block.recordStride, block.recordStride,
@@ -115,7 +118,7 @@ void SubscribedSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_
                 changed.push_back(key);
             StoreRecord(key, record);
         }
-    }
+    });
     if (!changed.empty())
         NotifyCodeWnd(changed, 0);
 }

@@ -6,6 +6,7 @@
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ApiBatch.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
 #include "quotefeed/maintain/RecordText.h"
 #include "quotefeed/maintain/SeriesFamily.h"
 
@@ -153,6 +154,10 @@ int TickSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* he
         return -1;
     const HWND hwnd = head->replyWindow;
     const int stride = m_kind.strideFromHead ? seriesfamily::CodeStride(*head, m_kind.codeStride) : m_kind.codeStride;
+    if (stride == 0) {
+        MARKET_LOG(MLOG_ERROR, m_profile.tag, "请求代码记录大小[%d]超出范围,请求被拒绝!", head->recordSize);
+        return -1;
+    }
     const SubscriptionEngine::Registered registered =
         m_engine.Register(hwnd, m_engine.ReadRequestCodes(codes, head->codeCount, static_cast<std::size_t>(stride)),
                           SubscriptionEngine::WindowMode::ReplaceCodes);
@@ -202,11 +207,9 @@ void TickSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLay
     std::map<std::string, MarketCodeItem> resubscribe;
     bool ticksReceived = false;
     std::int64_t notifyTag = 0;
-    for (std::uint32_t g = 0; g < layout->groupCount; ++g) {
-        MDAPI_DataBlock block;
-        std::memcpy(&block, data + static_cast<std::size_t>(g) * layout->groupStride, sizeof(block));
+    MaintianAnswerGroups::ForEachBlock(layout, data, m_profile.tag, [&](const MDAPI_DataBlock& block) {
         CollectGroup(block, resubscribe, ticksReceived, notifyTag);
-    }
+    });
     std::vector<SubscriptionEngine::Entry> answered(resubscribe.begin(), resubscribe.end());
     // One subscription call per code: each starts at its own last tick.
     for (const SubscriptionEngine::Entry& entry : answered) {

@@ -114,7 +114,7 @@ void WindowSetSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_An
         MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataEmpty);
         return;
     }
-    const std::vector<std::vector<char>> records = CollectRawRecords(layout, data, m_rules.apiRecordSize, head->count);
+    const std::vector<std::vector<char>> records = CollectRawRecords(layout, data, m_rules.apiRecordSize, m_texts.tag);
     std::vector<std::string> changed;
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
