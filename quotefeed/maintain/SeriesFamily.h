@@ -102,6 +102,19 @@ bool InsertInTimeOrder(std::vector<Record>& series, const Record& record)
     return true;
 }
 
+// Whether the record repeats exactly one of the series' last records of its time (where a
+// history answer meets the pushes of a subscription from the last record's time on).
+template <class Record>
+bool RepeatsTail(const std::vector<Record>& series, const Record& record)
+{
+    const int time = TimeOf(record);
+    for (auto it = series.rbegin(); it != series.rend() && TimeOf(*it) == time; ++it) {
+        if (*it == record)
+            return true;
+    }
+    return false;
+}
+
 // Drops the oldest records beyond the limit (0: no limit).
 template <class Record>
 void KeepLatest(std::vector<Record>& series, std::size_t limit)

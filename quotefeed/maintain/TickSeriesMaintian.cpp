@@ -283,7 +283,10 @@ void TickSeriesMaintian::Append(const Tick& tick)
     const std::string key = KeyOfTick(tick);
     std::lock_guard<std::mutex> guard(m_cacheLock);
     try {
-        m_cache[key].push_back(tick);
+        Series& series = m_cache[key];
+        // The subscription starts at the last tick's time: what the answer held comes again.
+        if (!seriesfamily::RepeatsTail(series, tick))
+            series.push_back(tick);
     } catch (const std::bad_alloc&) {
         MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
     }
@@ -295,9 +298,11 @@ void TickSeriesMaintian::AppendIfLater(const Tick& tick)
     std::lock_guard<std::mutex> guard(m_cacheLock);
     try {
         Series& series = m_cache[key];
-        if (!series.empty() && TimeOfTick(tick) <= TimeOfTick(series.back()))
+        // Several trades may share a time: only an earlier tick or an exact repeat is dropped.
+        if (!series.empty() && TimeOfTick(tick) < TimeOfTick(series.back()))
             return;
-        series.push_back(tick);
+        if (!seriesfamily::RepeatsTail(series, tick))
+            series.push_back(tick);
     } catch (const std::bad_alloc&) {
         MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
     }

@@ -114,7 +114,8 @@ protected:
     virtual std::size_t OutRecordSize() const;
 
     // Series rules: in time order without exact repeats (the oldest dropped beyond a limit
-    // above 0), appended only when later than the last tick, or appended in arrival order.
+    // above 0); appended unless earlier than the last tick or an exact repeat; appended in
+    // arrival order unless an exact repeat of the last ticks of its time.
     void InsertInTimeOrder(const Tick& tick, std::size_t limit = 0);
     void AppendIfLater(const Tick& tick);
     void Append(const Tick& tick);
