@@ -133,6 +133,8 @@ int CMaintianFutureSnapShot::GetData(int, char*& out, int& count, int, char* cod
         CTZDCM_struFutureMarketData record;
         std::memset(&record, 0, sizeof(record));
         ConvertRecord(&it->second, &record);
+        // The contract's own market, also once no window watches it any longer.
+        record.market = ConvertApiMarket(it->second.market);
         MarketCodeItem item;
         if (m_engine.Find(key, &item)) {
             record.market = ConvertApiMarket(item.market);
