@@ -137,8 +137,9 @@ TEST_F(TickSeries, ReconnectAsksForTheWholeDayAgain)
     const auto requests = SeriesRequestsOf(server);
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().tag, MDAPI_BATCH_TAG);
-    EXPECT_EQ(requests.back().startTime, 90000000);
-    EXPECT_EQ(requests.back().endTime, 160000000);
+    // The whole trading day, not 09:00-16:00: a night session's ticks come back too.
+    EXPECT_EQ(requests.back().startTime, 0);
+    EXPECT_EQ(requests.back().endTime, 0);
     EXPECT_EQ(requests.back().codeKeys, (std::vector<std::string>{"IF24062", "cu24073"}));
 
     Step(SITE_DELAY_MS);
