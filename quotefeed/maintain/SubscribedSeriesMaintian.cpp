@@ -65,11 +65,9 @@ int SubscribedSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHe
         return -1;
     }
     const HWND hwnd = head->replyWindow;
-    const int stride = seriesfamily::CodeStride(*head, m_profile.codeStride);
-    if (stride == 0) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, "请求代码记录大小[%d]超出范围,请求被拒绝!", head->recordSize);
+    const int stride = seriesfamily::CodeStride(*head, m_profile.codeStride, m_profile.tag);
+    if (stride == 0)
         return -1;
-    }
     const SubscriptionEngine::Registered registered =
         m_engine.Register(hwnd, m_engine.ReadRequestCodes(codes, head->codeCount, static_cast<std::size_t>(stride)),
                           SubscriptionEngine::WindowMode::AddWindow);

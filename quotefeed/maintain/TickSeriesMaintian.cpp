@@ -153,11 +153,10 @@ int TickSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* he
     if (apiKind != m_apiKind || !head || !codes)
         return -1;
     const HWND hwnd = head->replyWindow;
-    const int stride = m_kind.strideFromHead ? seriesfamily::CodeStride(*head, m_kind.codeStride) : m_kind.codeStride;
-    if (stride == 0) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, "请求代码记录大小[%d]超出范围,请求被拒绝!", head->recordSize);
+    const int stride =
+        m_kind.strideFromHead ? seriesfamily::CodeStride(*head, m_kind.codeStride, m_profile.tag) : m_kind.codeStride;
+    if (stride == 0)
         return -1;
-    }
     const SubscriptionEngine::Registered registered =
         m_engine.Register(hwnd, m_engine.ReadRequestCodes(codes, head->codeCount, static_cast<std::size_t>(stride)),
                           SubscriptionEngine::WindowMode::ReplaceCodes);

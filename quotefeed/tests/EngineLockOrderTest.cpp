@@ -7,6 +7,8 @@
 #include "quotefeed/maintain/CMaintianOptionSnapShot.h"
 #include "quotefeed/maintain/CMaintianStkSnapShot.h"
 
+#include "Watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,9 +40,11 @@ struct LockCase
     std::function<MDAPI_CodeEntry(int index)> failedCode;
 };
 
-std::vector<char> SnapshotCode(const std::string& code, int market)
+// One caller code record of either shape (the snapshot caches' or the ETF monitor's).
+template <class CodeRecord>
+std::vector<char> CodeOf(const std::string& code, int market)
 {
-    STTZ_SecurityCode record;
+    CodeRecord record;
     std::memset(&record, 0, sizeof(record));
     std::memcpy(record.code, code.data(), code.size());
     record.market = market;
@@ -49,15 +53,14 @@ std::vector<char> SnapshotCode(const std::string& code, int market)
     return bytes;
 }
 
+std::vector<char> SnapshotCode(const std::string& code, int market)
+{
+    return CodeOf<STTZ_SecurityCode>(code, market);
+}
+
 std::vector<char> MonitorCode(const std::string& code, int market)
 {
-    MonitorCodeRecord record;
-    std::memset(&record, 0, sizeof(record));
-    std::memcpy(record.code, code.data(), code.size());
-    record.market = market;
-    std::vector<char> bytes(sizeof(record));
-    std::memcpy(bytes.data(), &record, sizeof(record));
-    return bytes;
+    return CodeOf<MonitorCodeRecord>(code, market);
 }
 
 MDAPI_CodeEntry Entry(const std::string& code, int market)
@@ -97,39 +100,6 @@ std::vector<LockCase> Cases()
          [](int i) { return Entry(Numbered("1000700", i), 6); }},
     };
 }
-
-// Fails the whole run when the work does not end in time: a deadlock shows as this message
-// (and the core's thread stacks) rather than as a CI timeout.
-class Watchdog
-{
-public:
-    Watchdog(const char* what, std::chrono::seconds limit)
-        : m_thread([this, what, limit] {
-              std::unique_lock<std::mutex> guard(m_mutex);
-              if (!m_done.wait_for(guard, limit, [this] { return m_finished; })) {
-                  std::fprintf(stderr, "watchdog: %s did not finish in %lld s: deadlock\n", what,
-                               static_cast<long long>(limit.count()));
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "AnswerReceiver.h"
 #include "StreamFixture.h"
+#include "Watchdog.h"
 #include "include/FutureRecords.h"
 #include "include/SnapshotRecords.h"
 #include "include/TickRecords.h"
@@ -28,41 +29,10 @@
 // API's callback threads with the simulated exchange live and pushing at full pace, four
 // caller threads sending requests and copying out, windows dying and being replaced, and a
 // site going down and coming back. Bounded to a few seconds; a watchdog turns a deadlock into
-// a failure with the message below rather than a hung CI.
+// a failure rather than a hung CI.
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class StressWatchdog
-{
-public:
-    explicit StressWatchdog(std::chrono::seconds limit)
-        : m_thread([this, limit] {
-              std::unique_lock<std::mutex> guard(m_mutex);
-              if (!m_done.wait_for(guard, limit, [this] { return m_finished; })) {
-                  std::fprintf(stderr, "watchdog: the stress run did not end in %lld s: deadlock\n",
-                               static_cast<long long>(limit.count()));
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~StressWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 std::string Text(const char* field, std::size_t size)
 {
@@ -122,7 +92,7 @@ struct Ask
 
 TEST_F(LibraryStress, CallersWorkersPushesAndAReconnectRunTogether)
 {
-    StressWatchdog watchdog(std::chrono::seconds(120));
+    Watchdog watchdog("the stress run", std::chrono::seconds(120));
     CTZDCMarketServerInfo stockSite;
     std::memset(&stockSite, 0, sizeof(stockSite));
     std::strcpy(stockSite.address, "127.0.0.1");
@@ -232,7 +202,12 @@ TEST_F(LibraryStress, CallersWorkersPushesAndAReconnectRunTogether)
     bool siteBack = false;
     int replaced = 0;
     std::map<HWND, std::size_t> answersAtReconnect;
-    while (Clock::now() < at(6000)) {
+    CTZ_DCMarketServer* stockServer = m_made[TZDCMARKET_STOCK];
+    auto loggedInAgain = Clock::time_point::max();
+    bool sawLoggedOut = false;
+    // Until a second and a half after the stock server logged in again (20 s at the most).
+    while (Clock::now() < at(20000)
+           && (loggedInAgain == Clock::time_point::max() || Clock::now() < loggedInAgain + std::chrono::milliseconds(1500))) {
         testkit::processEvents();
         const auto now = Clock::now();
         if (now > at(500 * (replaced + 1)) && now < at(3000)) {
@@ -247,7 +222,10 @@ TEST_F(LibraryStress, CallersWorkersPushesAndAReconnectRunTogether)
             ASSERT_TRUE(sim::SimExchange::instance().setSiteUp("127.0.0.1", STOCK_PORT, true));
             siteBack = true;
         }
-        if (siteBack && answersAtReconnect.empty() && now > at(4000)) {
+        if (siteDown && !stockServer->IsLoggedIn())
+            sawLoggedOut = true;
+        if (sawLoggedOut && siteBack && loggedInAgain == Clock::time_point::max() && stockServer->IsLoggedIn()) {
+            loggedInAgain = now;
             std::lock_guard<std::mutex> guard(windowsLock);
             for (const auto& window : windows)
                 answersAtReconnect[window->handle()] = window->answers.size();
@@ -259,7 +237,8 @@ TEST_F(LibraryStress, CallersWorkersPushesAndAReconnectRunTogether)
         t.join();
     testkit::processEvents();
 
-    EXPECT_TRUE(m_made[TZDCMARKET_STOCK]->IsLoggedIn()) << "the stock server came back after its site";
+    EXPECT_TRUE(sawLoggedOut) << "the site's loss reached the stock server";
+    EXPECT_TRUE(stockServer->IsLoggedIn()) << "the stock server came back after its site";
     EXPECT_GT(requests.load(), 100);
     EXPECT_GT(copies.load(), 0);
     EXPECT_EQ(tornRecords.load(), 0) << "a copy-out held a record that is none of the codes asked for";

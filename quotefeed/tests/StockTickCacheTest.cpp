@@ -334,3 +334,18 @@ TEST_F(StockTickCache, FailedCodeOfASubscriptionAnswerIsSentAgainAfterTenSeconds
     EXPECT_TRUE(cache->RetryKeys().empty());
     EXPECT_EQ(SubscribedKeys(), (std::vector<std::string>{"6000001"}));
 }
+
+TEST_F(StockTickCache, ACodeStrideBeyondAnyCodeRecordIsRefused)
+{
+    // Two records 88 bytes apart, announced as a megabyte each: the second would be read far
+    // past the caller's list.
+    AnswerReceiver window;
+    for (int dataType : {TICK, TRADE}) {
+        SCOPED_TRACE(dataType);
+        std::vector<char> bytes = CodeRecords({{"600000", 1}, {"000001", 0}}, 88);
+        EXPECT_EQ(Send(m_server, dataType, window.handle(), bytes, 2, 1 << 20), -1);
+        EXPECT_EQ(Send(m_server, dataType, window.handle(), bytes, 2, 137), -1);
+    }
+    Deliver();
+    EXPECT_TRUE(SubscribedKeys().empty()) << "nothing registered or subscribed";
+}
