@@ -92,6 +92,8 @@ TEST_F(ETFArbMonitor, CancelledEtfLosesItsRecordAtOnce)
     {
         AnswerReceiver gone;
         ASSERT_EQ(Ask(gone, {{"510050", 1}}), 0);
+        // Added once the opening answer named the subscription: one more round trip.
+        Step(SITE_DELAY_MS);
         Step(SITE_DELAY_MS);
         ASSERT_EQ(Read({{"510050", 1}}).size(), 1u);
     }
