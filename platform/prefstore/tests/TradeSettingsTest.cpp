@@ -243,7 +243,9 @@ TEST_F(TradeSettingsTest, ReloadTellsEveryOpenModuleWindow)
     const std::string path = write("[Param]\nValidPrice=0\n");
     TZ_TradeSet_SetFile(path.c_str());
     EXPECT_EQ(validPrice(), 0);
-    write("[Param]\nValidPrice=1\n");   // the outside editor changes the file
+    // The outside editor changes the file (its size too: Qt's settings cache tells a changed
+    // file by size and a millisecond time stamp, and the test writes twice within one).
+    write("[Param]\n; switched on\nValidPrice=1\n");
     EXPECT_EQ(TZ_TradeSet_Reload(), 1);
     EXPECT_EQ(validPrice(), 1) << "read again before the windows hear of it";
     EXPECT_TRUE(testkit::processEventsUntil([&] { return counter.notices == 1; }, std::chrono::milliseconds(2000)));
