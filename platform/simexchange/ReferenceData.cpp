@@ -202,7 +202,7 @@ bool ReferenceData::loadEtfs(const std::string& folder, std::string& error, std:
         etf.market = static_cast<int>(row.integer("market", -1));
         etf.name = row.text("name");
         etf.creationCode = row.text("creationCode");
-        etf.fundKind = static_cast<int>(row.integer("fundKind", 1));
+        etf.fundKind = static_cast<int>(row.integer("fundKind", kEtfListSingleMarket));
         etf.creationUnit = row.integer("creationUnit");
         etf.cashComponent = row.number("cashComponent");
         etf.estimatedCash = row.number("estimatedCash", etf.cashComponent);
@@ -221,11 +221,11 @@ bool ReferenceData::loadEtfs(const std::string& folder, std::string& error, std:
         in.market = etf.market;
         in.name = etf.name;
         in.kind = InstrumentKind::Etf;
-        in.securityType = kSecEtf;
+        in.securityType = static_cast<int>(row.integer("securityKind", kSecEtf));
         in.decimals = 3;
         in.tickSize = 10;
         in.limitRatio = row.number("limitRatio", 0.10);
-        in.tPlusZero = etf.fundKind == 3;   // cross-border ETFs turn over on the day
+        in.tPlusZero = etf.fundKind == kEtfListCrossBorder;   // cross-border ETFs turn over on the day
         in.prevClose = yuan(row.number("prevClose"));
         PriceRules::applyLimits(in);
         if (!add(std::move(in), error))
@@ -252,11 +252,14 @@ bool ReferenceData::loadEtfs(const std::string& folder, std::string& error, std:
         c.creationAmount = row.number("creationAmount");
         c.redemptionAmount = row.number("redemptionAmount");
         const Instrument* stock = find({c.code, c.market});
-        if (!stock || c.quantity <= 0 || c.cashFlag < '0' || c.cashFlag > '8') {
+        // A cash line ("159900" 申赎现金 of the Shenzhen lists) names no security: it is always
+        // paid with its amount.
+        const bool cashLine = !stock && c.mustCash() && c.quantity >= 0 && c.creationAmount > 0;
+        if ((!stock && !cashLine) || (stock && c.quantity <= 0) || c.cashFlag < '0' || c.cashFlag > '8') {
             warnings.push_back(where(parts, row) + ": component " + c.code + " unknown or malformed, skipped");
             continue;
         }
-        c.name = row.has("name") ? row.text("name") : stock->name;
+        c.name = row.has("name") || !stock ? row.text("name") : stock->name;
         if (c.cashOnly() && c.creationAmount <= 0) {
             const double rate = c.market == kMarketHongKong ? m_hkdRate : 1.0;
             const double value = static_cast<double>(c.quantity) * static_cast<double>(stock->prevClose) / kPriceScale * rate;
