@@ -42,6 +42,7 @@ CTZMarketBase::~CTZMarketBase()
     release(m_pIndexSnapShot);
     release(m_pStockBasicInfo);
     release(m_pPOFNewTable);
+    delete[] m_pMarketAccountInfo;
     // m_pReqList is the callers'.
 }
 
@@ -59,6 +60,11 @@ int CTZMarketBase::GetMarketAccountInfo()
     if (id < 0)
         return 0;
     m_nMarketServerId = id;
+    if (!m_pMarketAccountInfo)
+        m_pMarketAccountInfo = new CTZDCMarketServerAccountInfo[1];
+    m_pMarketAccountInfo[0].serverId = id;
+    m_pMarketAccountInfo[0].marketType = m_marketType;
+    m_nMarketAccountInfoCount = 1;
     return CTZ_MarketManager::CheckMarketServerLinkStatus(id) ? 1 : 0;
 }
 
@@ -66,6 +72,14 @@ int CTZMarketBase::load(int dataType, char*& block, int& count, const STTZ_Secur
 {
     if (m_nMarketServerId < 0 && GetMarketAccountInfo() == 0 && m_nMarketServerId < 0)
         return -1;
+    if (codes) {
+        // Snapshots: the library replaces the block itself, with as many records as it holds
+        // of the codes (none: a count of 0), so the object shows the codes' current state.
+        const int got = TZ_DCMarketGetMaintianData(m_nMarketServerId, dataType, block, count, 0,
+                                                   const_cast<char*>(reinterpret_cast<const char*>(codes)),
+                                                   codeCount, TICKDATA_DEFAULT);
+        return got == 0 && block && count > 0 ? count : -1;
+    }
     char* fresh = nullptr;
     int freshCount = 0;
     const int got = TZ_DCMarketGetMaintianData(m_nMarketServerId, dataType, fresh, freshCount, 0,

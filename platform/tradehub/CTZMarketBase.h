@@ -29,7 +29,8 @@ public:
     // Snapshot request for one code, or for every code of the request list. 0 sent, -1 not.
     virtual int ReqMarketSnapShot(HWND window, const char* code, int market, int reserved);
     virtual int ReqMarketSnapShot(HWND window);
-    // The cached snapshots of the request list, or of one code: the count, -1 when none.
+    // The cached snapshots of the request list, or of one code: the count, -1 when none (the
+    // block then holds no record of them).
     virtual int GetMarketSnapShot();
     virtual int GetMarketSnapShot(const char* code, int market);
     // The cached index snapshot (1102) of one code: the count, -1 when none.
@@ -43,6 +44,9 @@ public:
     virtual int GetMarketBasicInfo();
 
     int m_nMarketServerId = -1;
+    // The market-data library's account information of the object's market server (one entry).
+    CTZDCMarketServerAccountInfo* m_pMarketAccountInfo = nullptr;
+    int m_nMarketAccountInfoCount = 0;
     STTZ_SecurityCode* m_pCodeTable = nullptr;
     int m_nCodeTableCount = 0;
     // The snapshot request list: written, grown and freed (array delete) by the callers.
@@ -61,7 +65,8 @@ public:
     int m_nPOFNewTableCount = 0;
 
 protected:
-    // Replaces a kept block by the library's records of a data type (codes: null for all).
+    // Replaces a kept block by the library's records of a data type: with codes the library's
+    // answer for them, whatever it holds; without codes (tables) only when there are records.
     int load(int dataType, char*& block, int& count, const STTZ_SecurityCode* codes, int codeCount);
     int sendSnapshotRequest(HWND window, const STTZ_SecurityCode* codes, int count, const STTZ_SecurityCode* list2,
                             int count2);

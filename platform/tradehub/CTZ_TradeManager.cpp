@@ -201,7 +201,7 @@ QString CTZ_TradeManager::PriceTypeToStr(int priceType)
     case 24: return QStringLiteral("跌停价");
     case 23: return QStringLiteral("自动盘口");
     case 25: return QStringLiteral("对手价");
-    case 26: return QStringLiteral("盘口价");
+    case 26: return QStringLiteral("按盘价");
     default: return QString();
     }
 }
