@@ -142,6 +142,16 @@ void CMarketAnalysisChart::showCode(int market, const QString& code)
     m_refresh.start(kRefreshMs);
 }
 
+MinuteCodeRecord CMarketAnalysisChart::codeRecord() const
+{
+    MinuteCodeRecord record;
+    std::memset(&record, 0, sizeof record);
+    const QByteArray code = win32::toGbk(m_code);
+    std::strncpy(record.code, code.constData(), sizeof(record.code) - 1);
+    record.market = m_market;
+    return record;
+}
+
 void CMarketAnalysisChart::requestSeries()
 {
     if (m_code.isEmpty())
@@ -150,11 +160,7 @@ void CMarketAnalysisChart::requestSeries()
         m_marketData->GetMarketAccountInfo();
     if (m_marketData->m_nMarketServerId < 0)
         return;
-    MinuteCodeRecord record;
-    std::memset(&record, 0, sizeof record);
-    const QByteArray code = win32::toGbk(m_code);
-    std::strncpy(record.code, code.constData(), sizeof(record.code) - 1);
-    record.market = m_market;
+    MinuteCodeRecord record = codeRecord();
     int counts[5] = {1, 0, 0, 0, 0};
     int sizes[5] = {int(sizeof(MinuteCodeRecord)), 0, 0, 0, 0};
     CTZ_MarketManager::SendMarketRequset(m_marketData->m_nMarketServerId, win32::handleOf(this), DATATYPE_STOCK_MIN,
@@ -178,11 +184,7 @@ void CMarketAnalysisChart::loadSeries()
 {
     if (m_code.isEmpty() || m_marketData->m_nMarketServerId < 0)
         return;
-    MinuteCodeRecord record;
-    std::memset(&record, 0, sizeof record);
-    const QByteArray code = win32::toGbk(m_code);
-    std::strncpy(record.code, code.constData(), sizeof(record.code) - 1);
-    record.market = m_market;
+    MinuteCodeRecord record = codeRecord();
     char* block = nullptr;
     int count = 0;
     const int result = TZ_DCMarketGetMaintianData(m_marketData->m_nMarketServerId, DATATYPE_STOCK_MIN, block, count, 0,

@@ -45,6 +45,7 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
+    MinuteCodeRecord codeRecord() const;
     void loadSeries();
     void drawSeries(const StockMinutePoint* points, int count);
     void clearSeries();
