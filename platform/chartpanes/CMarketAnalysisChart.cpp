@@ -84,7 +84,7 @@ CMarketAnalysisChart::CMarketAnalysisChart(QWidget* parent)
     }
     priceRect->axis(QCPAxis::atBottom)->setTickLabels(false);
     for (QCPAxisRect* rect : {priceRect, volumeRect})
-        rect->axis(QCPAxis::atBottom)->setRange(0, kSessionMinutes + 6);   // room for the 15:00 label
+        rect->axis(QCPAxis::atBottom)->setRange(-6, kSessionMinutes + 6);   // room for the 9:30 and 15:00 labels
     volumeRect->axis(QCPAxis::atLeft)->ticker()->setTickCount(2);
     volumeRect->axis(QCPAxis::atLeft)->setNumberFormat("gb");
     priceRect->axis(QCPAxis::atLeft)->setNumberFormat("f");
