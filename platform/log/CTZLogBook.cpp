@@ -1,6 +1,7 @@
 #include "platform/log/CTZLogBook.h"
 
 #include "platform/win32/ModuleFile.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -34,9 +35,15 @@ CTZLogBook::~CTZLogBook()
         std::fclose(m_file);
 }
 
-void CTZLogBook::add(const TZ_struLog& entry)
+void CTZLogBook::add(TZ_struLog entry)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    // Stamped under the lock: the entries' times follow their order, and the local-time
+    // conversion is not run on several threads at once.
+    const QDateTime now = QDateTime::currentDateTime();
+    entry.date = now.date().year() * 10000 + now.date().month() * 100 + now.date().day();
+    entry.time = now.time().hour() * 10000000 + now.time().minute() * 100000 + now.time().second() * 1000
+        + now.time().msec();
     m_entries.push_back(entry);
     while (m_entries.size() > kKeptEntries)
         m_entries.pop_front();

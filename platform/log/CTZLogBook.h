@@ -13,7 +13,8 @@ class CTZLogBook
 public:
     static CTZLogBook& instance();
 
-    void add(const TZ_struLog& entry);
+    // Keeps the entry, stamped with the date and time of now.
+    void add(TZ_struLog entry);
     // The newest entries first, at most limit (limit 0 or less: every kept entry).
     std::vector<TZ_struLog> newest(int limit) const;
 

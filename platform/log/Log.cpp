@@ -1,7 +1,6 @@
 #include "platform/log/Log.h"
 
 #include "platform/log/CTZLogBook.h"
-#include <QDateTime>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,10 +40,6 @@ int TZ_AddLogInfo(int writerId, int type, const char* format, ...)
     std::memset(&entry, 0, sizeof entry);
     const std::size_t length = gbkCut(text, strnlen(text, sizeof text), sizeof entry.message - 1);
     std::memcpy(entry.message, text, length);
-    const QDateTime now = QDateTime::currentDateTime();
-    entry.date = now.date().year() * 10000 + now.date().month() * 100 + now.date().day();
-    entry.time = now.time().hour() * 10000000 + now.time().minute() * 100000 + now.time().second() * 1000
-        + now.time().msec();
     entry.writerId = writerId;
     entry.type = type;
     CTZLogBook::instance().add(entry);

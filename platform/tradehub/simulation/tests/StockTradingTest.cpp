@@ -19,6 +19,7 @@
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include <QTemporaryDir>
+#include <atomic>
 #include <QWidget>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -176,7 +177,8 @@ protected:
         site.delay = -1;
         const int id = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
         EXPECT_TRUE(advanceUntil([&] { return tradelink::linkOf(id) != 0; }));
-        sim::SessionId session = 0;
+        // In live mode the answer comes on the exchange's thread.
+        std::atomic<sim::SessionId> session{0};
         sim::SimExchange::instance().login(tradelink::linkOf(id), sim::kAccountNormal, "880001", "111111",
                                            [&](const sim::BrokerAnswer& answer) { session = answer.session; });
         EXPECT_TRUE(advanceUntil([&] { return session != 0; }));
