@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLibrary>
 #include <QLabel>
 #include <QSplitter>
 #include <QTest>
@@ -108,6 +109,19 @@ TEST(PluginEntry, RegistersTheModuleAndReturnsItsIdWhateverTheRegistrySays)
     }
     EXPECT_EQ(found, 1);
     TZ_RegistWnd_ReleasePointer(records, true);
+}
+
+TEST(PluginEntry, TheModuleInThePluginFolderExportsBothEntries)
+{
+    // the program folder, as the test command runs the tests from it
+    QString folder = QString::fromLocal8Bit(qgetenv("TERMINAL_BIN_DIR"));
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath() + "/../bin";
+    QLibrary module(folder + "/plugins/libequitydesk.so");
+    ASSERT_TRUE(module.load()) << module.errorString().toStdString();
+    EXPECT_NE(module.resolve("TZ_RegistInit"), nullptr);
+    EXPECT_NE(module.resolve("TZ_CreateQtWidget"), nullptr);
+    EXPECT_EQ(module.resolve("_ZN12TZ_QListView11setViewKindEi"), nullptr) << "its classes stay inside";
 }
 
 TEST(MainWindowValues, HotKeysOfTheRecordsReplaceTheModuleValues)
