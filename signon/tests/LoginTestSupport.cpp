@@ -2,7 +2,7 @@
 
 #include "platform/portfoliostore/PortfolioStore.h"
 #include "platform/simexchange/SimExchange.h"
-#include "platform/tradehub/CSimLoginFunctions.h"
+#include "platform/tradehub/simulation/CSimLoginFunctions.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradelink/TradeLink.h"
 #include "platform/tradelink/TradeLinkSessions.h"
