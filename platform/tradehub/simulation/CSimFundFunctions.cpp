@@ -1,4 +1,4 @@
-#include "platform/tradehub/CSimFundFunctions.h"
+#include "platform/tradehub/simulation/CSimFundFunctions.h"
 
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/FundAnswerRecords.h"

@@ -1,4 +1,4 @@
-#include "platform/tradehub/CSimLoginFunctions.h"
+#include "platform/tradehub/simulation/CSimLoginFunctions.h"
 
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/TradeHubLog.h"

@@ -1,7 +1,7 @@
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 
 #include "platform/simexchange/SimExchange.h"
-#include "platform/tradehub/CSimFundFunctions.h"
+#include "platform/tradehub/simulation/CSimFundFunctions.h"
 #include "platform/tradehub/CTradeRefreshPublisher.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"

@@ -2,7 +2,8 @@
 #include "include/WindowMessageIds.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
-#include "platform/tradehub/CSimFundFunctions.h"
+#include "platform/tradehub/simulation/CSimFundFunctions.h"
+#include "platform/tradehub/simulation/CSimLoginFunctions.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradehub/FundAnswerRecords.h"
@@ -67,6 +68,8 @@ protected:
     {
         ASSERT_TRUE(sim::SimExchange::instance().resetDeterministic(7, std::string(), &clock));
         TZ_DCTradeStart();
+        // the simulated broker's logins, as the program's back end registers them
+        CSimLoginFunctions::registerInto(CTradeFunctionRouter::instance());
     }
 
     void TearDown() override { TZ_DCTradeStop(); }
