@@ -30,4 +30,9 @@ private:
 // The source tree's root, for fixtures under a folder's tests/.
 QString sourceDir();
 
+// The program folder of the build the test belongs to (its libraries, plug-ins, settings and
+// the simulated market's data), found from the test executable's own location: bin/ beside
+// the tests/ folder that holds it. Every test starts with it as the working folder.
+QString programFolder();
+
 } // namespace testkit

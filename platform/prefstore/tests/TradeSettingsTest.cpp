@@ -1,5 +1,6 @@
 #include "platform/prefstore/CTradeSettings.h"
 #include "platform/prefstore/PrefStore.h"
+#include "platform/testkit/TestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
@@ -110,7 +111,7 @@ TEST_F(TradeSettingsTest, MissingOrBrokenFileOrEntriesGiveTheDefaults)
 
 TEST_F(TradeSettingsTest, ShippedDefaultFileSetsTheFourKeys)
 {
-    const QString shipped = qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/resources/config/TradeSet.ini";
+    const QString shipped = testkit::sourceDir() + "/resources/config/TradeSet.ini";
     ASSERT_TRUE(QFile::exists(shipped));
     TZ_TradeSet_SetFile(shipped.toStdString().c_str());
     EXPECT_TRUE(CTradeSettings::instance().load());
