@@ -595,25 +595,35 @@ void CDlgSiteManager::EditSite(bool market, int index)
         StoreTradeSite(name, domain, address, port, index);
 }
 
+template <typename Site, typename SameKind>
+bool CDlgSiteManager::RefusedAsDuplicate(const std::vector<Site>& sites, const Site& entered, int port, int index,
+                                         SameKind sameKind)
+{
+    // the site being edited does not count; an address is taken only within its own kind
+    for (size_t k = 0; k < sites.size(); ++k) {
+        if (static_cast<int>(k) == index)
+            continue;
+        const Site& site = sites[k];
+        if (site.Port == port && sameKind(site) && std::memcmp(site.Address, entered.Address, sizeof site.Address) == 0) {
+            SiteMessageBox::information(this, QString::fromUtf8("该站点地址已存在，无需重复添加!"));
+            return true;
+        }
+        if (std::memcmp(site.Name, entered.Name, sizeof site.Name) == 0) {
+            SiteMessageBox::information(this, QString::fromUtf8("重复的站点名称，操作失败!"));
+            return true;
+        }
+    }
+    return false;
+}
+
 void CDlgSiteManager::StoreMarketSite(const QString& name, bool domain, const QString& address, int port, int index)
 {
     TZ_MarketInfo entered;
     std::memset(&entered, 0, sizeof entered);
     setGbk(entered.Name, 127, name);
     setGbk(entered.Address, 127, address);
-    for (size_t k = 0; k < marketSites.size(); ++k) {
-        if (static_cast<int>(k) == index)
-            continue;
-        const TZ_MarketInfo& site = marketSites[k];
-        if (site.Port == port && std::memcmp(site.Address, entered.Address, sizeof site.Address) == 0) {
-            SiteMessageBox::information(this, QString::fromUtf8("该站点地址已存在，无需重复添加!"));
-            return;
-        }
-        if (std::memcmp(site.Name, entered.Name, sizeof site.Name) == 0) {
-            SiteMessageBox::information(this, QString::fromUtf8("重复的站点名称，操作失败!"));
-            return;
-        }
-    }
+    if (RefusedAsDuplicate(marketSites, entered, port, index, [](const TZ_MarketInfo&) { return true; }))
+        return;
     const int d = domain ? 1 : 0;
     if (index < 0) {
         entered.Port = port;
@@ -647,20 +657,10 @@ void CDlgSiteManager::StoreTradeSite(const QString& name, bool domain, const QSt
     std::memset(&entered, 0, sizeof entered);
     setGbk(entered.Name, 127, name);
     setGbk(entered.Address, 127, address);
-    for (size_t k = 0; k < tradeSites.size(); ++k) {
-        if (static_cast<int>(k) == index)
-            continue;
-        const TZ_TradeInfo& site = tradeSites[k];
-        if (site.Port == port && site.AccountType == accountType &&
-            std::memcmp(site.Address, entered.Address, sizeof site.Address) == 0) {
-            SiteMessageBox::information(this, QString::fromUtf8("该站点地址已存在，无需重复添加!"));
-            return;
-        }
-        if (std::memcmp(site.Name, entered.Name, sizeof site.Name) == 0) {
-            SiteMessageBox::information(this, QString::fromUtf8("重复的站点名称，操作失败!"));
-            return;
-        }
-    }
+    const int type = accountType;
+    if (RefusedAsDuplicate(tradeSites, entered, port, index,
+                           [type](const TZ_TradeInfo& site) { return site.AccountType == type; }))
+        return;
     const int d = domain ? 1 : 0;
     TZ_TradeInfo* site = &entered;
     if (index < 0) {

@@ -4,7 +4,7 @@
 #include "platform/tradehub/FundAnswerRecords.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include <cstring>
 
@@ -20,29 +20,28 @@ void appendRecord(TradeAnswer::Part& part, const Record& record)
     ++part.count;
 }
 
+// The normal and the credit account's fund records carry the same cash figures.
+template <typename Record>
+Record cashFunds(const sim::Funds& f)
+{
+    Record r{};
+    r.currency = f.currency;
+    r.available = f.available;
+    r.withdrawable = f.withdrawable;
+    r.marketValue = f.marketValue;
+    r.totalAssets = f.totalAssets;
+    return r;
+}
+
 void appendFunds(TradeAnswer::Part& part, int functionId, const sim::Funds& f)
 {
     switch (functionId) {
-    case TRADE_FUNC_STOCK_FUNDS: {
-        CTZStockAnsFun0301 r{};
-        r.currency = f.currency;
-        r.available = f.available;
-        r.withdrawable = f.withdrawable;
-        r.marketValue = f.marketValue;
-        r.totalAssets = f.totalAssets;
-        appendRecord(part, r);
+    case TRADE_FUNC_STOCK_FUNDS:
+        appendRecord(part, cashFunds<CTZStockAnsFun0301>(f));
         break;
-    }
-    case TRADE_FUNC_CREDIT_FUNDS: {
-        CTZCreditAnsFun0302 r{};
-        r.currency = f.currency;
-        r.available = f.available;
-        r.withdrawable = f.withdrawable;
-        r.marketValue = f.marketValue;
-        r.totalAssets = f.totalAssets;
-        appendRecord(part, r);
+    case TRADE_FUNC_CREDIT_FUNDS:
+        appendRecord(part, cashFunds<CTZCreditAnsFun0302>(f));
         break;
-    }
     case TRADE_FUNC_FUTURES_FUNDS: {
         CTZFutureAnsFun0301 r{};
         r.currency = f.currency;

@@ -3,7 +3,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include <QString>
 #include <cstdlib>
@@ -111,24 +111,24 @@ std::string CSimLoginFunctions::subsystemOf(int accountType)
     return accountType == sim::kAccountCredit ? "Z21" : "ZA1";
 }
 
-bool CSimLoginFunctions::readTradeLogin(const TradeRequest& request, Credentials& out)
+template <typename Record>
+bool CSimLoginFunctions::readLoginRecord(const TradeRequest& request, Credentials& out)
 {
-    if (request.functionId == TRADE_FUNC_FUTURES_LOGIN) {
-        const auto* record = request.first<FuturesLoginRecord>();
-        if (!record)
-            return false;
-        out.step = record->loginStep;
-        out.account = field(record->account, sizeof record->account);
-        out.password = field(record->password, sizeof record->password);
-        return true;
-    }
-    const auto* record = request.first<TradeLoginRecord>();
+    const auto* record = request.first<Record>();
     if (!record)
         return false;
     out.step = record->loginStep;
     out.account = field(record->account, sizeof record->account);
     out.password = field(record->password, sizeof record->password);
     return true;
+}
+
+bool CSimLoginFunctions::readTradeLogin(const TradeRequest& request, Credentials& out)
+{
+    // the futures login has a record of its own with the same step, account and password
+    if (request.functionId == TRADE_FUNC_FUTURES_LOGIN)
+        return readLoginRecord<FuturesLoginRecord>(request, out);
+    return readLoginRecord<TradeLoginRecord>(request, out);
 }
 
 bool CSimLoginFunctions::readServiceLogin(const TradeRequest& request, Credentials& out)

@@ -23,6 +23,8 @@ private:
 
     static void tradeLogin(const TradeRequest& request, CTradeFunctionRouter::Reply reply);
     static void serviceLogin(const TradeRequest& request, CTradeFunctionRouter::Reply reply);
+    template <typename Record>
+    static bool readLoginRecord(const TradeRequest& request, Credentials& out);
     static bool readTradeLogin(const TradeRequest& request, Credentials& out);
     static bool readServiceLogin(const TradeRequest& request, Credentials& out);
     static void routeProbe(int serverId, const std::string& account, CTradeFunctionRouter::Reply reply);
