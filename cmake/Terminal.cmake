@@ -39,7 +39,7 @@ function(terminal_test name)
     target_link_libraries(${name} PRIVATE testkit ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set_target_properties(${name} PROPERTIES BUILD_RPATH "${TERMINAL_BIN_DIR};${TERMINAL_PLUGIN_DIR}")
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${TERMINAL_BIN_DIR})
+    add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.txt:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
         TIMEOUT 600)
