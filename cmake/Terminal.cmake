@@ -26,7 +26,9 @@ function(terminal_plugin name)
 endfunction()
 
 # terminal_test(NAME SOURCES... [LIBS ...]) : one GoogleTest executable of a deliverable,
-# run by CTest on the offscreen platform from the program folder.
+# run by CTest on the offscreen platform. The executable finds the program folder from its own
+# location (testkit), so it runs the same when started from any folder. Leaks are detected;
+# what is left on purpose is listed, each with its reason, in cmake/LeakSuppressions.txt.
 function(terminal_test name)
     if(NOT TERMINAL_TESTS)
         return()
@@ -37,9 +39,9 @@ function(terminal_test name)
     target_link_libraries(${name} PRIVATE testkit ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set_target_properties(${name} PROPERTIES BUILD_RPATH "${TERMINAL_BIN_DIR};${TERMINAL_PLUGIN_DIR}")
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${TERMINAL_BIN_DIR})
+    add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TERMINAL_SOURCE_DIR=${CMAKE_SOURCE_DIR};TERMINAL_BIN_DIR=${TERMINAL_BIN_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.txt:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
         TIMEOUT 600)
     add_dependencies(${name} program_folder)
 endfunction()

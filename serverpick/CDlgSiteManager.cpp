@@ -11,6 +11,7 @@
 #include "serverpick/CDlgSiteEdit.h"
 #include "serverpick/CDlgSiteSpeed.h"
 #include "serverpick/MarketSiteCalls.h"
+#include "serverpick/SiteServerRecords.h"
 #include "serverpick/SiteMessageBox.h"
 #include "serverpick/TZSiteSetApi.h"
 
@@ -31,57 +32,10 @@ QString gbkText(const char* field, int size)
     return win32::fromGbk(field, size);
 }
 
-// Copies at most maxBytes bytes of a GBK field without splitting a character; dst was zeroed.
-void copyField(char* dst, size_t maxBytes, const char* src, size_t srcSize)
-{
-    const size_t length = strnlen(src, srcSize);
-    size_t taken = 0;
-    while (taken < length) {
-        size_t step = static_cast<unsigned char>(src[taken]) >= 0x81 ? 2 : 1;
-        if (taken + step > maxBytes || taken + step > length)
-            break;
-        taken += step;
-    }
-    std::memcpy(dst, src, taken);
-}
-
 // The first 127 bytes decide, as in the server records.
 bool sameText(const char* a, const char* b)
 {
     return std::strncmp(a, b, 127) == 0;
-}
-
-CTZDCMarketServerInfo marketServerRecord(const TZ_MarketInfo& site, int marketType)
-{
-    CTZDCMarketServerInfo record;
-    std::memset(&record, 0, sizeof record);
-    copyField(record.address, 127, site.Address, sizeof site.Address);
-    copyField(record.name, 127, site.Name, sizeof site.Name);
-    copyField(record.text260, 19, site.Reserved, sizeof site.Reserved);
-    record.port = site.Port;
-    record.domainFlag = site.DomainFlag;
-    record.marketType = marketType;
-    record.usingType = -1;
-    record.preConnect = -1;
-    return record;
-}
-
-CTZDCTradeServerInfo tradeServerRecord(const TZ_TradeInfo& site)
-{
-    CTZDCTradeServerInfo record;
-    std::memset(&record, 0, sizeof record);
-    copyField(record.address, 127, site.Address, sizeof site.Address);
-    copyField(record.name, 127, site.Name, sizeof site.Name);
-    copyField(record.reserved, 19, site.Reserved, sizeof site.Reserved);
-    record.port = site.Port;
-    record.domainFlag = site.DomainFlag;
-    record.accountType = site.AccountType;
-    copyField(record.qsid, 15, site.qsid, sizeof site.qsid);
-    copyField(record.tradingCenter, 15, site.TradingCenter, sizeof site.TradingCenter);
-    copyField(record.serverRoom, 31, site.ServerRoom, sizeof site.ServerRoom);
-    record.rating = -1;
-    record.delay = -1;
-    return record;
 }
 
 MarketRequestHead speedRequestHead(int dataType, int count, int recordSize, int message, HWND window)
@@ -103,8 +57,7 @@ template <size_t N>
 void setGbk(char (&field)[N], size_t maxBytes, const QString& text)
 {
     std::memset(field, 0, N);
-    const QByteArray gbk = win32::toGbk(text);
-    copyField(field, maxBytes, gbk.constData(), static_cast<size_t>(gbk.size()));
+    win32::copyGbk(field, static_cast<int>(std::min(maxBytes + 1, N)), text);
 }
 
 // Any of the low four bits of UsingType marks a domain name.
@@ -337,7 +290,7 @@ void CDlgSiteManager::LinkMarketServers(int start)
         return;
     std::vector<CTZDCMarketServerInfo> records;
     for (const auto& site : marketSites)
-        records.push_back(marketServerRecord(site, TZDCMARKET_STOCK));
+        records.push_back(MarketServerRecord(site, TZDCMARKET_STOCK));
     serverpick::MarketSiteCalls& calls = serverpick::MarketSiteCalls::current();
     for (TZDCMARKET_TYPE type : marketTypes) {
         for (auto& record : records)
@@ -466,7 +419,7 @@ void CDlgSiteManager::StartMarketSpeedTest()
         return;
     std::vector<CTZDCMarketServerInfo> records;
     for (const auto& site : marketSites)
-        records.push_back(marketServerRecord(site, site.MarketType));
+        records.push_back(MarketServerRecord(site, site.MarketType));
     MarketRequestHead head = speedRequestHead(DATATYPE_MARKET_SPEED, static_cast<int>(records.size()),
                                               sizeof(CTZDCMarketServerInfo), WM_MARKET_SPEED_RESULT,
                                               win32::handleOf(this));
@@ -479,7 +432,7 @@ void CDlgSiteManager::StartTradeSpeedTest()
     std::vector<CTZDCTradeServerInfo> records;
     for (const auto& site : tradeSites) {
         if (site.AccountType == accountType)
-            records.push_back(tradeServerRecord(site));
+            records.push_back(TradeServerRecord(site));
     }
     if (records.empty())
         return;
@@ -642,25 +595,35 @@ void CDlgSiteManager::EditSite(bool market, int index)
         StoreTradeSite(name, domain, address, port, index);
 }
 
+template <typename Site, typename SameKind>
+bool CDlgSiteManager::RefusedAsDuplicate(const std::vector<Site>& sites, const Site& entered, int port, int index,
+                                         SameKind sameKind)
+{
+    // the site being edited does not count; an address is taken only within its own kind
+    for (size_t k = 0; k < sites.size(); ++k) {
+        if (static_cast<int>(k) == index)
+            continue;
+        const Site& site = sites[k];
+        if (site.Port == port && sameKind(site) && std::memcmp(site.Address, entered.Address, sizeof site.Address) == 0) {
+            SiteMessageBox::information(this, QString::fromUtf8("该站点地址已存在，无需重复添加!"));
+            return true;
+        }
+        if (std::memcmp(site.Name, entered.Name, sizeof site.Name) == 0) {
+            SiteMessageBox::information(this, QString::fromUtf8("重复的站点名称，操作失败!"));
+            return true;
+        }
+    }
+    return false;
+}
+
 void CDlgSiteManager::StoreMarketSite(const QString& name, bool domain, const QString& address, int port, int index)
 {
     TZ_MarketInfo entered;
     std::memset(&entered, 0, sizeof entered);
     setGbk(entered.Name, 127, name);
     setGbk(entered.Address, 127, address);
-    for (size_t k = 0; k < marketSites.size(); ++k) {
-        if (static_cast<int>(k) == index)
-            continue;
-        const TZ_MarketInfo& site = marketSites[k];
-        if (site.Port == port && std::memcmp(site.Address, entered.Address, sizeof site.Address) == 0) {
-            SiteMessageBox::information(this, QString::fromUtf8("该站点地址已存在，无需重复添加!"));
-            return;
-        }
-        if (std::memcmp(site.Name, entered.Name, sizeof site.Name) == 0) {
-            SiteMessageBox::information(this, QString::fromUtf8("重复的站点名称，操作失败!"));
-            return;
-        }
-    }
+    if (RefusedAsDuplicate(marketSites, entered, port, index, [](const TZ_MarketInfo&) { return true; }))
+        return;
     const int d = domain ? 1 : 0;
     if (index < 0) {
         entered.Port = port;
@@ -672,7 +635,7 @@ void CDlgSiteManager::StoreMarketSite(const QString& name, bool domain, const QS
         } else {
             serverpick::MarketSiteCalls& calls = serverpick::MarketSiteCalls::current();
             for (TZDCMARKET_TYPE type : marketTypes) {
-                CTZDCMarketServerInfo record = marketServerRecord(entered, type);
+                CTZDCMarketServerInfo record = MarketServerRecord(entered, type);
                 calls.AddServerInfo(type, &record, 1);
             }
         }
@@ -694,20 +657,10 @@ void CDlgSiteManager::StoreTradeSite(const QString& name, bool domain, const QSt
     std::memset(&entered, 0, sizeof entered);
     setGbk(entered.Name, 127, name);
     setGbk(entered.Address, 127, address);
-    for (size_t k = 0; k < tradeSites.size(); ++k) {
-        if (static_cast<int>(k) == index)
-            continue;
-        const TZ_TradeInfo& site = tradeSites[k];
-        if (site.Port == port && site.AccountType == accountType &&
-            std::memcmp(site.Address, entered.Address, sizeof site.Address) == 0) {
-            SiteMessageBox::information(this, QString::fromUtf8("该站点地址已存在，无需重复添加!"));
-            return;
-        }
-        if (std::memcmp(site.Name, entered.Name, sizeof site.Name) == 0) {
-            SiteMessageBox::information(this, QString::fromUtf8("重复的站点名称，操作失败!"));
-            return;
-        }
-    }
+    const int type = accountType;
+    if (RefusedAsDuplicate(tradeSites, entered, port, index,
+                           [type](const TZ_TradeInfo& site) { return site.AccountType == type; }))
+        return;
     const int d = domain ? 1 : 0;
     TZ_TradeInfo* site = &entered;
     if (index < 0) {
@@ -746,7 +699,7 @@ void CDlgSiteManager::on_btn_MDelete_clicked()
         EndAllMarketServers();
     serverpick::MarketSiteCalls& calls = serverpick::MarketSiteCalls::current();
     for (TZDCMARKET_TYPE type : marketTypes) {
-        CTZDCMarketServerInfo record = marketServerRecord(site, type);
+        CTZDCMarketServerInfo record = MarketServerRecord(site, type);
         calls.DelServerInfo(type, &record);
     }
     marketSites.erase(marketSites.begin() + index);

@@ -77,6 +77,11 @@ private:
     bool IsMarketIndex(int index) const;
     bool IsTradeIndex(int index) const;
     void EditSite(bool market, int index);
+    // Tells the user and answers true when another site of the list has the entered name, or
+    // the entered address and port within the same kind (sameKind(site)).
+    template <typename Site, typename SameKind>
+    bool RefusedAsDuplicate(const std::vector<Site>& sites, const Site& entered, int port, int index,
+                            SameKind sameKind);
     void StoreMarketSite(const QString& name, bool domain, const QString& address, int port, int index);
     void StoreTradeSite(const QString& name, bool domain, const QString& address, int port, int index);
 

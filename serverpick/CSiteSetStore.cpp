@@ -116,28 +116,11 @@ int attributeInt(const TiXmlElement* element, const char* name)
     return value ? std::atoi(value) : 0;
 }
 
-// Cuts a GBK text to the field's width without splitting a character; a text that fills
-// the field keeps no terminating zero (the record was zeroed before).
-void copyCut(char* field, size_t width, const std::string& text)
-{
-    size_t length = 0;
-    while (length < text.size()) {
-        size_t step = 1;
-        const auto lead = static_cast<unsigned char>(text[length]);
-        if (lead >= 0x81 && length + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[length + 1]);
-            step = (next >= 0x30 && next <= 0x39) ? 4 : 2;
-        }
-        if (length + step > width)
-            break;
-        length += step;
-    }
-    std::memcpy(field, text.data(), length);
-}
-
 void copyUtf8Attribute(char* field, size_t width, const TiXmlElement* element, const char* name)
 {
-    copyCut(field, width, win32::utf8ToGbk(attributeText(element, name)));
+    // a text that fills the field keeps no terminating NUL: readers read the field by its width
+    win32::copyGbk(field, static_cast<int>(width), QString::fromStdString(attributeText(element, name)),
+                   win32::GbkFieldEnd::FullWidth);
 }
 
 std::string fieldUtf8(const char* field, size_t width)

@@ -2,25 +2,7 @@
 
 #include "quotefeed/TZDCMarketApi.h"
 
-#include <atomic>
-
 namespace serverpick {
-
-namespace {
-MarketSiteCalls g_libraryCalls;
-std::atomic<MarketSiteCalls*> g_installed{nullptr};
-} // namespace
-
-MarketSiteCalls& MarketSiteCalls::current()
-{
-    MarketSiteCalls* installed = g_installed.load();
-    return installed ? *installed : g_libraryCalls;
-}
-
-void MarketSiteCalls::install(MarketSiteCalls* calls)
-{
-    g_installed.store(calls);
-}
 
 int MarketSiteCalls::GetAllLinkServer(CTZDCMarketServerInfo*& infos, int*& states, int& count)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/baseutil/InstalledCalls.h"
 #include "include/MarketRecords.h"
 #include "include/MarketTypes.h"
 
@@ -8,15 +9,10 @@ namespace serverpick {
 // The market-data library's calls that the site dialogs make, in one place so that a test
 // can stand in for the speed tester while the library's own one does not answer yet. The
 // default forwards every call to the library's exports.
-class MarketSiteCalls
+class MarketSiteCalls : public InstalledCalls<MarketSiteCalls>
 {
 public:
     virtual ~MarketSiteCalls() = default;
-
-    // The installed calls; the library's own unless a test installed others.
-    static MarketSiteCalls& current();
-    // nullptr goes back to the library's own; the caller keeps the object alive meanwhile.
-    static void install(MarketSiteCalls* calls);
 
     virtual int GetAllLinkServer(CTZDCMarketServerInfo*& infos, int*& states, int& count);
     virtual int GetServerAccoutInfo(CTZDCMarketServerAccountInfo*& infos, int& count, int serverId);

@@ -94,8 +94,8 @@ std::int64_t CLoginRequest::accountKindOf(int accountType)
 void CLoginRequest::fill(bool futures, char loginStep, int verifyKind, std::int64_t accountKind,
                          const QString& account, const QString& password, const QString& clientDigest)
 {
-    if (futures) {
-        FuturesLoginRecord& record = *m_futures;
+    // the futures login has a record of its own with the same fields
+    auto fillRecord = [&](auto& record) {
         tradehub::wipe(&record, sizeof record);
         record.loginStep = loginStep;
         record.verifyKind = verifyKind;
@@ -103,16 +103,11 @@ void CLoginRequest::fill(bool futures, char loginStep, int verifyKind, std::int6
         copyUtf8(record.account, sizeof record.account, account);
         copyUtf8(record.password, sizeof record.password, password);
         copyUtf8(record.clientInfo, sizeof record.clientInfo, clientDigest);
-        return;
-    }
-    TradeLoginRecord& record = *m_trade;
-    tradehub::wipe(&record, sizeof record);
-    record.loginStep = loginStep;
-    record.verifyKind = verifyKind;
-    record.accountKind = accountKind;
-    copyUtf8(record.account, sizeof record.account, account);
-    copyUtf8(record.password, sizeof record.password, password);
-    copyUtf8(record.clientInfo, sizeof record.clientInfo, clientDigest);
+    };
+    if (futures)
+        fillRecord(*m_futures);
+    else
+        fillRecord(*m_trade);
 }
 
 ServiceLoginRecord CLoginRequest::serviceRecord() const

@@ -4,6 +4,7 @@
 #include "platform/tradelink/TradeLink.h"
 #include "platform/win32/CodePage.h"
 #include "serverpick/MarketSiteCalls.h"
+#include "serverpick/SiteServerRecords.h"
 #include "serverpick/TZSiteSetApi.h"
 #include "signon/LoginLog.h"
 #include "signon/LoginMessageBox.h"
@@ -17,11 +18,6 @@ constexpr int tradeSpeedReply = 1035;    // WM_TRADE_SPEED_RESULT
 constexpr int speedTestMark = 2000000;
 
 // Copies at most maxBytes bytes of a text field (up to its NUL) into a zeroed field.
-void copyField(char* out, const char* in, std::size_t inSize, std::size_t maxBytes)
-{
-    std::memcpy(out, in, strnlen(in, std::min(inSize, maxBytes)));
-}
-
 template <std::size_t A, std::size_t B>
 bool sameText(const char (&a)[A], const char (&b)[B], std::size_t bytes)
 {
@@ -95,24 +91,11 @@ void CLoginSiteChoice::LoadMarketSites(const QByteArray& sitePath)
     TZ_GetMarketSiteConfig(chooseFastestMarket);
 }
 
-CTZDCMarketServerInfo CLoginSiteChoice::marketRecordOf(const TZ_MarketInfo& site)
-{
-    CTZDCMarketServerInfo record;
-    std::memset(&record, 0, sizeof record);
-    copyField(record.address, site.Address, sizeof site.Address, 127);
-    record.port = site.Port;
-    copyField(record.name, site.Name, sizeof site.Name, 127);
-    copyField(record.text260, site.Reserved, sizeof site.Reserved, 19);
-    record.domainFlag = site.DomainFlag;
-    record.marketType = site.MarketType;
-    return record;
-}
-
 void CLoginSiteChoice::BuildMarketLists()
 {
     stockList = MarketList();
     for (std::size_t i = 0; i < marketSites.size(); ++i) {
-        stockList.servers.push_back(marketRecordOf(marketSites[i]));
+        stockList.servers.push_back(MarketServerRecord(marketSites[i], marketSites[i].MarketType));
         if (marketSites[i].PreConnect == 1) {
             stockList.start = static_cast<int>(i);
             marketPreferredFound = true;
@@ -254,24 +237,6 @@ void CLoginSiteChoice::LoadTradeSites(const QByteArray& sitePath)
     TZ_GetTradeSiteConfig(chooseFastestTrade, autoRouting);
 }
 
-CTZDCTradeServerInfo CLoginSiteChoice::tradeRecordOf(const TZ_TradeInfo& site)
-{
-    CTZDCTradeServerInfo record;
-    std::memset(&record, 0, sizeof record);
-    copyField(record.address, site.Address, sizeof site.Address, 127);
-    record.port = site.Port;
-    copyField(record.name, site.Name, sizeof site.Name, 127);
-    copyField(record.reserved, site.Reserved, sizeof site.Reserved, 19);
-    record.domainFlag = site.DomainFlag;
-    record.accountType = site.AccountType;
-    copyField(record.qsid, site.qsid, sizeof site.qsid, 15);
-    copyField(record.tradingCenter, site.TradingCenter, sizeof site.TradingCenter, 15);
-    copyField(record.serverRoom, site.ServerRoom, sizeof site.ServerRoom, 31);
-    record.rating = -1;
-    record.delay = -1;
-    return record;
-}
-
 bool CLoginSiteChoice::SelectTradeSites(int type)
 {
     accountType = type;
@@ -287,7 +252,7 @@ bool CLoginSiteChoice::SelectTradeSites(int type)
             start = static_cast<int>(tradeServers.size());
             serverRoom = win32::fromGbk(site.ServerRoom, sizeof site.ServerRoom);
         }
-        tradeServers.push_back(tradeRecordOf(site));
+        tradeServers.push_back(TradeServerRecord(site));
     }
     if (tradeServers.empty()) {
         login::log(3, "账户类型[%d]没有交易站点", type);

@@ -81,6 +81,4 @@ private:
     bool writeFailureTold = false;
     // The trade server of the type with a logged-in account; -1 when there is none.
     static int LoggedInServerOfType(int type);
-    static CTZDCMarketServerInfo marketRecordOf(const TZ_MarketInfo& site);
-    static CTZDCTradeServerInfo tradeRecordOf(const TZ_TradeInfo& site);
 };

@@ -8,16 +8,11 @@ namespace login {
 
 void log(int level, const char* format, ...)
 {
-    auto& logs = zsummer::log4z::ILog4zManager::getRef();
-    static const zsummer::log4z::LoggerId logger = logs.findLogger("login");
-    if (!logs.prePushLog(logger, level))
-        return;
-    char text[2048];
+    static const zsummer::log4z::LoggerId logger = zsummer::log4z::ILog4zManager::getRef().findLogger("login");
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    tracelib::vlogf(logger, level, "signon", __LINE__, format, args);
     va_end(args);
-    logs.pushLog(logger, level, text, "signon", __LINE__);
 }
 
 } // namespace login

@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <cstring>
+#include "platform/testkit/TestSupport.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,11 +114,7 @@ TEST(PluginEntry, RegistersTheModuleAndReturnsItsIdWhateverTheRegistrySays)
 
 TEST(PluginEntry, TheModuleInThePluginFolderExportsBothEntries)
 {
-    // the program folder, as the test command runs the tests from it
-    QString folder = QString::fromLocal8Bit(qgetenv("TERMINAL_BIN_DIR"));
-    if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath() + "/../bin";
-    QLibrary module(folder + "/plugins/libequitydesk.so");
+    QLibrary module(testkit::programFolder() + "/plugins/libequitydesk.so");
     ASSERT_TRUE(module.load()) << module.errorString().toStdString();
     EXPECT_NE(module.resolve("TZ_RegistInit"), nullptr);
     EXPECT_NE(module.resolve("TZ_CreateQtWidget"), nullptr);

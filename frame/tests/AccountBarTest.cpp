@@ -1,10 +1,10 @@
-#include "frame/NavigationMainTab.h"
-#include "frame/TZ_QTabHoldCredit.h"
-#include "frame/TZ_QTabHoldFuture.h"
-#include "frame/TZ_QTabHoldOption.h"
-#include "frame/TZ_QTabHoldStock.h"
+#include "frame/window/NavigationMainTab.h"
+#include "frame/status/TZ_QTabHoldCredit.h"
+#include "frame/status/TZ_QTabHoldFuture.h"
+#include "frame/status/TZ_QTabHoldOption.h"
+#include "frame/status/TZ_QTabHoldStock.h"
 #include "frame/tests/FakeHoldingsCalls.h"
-#include "platform/tradehub/CSimFundFunctions.h"
+#include "platform/tradehub/simulation/CSimFundFunctions.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>

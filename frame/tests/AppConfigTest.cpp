@@ -1,5 +1,5 @@
-#include "frame/AppConfig.h"
-#include "frame/CrashDumpHandler.h"
+#include "frame/startup/AppConfig.h"
+#include "signon/CrashDumpRoutine.h"
 
 #include "platform/testkit/TestSupport.h"
 #include <QCoreApplication>
@@ -110,6 +110,6 @@ TEST(CrashDump, PathIsBesideTheProgramNamedByTheTime)
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.program);
-        EXPECT_EQ(CrashDumpPath(c.program, time), QString(c.dump));
+        EXPECT_EQ(CrashDumpFileName(c.program, time), QString(c.dump));
     }
 }

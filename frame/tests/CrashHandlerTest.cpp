@@ -1,4 +1,4 @@
-#include "frame/CrashDumpHandler.h"
+#include "signon/CrashDumpRoutine.h"
 #include "platform/testkit/TestSupport.h"
 #include <QCoreApplication>
 #include <QDateTime>

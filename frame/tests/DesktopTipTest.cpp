@@ -1,4 +1,4 @@
-#include "frame/DesktopTip.h"
+#include "frame/window/DesktopTip.h"
 #include "frame/tests/FrameTestSupport.h"
 #include "platform/testkit/TestSupport.h"
 #include <QParallelAnimationGroup>
@@ -88,6 +88,8 @@ TEST_F(DesktopTipTest, CloseButtonRemovesItAndTheNextShowMakesANewOne)
     tip->findChild<QPushButton*>("btnClose")->click();
     ASSERT_TRUE(testkit::processEventsUntil([&]() { return tip.isNull(); }, std::chrono::milliseconds(3000)));
     DesktopTip::ShowTip({"y"});
-    EXPECT_NE(DesktopTip::instance(), nullptr);
-    EXPECT_EQ(DesktopTip::instance()->showCount(), 1);
+    ASSERT_NE(DesktopTip::instance(), nullptr);
+    // a new tip, playing its appearance with the new lines
+    EXPECT_TRUE(DesktopTip::instance()->contentText().contains("y<br>"));
+    EXPECT_EQ(DesktopTip::instance()->animation()->direction(), QAbstractAnimation::Forward);
 }

@@ -1,4 +1,4 @@
-#include "frame/CWidget.h"
+#include "frame/window/CWidget.h"
 
 #include "platform/testkit/TestSupport.h"
 #include <QApplication>

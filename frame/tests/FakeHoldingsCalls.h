@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/HoldingsTradeCalls.h"
+#include "frame/status/HoldingsTradeCalls.h"
 #include "platform/tradehub/FundAnswerRecords.h"
 #include "platform/win32/CodePage.h"
 #include <cstring>

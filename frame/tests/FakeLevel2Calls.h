@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/Level2MarketCalls.h"
+#include "frame/level2/Level2MarketCalls.h"
 #include <QByteArray>
 #include <cstring>
 #include <deque>

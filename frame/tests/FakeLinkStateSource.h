@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/LinkStateSource.h"
+#include "frame/status/LinkStateSource.h"
 #include <QByteArray>
 #include <vector>
 

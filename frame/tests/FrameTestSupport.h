@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/DesktopTip.h"
+#include "frame/window/DesktopTip.h"
 #include "platform/testkit/TestSupport.h"
 #include <QAbstractButton>
 #include <QApplication>

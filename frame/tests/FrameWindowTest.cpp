@@ -1,13 +1,13 @@
-#include "frame/deskhost.h"
+#include "frame/window/deskhost.h"
 
-#include "frame/AppPluginInfo.h"
-#include "frame/DesktopTip.h"
-#include "frame/MainWindowTab.h"
-#include "frame/MenuWindow.h"
-#include "frame/NavigationMainTab.h"
-#include "frame/StartupSequence.h"
-#include "frame/StatusBar.h"
-#include "frame/TZ_QMarketData.h"
+#include "frame/startup/AppPluginInfo.h"
+#include "frame/window/DesktopTip.h"
+#include "frame/window/MainWindowTab.h"
+#include "frame/menu/MenuWindow.h"
+#include "frame/window/NavigationMainTab.h"
+#include "frame/startup/StartupSequence.h"
+#include "frame/status/StatusBar.h"
+#include "frame/status/TZ_QMarketData.h"
 #include "frame/tests/FakeLinkStateSource.h"
 #include "frame/tests/FrameTestSupport.h"
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
@@ -148,6 +149,11 @@ TEST_F(FrameWindowTest, InitRegistersTheFrameAndStartsHookPollAndTimer)
     EXPECT_EQ(TZ_RegistWnd_StartOrStopHook(false), 0);
     EXPECT_FALSE(hook.IsHookStarted());
     EXPECT_EQ(TZ_RegistWnd_StartOrStopHook(true), 0);
+    // a restart around a dialog keeps the frame's window and its lock switch
+    EXPECT_TRUE(hook.IsHookStarted());
+    EXPECT_EQ(hook.HookThreadId(), GetCurrentThreadId());
+    EXPECT_EQ(hook.ProcessHWnd(), frameHandle());
+    EXPECT_EQ(hook.IsLockState(), 1);
 
     EXPECT_NE(frame->refreshTimerId(), 0);
     EXPECT_TRUE(frame->mainTab()->tabsClosable());
@@ -396,8 +402,9 @@ TEST_F(FrameWindowTest, WarningIsShownOnEveryTickAndRemovedWhenAllIsUp)
     QTimerEvent tick(frame->refreshTimerId());
     QApplication::sendEvent(frame.get(), &tick);
     ASSERT_NE(DesktopTip::instance(), nullptr);
+    QSignalSpy shownAgain(DesktopTip::instance(), &DesktopTip::tipShown);
     QApplication::sendEvent(frame.get(), &tick);
-    EXPECT_EQ(DesktopTip::instance()->showCount(), 2);
+    EXPECT_EQ(shownAgain.count(), 1);
     EXPECT_EQ(frame->linkMessages().size(), 1);   // emptied before each poll
 
     // a foreign timer changes nothing

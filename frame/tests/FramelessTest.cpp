@@ -1,4 +1,4 @@
-#include "frame/deskhost.h"
+#include "frame/window/deskhost.h"
 
 #include "frame/tests/FakeLinkStateSource.h"
 #include "platform/testkit/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "frame/AppPluginManager.h"
+#include "frame/startup/AppPluginManager.h"
 
 #include "frame/tests/FrameTestSupport.h"
 #include "frame/tests/TestRegistrations.h"

@@ -1,7 +1,7 @@
-#include "frame/Level2Controller.h"
+#include "frame/level2/Level2Controller.h"
 
-#include "frame/Level2AccountDialog.h"
-#include "frame/Level2PurchaseDialog.h"
+#include "frame/level2/Level2AccountDialog.h"
+#include "frame/level2/Level2PurchaseDialog.h"
 #include "frame/tests/FakeLevel2Calls.h"
 #include "frame/tests/FrameTestSupport.h"
 #include "platform/testkit/TestSupport.h"

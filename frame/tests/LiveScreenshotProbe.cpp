@@ -4,15 +4,17 @@
 // ticker, link lights, account figures) a picture of the screen is saved:
 //   deskhost_live_probe <picture.png>
 // It runs from the program folder (skins, settings and the simulated market's data).
-#include "frame/LibraryLinkStateSource.h"
-#include "frame/MenuWindow.h"
-#include "frame/deskhost.h"
+#include "frame/status/LibraryLinkStateSource.h"
+#include "frame/menu/MenuWindow.h"
+#include "frame/window/deskhost.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
-#include "platform/tradehub/CSimFundFunctions.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/simulation/CSimLoginFunctions.h"
+#include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include <QApplication>
@@ -98,7 +100,9 @@ int main(int argc, char** argv)
     CTZDCMarketServerInfo sites[2] = {marketSite(7701), marketSite(7702)};
     TZ_DCMarketCreateServer(TZDCMARKET_STOCK, sites, 2, 0);
     TZ_DCTradeStart();
-    CSimFundFunctions::install();
+    // the simulated broker as the program installs it from its configuration
+    CSimLoginFunctions::registerInto(CTradeFunctionRouter::instance());
+    CSimStockFunctions::install();
     if (!loginAccount(TZDCTRADE_NORMAL, "880001", "111111", {110301})
         || !loginAccount(TZDCTRADE_FUTURES, "880003", "333333", {130301})) {
         std::cerr << "the demo accounts did not log in\n";

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "frame/MenuWindow.h"
-#include "frame/StartupServices.h"
-#include "frame/deskhost.h"
+#include "frame/menu/MenuWindow.h"
+#include "frame/startup/StartupServices.h"
+#include "frame/window/deskhost.h"
 #include "frame/tests/FakeLinkStateSource.h"
 #include <QStringList>
 #include <deque>

@@ -2,9 +2,9 @@
 // one module open as a tab) and saves a picture of the screen:
 //   deskhost_screenshot_probe <picture.png>
 // The module is a quote list of the simulated market's stocks, registered in-process.
-#include "frame/LinkStateSource.h"
-#include "frame/MenuWindow.h"
-#include "frame/deskhost.h"
+#include "frame/status/LinkStateSource.h"
+#include "frame/menu/MenuWindow.h"
+#include "frame/window/deskhost.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/win32/CodePage.h"
 #include <QApplication>
@@ -58,7 +58,7 @@ public:
 
 QString sourceFile(const char* relative)
 {
-    return QString::fromLocal8Bit(qgetenv("TERMINAL_SOURCE_DIR")) + "/" + relative;
+    return QStringLiteral(TERMINAL_SOURCE_ROOT "/") + relative;
 }
 
 QTableWidgetItem* cell(const QString& text, const QColor& colour, Qt::Alignment alignment = Qt::AlignRight)

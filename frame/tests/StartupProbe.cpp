@@ -1,13 +1,13 @@
 // A frame program for the process tests: the real start-up sequence with the real mutex,
 // updater, crash report, log, registry and restart, but without dialogs or outside libraries.
 // Every step is appended to the file named by PROBE_LOG as "<pid> <step>".
-#include "frame/LinkStateSource.h"
-#include "frame/MenuWindow.h"
-#include "frame/PlatformStartupServices.h"
-#include "frame/StartupSequence.h"
-#include "frame/StatusBar.h"
-#include "frame/TZ_QMarketData.h"
-#include "frame/deskhost.h"
+#include "frame/status/LinkStateSource.h"
+#include "frame/menu/MenuWindow.h"
+#include "frame/startup/PlatformStartupServices.h"
+#include "frame/startup/StartupSequence.h"
+#include "frame/status/StatusBar.h"
+#include "frame/status/TZ_QMarketData.h"
+#include "frame/window/deskhost.h"
 #include "include/WindowMessageIds.h"
 #include "platform/win32/WindowMessages.h"
 #include <QApplication>

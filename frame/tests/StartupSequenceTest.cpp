@@ -1,7 +1,7 @@
-#include "frame/StartupSequence.h"
+#include "frame/startup/StartupSequence.h"
 
-#include "frame/MenuWindow.h"
-#include "frame/deskhost.h"
+#include "frame/menu/MenuWindow.h"
+#include "frame/window/deskhost.h"
 #include "frame/tests/RecordingServices.h"
 #include "include/WindowMessageIds.h"
 #include "platform/win32/WindowMessages.h"

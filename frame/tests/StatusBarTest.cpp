@@ -1,7 +1,7 @@
-#include "frame/ScrollLabel.h"
-#include "frame/StatusBar.h"
-#include "frame/StatusLabel.h"
-#include "frame/ToolTip.h"
+#include "frame/status/ScrollLabel.h"
+#include "frame/status/StatusBar.h"
+#include "frame/status/StatusLabel.h"
+#include "frame/window/ToolTip.h"
 #include "platform/testkit/TestSupport.h"
 #include <QApplication>
 #include <QEvent>

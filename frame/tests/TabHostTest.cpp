@@ -1,12 +1,12 @@
-#include "frame/MainWindowTab.h"
+#include "frame/window/MainWindowTab.h"
 
-#include "frame/AppPluginManager.h"
-#include "frame/CTabBar.h"
-#include "frame/CWidget.h"
-#include "frame/DesktopTip.h"
-#include "frame/MenuWindow.h"
-#include "frame/StartupSequence.h"
-#include "frame/deskhost.h"
+#include "frame/startup/AppPluginManager.h"
+#include "frame/window/CTabBar.h"
+#include "frame/window/CWidget.h"
+#include "frame/window/DesktopTip.h"
+#include "frame/menu/MenuWindow.h"
+#include "frame/startup/StartupSequence.h"
+#include "frame/window/deskhost.h"
 #include "frame/tests/FakeLinkStateSource.h"
 #include "frame/tests/FrameTestSupport.h"
 #include "frame/tests/TestRegistrations.h"
@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -69,9 +70,11 @@ protected:
         frame->Init();
         menu->init();
         frametest::testPluginHook<void (*)()>("TestPlugin_Reset")();
+        CPanelRegistry::Instance().SetExitNoticeListener([this](HWND hwnd) { ++notices[hwnd]; });
     }
     void TearDown() override
     {
+        CPanelRegistry::Instance().SetExitNoticeListener(nullptr);
         frame.reset();
         menu.reset();
         frametest::dismissDesktopTip();
@@ -95,7 +98,8 @@ protected:
         FunctionOpenRecord record = openRecord(instance, title);
         SendMessage(frameHandle(), WM_FRAME_OPEN_FUNCTION, WPARAM(&record), lParam);
     }
-    int exitNotices(HWND hwnd) { return CPanelRegistry::Instance().ExitNotices(hwnd); }
+    // the exit notices the frame sent for a window
+    int exitNotices(HWND hwnd) { return notices.count(hwnd) ? notices[hwnd] : 0; }
     int openInstances()
     {
         void* records = nullptr;
@@ -123,6 +127,7 @@ protected:
     FakeLinkStateSource links;
     std::unique_ptr<MenuWindow> menu;
     std::unique_ptr<deskhost> frame;
+    std::map<HWND, int> notices;         // exit notices per window, from the registry's listener
 };
 
 } // namespace

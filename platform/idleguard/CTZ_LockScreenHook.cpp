@@ -11,14 +11,12 @@ bool CTZ_LockScreenHook::StartHook(void* moduleInstance, DWORD threadId)
     (void)moduleInstance;   // the module of the hook procedure; there is none without a system hook
     m_threadId = threadId;
     m_started = true;
-    ++m_startCount;
     return true;
 }
 
 void CTZ_LockScreenHook::StopHook()
 {
     m_started = false;
-    ++m_stopCount;
 }
 
 void CTZ_LockScreenHook::SetProcessHWnd(HWND hwnd)

@@ -25,15 +25,10 @@ public:
     DWORD HookThreadId() const { return m_threadId; }
     HWND ProcessHWnd() const { return m_processHwnd; }
     int IsLockState() const { return m_lockState; }
-    // How often StartHook and StopHook ran (the registry restarts the hook around dialogs).
-    int StartCount() const { return m_startCount; }
-    int StopCount() const { return m_stopCount; }
 
 private:
     bool m_started = false;
     DWORD m_threadId = 0;
     HWND m_processHwnd = 0;
     int m_lockState = 0;
-    int m_startCount = 0;
-    int m_stopCount = 0;
 };

@@ -30,9 +30,3 @@ bool CTZ_NetEnvironment::is_started()
     std::lock_guard<std::mutex> lock(environmentLock);
     return openStarts > 0;
 }
-
-int CTZ_NetEnvironment::start_count()
-{
-    std::lock_guard<std::mutex> lock(environmentLock);
-    return openStarts;
-}

@@ -12,5 +12,4 @@ public:
     static bool stop_net_environment();
 
     static bool is_started();
-    static int start_count();
 };

@@ -338,21 +338,23 @@ bool CPanelRegistry::IsOpen(const QWidget* widget) const
 
 bool CPanelRegistry::ExitWindow(HWND hwnd)
 {
+    ExitNoticeListener listener;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        ++m_exitNotices[hwnd];
+        listener = m_exitListener;
     }
+    if (listener)
+        listener(hwnd);
     if (ForgetWindow(hwnd))
         return true;
     logLine(zsummer::log4z::LOG_LEVEL_WARN, QString("exit notice for unknown window %1").arg(hwnd));
     return false;
 }
 
-int CPanelRegistry::ExitNotices(HWND hwnd) const
+void CPanelRegistry::SetExitNoticeListener(ExitNoticeListener listener)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    const auto it = m_exitNotices.find(hwnd);
-    return it == m_exitNotices.end() ? 0 : it->second;
+    m_exitListener = std::move(listener);
 }
 
 bool CPanelRegistry::ForgetWindow(HWND hwnd)

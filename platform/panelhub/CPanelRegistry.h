@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -43,11 +44,13 @@ public:
     QWidget* ActivateQtWidget(std::int64_t instance, int groupId, int windowId, QWidget* parent,
                               bool& isNew);
     HWND ActivateNativeWindow(std::int64_t instance, int groupId, int windowId);
-    // TZ_OnExitWindow: counts the notice, then forgets the window.
+    // TZ_OnExitWindow: tells the listener, then forgets the window.
     bool ExitWindow(HWND hwnd);
     bool ForgetWindow(HWND hwnd);
-    // How often the frame said that this window goes away; once per window is right.
-    int ExitNotices(HWND hwnd) const;
+    // Told of every exit notice, known window or not, on the caller's thread (a recorder of
+    // the notices; none by default). The frame is to send one notice per window.
+    using ExitNoticeListener = std::function<void(HWND hwnd)>;
+    void SetExitNoticeListener(ExitNoticeListener listener);
 
 private:
     struct LoadedPlugin
@@ -84,7 +87,7 @@ private:
     std::vector<LoadedPlugin> m_plugins;
     std::vector<Registration> m_registrations;
     std::vector<OpenWindow> m_open;          // in opening order
-    std::map<HWND, int> m_exitNotices;       // handles are never reused, so one entry per window
+    ExitNoticeListener m_exitListener;
     int m_loadingPlugin = -1;                // the module whose TZ_RegistInit runs now
     HWND m_mainHwnd = 0;
     std::string m_loginAccount;

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QTemporaryDir>
 #include <QThread>
-#include <cstdlib>
 
 namespace testkit {
 
@@ -44,8 +43,12 @@ TempFolder::~TempFolder()
 
 QString sourceDir()
 {
-    const char* dir = std::getenv("TERMINAL_SOURCE_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QDir::currentPath();
+    return QStringLiteral(TERMINAL_SOURCE_ROOT);
+}
+
+QString programFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath() + "/../bin").canonicalPath();
 }
 
 } // namespace testkit

@@ -30,4 +30,10 @@ private:
 // The source tree's root, for fixtures under a folder's tests/.
 QString sourceDir();
 
+// The program folder of the build the test belongs to (its libraries, plug-ins, settings and
+// the simulated market's data), found from the test executable's own location: bin/ beside
+// the tests/ folder that holds it. Every test runs in a working folder of its own that links
+// the program folder's entries (log/ excepted, which is its own).
+QString programFolder();
+
 } // namespace testkit

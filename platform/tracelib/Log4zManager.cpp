@@ -328,14 +328,19 @@ private:
 
 void logf(LoggerId id, int level, const char* tag, int line, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    vlogf(id, level, tag, line, format, args);
+    va_end(args);
+}
+
+void vlogf(LoggerId id, int level, const char* tag, int line, const char* format, va_list args)
+{
     ILog4zManager& manager = ILog4zManager::getRef();
     if (!manager.prePushLog(id, level))
         return;
     char text[2048];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
     manager.pushLog(id, level, text, tag, line);
 }
 

@@ -72,5 +72,8 @@ namespace tracelib {
 // Formats into a 2048-byte buffer, and only when the logger takes the level.
 void logf(zsummer::log4z::LoggerId id, int level, const char* tag, int line, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
+// The same with the arguments of a caller's own variadic log function.
+void vlogf(zsummer::log4z::LoggerId id, int level, const char* tag, int line, const char* format, va_list args)
+    __attribute__((format(printf, 5, 0)));
 
 } // namespace tracelib

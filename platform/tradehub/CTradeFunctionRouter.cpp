@@ -1,6 +1,5 @@
 #include "platform/tradehub/CTradeFunctionRouter.h"
 
-#include "platform/tradehub/CSimLoginFunctions.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/win32/CodePage.h"
@@ -15,10 +14,8 @@ CTradeFunctionRouter& CTradeFunctionRouter::instance()
     return *router;
 }
 
-CTradeFunctionRouter::CTradeFunctionRouter()
-{
-    CSimLoginFunctions::registerInto(*this);
-}
+// Empty until the back end registers its functions (the program's configured adapter).
+CTradeFunctionRouter::CTradeFunctionRouter() = default;
 
 void CTradeFunctionRouter::registerFunction(int functionId, Function function)
 {

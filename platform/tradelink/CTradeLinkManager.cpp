@@ -23,16 +23,11 @@ CTradeLinkManager& CTradeLinkManager::instance()
 
 void CTradeLinkManager::log(int level, const char* format, ...)
 {
-    auto& logs = zsummer::log4z::ILog4zManager::getRef();
-    static const zsummer::log4z::LoggerId logger = logs.findLogger("trade");
-    if (!logs.prePushLog(logger, level))
-        return;
-    char text[2048];
+    static const zsummer::log4z::LoggerId logger = zsummer::log4z::ILog4zManager::getRef().findLogger("trade");
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    tracelib::vlogf(logger, level, "TZ_DCTrade", __LINE__, format, args);
     va_end(args);
-    logs.pushLog(logger, level, text, "TZ_DCTrade", __LINE__);
 }
 
 int CTradeLinkManager::start()

@@ -3,7 +3,7 @@
 #include "platform/simexchange/BrokerAnswer.h"
 #include "platform/tradelink/CTradeSpeedTester.h"
 #include "platform/tradelink/TradeLinkRecords.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 
 #include <condition_variable>
 #include <map>

@@ -3,7 +3,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradelink/CTradeLinkManager.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 

@@ -3,7 +3,7 @@
 #include "platform/simexchange/BrokerAnswer.h"
 #include "platform/simexchange/SimTypes.h"
 #include "platform/tradelink/TradeLinkRecords.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 
 #include <array>
 #include <cstdint>

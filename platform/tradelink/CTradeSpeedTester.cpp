@@ -206,15 +206,24 @@ void CTradeSpeedTester::sendProbe(int probeId)
                      std::max(0, probeTimeoutMs - oneWay));
 }
 
+CTradeSpeedTester::Probe* CTradeSpeedTester::waitingProbe(int probeId, std::uint64_t round)
+{
+    auto found = m_probes.find(probeId);
+    if (found == m_probes.end())
+        return nullptr;
+    Probe& probe = found->second;
+    if (probe.round != round || !probe.sent || probe.finished || probe.record.rating < 0)
+        return nullptr;
+    return &probe;
+}
+
 void CTradeSpeedTester::onProbeAnswer(int probeId, std::uint64_t round)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    auto found = m_probes.find(probeId);
-    if (found == m_probes.end())
+    Probe* waiting = waitingProbe(probeId, round);
+    if (!waiting)
         return;
-    Probe& probe = found->second;
-    if (probe.round != round || !probe.sent || probe.finished || probe.record.rating < 0)
-        return;
+    Probe& probe = *waiting;
     const std::uint64_t now = win32::tickCount64();
     const std::uint64_t roundTrip = now > probe.sentAt ? now - probe.sentAt : 0;
     probe.sent = false;
@@ -227,12 +236,10 @@ void CTradeSpeedTester::onProbeAnswer(int probeId, std::uint64_t round)
 void CTradeSpeedTester::onProbeTimeout(int probeId, std::uint64_t round)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    auto found = m_probes.find(probeId);
-    if (found == m_probes.end())
+    Probe* waiting = waitingProbe(probeId, round);
+    if (!waiting)
         return;
-    Probe& probe = found->second;
-    if (probe.round != round || !probe.sent || probe.finished || probe.record.rating < 0)
-        return;
+    Probe& probe = *waiting;
     probe.sent = false;
     probe.finished = true;
     probe.record.rating = 0;

@@ -44,6 +44,8 @@ private:
     void onConnected(int probeId);
     void onLinkLost(int probeId);
     void sendProbe(int probeId);
+    // The probe of that round still waiting for its answer or its time-out; null otherwise. Under m_lock.
+    Probe* waitingProbe(int probeId, std::uint64_t round);
     void onProbeAnswer(int probeId, std::uint64_t round);
     void onProbeTimeout(int probeId, std::uint64_t round);
     void scheduleNextProbe(int probeId, const Probe& probe);

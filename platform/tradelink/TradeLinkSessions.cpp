@@ -1,4 +1,4 @@
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 
 #include "platform/tradelink/CTradeLinkManager.h"
 #include "platform/tradelink/CTradeServer.h"

@@ -30,7 +30,7 @@ int boundaryPrefix(const QByteArray& gbk, int limit)
     int length = 0;
     while (length < gbk.size()) {
         const int next = length + characterLength(static_cast<unsigned char>(gbk[length]));
-        if (next > limit)
+        if (next > limit || next > gbk.size())   // nor a lead byte without its trail byte
             break;
         length = next;
     }
@@ -70,13 +70,21 @@ std::string gbkToUtf8(const std::string& gbk)
     return fromGbk(QByteArray::fromStdString(gbk)).toStdString();
 }
 
-void copyGbk(char* field, int fieldSize, const QString& text)
+void copyGbk(char* field, int fieldSize, const QString& text, GbkFieldEnd end)
+{
+    const QByteArray gbk = toGbk(text);
+    copyGbk(field, fieldSize, gbk.constData(), gbk.size(), end);
+}
+
+void copyGbk(char* field, int fieldSize, const char* gbk, int gbkSize, GbkFieldEnd end)
 {
     if (!field || fieldSize <= 0)
         return;
-    const QByteArray gbk = toGbk(text);
-    const int length = boundaryPrefix(gbk, fieldSize - 1);
-    std::memcpy(field, gbk.constData(), static_cast<size_t>(length));
+    const int size = gbk && gbkSize > 0 ? static_cast<int>(::strnlen(gbk, static_cast<size_t>(gbkSize))) : 0;
+    const int limit = end == GbkFieldEnd::Terminated ? fieldSize - 1 : fieldSize;
+    const int length = boundaryPrefix(QByteArray::fromRawData(gbk, size), limit);
+    if (length > 0)
+        std::memcpy(field, gbk, static_cast<size_t>(length));
     std::memset(field + length, 0, static_cast<size_t>(fieldSize - length));
 }
 

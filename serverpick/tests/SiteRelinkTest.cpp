@@ -11,7 +11,6 @@
 #include "serverpick/TZSiteSetApi.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -174,12 +173,14 @@ TEST_F(SiteRelink, ChoosingAnotherMarketSiteRelinksTheServersWithoutEndingThem)
     ASSERT_TRUE(runUntilLinkedTo(7702));
     EXPECT_EQ(serverIds(), idsBefore);   // the same servers, so the same caches
 
-    // the servers' own workers re-subscribe after the reconnect; they wake on real time
+    // the servers' own workers re-subscribe after the reconnect on their next pass (every
+    // tenth of a second), the exchange answers on its steps: up to 10 s of the exchange's
+    // clock, each step giving the workers their pass
     const int answersBefore = window.answers;
-    QElapsedTimer wall;
-    wall.start();
-    while (window.answers == answersBefore && wall.elapsed() < 10000)
+    for (int done = 0; done < 10000 && window.answers == answersBefore; done += 250) {
         run(250);
+        testkit::processEventsUntil([&] { return window.answers != answersBefore; }, std::chrono::milliseconds(150));
+    }
     EXPECT_GT(window.answers, answersBefore);
 }
 

@@ -2,10 +2,10 @@
 
 #include "platform/portfoliostore/PortfolioStore.h"
 #include "platform/simexchange/SimExchange.h"
-#include "platform/tradehub/CSimLoginFunctions.h"
+#include "platform/tradehub/simulation/CSimLoginFunctions.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include "serverpick/CSiteSetStore.h"
 #include "signon/CLoginSettings.h"

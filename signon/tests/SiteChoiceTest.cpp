@@ -4,7 +4,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "serverpick/TZSiteSetApi.h"
@@ -132,7 +132,7 @@ TEST_F(SiteChoiceTest, StartupLoginCreatesTheFourMarketServersOnThePreferredSite
         EXPECT_STREQ(created.servers[0].address, "127.0.0.1");
         EXPECT_EQ(created.servers[0].port, 7701);
         EXPECT_EQ(std::string(created.servers[0].name), gbk("上海电信行情主站"));
-        EXPECT_EQ(created.servers[0].usingType, 0);   // no speed test yet
+        EXPECT_EQ(created.servers[0].usingType, -1);   // no speed test yet (the record's unset value)
     }
     EXPECT_EQ(market.speedTests, 0);
     // a later login leaves the market servers alone

@@ -8,11 +8,9 @@ TEST(NetEnvironment, StartsNestAndEachStopMatchesOneStart)
     EXPECT_FALSE(CTZ_NetEnvironment::stop_net_environment());   // nothing to stop
     EXPECT_TRUE(CTZ_NetEnvironment::start_net_environment());
     EXPECT_TRUE(CTZ_NetEnvironment::start_net_environment());
-    EXPECT_EQ(CTZ_NetEnvironment::start_count(), 2);
     EXPECT_TRUE(CTZ_NetEnvironment::stop_net_environment());
     EXPECT_TRUE(CTZ_NetEnvironment::is_started());   // one start is still open
     EXPECT_TRUE(CTZ_NetEnvironment::stop_net_environment());
     EXPECT_FALSE(CTZ_NetEnvironment::is_started());
     EXPECT_FALSE(CTZ_NetEnvironment::stop_net_environment());
-    EXPECT_EQ(CTZ_NetEnvironment::start_count(), 0);
 }

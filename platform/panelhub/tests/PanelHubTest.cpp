@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -206,7 +207,7 @@ TEST_F(PanelHubTest, AWidgetHandedOutAgainIsNoNewInstance)
     EXPECT_EQ(+open[0].instance, 1);
 }
 
-TEST_F(PanelHubTest, ExitNoticesAreCountedPerWindow)
+TEST_F(PanelHubTest, ExitNoticesReachTheListenerAndForgetTheWindow)
 {
     bool isNew = false;
     QWidget* told = activateQt(0, isNew);
@@ -214,17 +215,19 @@ TEST_F(PanelHubTest, ExitNoticesAreCountedPerWindow)
     ASSERT_TRUE(told && destroyed);
     const HWND toldHandle = win32::handleOf(told);
     const HWND destroyedHandle = win32::handleOf(destroyed);
+    std::map<HWND, int> notices;
     CPanelRegistry& registry = CPanelRegistry::Instance();
-    EXPECT_EQ(registry.ExitNotices(toldHandle), 0);
+    registry.SetExitNoticeListener([&notices](HWND hwnd) { ++notices[hwnd]; });
 
     EXPECT_EQ(TZ_OnExitWindow(toldHandle), 0);
-    EXPECT_EQ(TZ_OnExitWindow(toldHandle), -1);
-    EXPECT_EQ(registry.ExitNotices(toldHandle), 2);
+    EXPECT_EQ(TZ_OnExitWindow(toldHandle), -1);   // a second notice finds the window gone
+    EXPECT_EQ(notices[toldHandle], 2);
 
     // a window that goes away by itself is forgotten without a notice
     created.pop_back();
     delete destroyed;
-    EXPECT_EQ(registry.ExitNotices(destroyedHandle), 0);
+    EXPECT_EQ(notices.count(destroyedHandle), 0u);
+    registry.SetExitNoticeListener(nullptr);
     EXPECT_TRUE(openWindows(-1, 10000, 19001).empty());
 }
 

@@ -117,7 +117,7 @@ TEST_F(TradeSettingsTest, MissingOrBrokenFileOrEntriesGiveTheDefaults)
 
 TEST_F(TradeSettingsTest, ShippedDefaultFileSetsTheFourKeys)
 {
-    const QString shipped = qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/resources/config/TradeSet.ini";
+    const QString shipped = testkit::sourceDir() + "/resources/config/TradeSet.ini";
     ASSERT_TRUE(QFile::exists(shipped));
     TZ_TradeSet_SetFile(shipped.toStdString().c_str());
     EXPECT_TRUE(CTradeSettings::instance().load());
@@ -219,7 +219,7 @@ TEST_F(TradeSettingsTest, FeeBlockHoldsTheFileValuesShanghaiFirst)
 
 TEST_F(TradeSettingsTest, ShippedFileCarriesTheDefaultFees)
 {
-    const QString shipped = qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/resources/config/TradeSet.ini";
+    const QString shipped = testkit::sourceDir() + "/resources/config/TradeSet.ini";
     TZ_TradeSet_SetFile(shipped.toStdString().c_str());
     const TradeSetFeeBlock block = fees();
     const TradeSetFeeBlock defaults = CTradeSettings::defaultFees();

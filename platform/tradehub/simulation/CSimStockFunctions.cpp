@@ -1,11 +1,11 @@
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 
 #include "platform/simexchange/SimExchange.h"
-#include "platform/tradehub/CSimFundFunctions.h"
+#include "platform/tradehub/simulation/CSimFundFunctions.h"
 #include "platform/tradehub/CTradeRefreshPublisher.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include <cstdlib>
 #include <cstring>

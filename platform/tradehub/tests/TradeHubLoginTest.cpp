@@ -2,13 +2,14 @@
 #include "include/WindowMessageIds.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
-#include "platform/tradehub/CSimFundFunctions.h"
+#include "platform/tradehub/simulation/CSimFundFunctions.h"
+#include "platform/tradehub/simulation/CSimLoginFunctions.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradehub/FundAnswerRecords.h"
 #include "platform/tradehub/TradeHubRecords.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
@@ -67,6 +68,8 @@ protected:
     {
         ASSERT_TRUE(sim::SimExchange::instance().resetDeterministic(7, std::string(), &clock));
         TZ_DCTradeStart();
+        // the simulated broker's logins, as the program's back end registers them
+        CSimLoginFunctions::registerInto(CTradeFunctionRouter::instance());
     }
 
     void TearDown() override { TZ_DCTradeStop(); }

@@ -4,7 +4,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"

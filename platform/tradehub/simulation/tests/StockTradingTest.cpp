@@ -16,7 +16,7 @@
 #include "platform/tradehub/TradeTypes.h"
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/tests/SnapshotFixture.h"
@@ -950,7 +950,7 @@ TEST_F(EtfCoreTest, LofTradeTypesForAFundOfKind0x22)
 {
     // A reference-data folder of our own: the shipped one with 510050 of security kind 0x22.
     QTemporaryDir folder;
-    const QString shipped = qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/resources/simmarket";
+    const QString shipped = testkit::sourceDir() + "/resources/simmarket";
     for (const QString& name : QDir(shipped).entryList({"*.tsv"}, QDir::Files))
         ASSERT_TRUE(QFile::copy(shipped + "/" + name, folder.filePath(name)));
     QFile etfs(folder.filePath("etfs.tsv"));

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/idleguard/CTZ_LockScreenHook.h"
+#include "platform/win32/Win32Types.h"
+#include "viewkit/dialogs/FramelessWindowMouse.h"
+#include <QBasicTimer>
+#include <QMainWindow>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+
+class LinkStateSource;
+class MainWindowTab;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class StatusBar;
+class TZ_QMarketData;
+
+
+// The terminal's main window: a frameless window around the tab host that holds the trading
+// modules and the status bar. It answers the frame messages of the modules, polls every
+// market-data and trade link every 5 s and closes only through its own two paths: the last
+// tab going, or the menu window closing.
+class deskhost : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRefreshMs = 5000;
+    static constexpr int kStateTextBytes = 2048;
+
+    explicit deskhost(LinkStateSource& links, QWidget* parent = nullptr);
+    ~deskhost() override;
+
+    // The one frame window while it exists, else null.
+    static deskhost* instance();
+
+    void Init();
+
+    void CloseFromMenu();
+    void AdjustFromTabHost(bool show);
+
+    void UpdateMarketLinks();
+    void UpdateTradeLinks();
+    void ShowLinkWarnings();
+    void CollectPluginStates();
+
+    static QString LinkTipText(int kind, bool trade, int state, const QByteArray& host, int port);
+    // state: a server state, or kLoggedOutState for a trade link whose account is logged out
+    static QString LinkStateMessage(int type, int state);
+    static constexpr int kLoggedOutState = -2;
+
+    void SetButtonImages(QPushButton* button, const QString& normal, const QString& hot,
+                         const QString& pushed, QRect size);
+    QRect AvailableScreenRect() const;
+    int HitTestEdge(QPoint p) const;
+    void SetCursorForEdge(int edge);
+
+    StatusBar* frameStatusBar() const { return m_statusBar; }
+    MainWindowTab* mainTab() const { return m_mainTab; }
+    TZ_QMarketData* ticker() const { return m_ticker; }
+    const CTZ_LockScreenHook& lockHook() const { return m_lockHook; }
+    QWidget* titleButtonBox() const { return m_titleButtonBox; }
+    QPushButton* minButton() const { return m_minButton; }
+    QPushButton* maxButton() const { return m_maxButton; }
+    QPushButton* closeButton() const { return m_closeButton; }
+    QStringList linkMessages() const { return m_linkMessages; }
+    int marketState(int index) const { return m_marketStates[index]; }
+    int tradeState(int index) const { return m_tradeStates[index]; }
+    QStringList marketTips() const;
+    QStringList tradeTips() const;
+    int refreshTimerId() const { return m_refreshTimer.timerId(); }
+    QRect savedNormalRect() const { return m_savedNormalRect; }
+    int resizeEdge() const { return m_mouse.resizeEdge(); }
+    bool isDragging() const { return m_mouse.isMoving(); }
+
+public slots:
+    void showClose(bool bMsgTip);
+    void showMax();
+    void showMin();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+
+private:
+    void SetupForm();
+    void ReadIndexCodesAndVersion();
+    void CreateTitleButtons();
+    void ApplyStyleSheets();
+    void ForwardToModule(const MSG& msg);
+
+    LinkStateSource& m_links;
+
+    QWidget* m_centralWidget = nullptr;
+    QVBoxLayout* m_verticalLayout8 = nullptr;
+    QWidget* m_mainWidget = nullptr;
+    QVBoxLayout* m_verticalLayout9 = nullptr;
+    MainWindowTab* m_mainTab = nullptr;
+    StatusBar* m_statusBar = nullptr;
+
+    QStringList m_linkMessages;          // complaints of the last poll
+    int m_marketStates[4] = {};          // stock, futures, options, Hong Kong: 0 connected, -1 not
+    QString m_marketTips[4];
+    int m_tradeStates[4] = {};           // normal, credit, futures, options account
+    QString m_tradeTips[4];
+    TZ_QMarketData* m_ticker = nullptr;
+    QBasicTimer m_refreshTimer;
+    CTZ_LockScreenHook m_lockHook;
+    bool m_refuseClose = true;           // while set, closeEvent refuses to close
+
+    FramelessWindowMouse m_mouse;   // moves by the tab row, resizes by the border
+    QRect m_savedNormalRect;
+    QWidget* m_titleButtonBox = nullptr;
+    QPushButton* m_minButton = nullptr;
+    QPushButton* m_maxButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+};
