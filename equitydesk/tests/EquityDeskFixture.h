@@ -9,6 +9,7 @@
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradelink/TradeLink.h"
 #include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include <QApplication>
 #include <QDialog>
