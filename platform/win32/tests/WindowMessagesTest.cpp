@@ -361,12 +361,12 @@ TEST(WindowMessages, ObjectMovedToAnotherThreadGetsItsMessagesThere)
     EXPECT_EQ(result.load(), 7);
     EXPECT_EQ(SendMessage(hwnd, WM_TEST, 3, 0), 10);   // from the GUI thread, now another thread
 
-    // Deleted once its thread has ended, so that nothing but the messages crosses Qt's queue.
+    // It deletes itself on its own thread, so that nothing but the messages crosses Qt's queue.
+    ASSERT_TRUE(PostMessage(hwnd, WM_TEST_DELETE_SELF, 0, 0));
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return !IsWindow(hwnd); }));
     worker.quit();
     worker.wait();
-    delete receiver;
-    EXPECT_FALSE(IsWindow(hwnd));
-    ASSERT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 4u);
     for (const Received& r : log)
         EXPECT_EQ(r.thread, &worker);
     EXPECT_EQ(log[0].wParam, 1u);
@@ -413,6 +413,8 @@ public:
         lastThread = QThread::currentThread();
         *result = answerFor(msg);
         ++handled;
+        if (msg.message == WM_TEST_DELETE_SELF)
+            delete this;
         return true;
     }
 };
@@ -446,11 +448,11 @@ TEST(WindowMessages, DeliveryFollowsAnObjectMovedAfterItTookItsHandle)
     EXPECT_TRUE(waitHandled(*receiver, 4));
     EXPECT_EQ(receiver->lastThread.load(), &worker);
 
-    // Deleted once its thread has ended, so that nothing but the messages crosses Qt's queue.
+    // It deletes itself on its own thread, so that nothing but the messages crosses Qt's queue.
+    ASSERT_TRUE(PostMessage(hwnd, WM_TEST_DELETE_SELF, 0, 0));
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return !IsWindow(hwnd); }));
     worker.quit();
     worker.wait();
-    delete receiver;
-    EXPECT_FALSE(IsWindow(hwnd));
 }
 
 TEST(WindowMessages, DoneRunsOnceAfterTheHandlerOrWhenTheMessageIsDropped)
