@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // A window that keeps the messages of the module that reach it, with a copy of the record
@@ -56,6 +57,9 @@ protected:
 class BoxAnswers
 {
 public:
+    // onOpen runs while each box is open, before it is answered (a timer firing in the box).
+    std::function<void()> onOpen;
+
     explicit BoxAnswers(std::vector<bool> answers) : m_answers(std::move(answers))
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
@@ -71,6 +75,8 @@ private:
         if (!box || !box->isVisible())
             return;
         texts << box->messageText();
+        if (onOpen)
+            onOpen();
         const bool yes = m_next < m_answers.size() ? m_answers[m_next] : false;
         ++m_next;
         if (yes)
