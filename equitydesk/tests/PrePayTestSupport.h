@@ -48,6 +48,8 @@ protected:
             bytes = reinterpret_cast<const char*>(msg->wParam);
         if (bytes)
             r.record = QByteArray(bytes, int(sizeof(TZ_struPrePay)));
+        if (msg->message == 5011 && msg->wParam != 0)
+            delete reinterpret_cast<TZ_struPrePay*>(msg->wParam);   // the edit carries a copy for the receiver
         received.push_back(r);
         return true;
     }
