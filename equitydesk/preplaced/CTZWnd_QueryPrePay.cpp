@@ -203,7 +203,14 @@ void CTZWnd_QueryPrePay::checkTriggers()
     if (passRunning)
         return;
     if (!CTZ_TradeManager::CheckTradeServerLinkStatus(m_nTradeServerId)
-        || !CTZ_MarketManager::CheckMarketServerLinkStatus(m_nMarketServerId) || !m_pSnapShot || !prePayManager)
+        || !CTZ_MarketManager::CheckMarketServerLinkStatus(m_nMarketServerId))
+        return;
+    runTriggerPass();
+}
+
+void CTZWnd_QueryPrePay::runTriggerPass()
+{
+    if (passRunning || !m_pSnapShot || !prePayManager)
         return;
     passRunning = true;
     for (int i = 0; i < m_nSnapShotCount; ++i) {
@@ -367,10 +374,11 @@ void CTZWnd_QueryPrePay::onEntrustAnswer(bool accepted, std::int64_t key)
                     std::strncpy(fields.entrustNo, answer.entrustNo, 23);
                 }
             }
-            if (sent->second.entrustNumbers.isEmpty())   // rejected, or every piece refused
+            // rejected, or every piece refused: no order exists
+            if (!accepted || (haveAnswers && sent->second.entrustNumbers.isEmpty()))
                 prePayManager->SetPrePayState(row, sent->second.leg, PREPAY_FAILED);
         }
-        if (sent->second.entrustNumbers.isEmpty())
+        if (!accepted)
             sentLegs.erase(sent);
     }
     showPendingBoxes();

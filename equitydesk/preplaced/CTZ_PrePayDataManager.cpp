@@ -144,9 +144,9 @@ bool CTZ_PrePayDataManager::InitFilePath()
     const QString directory = QString("%1/Data/%2/PrePayData").arg(programFolder(), account);
     const QString orderPath = QString("%1/%2PrePay.pre").arg(directory, key);
 
+    // a second window of the account joins the table the first one loaded
     std::shared_ptr<Table> shared = tableFor(orderPath);
-    sharedWithAnother = shared->loaded;
-    if (!sharedWithAnother) {
+    if (shared->orderFilePath.isEmpty()) {
         shared->directoryPath = directory;
         shared->orderFilePath = orderPath;
         shared->logFilePath = QString("%1/%2_PrePay.log").arg(directory, QDate::currentDate().toString("yyyyMMdd"));

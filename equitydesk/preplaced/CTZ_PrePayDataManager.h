@@ -64,6 +64,5 @@ private:
 
     std::shared_ptr<Table> table;
     bool pathsReady = false;
-    bool sharedWithAnother = false;   // another window of the account already loaded the table
     HWND mainWindow = 0;
 };

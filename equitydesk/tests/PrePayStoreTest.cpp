@@ -32,27 +32,14 @@ protected:
     void SetUp() override
     {
         CTZ_PrePayDataManager::setProgramFolder(folder.path());
-        std::memset(&account, 0, sizeof account);
-        setAccountText("880001");
-        account.accountNo = 880001;
-        entry.account = &account;
-        entry.accountCount = 1;
     }
     void TearDown() override { CTZ_PrePayDataManager::setProgramFolder(QString()); }
-
-    void setAccountText(const char* text)
-    {
-        std::memset(account.account, 0, sizeof account.account);
-        std::strncpy(account.account, text, sizeof account.account - 1);
-    }
 
     // A store of the test account with its paths built; nothing loaded yet.
     std::unique_ptr<CTZ_PrePayDataManager> newStore()
     {
         auto store = std::make_unique<CTZ_PrePayDataManager>();
-        store->m_pAccountInfo = &entry;
-        store->m_nAccountInfoCount = 1;
-        store->m_nCurAccountIndex = 0;
+        account.installOn(*store);
         store->SetMainWnd(win32::handleOf(&sink));
         EXPECT_TRUE(store->InitFilePath());
         return store;
@@ -85,8 +72,7 @@ protected:
     }
 
     testkit::TempFolder folder;
-    CTZTradeAccount account;
-    CTZTradeAccountEntry entry;
+    TestAccount account;
     MessageSink sink;
 };
 
@@ -321,7 +307,7 @@ TEST_F(PrePayStoreTest, AccountTextsStayInsideTheDataFolder)
 {
     for (const char* text : {"../x", "..", "/etc", "a\\..\\b", ""}) {
         SCOPED_TRACE(text);
-        setAccountText(text);
+        account.setText(text);
         auto store = newStore();
         const QString data = QDir::cleanPath(folder.path() + "/Data") + "/";
         EXPECT_TRUE(QDir::cleanPath(store->orderFilePath()).startsWith(data)) << qPrintable(store->orderFilePath());

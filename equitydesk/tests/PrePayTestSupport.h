@@ -2,6 +2,7 @@
 
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 #include "equitydesk/preplaced/TZ_struPrePay.h"
+#include "platform/tradehub/CTZTradeBase.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Win32Types.h"
 #include <QApplication>
@@ -11,6 +12,34 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+// A logged-in trade account as the trading core's account table holds it, for objects that
+// need one without a trade server.
+struct TestAccount
+{
+    CTZTradeAccount account;
+    CTZTradeAccountEntry entry;
+
+    explicit TestAccount(const char* text = "880001", int number = 880001)
+    {
+        std::memset(&account, 0, sizeof account);
+        setText(text);
+        account.accountNo = number;
+        entry.account = &account;
+        entry.accountCount = 1;
+    }
+    void setText(const char* text)
+    {
+        std::memset(account.account, 0, sizeof account.account);
+        std::strncpy(account.account, text, sizeof account.account - 1);
+    }
+    void installOn(CTZTradeBase& object)
+    {
+        object.m_pAccountInfo = &entry;
+        object.m_nAccountInfoCount = 1;
+        object.m_nCurAccountIndex = 0;
+    }
+};
 
 // A window that keeps the messages of the module that reach it, with a copy of the record
 // that wParam or lParam points to when the message carries one.

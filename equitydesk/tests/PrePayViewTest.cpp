@@ -17,15 +17,8 @@ protected:
     void SetUp() override
     {
         CTZ_PrePayDataManager::setProgramFolder(folder.path());
-        std::memset(&account, 0, sizeof account);
-        std::strcpy(account.account, "880001");
-        account.accountNo = 880001;
-        entry.account = &account;
-        entry.accountCount = 1;
         store = std::make_unique<CTZ_PrePayDataManager>();
-        store->m_pAccountInfo = &entry;
-        store->m_nAccountInfoCount = 1;
-        store->m_nCurAccountIndex = 0;
+        account.installOn(*store);
         ASSERT_TRUE(store->InitFilePath());
         ASSERT_EQ(store->LoadPrePayData(), 0);
         view = std::make_unique<CTZWnd_QueryPrePay>();
@@ -56,8 +49,7 @@ protected:
     }
 
     testkit::TempFolder folder;
-    CTZTradeAccount account;
-    CTZTradeAccountEntry entry;
+    TestAccount account;
     MessageSink dialog;
     std::unique_ptr<CTZ_PrePayDataManager> store;
     std::unique_ptr<CTZWnd_QueryPrePay> view;
