@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr int kEntrustFunction = 110200;
@@ -87,6 +88,12 @@ CTZWnd_QueryPrePay::~CTZWnd_QueryPrePay()
     m_pReqList = nullptr;
     delete[] m_pEntrustReq;
     m_pEntrustReq = nullptr;
+}
+
+void CTZWnd_QueryPrePay::stopTimers()
+{
+    for (QTimer* timer : {&codeTableTimer, &refreshTimer, &triggerTimer, &completionTimer})
+        timer->stop();
 }
 
 void CTZWnd_QueryPrePay::setupUi()
@@ -213,14 +220,21 @@ void CTZWnd_QueryPrePay::runTriggerPass()
     if (passRunning || !m_pSnapShot || !prePayManager)
         return;
     passRunning = true;
+    // the store's rows by code and market, in store order; a pass adds and removes no row
+    std::map<std::pair<std::string, int>, std::vector<int>> rowsOfCode;
+    for (int row = 0; row < prePayManager->GetPrePayCount(); ++row) {
+        const TZ_struPrePay* record = prePayManager->GetPrePayItem(row);
+        rowsOfCode[{std::string(record->code, strnlen(record->code, 16)), record->market}].push_back(row);
+    }
     for (int i = 0; i < m_nSnapShotCount; ++i) {
         const auto* snapshot = reinterpret_cast<const CTZDCM_struStockMarketData*>(m_pSnapShot + i * m_nSnapShotSize);
         if (snapshot->last == 0)
             continue;   // no trade yet: nothing to compare
-        for (int row = 0; row < prePayManager->GetPrePayCount(); ++row) {
+        const auto rows = rowsOfCode.find({std::string(snapshot->code, strnlen(snapshot->code, 16)), snapshot->market});
+        if (rows == rowsOfCode.end())
+            continue;
+        for (const int row : rows->second) {
             TZ_struPrePay* record = prePayManager->GetPrePayItem(row);
-            if (std::strncmp(record->code, snapshot->code, 16) != 0 || record->market != snapshot->market)
-                continue;
             if ((record->state1 == PREPAY_UNTRIGGERED || record->state1 == PREPAY_TRIGGERED)
                 && isTriggerMet(record->condition1, record->triggerPrice1, snapshot->last))
                 triggerLeg(row, 0, snapshot);
@@ -388,10 +402,17 @@ void CTZWnd_QueryPrePay::checkCompletion()
 {
     if (!prePayManager)
         return;
+    // the filled quantity of each entrust number, summed once per turn
+    std::map<QByteArray, std::int64_t> filledOf;
     bool fillsRead = false;
     const auto legFilled = [&](int row, int leg) {
         if (!fillsRead) {
             GetBusinessData(false);
+            for (int i = 0; m_pBusinessData && i < m_nBusinessDataCount; ++i) {
+                const StockFillRecord& fill = m_pBusinessData[i];
+                filledOf[QByteArray(fill.contractNo, int(strnlen(fill.contractNo, sizeof fill.contractNo)))] +=
+                    fill.fillQty;
+            }
             fillsRead = true;
         }
         TZ_struPrePay* record = prePayManager->GetPrePayItem(row);
@@ -405,15 +426,13 @@ void CTZWnd_QueryPrePay::checkCompletion()
         }
         if (numbers.isEmpty() && fields.entrustNo[0] != '\0')
             numbers << fieldText(fields.entrustNo, 24);
-        if (numbers.isEmpty())
-            return false;
         std::int64_t filled = 0;
-        for (int i = 0; m_pBusinessData && i < m_nBusinessDataCount; ++i) {
-            const StockFillRecord& fill = m_pBusinessData[i];
-            if (numbers.contains(fieldText(fill.contractNo, int(sizeof fill.contractNo))))
-                filled += fill.fillQty;
+        for (const QString& number : numbers) {
+            const auto found = filledOf.find(win32::toGbk(number).left(24));
+            if (found != filledOf.end())
+                filled += found->second;
         }
-        return filled >= quantityOf(fields.quantityText) && filled > 0;
+        return filled > 0 && filled >= quantityOf(fields.quantityText);
     };
     for (int row = 0; row < prePayManager->GetPrePayCount(); ++row) {
         if (prePayManager->GetPrePayItem(row)->state1 == PREPAY_ENTRUSTED && legFilled(row, 0))

@@ -43,6 +43,8 @@ public:
     // The timer slots, public so that the main window and tests can run a turn at once.
     void refreshRows();
     void checkTriggers();
+    // For a caller that runs the turns itself (tests): the four timers stop.
+    void stopTimers();
     // One pass over the snapshots the view holds, without the link checks of checkTriggers.
     void runTriggerPass();
     void checkCompletion();

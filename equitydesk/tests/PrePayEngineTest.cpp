@@ -111,6 +111,7 @@ protected:
         ASSERT_TRUE(store->InitFilePath());
         ASSERT_EQ(store->LoadPrePayData(), 0);
         view = std::make_unique<CTZWnd_QueryPrePay>();
+        view->stopTimers();   // the test runs each turn itself
         view->setPrePayManager(store.get(), win32::handleOf(&entry));
         view->GetMarketAccountInfo();
         view->GetMarketCodeTable();
@@ -236,6 +237,11 @@ TEST_F(PrePayEngineTest, ASplitLegGoesOutInPiecesCompletesOnTheirFillsAndArmsLeg
     ASSERT_TRUE(completes(0, 0)) << "the three pieces' fills add up to 2500";
     EXPECT_EQ(win32::fromGbk(row(0).stateText1), QStringLiteral("已完成"));
 
+    // armed now, but its own trigger decides
+    ASSERT_TRUE(priceAt("000001", 0, 105500));
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state2, PREPAY_UNTRIGGERED);
+    ASSERT_TRUE(priceAt("000001", 0, 106000));
     view->checkTriggers();
     EXPECT_EQ(row(0).state2, PREPAY_ENTRUSTED);
     ASSERT_EQ(view->m_nEntrustReqCount, 1);

@@ -22,6 +22,7 @@ protected:
         ASSERT_TRUE(store->InitFilePath());
         ASSERT_EQ(store->LoadPrePayData(), 0);
         view = std::make_unique<CTZWnd_QueryPrePay>();
+        view->stopTimers();
         view->setPrePayManager(store.get(), win32::handleOf(&dialog));
     }
     void TearDown() override
