@@ -3,6 +3,8 @@
 #include "deskwidgets/TZ_QBiz_InitStyleSheet.h"
 #include "equitydesk/EquityDeskValues.h"
 #include "equitydesk/TZ_QEntryTab.h"
+#include "equitydesk/preplaced/CTZWnd_QueryPrePay.h"
+#include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
 #include "include/WindowMessageIds.h"
 #include "platform/prefstore/PrefStore.h"
 #include "platform/win32/CodePage.h"
@@ -15,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSettings>
+#include <QVBoxLayout>
 #include <cstring>
 
 // The module's pictures live in a static library: register them once.
@@ -81,6 +84,7 @@ TZDialog_equitydesk::TZDialog_equitydesk(QWidget* parent)
 
 TZDialog_equitydesk::~TZDialog_equitydesk()
 {
+    delete prePayStore;
     delete ui;
 }
 
@@ -138,6 +142,38 @@ void TZDialog_equitydesk::initPrePayMonitor()
     toggleHint->setFixedSize(100, 20);
     layout->addWidget(toggleHint);
     ui->tabQueryTrade->setCornerWidget(corner, Qt::TopRightCorner);
+
+    prePayStore = new CTZ_PrePayDataManager;
+    prePayStore->SetMainWnd(win32::handleOf(this));
+    auto* prePayLayout = new QVBoxLayout(ui->tabPrePay);
+    prePayLayout->setContentsMargins(0, 0, 0, 0);
+    prePayView = new CTZWnd_QueryPrePay(ui->tabPrePay);
+    prePayLayout->addWidget(prePayView);
+    prePayView->setPrePayManager(prePayStore, win32::handleOf(ui->wndPrePay));
+    connect(&monitorStartTimer, &QTimer::timeout, this, [this] { onMonitorStartTick(); });
+    connect(&monitorIndicatorTimer, &QTimer::timeout, this, [this] { onMonitorIndicatorTick(); });
+    monitorIndicator->hide();
+    monitorStartTimer.start(500);
+}
+
+void TZDialog_equitydesk::onMonitorStartTick()
+{
+    if (!prePayStore || prePayStore->IsInitPath() || !prePayStore->InitFilePath())
+        return;
+    monitorStartTimer.stop();
+    prePayStore->LoadPrePayData();
+    monitorIndicatorTimer.start(1000);
+}
+
+void TZDialog_equitydesk::onMonitorIndicatorTick()
+{
+    if (!prePayStore || !prePayStore->HasUnTriggered()) {
+        monitorIndicator->hide();
+        return;
+    }
+    monitorIndicator->setText(QStringLiteral(" 预埋单自动监控中") + QString(indicatorPhase, QLatin1Char('.')));
+    monitorIndicator->show();
+    indicatorPhase = indicatorPhase % 3 + 1;
 }
 
 QString TZDialog_equitydesk::realTradeInfoText(const TZ_struLog& record)

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <vector>
 
+class CTZWnd_QueryPrePay;
+class CTZ_PrePayDataManager;
 class QLabel;
 struct TZ_struHotKey;
 namespace Ui {
@@ -33,6 +35,11 @@ public:
     bool isTradeAreaHidden() const { return tradeAreaHidden; }
     Ui::TZDialog_equitydesk* form() const { return ui; }
     QLabel* indicator() const { return monitorIndicator; }
+    CTZ_PrePayDataManager* prePayManager() const { return prePayStore; }
+    CTZWnd_QueryPrePay* prePayOrdersView() const { return prePayView; }
+    // The 500 ms start tick and the 1000 ms indicator tick of the pre-placed monitoring.
+    void onMonitorStartTick();
+    void onMonitorIndicatorTick();
 
     // The hot keys of ids 1101, 1102, 1109 and 1110 among the records replace the module's
     // (a later record of an id wins); other ids are ignored.
@@ -57,5 +64,7 @@ private:
     QTimer monitorIndicatorTimer;
     QLabel* monitorIndicator = nullptr;
     int indicatorPhase = 1;
+    CTZ_PrePayDataManager* prePayStore = nullptr;   // owned
+    CTZWnd_QueryPrePay* prePayView = nullptr;
     bool forwardingKey = false;
 };

@@ -1,0 +1,500 @@
+#include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
+
+#include "deskwidgets/TZQBiz_MessageBoxDlg.h"
+#include "equitydesk/EquityDeskValues.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/ModuleFile.h"
+#include "platform/win32/WindowMessages.h"
+#include "platform/win32/WindowTable.h"
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtGlobal>
+#include <cstring>
+#include <limits>
+#include <map>
+
+// The table behind the stores of one account; stores without an account yet keep a private one.
+struct CTZ_PrePayDataManager::Table
+{
+    std::vector<TZ_struPrePay> records;
+    std::int64_t nextSequence = 1;
+    std::int32_t numberingDate = 1;
+    QString directoryPath;
+    QString orderFilePath;
+    QString logFilePath;
+    bool loaded = false;    // the file of the last run was offered already
+    std::mutex logLock;
+};
+
+namespace {
+QString& programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString programFolder()
+{
+    if (!programFolderOverride().isEmpty())
+        return programFolderOverride();
+    char path[4096] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path - 1);
+    return QFileInfo(QString::fromLocal8Bit(path, int(length))).absolutePath();
+}
+
+std::map<QString, std::weak_ptr<void>>& liveTables()
+{
+    static std::map<QString, std::weak_ptr<void>> tables;
+    return tables;
+}
+
+QString fieldText(const char* field, int width)
+{
+    return win32::fromGbk(field, int(strnlen(field, size_t(width))));
+}
+
+template <int N>
+QString fieldText(const char (&field)[N])
+{
+    return fieldText(field, N);
+}
+
+template <int N>
+void setField(char (&field)[N], const QString& text)
+{
+    win32::copyGbk(field, N, text);
+}
+
+int today()
+{
+    return QDate::currentDate().toString("yyyyMMdd").toInt();
+}
+
+void stampCreation(TZ_struPrePay& record)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    record.createDate = now.date().year() * 10000 + now.date().month() * 100 + now.date().day();
+    record.createTime = now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
+}
+
+// The record's number as compared by the lookups.
+QString numberOf(const TZ_struPrePay& record)
+{
+    return fieldText(record.number);
+}
+} // namespace
+
+CTZ_PrePayDataManager::CTZ_PrePayDataManager() : table(std::make_shared<Table>())
+{
+    GetTradeAccountInfo();
+}
+
+CTZ_PrePayDataManager::~CTZ_PrePayDataManager()
+{
+    SavePrePayData();
+}
+
+void CTZ_PrePayDataManager::setProgramFolder(const QString& folder)
+{
+    programFolderOverride() = folder;
+}
+
+QString CTZ_PrePayDataManager::safePathElement(const QString& text)
+{
+    QString safe;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '-')
+            safe += c;
+    }
+    return safe.isEmpty() ? QStringLiteral("_") : safe;
+}
+
+std::shared_ptr<CTZ_PrePayDataManager::Table> CTZ_PrePayDataManager::tableFor(const QString& orderPath)
+{
+    auto& tables = liveTables();
+    if (auto existing = std::static_pointer_cast<Table>(tables[orderPath].lock()))
+        return existing;
+    auto created = std::make_shared<Table>();
+    tables[orderPath] = created;
+    return created;
+}
+
+bool CTZ_PrePayDataManager::InitFilePath()
+{
+    if (pathsReady)
+        return false;
+    const auto hasAccount = [this] {
+        return m_pAccountInfo && m_nCurAccountIndex >= 0 && m_nCurAccountIndex < m_nAccountInfoCount
+               && m_pAccountInfo[m_nCurAccountIndex].account && m_pAccountInfo[m_nCurAccountIndex].accountCount >= 1;
+    };
+    if (!hasAccount())
+        GetTradeAccountInfo();
+    if (!hasAccount())
+        return false;
+    const CTZTradeAccountEntry& entry = m_pAccountInfo[m_nCurAccountIndex];
+    pathsReady = true;
+
+    // the account text comes from the server: it must not lead the paths out of "Data"
+    const QString account = safePathElement(fieldText(entry.account->account));
+    const QString key = QString("%1_%2").arg(account).arg(entry.account->accountNo);
+    const QString directory = QString("%1/Data/%2/PrePayData").arg(programFolder(), account);
+    const QString orderPath = QString("%1/%2PrePay.pre").arg(directory, key);
+
+    // a second window of the account joins the table the first one loaded
+    std::shared_ptr<Table> shared = tableFor(orderPath);
+    if (shared->orderFilePath.isEmpty()) {
+        shared->directoryPath = directory;
+        shared->orderFilePath = orderPath;
+        shared->logFilePath = QString("%1/%2_PrePay.log").arg(directory, QDate::currentDate().toString("yyyyMMdd"));
+    }
+    table = shared;
+    return true;
+}
+
+QString CTZ_PrePayDataManager::directoryPath() const { return table->directoryPath; }
+QString CTZ_PrePayDataManager::orderFilePath() const { return table->orderFilePath; }
+QString CTZ_PrePayDataManager::logFilePath() const { return table->logFilePath; }
+
+int CTZ_PrePayDataManager::LoadPrePayData()
+{
+    if (table->orderFilePath.isEmpty())
+        return -1;
+    if (table->loaded)
+        return 0;   // another window of this account offered and holds the orders already
+    table->loaded = true;
+
+    QFile file(table->orderFilePath);
+    if (!file.open(QIODevice::ReadOnly) && !file.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 length = file.size();
+    if (length <= 0)
+        return 0;
+    TZ_struPrePayFileHead head{};
+    if (length < qint64(sizeof head) || file.read(reinterpret_cast<char*>(&head), sizeof head) != qint64(sizeof head)) {
+        qWarning("pre-placed orders: %s is shorter than its header; nothing loaded",
+                 qUtf8Printable(table->orderFilePath));
+        QFile::remove(table->orderFilePath + ".broken");
+        QFile::copy(table->orderFilePath, table->orderFilePath + ".broken");
+        return 0;
+    }
+    table->numberingDate = head.numberingDate;
+    table->nextSequence = head.nextSequence;
+    if (table->nextSequence < 1)
+        table->nextSequence = 1;
+    if (head.count <= 0) {
+        table->records.clear();
+        return 0;
+    }
+
+    // what the file holds decides, not what its header claims
+    qint64 available = 0;
+    if (head.recordSize > 0)
+        available = (length - qint64(sizeof head)) / head.recordSize;
+    const qint64 readable = std::min<qint64>(head.count, available);
+    if (readable != head.count || head.recordSize != int(sizeof(TZ_struPrePay))) {
+        qWarning("pre-placed orders: %s claims %d records of %d bytes and holds %lld",
+                 qUtf8Printable(table->orderFilePath), head.count, head.recordSize, readable);
+        QFile::remove(table->orderFilePath + ".broken");
+        QFile::copy(table->orderFilePath, table->orderFilePath + ".broken");
+        if (readable <= 0)
+            return 0;
+    }
+
+    TZQBiz_MessageBoxDlg box(qobject_cast<QWidget*>(win32::WindowTable::instance().objectOf(mainWindow)));
+    box.SetWndSize(430, 150);
+    box.SetShowLabelBkColor(QColor(240, 240, 240, 255));
+    box.SetShowLabelPadding(0, 5, 0, 5);
+    box.SetShowButtonText(QStringLiteral("加载"), QStringLiteral("删除"));
+    box.ShowMessage(QStringLiteral("是否加载上次预埋单（所有未执行完成预埋单全部生效!）?\r\n点击删除即删除上次预埋单信息!"),
+                    QStringLiteral("提示"), 0, 1);
+    if (box.exec() == 1) {
+        std::vector<char> buffer(size_t(std::max(head.recordSize, 0)));
+        for (qint64 i = 0; i < readable; ++i) {
+            file.seek(qint64(sizeof head) + i * head.recordSize);
+            if (file.read(buffer.data(), head.recordSize) != head.recordSize)
+                break;
+            TZ_struPrePay record;
+            std::memset(&record, 0, sizeof record);
+            std::memcpy(&record, buffer.data(), std::min<size_t>(buffer.size(), sizeof record));
+            record.padding = 0;
+            table->records.push_back(record);
+        }
+    } else {
+        table->records.clear();
+        changed();   // the declined orders are gone from the file at once
+    }
+    PostMessage(mainWindow, equitydesk::WM_SHOW_PREPLACED_ORDERS, 0, 0);
+    return 0;
+}
+
+void CTZ_PrePayDataManager::changed()
+{
+    SavePrePayData();
+}
+
+int CTZ_PrePayDataManager::SavePrePayData()
+{
+    // a store whose account is not known yet writes nothing; nor may it overwrite the file
+    // of an earlier run before that was offered
+    if (table->orderFilePath.isEmpty() || table->directoryPath.isEmpty() || !table->loaded)
+        return -1;
+    if (!QDir().mkpath(table->directoryPath))
+        return -1;
+    TZ_struPrePayFileHead head;
+    head.headerSize = sizeof head;
+    head.count = int(table->records.size());
+    head.recordSize = sizeof(TZ_struPrePay);
+    head.numberingDate = table->numberingDate;
+    head.nextSequence = std::int32_t(std::uint32_t(std::uint64_t(table->nextSequence)));
+    QSaveFile file(table->orderFilePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("pre-placed orders: cannot write %s", qUtf8Printable(table->orderFilePath));
+        return 0;
+    }
+    file.write(reinterpret_cast<const char*>(&head), sizeof head);
+    if (!table->records.empty())
+        file.write(reinterpret_cast<const char*>(table->records.data()),
+                   qint64(table->records.size() * sizeof(TZ_struPrePay)));
+    if (!file.commit())
+        qWarning("pre-placed orders: writing %s failed; the file before stays", qUtf8Printable(table->orderFilePath));
+    return 0;
+}
+
+bool CTZ_PrePayDataManager::HasUnTriggered() const
+{
+    for (const TZ_struPrePay& record : table->records) {
+        if (record.state1 == PREPAY_UNTRIGGERED || (record.leg2Enabled && record.state2 == PREPAY_UNTRIGGERED))
+            return true;
+    }
+    return false;
+}
+
+void CTZ_PrePayDataManager::CreatePrePayNo(QString& number)
+{
+    const int day = today();
+    if (day > table->numberingDate) {
+        table->numberingDate = day;
+        table->nextSequence = 1;
+    }
+    const QString prefix = QDate::currentDate().toString("yyMMdd");
+    while (table->nextSequence < std::numeric_limits<std::int64_t>::max()) {
+        const QString candidate = QString("%1_%2").arg(prefix).arg(table->nextSequence);
+        ++table->nextSequence;
+        if (!IsPrePayExist(candidate)) {
+            number = candidate;
+            break;
+        }
+    }
+}
+
+bool CTZ_PrePayDataManager::IsPrePayExist(const QString& number) const
+{
+    for (const TZ_struPrePay& record : table->records) {
+        if (numberOf(record) == number)
+            return true;
+    }
+    return false;
+}
+
+bool CTZ_PrePayDataManager::GetPrePayData(const QString& number, TZ_struPrePay& out) const
+{
+    for (const TZ_struPrePay& record : table->records) {
+        if (numberOf(record) == number) {
+            out = record;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CTZ_PrePayDataManager::setLegUntriggered(TZ_struPrePay& record, int leg)
+{
+    PrePayLeg fields(record, leg);
+    fields.state = PREPAY_UNTRIGGERED;
+    win32::copyGbk(fields.stateText, 32, stateText(PREPAY_UNTRIGGERED));
+}
+
+void CTZ_PrePayDataManager::AddPrePayData(TZ_struPrePay& record)
+{
+    record.padding = 0;
+    if (!IsPrePayExist(numberOf(record))) {
+        setLegUntriggered(record, 0);
+        if (record.leg2Enabled)
+            setLegUntriggered(record, 1);
+        stampCreation(record);
+        table->records.push_back(record);
+        WritePrePayLog(&record, QStringLiteral("增加"));
+        changed();
+        return;
+    }
+    const QString number = numberOf(record);
+    bool anyChange = false;
+    for (TZ_struPrePay& stored : table->records) {
+        if (numberOf(stored) != number)
+            continue;
+        if (stored.state1 == PREPAY_UNTRIGGERED) {
+            stored = record;
+            WritePrePayLog(&record, QStringLiteral("修改"));
+            anyChange = true;
+        } else if (stored.state2 == PREPAY_UNTRIGGERED) {
+            // leg 1 is under way: only leg 2 can still change
+            TZ_struPrePay merged = stored;
+            if (record.leg2Enabled) {
+                std::memcpy(merged.triggerText2, record.triggerText2, sizeof merged.triggerText2);
+                merged.condition2 = record.condition2;
+                merged.triggerPrice2 = record.triggerPrice2;
+                std::memcpy(merged.priceText2, record.priceText2, sizeof merged.priceText2);
+                merged.direction2 = record.direction2;
+                std::memcpy(merged.directionText2, record.directionText2, sizeof merged.directionText2);
+                if (stored.priceType2 != 1)
+                    merged.priceLevel2 = record.priceLevel2;
+                merged.priceType2 = record.priceType2;
+                merged.orderPrice2 = record.orderPrice2;
+                std::memcpy(merged.quantityText2, record.quantityText2, sizeof merged.quantityText2);
+                setField(merged.stateText2, stateText(PREPAY_UNTRIGGERED));
+            } else {
+                for (char* text : {merged.triggerText2, merged.directionText2, merged.priceText2,
+                                   merged.quantityText2, merged.stateText2})
+                    win32::copyGbk(text, 32, QStringLiteral("-"));
+                merged.condition2 = 0;
+                merged.triggerPrice2 = 0;
+                merged.direction2 = 0;
+                merged.priceType2 = 0;
+                merged.orderPrice2 = 0;
+                merged.priceLevel2 = 0;
+                merged.state2 = 0;
+            }
+            merged.leg2Enabled = record.leg2Enabled;
+            stored = merged;
+            WritePrePayLog(&merged, QStringLiteral("修改"));
+            anyChange = true;
+        }
+    }
+    if (anyChange)
+        changed();
+}
+
+int CTZ_PrePayDataManager::GetPrePayCount() const
+{
+    return int(table->records.size());
+}
+
+TZ_struPrePay* CTZ_PrePayDataManager::GetPrePayItem(int row)
+{
+    if (row < 0 || row >= GetPrePayCount())
+        return nullptr;
+    return &table->records[size_t(row)];
+}
+
+void CTZ_PrePayDataManager::CopyPrePayData(const int* rows, int count)
+{
+    const int size = GetPrePayCount();
+    bool anyChange = false;
+    for (int i = 0; rows && i < count; ++i) {
+        if (rows[i] < 0 || rows[i] >= size)
+            continue;
+        TZ_struPrePay copy = table->records[size_t(rows[i])];
+        for (int leg = 0; leg < (copy.leg2Enabled ? 2 : 1); ++leg) {
+            setLegUntriggered(copy, leg);
+            PrePayLeg fields(copy, leg);
+            std::memset(fields.entrustNo, 0, 24);
+            fields.requestKey = 0;
+        }
+        stampCreation(copy);
+        QString number;
+        CreatePrePayNo(number);
+        setField(copy.number, number);
+        table->records.push_back(copy);
+        WritePrePayLog(&copy, QStringLiteral("增加"));
+        anyChange = true;
+    }
+    if (anyChange)
+        changed();
+}
+
+void CTZ_PrePayDataManager::DeletePrePayData(const int* rows, int count)
+{
+    const int size = GetPrePayCount();
+    bool anyChange = false;
+    for (int i = count - 1; rows && i >= 0; --i) {
+        if (rows[i] < 0 || rows[i] >= size || rows[i] >= GetPrePayCount())
+            continue;
+        WritePrePayLog(&table->records[size_t(rows[i])], QStringLiteral("删除"));
+        table->records.erase(table->records.begin() + rows[i]);
+        anyChange = true;
+    }
+    if (anyChange)
+        changed();
+}
+
+void CTZ_PrePayDataManager::ClearPrePayData()
+{
+    table->records.clear();
+    changed();
+}
+
+int CTZ_PrePayDataManager::SetPrePayState(int row, int leg, int state)
+{
+    TZ_struPrePay* record = GetPrePayItem(row);
+    if (!record)
+        return 0;
+    PrePayLeg fields(*record, leg == 0 ? 0 : 1);
+    fields.state = state;
+    win32::copyGbk(fields.stateText, 32, stateText(state));
+    WritePrePayLog(record, QString());
+    changed();
+    return 0;
+}
+
+QString CTZ_PrePayDataManager::stateText(int state)
+{
+    switch (state) {
+    case PREPAY_UNTRIGGERED: return QStringLiteral("未触发");
+    case PREPAY_TRIGGERED: return QStringLiteral("已触发");
+    case PREPAY_ENTRUSTED: return QStringLiteral("已委托");
+    case PREPAY_FAILED: return QStringLiteral("委托失败");
+    case PREPAY_DONE: return QStringLiteral("已完成");
+    default: return QString();
+    }
+}
+
+QString CTZ_PrePayDataManager::logWord(int state)
+{
+    return state == PREPAY_DONE ? QStringLiteral("已成交") : stateText(state);
+}
+
+QString CTZ_PrePayDataManager::logEntry(const TZ_struPrePay& r, const QString& action, const QString& time)
+{
+    QString entry = time + "  " + action + "  "
+                    + QString("预埋单号:%1  证券代码:%2  证券名称:%3  触发价格1:%4  委托方式1:%5  委托价格1:%6  委托数量1:%7  状态1:%8")
+                          .arg(fieldText(r.number), fieldText(r.code), fieldText(r.name), fieldText(r.triggerText1),
+                               fieldText(r.directionText1), fieldText(r.priceText1), fieldText(r.quantityText1),
+                               logWord(r.state1));
+    if (r.leg2Enabled)
+        entry += QString("  触发价格2:%1  委托方式2:%2  委托价格2:%3  委托数量2:%4  状态2:%5")
+                     .arg(fieldText(r.triggerText2), fieldText(r.directionText2), fieldText(r.priceText2),
+                          fieldText(r.quantityText2), logWord(r.state2));
+    return entry;
+}
+
+int CTZ_PrePayDataManager::WritePrePayLog(const TZ_struPrePay* record, const QString& action)
+{
+    if (!record || table->logFilePath.isEmpty() || table->directoryPath.isEmpty())
+        return -1;
+    if (!QDir().mkpath(table->directoryPath))
+        return -1;
+    std::lock_guard<std::mutex> lock(table->logLock);
+    QFile file(table->logFilePath);
+    if (!file.open(QIODevice::Append) && !file.open(QIODevice::Append))
+        return 0;
+    QByteArray bytes;
+    if (file.size() > 0)
+        bytes = "\r\n\r\n";
+    bytes += win32::toGbk(logEntry(*record, action, QTime::currentTime().toString("HH:mm:ss")));
+    file.write(bytes);
+    return 0;
+}

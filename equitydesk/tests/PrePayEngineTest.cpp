@@ -1,0 +1,358 @@
+#include "EquityDeskFixture.h"
+#include "equitydesk/preplaced/CTZWnd_QueryPrePay.h"
+#include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
+#include "equitydesk/tests/PrePayTestSupport.h"
+#include "platform/log/Log.h"
+#include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/win32/WindowMessages.h"
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+TEST(PrePayTrigger, ComparisonCodesAgainstTheLastPrice)
+{
+    struct Case
+    {
+        int condition;
+        double trigger;
+        std::int64_t last;
+        bool fires;
+    } cases[] = {
+        {0, 10.0, 100000, true},  {1, 10.0, 100000, false}, {2, 10.0, 100000, true},
+        {3, 10.0, 100000, false}, {4, 10.0, 100000, true},  {5, 10.0, 100000, false},
+        {-1, 10.0, 100000, false}, {2, 10.01, 100100, true}, {3, 10.01, 100099, true},
+        {1, 10.01, 100100, false}, {0, 10.01, 100099, false}, {4, 0.1, 1000, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTZWnd_QueryPrePay::isTriggerMet(c.condition, c.trigger, c.last), c.fires)
+            << c.condition << " " << c.trigger << " " << c.last;
+}
+
+CTZDCM_struStockMarketData boardSnapshot()
+{
+    CTZDCM_struStockMarketData s;
+    std::memset(&s, 0, sizeof s);
+    std::strcpy(s.code, "000001");
+    s.preClose = 100000;
+    s.last = 101000;
+    s.limitUp = 110000;
+    s.limitDown = 90000;
+    for (int k = 0; k < 10; ++k) {
+        s.askPrice[k] = 101100 + 100 * std::uint32_t(k);
+        s.bidPrice[k] = 100900 - 100 * std::uint32_t(k);
+    }
+    return s;
+}
+
+TEST(PrePayTrigger, OrderPriceByLevelWithFallbacksAndClamping)
+{
+    const CTZDCM_struStockMarketData full = boardSnapshot();
+    CTZDCM_struStockMarketData thin = full;   // only ask 1 and bid 1, no limits
+    for (int k = 1; k < 10; ++k)
+        thin.askPrice[k] = thin.bidPrice[k] = 0;
+    thin.limitUp = thin.limitDown = 0;
+    CTZDCM_struStockMarketData noTrade = thin;
+    noTrade.askPrice[0] = noTrade.bidPrice[0] = 0;
+    noTrade.last = 0;
+    noTrade.limitUp = noTrade.limitDown = 0;
+    CTZDCM_struStockMarketData narrow = full;   // limits inside the book
+    narrow.limitUp = 101300;
+    narrow.limitDown = 100800;
+    CTZDCM_struStockMarketData empty;
+    std::memset(&empty, 0, sizeof empty);
+    struct Case
+    {
+        const char* what;
+        const CTZDCM_struStockMarketData* snapshot;
+        int priceType;
+        double entrust;
+        int level;
+        std::uint32_t price;
+    } cases[] = {
+        {"no snapshot", nullptr, 1, 10.0, 0, 0},
+        {"limit order as given", &full, 1, 10.25, 0, 102500},
+        {"limit order not clamped", &full, 1, 50.0, 0, 500000},
+        {"limit-up", &full, 2, 0, 0, 110000},
+        {"limit-down", &full, 2, 0, 22, 90000},
+        {"last", &full, 2, 0, 11, 101000},
+        {"ask 1", &full, 2, 0, 10, 101100},
+        {"ask 10", &full, 2, 0, 1, 102000},
+        {"bid 1", &full, 2, 0, 12, 100900},
+        {"bid 10", &full, 2, 0, 21, 100000},
+        {"ask 10 falls back to ask 1", &thin, 2, 0, 1, 101100},
+        {"bid 5 falls back to bid 1", &thin, 2, 0, 16, 100900},
+        {"limit-up missing: last", &thin, 2, 0, 0, 101000},
+        {"no book, no trade: previous close", &noTrade, 2, 0, 5, 100000},
+        {"no trade: previous close for the last", &noTrade, 2, 0, 11, 100000},
+        {"ask 10 clamped to limit-up", &narrow, 2, 0, 1, 101300},
+        {"bid 10 clamped to limit-down", &narrow, 2, 0, 21, 100800},
+        {"level 23 gives the limit-down", &full, 2, 0, 23, 90000},
+        {"level -1 gives the limit-down", &full, 2, 0, -1, 90000},
+        {"level outside without limits", &noTrade, 2, 0, 30, 0},
+        {"empty snapshot", &empty, 2, 0, 11, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTZWnd_QueryPrePay::legOrderPrice(c.snapshot, c.priceType, c.entrust, c.level), c.price) << c.what;
+}
+
+// The engine over the simulated broker and the stock market server: prices are forced and
+// held, the passes run as the timers would run them.
+class PrePayEngineTest : public EquityDeskFixture
+{
+protected:
+    void SetUp() override
+    {
+        EquityDeskFixture::SetUp();
+        CTZ_PrePayDataManager::setProgramFolder(data.path());
+        login();
+        ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
+        store = std::make_unique<CTZ_PrePayDataManager>();
+        ASSERT_TRUE(store->InitFilePath());
+        ASSERT_EQ(store->LoadPrePayData(), 0);
+        view = std::make_unique<CTZWnd_QueryPrePay>();
+        view->stopTimers();   // the test runs each turn itself
+        view->setPrePayManager(store.get(), win32::handleOf(&entry));
+        view->GetMarketAccountInfo();
+        view->GetMarketCodeTable();
+        ASSERT_TRUE(advanceUntil([&] {
+            return view->GetOperatorHolder(CTZ_TradeManager::MarketExchangeToTradeExchange(0)) == 1;
+        }));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        store.reset();
+        CTZ_PrePayDataManager::setProgramFolder(QString());
+        EquityDeskFixture::TearDown();
+    }
+
+    const CTZDCM_struStockMarketData* snapshotOf(const char* code, int market) const
+    {
+        for (int i = 0; view->m_pSnapShot && i < view->m_nSnapShotCount; ++i) {
+            const auto* s = reinterpret_cast<const CTZDCM_struStockMarketData*>(view->m_pSnapShot + i * view->m_nSnapShotSize);
+            if (std::strcmp(s->code, code) == 0 && s->market == market)
+                return s;
+        }
+        return nullptr;
+    }
+
+    // Forces and holds the price; true once the view's snapshots show it.
+    bool priceAt(const char* code, int market, std::int64_t price)
+    {
+        sim::SimExchange::instance().holdPrice(code, market, true);
+        sim::SimExchange::instance().forcePrice(code, market, price);
+        return advanceUntil([&] {
+            view->refreshRows();
+            const CTZDCM_struStockMarketData* s = snapshotOf(code, market);
+            return s && s->last == std::uint32_t(price);
+        });
+    }
+
+    TZ_struPrePay& add(TZ_struPrePay record)
+    {
+        store->AddPrePayData(record);
+        return *store->GetPrePayItem(store->GetPrePayCount() - 1);
+    }
+    const TZ_struPrePay& row(int index) { return *store->GetPrePayItem(index); }
+    std::int64_t pieceQuantity(int piece) const
+    {
+        std::int64_t quantity = 0;
+        std::memcpy(&quantity, reinterpret_cast<const char*>(&view->m_pEntrustReq[piece]) + 433, sizeof quantity);
+        return quantity;
+    }
+
+    // Asks the trading core for the fills (as the fills view does) until the leg completes.
+    bool completes(int index, int leg)
+    {
+        return advanceUntil([&] {
+            view->ReqBusinessData(win32::handleOf(view.get()), 0, 0);
+            view->checkCompletion();
+            return PrePayLeg(*store->GetPrePayItem(index), leg).state == PREPAY_DONE;
+        });
+    }
+
+    static int triggerLines(const QString& number)
+    {
+        char* records = nullptr;
+        int count = 0;
+        TZ_GetLogInfo(records, count, 0);
+        int lines = 0;
+        for (int i = 0; records && i < count; ++i) {
+            TZ_struLog log;
+            std::memcpy(&log, records + size_t(i) * sizeof log, sizeof log);
+            const QString text = win32::fromGbk(log.message);
+            lines += log.writerId == 10001 && text.contains(QStringLiteral("预埋单号:") + number + ",")
+                             && text.contains(QStringLiteral("触发,触发价格"))
+                         ? 1
+                         : 0;
+        }
+        TZ_LogReleasePtr(records, true);
+        return lines;
+    }
+
+    void postAnswer(std::int64_t key, int result)
+    {
+        static AnswerHead head;
+        std::memset(&head, 0, sizeof head);
+        head.size = 237;
+        head.id = 110200;
+        head.result = result;
+        head.requestKey = key;
+        PostMessage(win32::handleOf(view.get()), WM_TRADE_ANSWER, WPARAM(&head), 0);
+        testkit::processEvents();
+    }
+
+    testkit::TempFolder data;
+    MessageSink entry;
+    std::unique_ptr<CTZ_PrePayDataManager> store;
+    std::unique_ptr<CTZWnd_QueryPrePay> view;
+};
+
+TEST_F(PrePayEngineTest, ASplitLegGoesOutInPiecesCompletesOnTheirFillsAndArmsLeg2)
+{
+    view->maxEntrustAmount = 1000;
+    TZ_struPrePay order = prePayRecord("split1", "000001", 0, 10.50, 0, true);
+    std::strcpy(order.quantityText1, "2500");
+    order.orderPrice1 = 11.00;       // above the ask: fills at once
+    order.triggerPrice2 = 10.60;     // leg 2: sell 100 at 9.60 once the last is >= 10.60
+    order.orderPrice2 = 9.60;
+    add(order);
+    ASSERT_TRUE(priceAt("000001", 0, 106000));   // meets both triggers
+
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state1, PREPAY_ENTRUSTED);
+    ASSERT_EQ(view->m_nEntrustReqCount, 3);
+    EXPECT_EQ(pieceQuantity(0), 1000);
+    EXPECT_EQ(pieceQuantity(1), 1000);
+    EXPECT_EQ(pieceQuantity(2), 500);
+    EXPECT_EQ(std::int64_t(view->m_pEntrustReq[0].price), 110000);
+    EXPECT_EQ(int(view->m_pEntrustReq[0].tradeType), 1);
+    EXPECT_EQ(row(0).state2, PREPAY_UNTRIGGERED) << "leg 2 waits for leg 1's fills";
+    EXPECT_GT(row(0).requestKey1, 0);
+    ASSERT_TRUE(advanceUntil([&] { return row(0).entrustNo1[0] != '\0'; }));
+
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state2, PREPAY_UNTRIGGERED) << "still not before the completion check";
+    ASSERT_TRUE(completes(0, 0)) << "the three pieces' fills add up to 2500";
+    EXPECT_EQ(win32::fromGbk(row(0).stateText1), QStringLiteral("已完成"));
+
+    // armed now, but its own trigger decides
+    ASSERT_TRUE(priceAt("000001", 0, 105500));
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state2, PREPAY_UNTRIGGERED);
+    ASSERT_TRUE(priceAt("000001", 0, 106000));
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state2, PREPAY_ENTRUSTED);
+    ASSERT_EQ(view->m_nEntrustReqCount, 1);
+    EXPECT_EQ(int(view->m_pEntrustReq[0].tradeType), 2);
+    EXPECT_EQ(pieceQuantity(0), 100);
+    EXPECT_TRUE(completes(0, 1));
+    EXPECT_EQ(triggerLines("split1"), 2);
+}
+
+TEST_F(PrePayEngineTest, RejectedAnswersAndAnswersRefusingEveryPieceFailTheLeg)
+{
+    BoxAnswers boxes({});
+    // far below the limit-down: the broker refuses each piece inside an accepted answer
+    view->maxEntrustAmount = 100;
+    TZ_struPrePay refused = prePayRecord("n1", "000001", 0, 10.0);
+    std::strcpy(refused.quantityText1, "200");
+    refused.orderPrice1 = 1.00;
+    add(refused);
+    ASSERT_TRUE(priceAt("000001", 0, 105000));
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state1, PREPAY_ENTRUSTED);
+    ASSERT_TRUE(advanceUntil([&] { return row(0).state1 == PREPAY_FAILED; }));
+    EXPECT_EQ(win32::fromGbk(row(0).stateText1), QStringLiteral("委托失败"));
+    ASSERT_TRUE(advanceUntil([&] { return boxes.opened() == 1; }));
+
+    // a head that failed as a whole, before the broker's own answer
+    TZ_struPrePay rejected = prePayRecord("n2", "000001", 0, 10.0);
+    add(rejected);
+    view->checkTriggers();
+    ASSERT_EQ(row(1).state1, PREPAY_ENTRUSTED);
+    postAnswer(row(1).requestKey1, -1);
+    EXPECT_EQ(row(1).state1, PREPAY_FAILED);
+    advanceUntil([] { return false; }, 300);
+    EXPECT_EQ(row(1).state1, PREPAY_FAILED) << "the late answer does not bring it back";
+    EXPECT_STREQ(row(1).entrustNo1, "");
+}
+
+TEST_F(PrePayEngineTest, AnswersForUnknownKeysOrKeysOfAnEarlierRunChangeNothing)
+{
+    TZ_struPrePay earlier = prePayRecord("n1", "000001", 0, 10.0);
+    add(earlier);
+    store->SetPrePayState(0, 0, PREPAY_ENTRUSTED);
+    store->GetPrePayItem(0)->requestKey1 = 7;   // what an earlier run left
+    const QByteArray before(reinterpret_cast<const char*>(&row(0)), sizeof(TZ_struPrePay));
+    postAnswer(7, -1);
+    postAnswer(12345, -1);
+    postAnswer(7, 0);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&row(0)), sizeof(TZ_struPrePay)), before);
+}
+
+TEST_F(PrePayEngineTest, ALegWithoutPriceIsSkippedAndLaterRecordsStillTrigger)
+{
+    TZ_struPrePay noPrice = prePayRecord("n1", "000001", 0, 10.0);
+    noPrice.orderPrice1 = 0;   // a limit order with no price
+    add(noPrice);
+    TZ_struPrePay later = prePayRecord("n2", "000001", 0, 10.0);
+    later.orderPrice1 = 11.0;
+    add(later);
+    ASSERT_TRUE(priceAt("000001", 0, 105000));
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state1, PREPAY_UNTRIGGERED);
+    EXPECT_EQ(row(1).state1, PREPAY_ENTRUSTED);
+}
+
+TEST_F(PrePayEngineTest, ALastPriceOfZeroAndAnotherMarketsCodeTriggerNothing)
+{
+    TZ_struPrePay otherMarket = prePayRecord("n1", "000001", 1, 20.0, 4);   // 上证指数 of Shanghai
+    add(otherMarket);
+    TZ_struPrePay own = prePayRecord("n2", "000001", 0, 20.0, 4);
+    own.orderPrice1 = 11.0;
+    add(own);
+    ASSERT_TRUE(priceAt("000001", 0, 105000));
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state1, PREPAY_UNTRIGGERED) << "the Shenzhen snapshot of the same code";
+    EXPECT_EQ(row(1).state1, PREPAY_ENTRUSTED);
+
+    // a snapshot without a trade yet: "<=" would fire on 0
+    TZ_struPrePay waiting = prePayRecord("n3", "000001", 0, 20.0, 4);
+    add(waiting);
+    auto* snapshot = const_cast<CTZDCM_struStockMarketData*>(snapshotOf("000001", 0));
+    ASSERT_NE(snapshot, nullptr);
+    snapshot->last = 0;
+    view->checkTriggers();
+    EXPECT_EQ(row(2).state1, PREPAY_UNTRIGGERED);
+}
+
+TEST_F(PrePayEngineTest, ALegIsSentOnceWhilePassesRunInsideAnOpenBox)
+{
+    TZ_struPrePay refused = prePayRecord("once1", "000001", 0, 10.0);
+    refused.orderPrice1 = 1.00;    // its refusal opens a box
+    add(refused);
+    ASSERT_TRUE(priceAt("000001", 0, 105000));
+    view->checkTriggers();
+    ASSERT_EQ(row(0).state1, PREPAY_ENTRUSTED);
+
+    TZ_struPrePay armed = prePayRecord("once2", "000001", 0, 10.0);
+    armed.orderPrice1 = 11.0;
+    add(armed);
+    BoxAnswers boxes({});
+    int passes = 0;
+    boxes.onOpen = [&] {
+        for (int i = 0; i < 3; ++i, ++passes)
+            view->checkTriggers();
+    };
+    ASSERT_TRUE(advanceUntil([&] { return boxes.opened() >= 1; }));
+    EXPECT_EQ(passes, 3);
+    advanceUntil([] { return false; }, 300);
+    view->checkTriggers();
+    EXPECT_EQ(row(1).state1, PREPAY_ENTRUSTED);
+    EXPECT_EQ(triggerLines("once2"), 1);
+    EXPECT_EQ(triggerLines("once1"), 1);
+}
+
+} // namespace
