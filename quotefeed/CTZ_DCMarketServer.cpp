@@ -256,7 +256,8 @@ void CTZ_DCMarketServer::OnEvent(const MDAPI_ConnectEvent* event, const char* ms
         MARKET_LOG(MLOG_FATAL, TAG, "本机[%s],服务器链接断开[%s:%u]，msg=%s", name, address, port, text.c_str());
         break;
     case MDAPI_EVENT_HEARTBEAT:
-        MARKET_LOG(MLOG_INFO, TAG, "本机[%s],接收服务器[%s:%u]心跳", name, address, port);
+        // every 10 s per server: kept out of a normal run's log
+        MARKET_LOG(MLOG_DEBUG, TAG, "本机[%s],接收服务器[%s:%u]心跳", name, address, port);
         break;
     case MDAPI_EVENT_RECONNECT_FAILED:
         MARKET_LOG(MLOG_INFO, TAG, "本机[%s],重连失败[%s:%u]", name, address, port);
