@@ -3,6 +3,7 @@
 #include "platform/log/Log.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -99,17 +100,25 @@ TEST_F(BaseDataTest, HoldingsAndFundAreAskedOnTheTickAfterTheCodeTableArrived)
     data.setOwner(TZ_QBaseData::KIND_QUICK_ORDER, &owner, &form);
     data.startLoading();
     EXPECT_TRUE(data.isRetrying()) << "no code table yet";
+    // The test gives every tick itself: on a slow machine the real 500 ms timer would add one,
+    // so the timer is given a day's interval under the same id.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_TRUE(dispatcher->unregisterTimer(data.retryTimerId()));
+    dispatcher->registerTimer(data.retryTimerId(), 24 * 3600 * 1000, Qt::CoarseTimer, &data);
     EXPECT_EQ(data.fundAccount(), QStringLiteral("880001"));
+    // The market server logs in on its own worker, in real time: whichever tick finds the
+    // table first loads it and leaves the requests to the next one.
     retryTick(data);
     advanceUntil([] { return false; }, 200);
     EXPECT_EQ(owner.holds + owner.funds, 0);
-
     ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
-    retryTick(data);
-    EXPECT_GT(data.m_nCodeTableCount, 0) << "this tick loads the table";
+    for (int tick = 0; tick < 5 && data.m_nCodeTableCount == 0; ++tick) {
+        retryTick(data);
+        advanceUntil([] { return false; }, 200);
+        EXPECT_EQ(owner.holds + owner.funds, 0) << "the tick that loads the table asks nothing";
+    }
+    EXPECT_GT(data.m_nCodeTableCount, 0);
     EXPECT_NE(data.marketServerId(), -1);
-    advanceUntil([] { return false; }, 200);
-    EXPECT_EQ(owner.holds + owner.funds, 0) << "and leaves the requests to the next";
     retryTick(data);
     EXPECT_FALSE(data.isRetrying());
     EXPECT_TRUE(advanceUntil([&] { return owner.holds > 0 && owner.funds > 0; }));

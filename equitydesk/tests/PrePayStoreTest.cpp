@@ -330,8 +330,7 @@ TEST_F(PrePayStoreTest, EveryChangeReachesTheFileBeforeTheStoreEnds)
     std::memcpy(&onDisk, bytes.constData() + 20, sizeof onDisk);
     EXPECT_EQ(onDisk.state1, PREPAY_ENTRUSTED);
     EXPECT_FALSE(QFile::exists(orderFile() + ".tmp"));
-    // a crash: the store is never destroyed, the file already holds the last change
-    store.release();
+    // all of it was read while the store still lived, as after a crash that never ends it
 }
 
 TEST_F(PrePayStoreTest, WindowsOfOneAccountShareOneTable)
