@@ -1,18 +1,26 @@
-// The stock snapshot path: pushed snapshots through the cache and its notification, and the
-// copy-out of a window's codes from a full cache.
+// The hot paths of the market-data caches: pushed stock snapshots through the cache and its
+// notification, the copy-out of a window's codes from a full cache, pushed futures ticks and
+// stock minutes; and, in the same run, the baseline they are measured against: a plain copy
+// of a 512-byte record into a slot.
 
 #include "include/MarketRecords.h"
 #include "include/MarketTypes.h"
 #include "platform/quotewire/MDApiDataBlock.h"
 #include "platform/quotewire/MDApiSnapshotRecords.h"
+#include "platform/quotewire/MDApiStockSeries.h"
+#include "platform/quotewire/MDApiStreamRecords.h"
 #include "platform/win32/MessageReceiver.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/TZDCMarketApi.h"
+#include "quotefeed/maintain/CMaintianFutTickTrans.h"
 #include "quotefeed/maintain/CMaintianLevel2StkSnapShot.h"
+#include "quotefeed/maintain/CMaintianStockMin.h"
 #include "quotefeed/maintain/CMaintianStkSnapShot.h"
 
 #include <benchmark/benchmark.h>
+
+#include <array>
 
 #include <QCoreApplication>
 #include <QObject>
@@ -189,6 +197,105 @@ void BM_CopyOut50Of5000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * COPY_OUT_COUNT);
 }
 BENCHMARK(BM_CopyOut50Of5000)->Unit(benchmark::kMicrosecond);
+
+// The baseline: each record of an answer of 5000 copied into its own 512-byte slot.
+void BM_SlotCopyBaseline(benchmark::State& state)
+{
+    constexpr std::size_t RECORD = 512;
+    std::vector<std::array<char, RECORD>> answer(CODE_COUNT);
+    for (int i = 0; i < CODE_COUNT; ++i)
+        std::memset(answer[i].data(), i & 0x7F, RECORD);
+    std::vector<std::array<char, RECORD>> slotArray(CODE_COUNT);
+    for (auto _ : state) {
+        for (int i = 0; i < CODE_COUNT; ++i)
+            std::memcpy(slotArray[i].data(), answer[i].data(), RECORD);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * CODE_COUNT);
+}
+BENCHMARK(BM_SlotCopyBaseline)->Unit(benchmark::kMicrosecond);
+
+// One answer of records of one kind, in one block.
+template <class Record>
+struct SeriesPush
+{
+    std::vector<char> data;
+    MDAPI_AnsHead head;
+    MDAPI_AnsLayout layout{1, sizeof(MDAPI_DataBlock)};
+
+    SeriesPush(int apiKind, int subKind, const std::vector<Record>& records)
+    {
+        head = MDAPI_AnsHead{0, subKind, apiKind, 1, 0};
+        data.resize(sizeof(MDAPI_DataBlock) + records.size() * sizeof(Record));
+        MDAPI_DataBlock block;
+        std::memset(&block, 0, sizeof(block));
+        block.recordCount = static_cast<std::uint32_t>(records.size());
+        block.recordStride = sizeof(Record);
+        block.records = data.data() + sizeof(block);
+        std::memcpy(data.data(), &block, sizeof(block));
+        if (!records.empty())
+            std::memcpy(data.data() + sizeof(block), records.data(), records.size() * sizeof(Record));
+    }
+};
+
+constexpr int SERIES_CODES = 50;
+constexpr int TICKS_PER_CODE = 100;
+constexpr int MINUTES_PER_CODE = 240;
+
+// 50 contracts of 100 ticks each, the futures tick cache empty before each answer.
+void BM_PushedFutureTicks(benchmark::State& state)
+{
+    std::vector<MDAPI_FutureTick> ticks;
+    for (int c = 0; c < SERIES_CODES; ++c) {
+        for (int t = 0; t < TICKS_PER_CODE; ++t) {
+            MDAPI_FutureTick tick;
+            std::memset(&tick, 0, sizeof(tick));
+            tick.market = 2;
+            std::snprintf(tick.code, sizeof(tick.code), "IF24%02d", c);
+            tick.date = 20240603;
+            tick.time = 93000000 + t * 500;
+            tick.price = 35000000 + t;
+            tick.volume = 1 + t;
+            ticks.push_back(tick);
+        }
+    }
+    SeriesPush<MDAPI_FutureTick> push(3, 1, ticks);
+    CMaintianFutTickTrans cache;
+    for (auto _ : state) {
+        cache.OnRspData(&push.head, &push.layout, push.data.data(), nullptr, 0);
+        state.PauseTiming();
+        cache.ClearCache();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(ticks.size()));
+}
+BENCHMARK(BM_PushedFutureTicks)->Unit(benchmark::kMicrosecond);
+
+// 50 stocks of a day's 240 minutes each, pushed again into a full stock minute cache (each
+// point replaces its minute).
+void BM_PushedStockMinutes(benchmark::State& state)
+{
+    std::vector<MDAPI_StockMin> points;
+    for (int c = 0; c < SERIES_CODES; ++c) {
+        for (int m = 0; m < MINUTES_PER_CODE; ++m) {
+            MDAPI_StockMin point;
+            std::memset(&point, 0, sizeof(point));
+            point.market = 1;
+            std::strncpy(point.code, CodeOf(c).c_str(), sizeof(point.code) - 1);
+            point.date = 20240603;
+            point.time = 93100 + (m / 60) * 10000 + (m % 60) * 100;
+            point.latest = 100000 + m;
+            points.push_back(point);
+        }
+    }
+    SeriesPush<MDAPI_StockMin> push(1, 1, points);
+    CMaintianStockMin cache;
+    cache.OnRspData(&push.head, &push.layout, push.data.data(), nullptr, 0);
+    for (auto _ : state)
+        cache.OnRspData(&push.head, &push.layout, push.data.data(), nullptr, 0);
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(points.size()));
+}
+BENCHMARK(BM_PushedStockMinutes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

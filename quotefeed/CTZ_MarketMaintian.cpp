@@ -159,7 +159,28 @@ void CTZ_MarketMaintian::GetPinyinInitials(const char* name, char out[32])
 
 std::string CTZ_MarketMaintian::CodeKey(const char* code, int market)
 {
-    return std::string(code ? code : "") + std::to_string(market);
+    std::string key(code ? code : "");
+    AppendMarket(key, market);
+    return key;
+}
+
+void CTZ_MarketMaintian::AppendMarket(std::string& key, int market)
+{
+    if (market >= 0 && market <= 9) {
+        key.push_back(static_cast<char>('0' + market));
+        return;
+    }
+    char digits[12];
+    char* end = digits + sizeof(digits);
+    char* at = end;
+    unsigned magnitude = market < 0 ? 0u - static_cast<unsigned>(market) : static_cast<unsigned>(market);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (market < 0)
+        *--at = '-';
+    key.append(at, static_cast<std::size_t>(end - at));
 }
 
 std::int64_t CTZ_MarketMaintian::ClockNow()

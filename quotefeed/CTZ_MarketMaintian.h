@@ -75,6 +75,8 @@ public:
     static void GetPinyinInitials(const char* name, char out[32]);
     // The code key "%s%d" of a code text and its market number.
     static std::string CodeKey(const char* code, int market);
+    // Appends the market's decimal digits to a key, without a temporary.
+    static void AppendMarket(std::string& key, int market);
     // Milliseconds of the process clock, the one that tests replace.
     static std::int64_t ClockNow();
 

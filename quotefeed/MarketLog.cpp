@@ -23,6 +23,12 @@ zsummer::log4z::LoggerId MarketLog::Id()
     return g_loggerId.load();
 }
 
+bool MarketLog::Enabled(int level)
+{
+    const zsummer::log4z::LoggerId id = g_loggerId.load(std::memory_order_relaxed);
+    return id != zsummer::log4z::LOG4Z_INVALID_LOGGER_ID && zsummer::log4z::ILog4zManager::getRef().prePushLog(id, level);
+}
+
 std::string MarketLog::Text(const char* gbk, int maxBytes)
 {
     if (!gbk)

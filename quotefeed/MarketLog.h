@@ -14,10 +14,18 @@ public:
     static zsummer::log4z::LoggerId Id();
     // A GBK text of the API or a record as UTF-8 for a log line; empty for null.
     static std::string Text(const char* gbk, int maxBytes = 254);
+    // Whether a line of the level would be written.
+    static bool Enabled(int level);
 };
 
 // Levels of the log manager: 0 trace, 1 debug, 2 info, 3 warn, 4 error, 5 alarm, 6 fatal.
-#define MARKET_LOG(level, tag, ...) tracelib::logf(MarketLog::Id(), (level), (tag), __LINE__, __VA_ARGS__)
+// The line's arguments (record copies, texts) are built only when its level is on.
+#define MARKET_LOG(level, tag, ...)                                                                                \
+    do {                                                                                                           \
+        const int marketLogLevel_ = (level);                                                                       \
+        if (MarketLog::Enabled(marketLogLevel_))                                                                   \
+            tracelib::logf(MarketLog::Id(), marketLogLevel_, (tag), __LINE__, __VA_ARGS__);                        \
+    } while (0)
 
 constexpr int MLOG_TRACE = 0;
 constexpr int MLOG_DEBUG = 1;

@@ -1,16 +1,43 @@
 #include "platform/baseutil/CRWLock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace util {
+namespace {
+
+// The read locks this thread holds, by lock: a few entries at the most, kept by the thread
+// itself, so that a read lock taken again needs neither the mutex nor a shared table.
+struct HeldRead
+{
+    const CRWLock* lock;
+    int depth;
+};
+thread_local std::vector<HeldRead> t_heldReads;
+
+HeldRead* heldBy(const CRWLock* lock)
+{
+    for (HeldRead& held : t_heldReads) {
+        if (held.lock == lock)
+            return &held;
+    }
+    return nullptr;
+}
+
+void forget(const CRWLock* lock)
+{
+    t_heldReads.erase(std::remove_if(t_heldReads.begin(), t_heldReads.end(),
+                                     [lock](const HeldRead& held) { return held.lock == lock; }),
+                      t_heldReads.end());
+}
+
+} // namespace
 
 bool CRWLock::readableFor(std::thread::id self) const
 {
     if (m_writeDepth > 0)
         return m_writer == self;
-    // A thread that reads already must not wait behind a writer that waits for it.
-    if (m_readers.count(self) != 0)
-        return true;
     return m_waitingWriters == 0;
 }
 
@@ -18,26 +45,47 @@ bool CRWLock::writableFor(std::thread::id self) const
 {
     if (m_writeDepth > 0)
         return m_writer == self;
-    return m_readers.empty();
+    return m_readerThreads == 0;
 }
 
 template <typename Ready>
 bool CRWLock::waitFor(std::unique_lock<std::mutex>& guard, int waitMs, Ready ready)
 {
-    if (waitMs < 0) {
-        m_changed.wait(guard, ready);
+    if (ready())
         return true;
-    }
-    return m_changed.wait_for(guard, std::chrono::milliseconds(waitMs), ready);
+    ++m_waiting;
+    bool taken = true;
+    if (waitMs < 0)
+        m_changed.wait(guard, ready);
+    else
+        taken = m_changed.wait_for(guard, std::chrono::milliseconds(waitMs), ready);
+    --m_waiting;
+    return taken;
+}
+
+void CRWLock::wakeWaiters()
+{
+    // Nobody waits: nobody to wake.
+    if (m_waiting > 0)
+        m_changed.notify_all();
 }
 
 bool CRWLock::ReadLock(int waitMs)
 {
+    // A thread that reads already must not wait behind a writer that waits for it; it needs
+    // no mutex either.
+    if (HeldRead* held = heldBy(this)) {
+        ++held->depth;
+        return true;
+    }
     const std::thread::id self = std::this_thread::get_id();
-    std::unique_lock<std::mutex> guard(m_mutex);
-    if (!waitFor(guard, waitMs, [&] { return readableFor(self); }))
-        return false;
-    ++m_readers[self];
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        if (!waitFor(guard, waitMs, [&] { return readableFor(self); }))
+            return false;
+        ++m_readerThreads;
+    }
+    t_heldReads.push_back(HeldRead{this, 1});
     return true;
 }
 
@@ -50,7 +98,7 @@ bool CRWLock::WriteLock(int waitMs)
     --m_waitingWriters;
     if (!taken) {
         // Readers held back by this writer may go on now.
-        m_changed.notify_all();
+        wakeWaiters();
         return false;
     }
     m_writer = self;
@@ -60,14 +108,15 @@ bool CRWLock::WriteLock(int waitMs)
 
 void CRWLock::ReadUnlock()
 {
-    const std::thread::id self = std::this_thread::get_id();
-    std::lock_guard<std::mutex> guard(m_mutex);
-    auto it = m_readers.find(self);
-    if (it == m_readers.end())
+    HeldRead* held = heldBy(this);
+    if (!held)
         return;
-    if (--it->second == 0)
-        m_readers.erase(it);
-    m_changed.notify_all();
+    if (--held->depth > 0)
+        return;
+    forget(this);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    --m_readerThreads;
+    wakeWaiters();
 }
 
 void CRWLock::WriteUnlock()
@@ -77,7 +126,7 @@ void CRWLock::WriteUnlock()
         return;
     if (--m_writeDepth == 0)
         m_writer = std::thread::id();
-    m_changed.notify_all();
+    wakeWaiters();
 }
 
 } // namespace util

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace util {
 
@@ -32,13 +31,17 @@ private:
     bool writableFor(std::thread::id self) const;
     template <typename Ready>
     bool waitFor(std::unique_lock<std::mutex>& guard, int waitMs, Ready ready);
+    void wakeWaiters();
 
+    // Each thread keeps the depth of its own read locks (thread-local): the lock counts only
+    // the threads that read.
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::unordered_map<std::thread::id, int> m_readers;   // thread -> depth of its read locks
+    int m_readerThreads = 0;                              // threads holding the read lock
     std::thread::id m_writer;                             // default id while nobody writes
     int m_writeDepth = 0;
     int m_waitingWriters = 0;
+    int m_waiting = 0;                                    // threads waiting on m_changed
 };
 
 } // namespace util

@@ -45,7 +45,9 @@ struct SimSettings
     double stampDutyRate = 0.0005;// on sells of shares
     double futuresFeeRate = 0.000023;
     double optionFeePerContract = 1.6;
-    std::size_t historyLimit = 4000;  // ticks, trades and orders kept per instrument
+    // Ticks, trades and orders kept per instrument: the last few hundred, what the caches ask
+    // for; more would grow an idle terminal by megabytes a minute for hours.
+    std::size_t historyLimit = 300;
     std::vector<DemoAccountSetting> accounts = defaultAccounts();
     std::vector<Site> sites = defaultSites();
     win32::ManualClock* clock = nullptr;  // deterministic mode: step() advances this clock as well

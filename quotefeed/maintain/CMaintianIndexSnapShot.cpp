@@ -79,12 +79,6 @@ CMaintianIndexSnapShot::CMaintianIndexSnapShot() : WindowSetSnapshotCache(TEXTS,
 
 CMaintianIndexSnapShot::~CMaintianIndexSnapShot() = default;
 
-std::string CMaintianIndexSnapShot::RecordKey(const char* record) const
-{
-    const ApiIndexSnapshotRecord r = ApiRecord(record);
-    return CodeKey(FieldText(r.code, sizeof(r.code)).c_str(), r.market);
-}
-
 void CMaintianIndexSnapShot::LogRecord(const char* record) const
 {
     const ApiIndexSnapshotRecord r = ApiRecord(record);

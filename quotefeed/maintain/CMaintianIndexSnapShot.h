@@ -20,7 +20,6 @@ public:
     virtual void ConvertRecord(const ApiIndexSnapshotRecord& from, CTZDCM_struStockMarketData& to);
 
 protected:
-    std::string RecordKey(const char* record) const override;
     void LogRecord(const char* record) const override;
 
 private:

@@ -131,12 +131,6 @@ void CMaintianLevel2StkSnapShot::OnTimer(int reserved)
     WindowSetSnapshotCache::OnTimer(reserved);
 }
 
-std::string CMaintianLevel2StkSnapShot::RecordKey(const char* record) const
-{
-    const ApiLevel2SnapshotRecord r = ApiRecord(record);
-    return CodeKey(FieldText(r.code, sizeof(r.code)).c_str(), r.market);
-}
-
 void CMaintianLevel2StkSnapShot::LogRecord(const char* record) const
 {
     const ApiLevel2SnapshotRecord r = ApiRecord(record);

@@ -34,7 +34,6 @@ public:
     static std::string ConfigFile();
 
 protected:
-    std::string RecordKey(const char* record) const override;
     void LogRecord(const char* record) const override;
     // Level1 mode keeps the books without telling anybody; Level2 mode tells the stock windows.
     void NotifyChanged(const std::vector<std::string>& keys) override;

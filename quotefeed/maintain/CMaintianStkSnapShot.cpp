@@ -79,12 +79,6 @@ CMaintianStkSnapShot::CMaintianStkSnapShot() : WindowSetSnapshotCache(TEXTS, Rul
 
 CMaintianStkSnapShot::~CMaintianStkSnapShot() = default;
 
-std::string CMaintianStkSnapShot::RecordKey(const char* record) const
-{
-    const ApiStockSnapshotRecord r = ApiRecord(record);
-    return CodeKey(FieldText(r.code, sizeof(r.code)).c_str(), r.market);
-}
-
 void CMaintianStkSnapShot::LogRecord(const char* record) const
 {
     const ApiStockSnapshotRecord r = ApiRecord(record);
@@ -99,48 +93,55 @@ int CMaintianStkSnapShot::GetData(int, char*& out, int& count, int, char* codes,
     delete[] out;
     out = nullptr;
     count = 0;
-    out = new (std::nothrow) char[static_cast<std::size_t>(codeCount) * RECORD_SIZE];
+    const std::size_t capacity = static_cast<std::size_t>(codeCount) * RECORD_SIZE;
+    out = new (std::nothrow) char[capacity];
     if (!out) {
         MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败!");
         return -1;
     }
-    std::memset(out, 0, static_cast<std::size_t>(codeCount) * RECORD_SIZE);
     MARKET_LOG(MLOG_TRACE, TAG, "前端现货行情快照数据,个数[%d]!", codeCount);
 
     std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(codeCount));
+    std::string code;
     for (int i = 0; i < codeCount; ++i) {
-        std::string code;
         int market = -1;
         ReadCode(codes, i, code, market);
         market = ConvertReqMarket(market);
         MARKET_LOG(MLOG_TRACE, TAG, "前端现货行情快照数据,代码[%s],市场[%d]!", code.c_str(), market);
         keys.push_back(CodeKey(code.c_str(), market));
     }
-    // The cached records are copied out first; the conversion runs outside the cache lock.
-    std::vector<std::pair<std::string, ApiStockSnapshotRecord>> found;
-    for (const std::string& key : keys) {
-        ApiStockSnapshotRecord cached;
-        if (FindCached(key, &cached))
-            found.emplace_back(key, cached);
-    }
-    for (const auto& entry : found) {
-        CTZDCM_struStockMarketData record;
+    // The registrations once for all the codes, then the cached records under one hold of
+    // the cache lock; the conversion writes straight into the caller's buffer.
+    std::vector<MarketCodeItem> items;
+    std::vector<char> registered;
+    FindRegisteredMany(keys, items, registered);
+    std::vector<std::size_t> filled;   // the key of each record written
+    filled.reserve(keys.size());
+    ForEachCached(keys, [&](std::size_t index, const char* cached) {
+        ApiStockSnapshotRecord from;
+        std::memcpy(&from, cached, sizeof(from));
+        CTZDCM_struStockMarketData& record =
+            *reinterpret_cast<CTZDCM_struStockMarketData*>(out + static_cast<std::size_t>(count) * RECORD_SIZE);
         std::memset(&record, 0, sizeof(record));
-        ConvertRecord(entry.second, record);
-        if (m_level2)
-            m_level2->MergeLevel2(entry.first, record);
-        FillFromRegistration(entry.first, record);
-        std::memcpy(out + static_cast<std::size_t>(count) * RECORD_SIZE, &record, RECORD_SIZE);
+        ConvertRecord(from, record);
+        if (registered[index])
+            FillFromItem(keys[index], items[index], record);
+        filled.push_back(index);
         ++count;
+    });
+    for (std::size_t i = 0; m_level2 && i < filled.size(); ++i) {
+        m_level2->MergeLevel2(keys[filled[i]],
+                              *reinterpret_cast<CTZDCM_struStockMarketData*>(out + i * RECORD_SIZE));
     }
+    // Only what was not filled is cleared.
+    std::memset(out + static_cast<std::size_t>(count) * RECORD_SIZE, 0, capacity - static_cast<std::size_t>(count) * RECORD_SIZE);
     return count > 0 ? 0 : -1;
 }
 
-void CMaintianStkSnapShot::FillFromRegistration(const std::string& key, CTZDCM_struStockMarketData& record)
+void CMaintianStkSnapShot::FillFromItem(const std::string& key, const MarketCodeItem& item,
+                                        CTZDCM_struStockMarketData& record)
 {
-    MarketCodeItem item;
-    if (!FindRegistered(key, &item))
-        return;
     const std::string name = FieldText(item.name, sizeof(record.name) - 1);
     std::memcpy(record.name, name.data(), name.size());
     record.market = ConvertApiMarket(item.market);

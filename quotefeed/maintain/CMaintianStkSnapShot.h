@@ -29,11 +29,12 @@ public:
     std::vector<std::string> RetryKeys() { return RetryKeyList(); }
 
 protected:
-    std::string RecordKey(const char* record) const override;
     void LogRecord(const char* record) const override;
 
 private:
-    void FillFromRegistration(const std::string& key, CTZDCM_struStockMarketData& record);
+    // Name, market, kind and decimals of the registered item (decimals from the code table
+    // when the item has none).
+    void FillFromItem(const std::string& key, const MarketCodeItem& item, CTZDCM_struStockMarketData& record);
 
     CMaintianLevel2StkSnapShot* m_level2 = nullptr;
 };

@@ -215,9 +215,10 @@ void MinuteSeriesMaintian::SavePoint(const Point& point)
             else if (date < seriesDate)
                 return;
         }
-        for (Point& stored : series) {
-            if (seriesfamily::TimeOf(stored) == time) {
-                stored = point;
+        // A push renews the latest minute mostly: looked for from the back.
+        for (auto it = series.rbegin(); it != series.rend(); ++it) {
+            if (seriesfamily::TimeOf(*it) == time) {
+                *it = point;
                 return;
             }
         }

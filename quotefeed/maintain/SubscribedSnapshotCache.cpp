@@ -72,16 +72,27 @@ void SubscribedSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_A
         MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataEmpty);
         return;
     }
-    const std::vector<std::vector<char>> records = CollectRawRecords(layout, data, m_rules.apiRecordSize, m_texts.tag);
+    // Records are read where they lie in the answer; a stored record keeps its buffer.
+    const std::size_t size = m_rules.apiRecordSize;
+    const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
     std::vector<std::string> changed;
+    std::vector<char> padded(size, 0);   // a record shorter than ours, zero-filled to our size
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        for (const std::vector<char>& record : records) {
-            const std::string key = RecordKey(record.data());
-            m_cache[key] = record;
-            changed.push_back(key);
-            LogRecord(record.data());
-        }
+        ForEachRecord(layout, data, size, m_texts.tag, [&](const char* at, std::size_t bytes) {
+            const char* record = at;
+            if (bytes < size) {
+                std::memset(padded.data(), 0, size);
+                std::memcpy(padded.data(), at, bytes);
+                record = padded.data();
+            }
+            std::string key = RecordKey(record);
+            std::vector<char>& slot = m_cache[key];
+            slot.assign(record, record + size);
+            changed.push_back(std::move(key));
+            if (logRecords)
+                LogRecord(record);
+        });
     }
     if (!changed.empty())
         NotifyCodeWnd(changed, 0);
@@ -144,19 +155,38 @@ int SubscribedSnapshotCache::GetData(int, char*& out, int& count, int, char* cod
         MARKET_LOG(MLOG_ERROR, m_texts.tag, "申请内存失败");
         return -1;
     }
-    std::memset(out, 0, bytes);
+    std::vector<std::string> keys;
+    keys.reserve(n);
+    std::string code;
     for (std::size_t i = 0; i < n; ++i) {
-        std::string code;
         int market = -1;
         ReadCode(codes, static_cast<int>(i), code, market);
-        const std::string key = CodeKey(code.c_str(), ConvertReqMarket(market));
+        keys.push_back(CodeKey(code.c_str(), ConvertReqMarket(market)));
+    }
+    // The cached records are copied out under one hold of the cache lock; the conversion,
+    // which may read the registrations, runs outside it.
+    const std::size_t apiSize = m_rules.apiRecordSize;
+    std::vector<char> cached;
+    std::vector<std::size_t> found;
+    {
         std::lock_guard<std::mutex> cacheGuard(m_cacheLock);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end())
-            continue;
-        CopyOut(key, it->second.data(), out + static_cast<std::size_t>(count) * recordSize);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto it = m_cache.find(keys[i]);
+            if (it == m_cache.end())
+                continue;
+            cached.insert(cached.end(), it->second.begin(), it->second.end());
+            found.push_back(i);
+        }
+    }
+    for (std::size_t f = 0; f < found.size(); ++f) {
+        char* record = out + static_cast<std::size_t>(count) * recordSize;
+        std::memset(record, 0, recordSize);
+        CopyOut(keys[found[f]], cached.data() + f * apiSize, record);
         ++count;
     }
+    // Only what was not filled is cleared.
+    const std::size_t filled = static_cast<std::size_t>(count) * recordSize;
+    std::memset(out + filled, 0, bytes - filled);
     return count > 0 ? 0 : -1;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The log texts of one snapshot cache; the formats take the arguments of the shared calls.
@@ -80,6 +81,6 @@ private:
     const SnapshotCacheRules m_rules;
     SubscriptionPolicy m_policy;
     SubscriptionEngine m_engine;   // the codes, window -> keys of its latest request, the subscription
-    std::map<std::string, std::vector<char>> m_cache;
+    std::unordered_map<std::string, std::vector<char>> m_cache;   // code key -> latest record
     std::mutex m_cacheLock;
 };

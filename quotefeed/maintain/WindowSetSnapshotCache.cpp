@@ -5,9 +5,11 @@
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ApiBatch.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
 #include "quotefeed/maintain/SnapshotFamily.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace snapshotfamily;
@@ -46,11 +48,39 @@ WindowSetSnapshotCache::WindowSetSnapshotCache(const WindowSetCacheTexts& texts,
 bool WindowSetSnapshotCache::FindCached(const std::string& key, void* out)
 {
     std::lock_guard<std::mutex> guard(m_cacheLock);
-    auto it = m_cache.find(key);
-    if (it == m_cache.end())
+    auto it = m_slotOf.find(key);
+    if (it == m_slotOf.end())
         return false;
-    std::memcpy(out, it->second.data(), m_rules.apiRecordSize);
+    std::memcpy(out, m_slots.data() + it->second * m_rules.apiRecordSize, m_rules.apiRecordSize);
     return true;
+}
+
+void WindowSetSnapshotCache::ForEachCached(const std::vector<std::string>& keys,
+                                           const std::function<void(std::size_t index, const char* record)>& fn)
+{
+    std::lock_guard<std::mutex> guard(m_cacheLock);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto it = m_slotOf.find(keys[i]);
+        if (it != m_slotOf.end())
+            fn(i, m_slots.data() + it->second * m_rules.apiRecordSize);
+    }
+}
+
+bool WindowSetSnapshotCache::FindRegisteredMany(const std::vector<std::string>& keys,
+                                                std::vector<MarketCodeItem>& items, std::vector<char>& found) const
+{
+    return m_engine.FindMany(keys, items, found);
+}
+
+void WindowSetSnapshotCache::RecordKeyInto(const char* record, std::string& key)
+{
+    constexpr std::size_t CODE_OFFSET = 4;
+    constexpr std::size_t CODE_SIZE = 16;
+    std::int32_t market = 0;
+    std::memcpy(&market, record, sizeof(market));
+    const char* code = record + CODE_OFFSET;
+    key.assign(code, strnlen(code, CODE_SIZE));
+    AppendMarket(key, market);
 }
 
 bool WindowSetSnapshotCache::FindRegistered(const std::string& key, MarketCodeItem* item) const
@@ -114,16 +144,38 @@ void WindowSetSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_An
         MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataEmpty);
         return;
     }
-    const std::vector<std::vector<char>> records = CollectRawRecords(layout, data, m_rules.apiRecordSize, m_texts.tag);
+    // Records are read where they lie in the answer; each code's slot is found by its key,
+    // which is formed in place.
+    const std::size_t size = m_rules.apiRecordSize;
+    const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
     std::vector<std::string> changed;
+    std::vector<char> padded;   // a record shorter than ours, zero-filled to our size
+    std::string key;
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        for (const std::vector<char>& record : records) {
-            const std::string key = RecordKey(record.data());
-            m_cache[key] = record;
-            changed.push_back(key);
-            LogRecord(record.data());
-        }
+        MaintianAnswerGroups::ForEachBlock(layout, data, m_texts.tag, [&](const MDAPI_DataBlock& block) {
+            if (!block.records)
+                return;
+            changed.reserve(changed.size() + block.recordCount);
+            const bool shorter = block.recordStride < size;
+            if (shorter)
+                padded.assign(size, 0);
+            for (std::uint32_t r = 0; r < block.recordCount; ++r) {
+                const char* record = block.records + static_cast<std::size_t>(r) * block.recordStride;
+                if (shorter) {
+                    std::memcpy(padded.data(), record, block.recordStride);
+                    record = padded.data();
+                }
+                RecordKeyInto(record, key);
+                const auto placed = m_slotOf.try_emplace(key, m_slotOf.size());
+                if (placed.second)
+                    m_slots.resize(m_slotOf.size() * size);
+                std::memcpy(m_slots.data() + placed.first->second * size, record, size);
+                changed.push_back(key);
+                if (logRecords)
+                    LogRecord(record);
+            }
+        });
     }
     if (!changed.empty())
         NotifyChanged(changed);
@@ -162,8 +214,26 @@ void WindowSetSnapshotCache::CheckWnd()
 {
     const std::vector<std::string> cancelled = m_engine.CheckWindows();
     std::lock_guard<std::mutex> guard(m_cacheLock);
-    for (const std::string& key : cancelled)
-        m_cache.erase(key);
+    for (const std::string& key : cancelled) {
+        auto it = m_slotOf.find(key);
+        if (it == m_slotOf.end())
+            continue;
+        // The last slot moves into the freed one.
+        const std::size_t freed = it->second;
+        const std::size_t last = m_slotOf.size() - 1;
+        m_slotOf.erase(it);
+        if (freed != last) {
+            for (auto& entry : m_slotOf) {
+                if (entry.second == last) {
+                    entry.second = freed;
+                    break;
+                }
+            }
+            std::memcpy(m_slots.data() + freed * m_rules.apiRecordSize, m_slots.data() + last * m_rules.apiRecordSize,
+                        m_rules.apiRecordSize);
+        }
+        m_slots.resize(m_slotOf.size() * m_rules.apiRecordSize);
+    }
 }
 
 void WindowSetSnapshotCache::ClearCache()
@@ -171,7 +241,8 @@ void WindowSetSnapshotCache::ClearCache()
     m_engine.ClearRetry();
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        m_cache.clear();
+        m_slotOf.clear();
+        m_slots.clear();
     }
     MARKET_LOG(MLOG_TRACE, m_texts.tag, "%s", m_texts.cleared);
 }

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -87,23 +89,34 @@ public:
     bool IsSubscribed() const { return m_engine.Subscribed(); }
 
 protected:
-    virtual std::string RecordKey(const char* record) const = 0;
     virtual void LogRecord(const char* record) const = 0;
     // Who hears of the keys of a data answer.
     virtual void NotifyChanged(const std::vector<std::string>& keys);
 
     // Copies the cached record of the key (apiRecordSize bytes) into out.
     bool FindCached(const std::string& key, void* out);
+    // Calls fn(i, record) for each keys[i] that has a cached record, under one hold of the
+    // cache lock (fn must not take the cache's locks).
+    void ForEachCached(const std::vector<std::string>& keys,
+                       const std::function<void(std::size_t index, const char* record)>& fn);
     bool FindRegistered(const std::string& key, MarketCodeItem* item) const;
     // Replaces the registered item of a key (an item registered before the code list came).
     void RepairRegistered(const std::string& key, const MarketCodeItem& item);
     std::vector<std::string> RetryKeyList() const;
+    // The registered items of many keys under one hold of the registration lock.
+    bool FindRegisteredMany(const std::vector<std::string>& keys, std::vector<MarketCodeItem>& items,
+                            std::vector<char>& found) const;
+    // The code key of an API record: market at 0, code (16 bytes) at 4, as every snapshot of
+    // the Shenzhen and Shanghai markets lays them out; written into key without a temporary.
+    static void RecordKeyInto(const char* record, std::string& key);
 
 private:
     const WindowSetCacheTexts m_texts;
     const WindowSetCacheRules m_rules;
     SubscriptionPolicy m_policy;
     SubscriptionEngine m_engine;   // the codes, every window that sent a request, the subscription
-    std::map<std::string, std::vector<char>> m_cache;   // code key -> latest record
+    // The latest record per code in a slot of its own, the slots side by side.
+    std::unordered_map<std::string, std::size_t> m_slotOf;   // code key -> slot
+    std::vector<char> m_slots;                              // apiRecordSize bytes per slot
     mutable std::mutex m_cacheLock;
 };

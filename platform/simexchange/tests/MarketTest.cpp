@@ -207,6 +207,12 @@ TEST_F(Market, OptionsArePricedFromTheirUnderlying)
 
 TEST_F(Market, HistoryOfTheDayAnswersFromWhatWasProduced)
 {
+    // Room for the whole three minutes: the bound itself is HistoryBoundTest's.
+    sim::SimSettings settings;
+    settings.deterministic = true;
+    settings.seed = 42;
+    settings.historyLimit = 4000;
+    resetWith(settings);
     ex.step(3 * 60 * 1000 - 1000);   // up to 9:32:59: three minutes
     const std::vector<TradeRecord> trades = ex.trades("601318", kMarketShanghai);
     ASSERT_GT(trades.size(), 10u);

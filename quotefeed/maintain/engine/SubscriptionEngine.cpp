@@ -88,6 +88,12 @@ SubscriptionEngine::SubscriptionEngine(CTZ_MarketMaintian& owner, SubscriptionPo
 
 namespace {
 
+void SortByKey(std::vector<SubscriptionEngine::Entry>& entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const SubscriptionEngine::Entry& a, const SubscriptionEngine::Entry& b) { return a.first < b.first; });
+}
+
 void ReadCodeRecord(const SubscriptionPolicy::CodeRecord& shape, const char* codes, int index, std::string& code,
                     int& market)
 {
@@ -438,6 +444,7 @@ bool SubscriptionEngine::ResendAll()
         m_resendPending = false;
         for (const auto& entry : m_codes)
             entries.emplace_back(entry.first, entry.second.item);
+        SortByKey(entries);
         m_waiting.clear();
         m_waitingRemoval.clear();
         if (subscribes) {
@@ -465,8 +472,7 @@ bool SubscriptionEngine::ResendAll()
 std::vector<std::string> SubscriptionEngine::CheckWindows()
 {
     std::lock_guard<std::mutex> send(m_sendLock);
-    std::vector<std::string> keys;
-    std::vector<MarketCodeItem> items;
+    std::vector<Entry> cancelled;
     std::int64_t identity = 0;
     bool open = false;
     {
@@ -479,8 +485,7 @@ std::vector<std::string> SubscriptionEngine::CheckWindows()
                 ++it;
                 continue;
             }
-            keys.push_back(it->first);
-            items.push_back(it->second.item);
+            cancelled.emplace_back(it->first, it->second.item);
             m_retry.erase(it->first);
             m_waiting.erase(it->first);
             if (m_phase == Phase::Opening)
@@ -491,6 +496,13 @@ std::vector<std::string> SubscriptionEngine::CheckWindows()
             it = IsWindow(it->first) ? std::next(it) : m_windows.erase(it);
         open = m_phase == Phase::Open;
         identity = m_identity;
+    }
+    SortByKey(cancelled);
+    std::vector<std::string> keys;
+    std::vector<MarketCodeItem> items;
+    for (const Entry& entry : cancelled) {
+        keys.push_back(entry.first);
+        items.push_back(entry.second);
     }
     if (!items.empty() && open)
         Send(Call::Cancel, MDAPI_SUB_REMOVE, identity, items);
@@ -568,11 +580,17 @@ std::vector<HWND> SubscriptionEngine::WindowsOf(const std::vector<std::string>& 
             for (const auto& entry : m_windows)
                 windows.push_back(entry.first);
         }
+        const std::vector<HWND>* previous = nullptr;
         for (const std::string& key : keys) {
             auto it = m_codes.find(key);
             if (it == m_codes.end())
                 continue;
-            for (HWND hwnd : it->second.windows) {
+            const std::vector<HWND>& watching = it->second.windows;
+            // Codes of one window's request mostly lie together: the same list again merges nothing.
+            if (previous && *previous == watching)
+                continue;
+            previous = &watching;
+            for (HWND hwnd : watching) {
                 if (std::find(windows.begin(), windows.end(), hwnd) == windows.end())
                     windows.push_back(hwnd);
             }
@@ -628,11 +646,32 @@ bool SubscriptionEngine::Empty() const
 
 std::vector<SubscriptionEngine::Entry> SubscriptionEngine::Entries() const
 {
-    std::lock_guard<std::mutex> guard(m_stateLock);
     std::vector<Entry> entries;
-    for (const auto& entry : m_codes)
-        entries.emplace_back(entry.first, entry.second.item);
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        for (const auto& entry : m_codes)
+            entries.emplace_back(entry.first, entry.second.item);
+    }
+    SortByKey(entries);
     return entries;
+}
+
+bool SubscriptionEngine::FindMany(const std::vector<std::string>& keys, std::vector<MarketCodeItem>& items,
+                                  std::vector<char>& found) const
+{
+    items.resize(keys.size());
+    found.assign(keys.size(), 0);
+    bool any = false;
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto it = m_codes.find(keys[i]);
+        if (it == m_codes.end())
+            continue;
+        items[i] = it->second.item;
+        found[i] = 1;
+        any = true;
+    }
+    return any;
 }
 
 std::vector<std::string> SubscriptionEngine::RetryKeys() const

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -206,13 +207,18 @@ public:
     void PutRetry(const std::vector<Entry>& codes);
 
     // The windows watching any of the keys, each once, in the order first met; with no keys,
-    // every registered window. Only live windows.
+    // every registered window. Only live windows. One hold of the lock for all the keys; a
+    // code watched by the same windows as the code before it adds nothing to merge.
     std::vector<HWND> WindowsOf(const std::vector<std::string>& keys) const;
     std::vector<HWND> LiveWindows() const;
     // Whom to tell: the given window alone, else WindowsOf(keys).
     std::vector<HWND> NotifyTargets(const std::vector<std::string>& keys, HWND hwnd) const;
     bool HasWindow(HWND hwnd) const;
     bool Find(const std::string& key, MarketCodeItem* item) const;
+    // The items of many keys under one hold of the lock: found[i] tells whether keys[i] is
+    // registered. False when none is.
+    bool FindMany(const std::vector<std::string>& keys, std::vector<MarketCodeItem>& items,
+                  std::vector<char>& found) const;
     // Replaces the item of a registered key.
     void Replace(const std::string& key, const MarketCodeItem& item);
     bool Empty() const;
@@ -260,7 +266,9 @@ private:
 
     std::mutex m_sendLock;
     mutable std::mutex m_stateLock;
-    std::map<std::string, Registration> m_codes;
+    // Hashed: a push looks up every code of its answer; where the order shows (re-requests,
+    // cancels, Entries) the keys are sorted first.
+    std::unordered_map<std::string, Registration> m_codes;
     std::map<HWND, std::vector<std::string>> m_windows;
     std::map<std::string, MarketCodeItem> m_retry;
     std::map<std::string, MarketCodeItem> m_waiting;   // to add once the identity is known
