@@ -8,6 +8,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qtwebengine5-dev qttranslations5-l10n
     libtinyxml-dev libjsoncpp-dev libqrencode-dev libspdlog-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libqcustomplot-dev
     xvfb xauth fonts-wqy-microhei
 )
 

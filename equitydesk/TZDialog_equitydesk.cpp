@@ -1,0 +1,233 @@
+#include "equitydesk/TZDialog_equitydesk.h"
+
+#include "deskwidgets/TZ_QBiz_InitStyleSheet.h"
+#include "equitydesk/EquityDeskValues.h"
+#include "equitydesk/TZ_QEntryTab.h"
+#include "include/WindowMessageIds.h"
+#include "platform/prefstore/PrefStore.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowMessages.h"
+#include "signon/CrashDumpRoutine.h"
+#include "signon/LoginEntry.h"
+#include "ui_TZDialog_equitydesk.h"
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSettings>
+#include <cstring>
+
+// The module's pictures live in a static library: register them once.
+static void initModuleResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(equitydesk);
+        return true;
+    }();
+    (void)done;
+}
+
+namespace {
+
+constexpr int kQuickOrderTab = 0;
+constexpr int kPrePayEntryTab = 1;
+constexpr int kSweepTab = 2;
+constexpr int kPrePayQueryTab = 5;
+
+const char* const kModuleStyleSheet = R"css(
+#labelRealTradeInfo{background-color:rgb(240,240,240);}
+#btnBuy{font:16pt "黑体";color:rgb(162, 23, 21);}
+#btnSell{font:16pt "黑体";color:rgb(107,194,53);}
+#btnPurchase,#btnRedeem{font:16pt "黑体";color:rgb(20,68, 106);}
+#btnPreCast,#btnModification{font:16pt "黑体";}
+#btnPreCast:disabled,#btnModification:disabled{color:gray;}
+#btnCanBuy,#btnCanSell,#btnHold{border:none;text-align:left;}
+#btnCanBuy:hover,#btnCanSell:hover,#btnHold:hover{color:rgb(0,176,240);background:none;}
+#btnEtfListInfo,#labelEntrustTip{border:none;color:red;}
+#btnEtfListInfo:hover{background:none;}
+#label_stk_AssetGross,#label_stk_AssetGrossText,#label_stk_FundBalance,#label_stk_FundBalanceText,
+#label_stk_AvbFund,#label_stk_AvbFundText,#label_stk_DrawFund,#label_stk_DrawFundText{font:13pt "黑体";}
+)css";
+
+} // namespace
+
+TZDialog_equitydesk::TZDialog_equitydesk(QWidget* parent)
+    : QWidget(parent), ui(new Ui::TZDialog_equitydesk)
+{
+    initModuleResources();
+    // the chart made inside the form binds its F12 to this window
+    equitydesk::mainWindowHandle = win32::handleOf(this);
+    ui->setupUi(this);
+    InstallCrashHandler();
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    GetTradeAccountInfo();
+    if (!isLoggedIn()) {
+        if (DoModalLoginWnd(reinterpret_cast<void*>(std::uintptr_t(win32::handleOf(this))), LOGIN_NORMAL, false) != 1)
+            return;
+        GetTradeAccountInfo();
+    }
+    loadHotKeys();
+    ui->tabStockTrade->setAttribute(Qt::WA_StyledBackground, true);
+    ui->tabQueryTrade->setAttribute(Qt::WA_StyledBackground, true);
+    ui->splitter->setStretchFactor(0, 8);
+    ui->splitter->setStretchFactor(1, 1);
+    initPrePayMonitor();
+    setStyleSheet(TZ_QBiz_InitStyleSheet() + QString::fromUtf8(kModuleStyleSheet));
+    loginOk = true;
+    setFocusPolicy(Qt::StrongFocus);
+    equitydesk::reEntrustMode = readReEntrustMode(QCoreApplication::applicationDirPath());
+}
+
+TZDialog_equitydesk::~TZDialog_equitydesk()
+{
+    delete ui;
+}
+
+bool TZDialog_equitydesk::isLoggedIn() const
+{
+    if (!m_pAccountInfo || m_nTradeServerId < 1 || m_nCurAccountIndex < 0 || m_nCurAccountIndex >= m_nAccountInfoCount)
+        return false;
+    const CTZTradeAccountEntry& entry = m_pAccountInfo[m_nCurAccountIndex];
+    return entry.account != nullptr && entry.accountCount > 0;
+}
+
+int TZDialog_equitydesk::readReEntrustMode(const QString& programFolder)
+{
+    QSettings settings(programFolder + "/config/OEMSET.ini", QSettings::IniFormat);
+    return settings.value("/System/ReEntrust", 0).toInt();
+}
+
+void TZDialog_equitydesk::loadHotKeys()
+{
+    void* block = nullptr;
+    int count = 0;
+    TZ_GetHotKey(0, block, count, 0);
+    applyHotKeys(static_cast<const TZ_struHotKey*>(block), count);
+    TZ_TradeSet_ReleasePtr(block, true);
+}
+
+void TZDialog_equitydesk::applyHotKeys(const TZ_struHotKey* records, int count)
+{
+    for (int i = 0; records && i < count; ++i) {
+        equitydesk::HotKey* key = equitydesk::hotKeyOf(records[i].id);
+        if (!key)
+            continue;
+        key->code = records[i].key;
+        key->text = win32::fromGbk(records[i].name, int(strnlen(records[i].name, sizeof(records[i].name))));
+    }
+}
+
+void TZDialog_equitydesk::initPrePayMonitor()
+{
+    // The pre-placed order store and its start and indicator ticks join here with the store;
+    // the entry dialogs connect their codes to the chart and the log view its newest entries.
+    ui->tabStockTrade->setCurrentIndex(kQuickOrderTab);
+    ui->tabQueryTrade->setCurrentIndex(0);
+
+    auto* corner = new QWidget(ui->tabQueryTrade);
+    corner->setAttribute(Qt::WA_StyledBackground, true);
+    corner->setStyleSheet("border:none;");
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    monitorIndicator = new QLabel(corner);
+    monitorIndicator->setFixedSize(150, 20);
+    monitorIndicator->setStyleSheet("font: 14px \"黑体\";color:red;");
+    layout->addWidget(monitorIndicator);
+    auto* toggleHint = new QLabel(QStringLiteral("F12显示/隐藏"), corner);
+    toggleHint->setFixedSize(100, 20);
+    layout->addWidget(toggleHint);
+    ui->tabQueryTrade->setCornerWidget(corner, Qt::TopRightCorner);
+}
+
+QString TZDialog_equitydesk::realTradeInfoText(const TZ_struLog& record)
+{
+    QString message = win32::fromGbk(record.message, int(strnlen(record.message, sizeof(record.message))));
+    message.replace(QLatin1Char(':'), QStringLiteral("："));
+    message.replace(QLatin1Char(','), QStringLiteral("   "));
+    message.replace(QStringLiteral("，"), QStringLiteral("   "));
+    const int date = record.date;
+    const int time = record.time;
+    const QString dateText = QString::asprintf("%d-%.2d-%.2d", date / 10000, date / 100 % 100, date % 100);
+    const QString timeText = QString::asprintf("%.2d:%.02d:%.02d.%03d", time / 10000000, time % 10000000 / 100000,
+                                               time % 100000 / 1000, time % 1000);
+    return QString(" %1  %2").arg(dateText, timeText) + "   " + message;
+}
+
+void TZDialog_equitydesk::showRealTradeInfo(std::vector<TZ_struLog> vecFliterLogData)
+{
+    if (vecFliterLogData.empty()) {
+        ui->labelRealTradeInfo->clear();
+        return;
+    }
+    ui->labelRealTradeInfo->setText(realTradeInfoText(vecFliterLogData.front()));
+}
+
+void TZDialog_equitydesk::toggleTradeArea()
+{
+    if (tradeAreaHidden) {
+        ui->wndTradeView->show();
+        tradeAreaHidden = false;
+    } else {
+        ui->wndTradeView->hide();
+        tradeAreaHidden = true;
+        ui->wndMarketView->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TZDialog_equitydesk::keyPressEvent(QKeyEvent* event)
+{
+    // a key the quick order dialog leaves unhandled comes back up here: not again
+    if (!forwardingKey && equitydesk::hotKeyIdOf(event->key()) != 0
+        && ui->tabStockTrade->currentIndex() == kQuickOrderTab) {
+        if (QWidget* quickOrder = ui->tabStockTrade->widget(kQuickOrderTab)) {
+            forwardingKey = true;
+            QKeyEvent copy(*event);
+            QCoreApplication::sendEvent(quickOrder, &copy);
+            forwardingKey = false;
+        }
+    }
+    if (!forwardingKey && event->key() == Qt::Key_F12)
+        toggleTradeArea();
+    QWidget::keyPressEvent(event);
+}
+
+void TZDialog_equitydesk::fillFromHolding(const char* record)
+{
+    const int tab = ui->tabStockTrade->currentIndex();
+    if (tab != kQuickOrderTab && tab != kSweepTab)
+        return;
+    if (auto* entry = dynamic_cast<TZ_QEntryTab*>(ui->tabStockTrade->widget(tab)))
+        entry->fillFromHolding(record);
+}
+
+bool TZDialog_equitydesk::nativeEvent(const QByteArray& eventType, void* message, long* result)
+{
+    if (eventType != "windows_generic_MSG")
+        return QWidget::nativeEvent(eventType, message, result);
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (!msg)
+        return false;
+    switch (msg->message) {
+    case WM_TRADESET_CHANGED:
+        loadHotKeys();
+        if (QWidget* quickOrder = ui->tabStockTrade->widget(kQuickOrderTab))
+            PostMessage(win32::handleOf(quickOrder), WM_TRADESET_CHANGED, 0, 0);
+        return true;
+    case equitydesk::WM_SHOW_PREPLACED_ORDERS:
+        ui->tabStockTrade->setCurrentIndex(kPrePayEntryTab);
+        ui->tabStockTrade->repaint();
+        ui->tabQueryTrade->setCurrentIndex(kPrePayQueryTab);
+        ui->tabQueryTrade->repaint();
+        return true;
+    case equitydesk::WM_TOGGLE_TRADE_AREA:
+        toggleTradeArea();
+        return true;
+    case equitydesk::WM_QUICK_ORDER_FILL:
+        if (msg->wParam != 0)
+            fillFromHolding(reinterpret_cast<const char*>(msg->wParam));
+        return true;
+    default:
+        return QWidget::nativeEvent(eventType, message, result);
+    }
+}

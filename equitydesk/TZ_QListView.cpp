@@ -1,0 +1,63 @@
+#include "equitydesk/TZ_QListView.h"
+
+#include <QStandardItem>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Offsets in the log record (272 bytes) and the pre-placed order record (560 bytes).
+constexpr int kLogDateAt = 0;
+constexpr int kLogTimeAt = 4;
+constexpr int kPrePayDateAt = 548;
+constexpr int kPrePayTimeAt = 552;
+
+QString dateText(int yyyymmdd)
+{
+    return QString::asprintf("%04d-%02d-%02d", yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
+}
+
+} // namespace
+
+TZ_QListView::TZ_QListView(QObject* parent) : TcTableModel(parent) {}
+
+void TZ_QListView::setViewKind(int kind)
+{
+    m_viewKind = kind;
+}
+
+bool TZ_QListView::recordInt(int row, int offset, int& value) const
+{
+    const char* record = getItemData(row);
+    if (!record || m_records.recordSize() < offset + int(sizeof(std::int32_t)))
+        return false;
+    std::memcpy(&value, record + offset, sizeof value);
+    return true;
+}
+
+QVariant TZ_QListView::getTcModelDisplayData(const QModelIndex& index) const
+{
+    if (m_viewKind != KIND_LOG && m_viewKind != KIND_PREPLACED)
+        return TcTableModel::getTcModelDisplayData(index);
+    const int column = index.column();
+    const QStandardItem* header = column >= 0 && column < m_horHeaderItems.size() ? m_horHeaderItems.at(column) : nullptr;
+    const QString title = header ? header->text() : QString();
+    int date = 0;
+    int time = 0;
+    if (m_viewKind == KIND_LOG && title == QStringLiteral("时间")) {
+        if (recordInt(index.row(), kLogDateAt, date) && recordInt(index.row(), kLogTimeAt, time)) {
+            return dateText(date) + "  "
+                + QString::asprintf("%d:%02d:%02d.%03d", time / 10000000, time / 100000 % 100, time / 1000 % 100,
+                                    time % 1000);
+        }
+    } else if (m_viewKind == KIND_PREPLACED && title == QStringLiteral("创建时间")) {
+        if (recordInt(index.row(), kPrePayDateAt, date) && recordInt(index.row(), kPrePayTimeAt, time))
+            return dateText(date) + "  " + QString::asprintf("%d:%02d:%02d", time / 10000, time / 100 % 100, time % 100);
+    }
+    return TcTableModel::getTcModelDisplayData(index);
+}
+
+QVariant TZ_QListView::getTcModelColorData(const QModelIndex& index) const
+{
+    return TcTableModel::getTcModelColorData(index);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "deskwidgets/record/TcTableModel.h"
+
+// The record model of the module's query views. Its view kind lets the log view (5000) and
+// the pre-placed orders view (1001) show their time columns as date and time; every other
+// kind shows the inherited texts.
+class TZ_QListView : public TcTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int KIND_LOG = 5000;
+    static constexpr int KIND_FILLS = 5001;
+    static constexpr int KIND_ORDERS = 5002;
+    static constexpr int KIND_HOLDINGS = 5003;
+    static constexpr int KIND_STATISTICS = 5024;
+    static constexpr int KIND_PREPLACED = 1001;
+
+    explicit TZ_QListView(QObject* parent = nullptr);
+
+    void setViewKind(int kind);
+    int viewKind() const { return m_viewKind; }
+
+    QVariant getTcModelDisplayData(const QModelIndex& index) const override;
+    QVariant getTcModelColorData(const QModelIndex& index) const override;
+
+private:
+    // The int of the row's record at offset; false when the record is shorter.
+    bool recordInt(int row, int offset, int& value) const;
+
+    int m_viewKind = 0;
+};

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "include/AnswerHead.h"
+#include "include/WindowMessageIds.h"
+#include "platform/simexchange/SimExchange.h"
+#include "platform/testkit/TestSupport.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/CTradeRefreshPublisher.h"
+#include "platform/tradehub/simulation/CSimStockFunctions.h"
+#include "platform/tradelink/TradeLink.h"
+#include "platform/tradelink/TradeLinkSessions.h"
+#include "quotefeed/tests/SnapshotFixture.h"
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+#include <cstring>
+#include <functional>
+
+// The stock server of the simulated market with its code tables, and a trade site on which
+// the demo normal account can be logged in as the login library does it.
+class EquityDeskFixture : public SnapshotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SnapshotFixture::SetUp();
+        sim::SimSettings settings = sim::SimExchange::instance().settings();
+        sim::Site trade;
+        trade.address = "127.0.0.1";
+        trade.port = 7801;
+        trade.name = "测试交易";
+        trade.kind = sim::SiteKind::Trade;
+        trade.delayMs = SITE_DELAY_MS;
+        trade.up = true;
+        settings.sites = TestSites();
+        settings.sites.push_back(trade);
+        settings.startTime = 93000000;
+        ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+        CTradeFunctionRouter::instance().answers().clear();
+        CTradeRefreshPublisher::instance().clear();
+        CSimStockFunctions::install();
+        ASSERT_EQ(TZ_DCTradeStart(), 0);
+    }
+
+    void TearDown() override
+    {
+        TZ_DCTradeStop();
+        SnapshotFixture::TearDown();
+    }
+
+    void tick()
+    {
+        Step(5);
+        testkit::processEvents();
+    }
+
+    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
+    {
+        for (int done = 0; done < maxMs; done += 5) {
+            if (condition())
+                return true;
+            tick();
+        }
+        return condition();
+    }
+
+    // Logs the demo normal account in on a new trade server.
+    int login()
+    {
+        CTZDCTradeServerInfo site;
+        std::memset(&site, 0, sizeof site);
+        std::strcpy(site.address, "127.0.0.1");
+        site.port = 7801;
+        site.accountType = TZDCTRADE_NORMAL;
+        site.rating = -1;
+        site.delay = -1;
+        const int id = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
+        EXPECT_TRUE(advanceUntil([&] { return tradelink::linkOf(id) != 0; }));
+        sim::SessionId session = 0;
+        sim::SimExchange::instance().login(tradelink::linkOf(id), sim::kAccountNormal, "880001", "111111",
+                                           [&](const sim::BrokerAnswer& answer) { session = answer.session; });
+        EXPECT_TRUE(advanceUntil([&] { return session != 0; }));
+        CTZTradeAccount account;
+        std::memset(&account, 0, sizeof account);
+        std::strcpy(account.branchNo, "0001");
+        std::strcpy(account.account, "880001");
+        std::strcpy(account.fundAccount, "880001");
+        account.accountType = TZDCTRADE_NORMAL;
+        account.accountNo = 880001;
+        tradelink::setLoggedIn(id, session, reinterpret_cast<const char*>(&account));
+        return id;
+    }
+};
+
+// Closes every modal dialog that comes up (login dialogs, message boxes) and keeps their
+// texts; the simulation is moved on between turns.
+class ModalCloser
+{
+public:
+    ModalCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
+        m_timer.start(2);
+    }
+
+    QStringList titles;
+    QStringList classes;
+    QStringList texts;
+
+private:
+    void turn()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        titles << dialog->windowTitle();
+        classes << QString::fromLatin1(dialog->metaObject()->className());
+        texts << visibleText(dialog);
+        dialog->reject();
+    }
+
+    static QString visibleText(QWidget* dialog)
+    {
+        QStringList parts;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                parts << label->text();
+        }
+        return parts.join('|');
+    }
+
+    QTimer m_timer;
+};

@@ -1,0 +1,413 @@
+#include "EquityDeskFixture.h"
+#include "equitydesk/EquityDeskValues.h"
+#include "equitydesk/TZDialog_equitydesk.h"
+#include "equitydesk/TZ_QEntryTab.h"
+#include "equitydesk/TZ_QMarketView.h"
+#include "platform/chartpanes/CMarketAnalysisChart.h"
+#include "platform/panelhub/PanelHub.h"
+#include "platform/panelhub/PanelHubRecords.h"
+#include "platform/panelhub/PluginEntry.h"
+#include "platform/prefstore/PrefStore.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowMessages.h"
+#include "ui_TZDialog_equitydesk.h"
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSplitter>
+#include <QTest>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+using equitydesk::hotKeyOf;
+
+// Counts the key presses and posted messages that reach a page of the entry tabs, and takes
+// the holdings handed to it.
+class EntryPage : public QWidget, public TZ_QEntryTab
+{
+public:
+    int keys = 0;
+    int tradeSetMessages = 0;
+    int fills = 0;
+    std::string lastCode;
+
+    void fillFromHolding(const char* record) override
+    {
+        ++fills;
+        lastCode = std::string(record + 60);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ++keys;
+        event->ignore();
+    }
+    bool nativeEvent(const QByteArray& type, void* message, long*) override
+    {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (type == "windows_generic_MSG" && msg && msg->message == WM_TRADESET_CHANGED) {
+            ++tradeSetMessages;
+            return true;
+        }
+        return false;
+    }
+};
+
+// Replaces an entry tab's page by a counting one (same title).
+EntryPage* replacePage(QTabWidget* tabs, int index)
+{
+    const QString title = tabs->tabText(index);
+    const int current = tabs->currentIndex();
+    QWidget* old = tabs->widget(index);
+    tabs->removeTab(index);
+    delete old;
+    auto* page = new EntryPage;
+    tabs->insertTab(index, page, title);
+    tabs->setCurrentIndex(current);
+    return page;
+}
+
+TZ_struHotKey hotKey(int id, int key, const char* name)
+{
+    TZ_struHotKey record;
+    std::memset(&record, 0, sizeof record);
+    record.id = id;
+    record.key = key;
+    std::strcpy(record.name, name);
+    return record;
+}
+
+TEST(PluginEntry, RegistersTheModuleAndReturnsItsIdWhateverTheRegistrySays)
+{
+    TZ_Init();
+    EXPECT_EQ(TZ_RegistInit(), 10101);
+    EXPECT_EQ(TZ_RegistInit(), 10101) << "the second registration is refused by the registry";
+    void* records = nullptr;
+    int count = 0;
+    ASSERT_EQ(TZ_GetRegitWnd(records, count), 0);
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        PluginRegistration record;
+        std::memcpy(&record, static_cast<const char*>(records) + size_t(i) * PLUGIN_REGISTRATION_SIZE, sizeof record);
+        if (record.windowId != 10101)
+            continue;
+        ++found;
+        EXPECT_EQ(record.groupId, 10000);
+        EXPECT_EQ(record.kind, 1);
+        EXPECT_EQ(win32::fromGbk(record.title), QStringLiteral("QT-沪深交易"));
+        EXPECT_EQ(win32::fromGbk(record.name), QStringLiteral("QT-沪深交易"));
+        EXPECT_STREQ(record.maxSizeKey, "StockTradeMax");
+        EXPECT_STREQ(record.minSizeKey, "StockTradeMin");
+        EXPECT_EQ(record.runtimeClassRef, 0u);
+        EXPECT_EQ(record.embed, 1);
+    }
+    EXPECT_EQ(found, 1);
+    TZ_RegistWnd_ReleasePointer(records, true);
+}
+
+TEST(MainWindowValues, HotKeysOfTheRecordsReplaceTheModuleValues)
+{
+    equitydesk::resetHotKeys();
+    const TZ_struHotKey records[] = {
+        hotKey(1101, Qt::Key_F1, "F1"), hotKey(1102, Qt::Key_F2, "F2"), hotKey(1109, Qt::Key_F3, "F3"),
+        hotKey(1999, Qt::Key_F9, "F9"), hotKey(1101, Qt::Key_F5, "F5"),
+    };
+    TZDialog_equitydesk::applyHotKeys(records, 5);
+    EXPECT_EQ(hotKeyOf(1101)->code, int(Qt::Key_F5)) << "a later record of the id wins";
+    EXPECT_EQ(hotKeyOf(1101)->text, QStringLiteral("F5"));
+    EXPECT_EQ(hotKeyOf(1102)->code, int(Qt::Key_F2));
+    EXPECT_EQ(hotKeyOf(1109)->code, int(Qt::Key_F3));
+    EXPECT_EQ(hotKeyOf(1110)->code, 0) << "not in the records";
+    EXPECT_EQ(hotKeyOf(1999), nullptr);
+    TZDialog_equitydesk::applyHotKeys(nullptr, 0);
+    EXPECT_EQ(hotKeyOf(1101)->code, int(Qt::Key_F5)) << "no records keep the earlier values";
+    EXPECT_EQ(equitydesk::hotKeyIdOf(Qt::Key_F2), 1102);
+    EXPECT_EQ(equitydesk::hotKeyIdOf(0), 0) << "the unset 1110 never matches a key 0";
+    EXPECT_EQ(equitydesk::hotKeyIdOf(Qt::Key_F9), 0);
+    equitydesk::resetHotKeys();
+}
+
+TEST(MainWindowValues, ReEntrustModeFromTheOemSettings)
+{
+    testkit::TempFolder folder;
+    EXPECT_EQ(TZDialog_equitydesk::readReEntrustMode(folder.path()), 0) << "missing file";
+    QDir().mkpath(folder.file("config"));
+    QFile file(folder.file("config/OEMSET.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[System]\nReEntrust=1\n");
+    file.close();
+    EXPECT_EQ(TZDialog_equitydesk::readReEntrustMode(folder.path()), 1);
+}
+
+TEST(MainWindowValues, RealTradeInfoLine)
+{
+    TZ_struLog log;
+    std::memset(&log, 0, sizeof log);
+    log.date = 20220105;
+    log.time = 93015123;
+    const std::string gbk = win32::utf8ToGbk("委托:600000,买入，100股");
+    std::memcpy(log.message, gbk.data(), gbk.size());
+    EXPECT_EQ(TZDialog_equitydesk::realTradeInfoText(log),
+              QStringLiteral(" 2022-01-05  09:30:15.123   委托：600000   买入   100股"));
+}
+
+class MainWindowTest : public EquityDeskFixture
+{
+protected:
+    void SetUp() override
+    {
+        EquityDeskFixture::SetUp();
+        TZ_Init();
+        testkit::TempFolder* folder = &m_settings;
+        QFile file(folder->file("TradeSet.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[HotKey]\nBuy=F6\nSell=F7\nEtfCreate=F8\nEtfRedeem=F9\n");
+        file.close();
+        TZ_TradeSet_SetFile(QFile::encodeName(folder->file("TradeSet.ini")).constData());
+        equitydesk::resetHotKeys();
+    }
+
+    void TearDown() override
+    {
+        TZ_TradeSet_SetFile(nullptr);
+        equitydesk::resetHotKeys();
+        EquityDeskFixture::TearDown();
+    }
+
+    TZDialog_equitydesk* create()
+    {
+        QWidget* widget = nullptr;
+        int winId = 0;
+        if (!TZ_CreateQtWidget(nullptr, &widget, &winId))
+            return nullptr;
+        EXPECT_NE(widget, nullptr);
+        EXPECT_FALSE(widget->isVisible());
+        EXPECT_EQ(HWND(winId), win32::handleOf(widget));
+        return qobject_cast<TZDialog_equitydesk*>(widget);
+    }
+
+    testkit::TempFolder m_settings;
+};
+
+TEST_F(MainWindowTest, WithoutAnAccountTheCancelledLoginLeavesTheOutputsAlone)
+{
+    QWidget* widget = reinterpret_cast<QWidget*>(0x1234);
+    int winId = 77;
+    ModalCloser closer;
+    EXPECT_FALSE(TZ_CreateQtWidget(nullptr, &widget, &winId));
+    EXPECT_EQ(widget, reinterpret_cast<QWidget*>(0x1234));
+    EXPECT_EQ(winId, 77);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TZDialog_equitydesk*>(top), nullptr) << "the window was destroyed";
+}
+
+TEST_F(MainWindowTest, ALoggedInAccountGivesTheHiddenWindowWithItsLayout)
+{
+    login();
+    std::unique_ptr<TZDialog_equitydesk> window(create());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->loginOk);
+    Ui::TZDialog_equitydesk* ui = window->form();
+    EXPECT_EQ(window->objectName(), QStringLiteral("TZDialog_equitydesk"));
+    EXPECT_EQ(ui->splitter->orientation(), Qt::Vertical);
+    EXPECT_EQ(ui->splitter->widget(0), ui->wndMarketView);
+    EXPECT_EQ(ui->splitter->widget(1), ui->wndTradeView);
+    ASSERT_EQ(ui->tabStockTrade->count(), 3);
+    EXPECT_EQ(ui->tabStockTrade->tabText(2), QStringLiteral("扫盘"));
+    ASSERT_EQ(ui->tabQueryTrade->count(), 7);
+    EXPECT_EQ(ui->tabQueryTrade->tabText(6), QStringLiteral("日志"));
+    EXPECT_EQ(ui->tabStockTrade->currentIndex(), 0);
+    EXPECT_EQ(ui->tabQueryTrade->currentIndex(), 0);
+    QWidget* corner = ui->tabQueryTrade->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(corner, nullptr);
+    QStringList cornerTexts;
+    for (QLabel* label : corner->findChildren<QLabel*>())
+        cornerTexts << label->text();
+    EXPECT_TRUE(cornerTexts.contains(QStringLiteral("F12显示/隐藏")));
+    EXPECT_TRUE(window->styleSheet().contains("#btnBuy"));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(equitydesk::mainWindowHandle, win32::handleOf(window.get()));
+    EXPECT_EQ(hotKeyOf(1101)->code, int(Qt::Key_F6)) << "hot keys of the settings file";
+    EXPECT_EQ(hotKeyOf(1110)->text, QStringLiteral("F9"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TEST_F(MainWindowTest, RealTradeInfoShowsTheFirstRecordAndAnEmptyVectorClears)
+{
+    login();
+    std::unique_ptr<TZDialog_equitydesk> window(create());
+    ASSERT_NE(window, nullptr);
+    TZ_struLog first;
+    std::memset(&first, 0, sizeof first);
+    first.date = 20220105;
+    first.time = 93015123;
+    std::strcpy(first.message, "a:b");
+    TZ_struLog second = first;
+    std::strcpy(second.message, "second");
+    window->showRealTradeInfo({first, second});
+    EXPECT_EQ(window->form()->labelRealTradeInfo->text(), QStringLiteral(" 2022-01-05  09:30:15.123   a：b"));
+    window->showRealTradeInfo({});
+    EXPECT_TRUE(window->form()->labelRealTradeInfo->text().isEmpty());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TEST_F(MainWindowTest, F12AndTheChartsMessageToggleTheTradeArea)
+{
+    login();
+    std::unique_ptr<TZDialog_equitydesk> window(create());
+    ASSERT_NE(window, nullptr);
+    window->resize(919, 519);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWidget* tradeArea = window->form()->wndTradeView;
+    ASSERT_TRUE(tradeArea->isVisible());
+
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    EXPECT_TRUE(window->isTradeAreaHidden());
+    EXPECT_FALSE(tradeArea->isVisible());
+    EXPECT_TRUE(window->form()->wndMarketView->hasFocus()) << "hiding gives the chart the focus";
+    PostMessage(win32::handleOf(window.get()), equitydesk::WM_TOGGLE_TRADE_AREA, 0, 0);
+    testkit::processEvents();
+    EXPECT_FALSE(window->isTradeAreaHidden());
+    EXPECT_TRUE(tradeArea->isVisible());
+
+    // F12 pressed in the chart reaches its own window
+    auto* chart = window->form()->wndMarketView->findChild<CMarketAnalysisChart*>();
+    ASSERT_NE(chart, nullptr);
+    QTest::keyClick(chart, Qt::Key_F12);
+    EXPECT_TRUE(window->isTradeAreaHidden());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TEST_F(MainWindowTest, MessagesOfTheModule)
+{
+    login();
+    std::unique_ptr<TZDialog_equitydesk> window(create());
+    ASSERT_NE(window, nullptr);
+    Ui::TZDialog_equitydesk* ui = window->form();
+    EntryPage* quick = replacePage(ui->tabStockTrade, 0);
+    EntryPage* sweep = replacePage(ui->tabStockTrade, 2);
+    const HWND handle = win32::handleOf(window.get());
+
+    char holding[271] = {};
+    std::strcpy(holding + 60, "600000");
+    PostMessage(handle, equitydesk::WM_QUICK_ORDER_FILL, 0, 0);
+    testkit::processEvents();
+    EXPECT_EQ(quick->fills, 0) << "wParam 0 is ignored";
+    PostMessage(handle, equitydesk::WM_QUICK_ORDER_FILL, WPARAM(holding), 0);
+    testkit::processEvents();
+    EXPECT_EQ(quick->fills, 1);
+    EXPECT_EQ(quick->lastCode, "600000");
+    ui->tabStockTrade->setCurrentIndex(2);
+    PostMessage(handle, equitydesk::WM_QUICK_ORDER_FILL, WPARAM(holding), 0);
+    testkit::processEvents();
+    EXPECT_EQ(sweep->fills, 1);
+    ui->tabStockTrade->setCurrentIndex(1);
+    ui->tabQueryTrade->setCurrentIndex(3);
+    PostMessage(handle, equitydesk::WM_QUICK_ORDER_FILL, WPARAM(holding), 0);
+    testkit::processEvents();
+    EXPECT_EQ(quick->fills + sweep->fills, 2) << "dropped on the pre-placed tab";
+    EXPECT_EQ(ui->tabStockTrade->currentIndex(), 1);
+    EXPECT_EQ(ui->tabQueryTrade->currentIndex(), 3);
+
+    ui->tabStockTrade->setCurrentIndex(0);
+    ui->tabQueryTrade->setCurrentIndex(0);
+    PostMessage(handle, equitydesk::WM_SHOW_PREPLACED_ORDERS, 0, 0);
+    testkit::processEvents();
+    EXPECT_EQ(ui->tabStockTrade->currentIndex(), 1);
+    EXPECT_EQ(ui->tabQueryTrade->currentIndex(), 5);
+
+    // 1282 reloads the hot keys and is passed on to the quick order tab
+    QFile file(m_settings.file("TradeSet.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[HotKey]\nBuy=F10\nSell=F7\nEtfCreate=F8\nEtfRedeem=F9\n");
+    file.close();
+    TZ_TradeSet_SetFile(QFile::encodeName(m_settings.file("TradeSet.ini")).constData());
+    PostMessage(handle, WM_TRADESET_CHANGED, 0, 0);
+    testkit::processEvents();
+    testkit::processEvents();
+    EXPECT_EQ(hotKeyOf(1101)->code, int(Qt::Key_F10));
+    EXPECT_EQ(quick->tradeSetMessages, 1);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TEST_F(MainWindowTest, HotKeysGoToTheQuickOrderTabOnly)
+{
+    login();
+    std::unique_ptr<TZDialog_equitydesk> window(create());
+    ASSERT_NE(window, nullptr);
+    Ui::TZDialog_equitydesk* ui = window->form();
+    EntryPage* quick = replacePage(ui->tabStockTrade, 0);
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    EXPECT_EQ(quick->keys, 1) << "the buy key on the quick order tab";
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_EQ(quick->keys, 1) << "not a hot key";
+    for (int tab : {1, 2}) {
+        ui->tabStockTrade->setCurrentIndex(tab);
+        QTest::keyClick(window.get(), Qt::Key_F6);
+        EXPECT_EQ(quick->keys, 1) << "tab " << tab;
+    }
+    ui->tabStockTrade->setCurrentIndex(0);
+    QKeyEvent unknown(QEvent::KeyPress, 0, Qt::NoModifier);
+    equitydesk::hotKeyOf(1110)->code = 0;
+    QApplication::sendEvent(window.get(), &unknown);
+    EXPECT_EQ(quick->keys, 1) << "a key 0 matches no unset hot key";
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TEST_F(MainWindowTest, EachWindowsChildrenPostToTheirOwnWindow)
+{
+    login();
+    std::unique_ptr<TZDialog_equitydesk> first(create());
+    std::unique_ptr<TZDialog_equitydesk> second(create());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(equitydesk::mainWindowHandle, win32::handleOf(second.get())) << "the last one built";
+    QWidget* child = first->form()->tabQueryTrade->widget(3);
+    EXPECT_EQ(equitydesk::mainWindowOf(child), win32::handleOf(first.get()));
+    EXPECT_EQ(equitydesk::mainWindowOf(second->form()->tabQueryTrade->widget(3)), win32::handleOf(second.get()));
+
+    // F12 in the first window's chart toggles the first window
+    auto* chart = first->form()->wndMarketView->findChild<CMarketAnalysisChart*>();
+    ASSERT_NE(chart, nullptr);
+    QTest::keyClick(chart, Qt::Key_F12);
+    EXPECT_TRUE(first->isTradeAreaHidden());
+    EXPECT_FALSE(second->isTradeAreaHidden());
+    first->setAttribute(Qt::WA_DeleteOnClose, false);
+    second->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TEST_F(MainWindowTest, ChartFollowsTheSplitterAndTheEntryCodes)
+{
+    login();
+    std::unique_ptr<TZDialog_equitydesk> window(create());
+    ASSERT_NE(window, nullptr);
+    window->resize(919, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    TZ_QMarketView* view = window->form()->wndMarketView;
+    auto* chart = view->findChild<CMarketAnalysisChart*>();
+    ASSERT_NE(chart, nullptr);
+    const QRect g = view->geometry();
+    RECT rect = view->geometryRect();
+    EXPECT_EQ(rect.right, g.left() + g.width() - 1);
+    EXPECT_EQ(rect.bottom, g.top() + g.height() - 1);
+    EXPECT_EQ(chart->geometry(), QRect(g.left(), g.top(), g.width(), g.height()));
+
+    QSplitter* splitter = window->form()->splitter;
+    splitter->setSizes({200, splitter->height() - 200 - splitter->handleWidth()});
+    testkit::processEvents();
+    const QRect after = view->geometry();
+    EXPECT_NE(after.height(), g.height());
+    EXPECT_EQ(chart->geometry(), QRect(after.left(), after.top(), after.width(), after.height()));
+
+    view->showStockCode(1, "600000");
+    EXPECT_EQ(chart->code(), QStringLiteral("600000"));
+    EXPECT_EQ(chart->market(), 1);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "platform/chartpanes/CMarketAnalysisChart.h"
+#include "platform/chartpanes/ChartPanes.h"
+#include "platform/testkit/TestSupport.h"
+#include "platform/win32/WindowMessages.h"
+#include "quotefeed/tests/SnapshotFixture.h"
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+#include <cstdint>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window that counts the messages sent to it.
+class CountingWindow : public QWidget
+{
+public:
+    int received = 0;
+    UINT lastMessage = 0;
+
+protected:
+    bool nativeEvent(const QByteArray& type, void* message, long* result) override
+    {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (type != "windows_generic_MSG" || !msg)
+            return false;
+        ++received;
+        lastMessage = msg->message;
+        return true;
+    }
+};
+
+RECT rectOf(int left, int top, int width, int height)
+{
+    return RECT{left, top, left + width - 1, top + height - 1};
+}
+
+CMarketAnalysisChart* chartOf(void* handle)
+{
+    return qobject_cast<CMarketAnalysisChart*>(
+        win32::objectOf(static_cast<HWND>(reinterpret_cast<std::uintptr_t>(handle))));
+}
+
+TEST(ChartPanes, EveryCallIsHarmlessWithANullOrDeadHandle)
+{
+    void* chart = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CreateMarketAnslysis(chart, nullptr, "走势图", 0x56000000, rectOf(0, 0, 10, 10), 0, 2015), -1);
+    EXPECT_EQ(chart, nullptr) << "no parent, no chart";
+    EXPECT_EQ(SetMarketAnslysisSelfDefKey(nullptr, 0, 123, 6001), -1);
+    EXPECT_EQ(SetMarketAnslysisSize(nullptr, rectOf(0, 0, 10, 10)), -1);
+    EXPECT_EQ(SetMarketAnslysisStockCode(nullptr, 1, "600000"), -1);
+    EXPECT_EQ(CloseMarketAnslysis(nullptr), -1);
+
+    auto* parent = new QWidget;
+    ASSERT_EQ(CreateMarketAnslysis(chart, nullptr, "走势图", 0x56000000, rectOf(0, 0, 10, 10),
+                                   win32::handleOf(parent), 2015),
+              0);
+    delete parent;
+    EXPECT_EQ(SetMarketAnslysisSize(chart, rectOf(0, 0, 20, 20)), -1) << "the chart went with its parent";
+    EXPECT_EQ(SetMarketAnslysisStockCode(chart, 1, "600000"), -1);
+    EXPECT_EQ(CloseMarketAnslysis(chart), -1);
+}
+
+TEST(ChartPanes, ChildOfTheParentAtItsRectAndTheBoundKeySendsTheMessage)
+{
+    QWidget parent;
+    parent.resize(600, 400);
+    CountingWindow target;
+    void* chart = nullptr;
+    ASSERT_EQ(CreateMarketAnslysis(chart, nullptr, "走势图", 0x56000000, rectOf(5, 7, 300, 200),
+                                   win32::handleOf(&parent), 2015),
+              0);
+    CMarketAnalysisChart* widget = chartOf(chart);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget(), &parent);
+    EXPECT_EQ(widget->geometry(), QRect(5, 7, 300, 200)) << "right and bottom are inclusive";
+    EXPECT_EQ(widget->windowTitle(), QStringLiteral("走势图"));
+    ASSERT_EQ(SetMarketAnslysisSize(chart, rectOf(0, 0, 500, 250)), 0);
+    EXPECT_EQ(widget->geometry(), QRect(0, 0, 500, 250));
+
+    QTest::keyClick(widget, Qt::Key_F12);
+    EXPECT_EQ(target.received, 0) << "nothing bound yet";
+    ASSERT_EQ(SetMarketAnslysisSelfDefKey(chart, win32::handleOf(&target), 123, 6001), 0);
+    QTest::keyClick(widget, Qt::Key_F11);
+    EXPECT_EQ(target.received, 0);
+    QTest::keyClick(widget, Qt::Key_F12);
+    EXPECT_EQ(target.received, 1);
+    EXPECT_EQ(target.lastMessage, 6001u);
+
+    EXPECT_EQ(CMarketAnalysisChart::qtKeyOf(112), int(Qt::Key_F1));
+    EXPECT_EQ(CMarketAnalysisChart::qtKeyOf('A'), int(Qt::Key_A));
+    EXPECT_EQ(CMarketAnalysisChart::qtKeyOf(0), 0);
+
+    ASSERT_EQ(CloseMarketAnslysis(chart), 0);
+    EXPECT_TRUE(parent.findChildren<CMarketAnalysisChart*>().isEmpty());
+}
+
+using ChartSeriesTest = SnapshotFixture;
+
+TEST_F(ChartSeriesTest, DrawsTheCodesMinutesAndFollowsNewOnes)
+{
+    ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
+    Step(5 * 60 * 1000);
+    QWidget parent;
+    void* chart = nullptr;
+    ASSERT_EQ(CreateMarketAnslysis(chart, nullptr, "走势图", 0x56000000, rectOf(0, 0, 400, 300),
+                                   win32::handleOf(&parent), 2015),
+              0);
+    CMarketAnalysisChart* widget = chartOf(chart);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(SetMarketAnslysisStockCode(chart, 1, "600000"), 0);
+    EXPECT_EQ(widget->code(), QStringLiteral("600000"));
+    EXPECT_EQ(widget->market(), 1);
+    for (int i = 0; i < 20 && widget->pointCount() == 0; ++i)
+        Deliver();
+    const int first = widget->pointCount();
+    ASSERT_GT(first, 0);
+    const std::vector<sim::MinuteBar> bars = sim::SimExchange::instance().minuteBars("600000", 1);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(first, int(bars.size()));
+    EXPECT_DOUBLE_EQ(widget->lastPrice(), bars.back().close / 10000.0);
+    EXPECT_TRUE(widget->headerText().contains(QStringLiteral("浦发银行")));
+    EXPECT_TRUE(widget->headerText().contains(QStringLiteral("最新 ")));
+
+    // minutes that arrive later are drawn on the next refresh
+    Step(3 * 60 * 1000);
+    widget->requestSeries();
+    for (int i = 0; i < 20 && widget->pointCount() == first; ++i)
+        Deliver();
+    EXPECT_GT(widget->pointCount(), first);
+    CloseMarketAnslysis(chart);
+}
+
+} // namespace
