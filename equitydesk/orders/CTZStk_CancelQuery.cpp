@@ -169,10 +169,22 @@ void CTZStk_CancelQuery::connectSignals()
     reEntrustTimer.start();
 }
 
+void CTZStk_CancelQuery::askForList(int functionId)
+{
+    // an account found here is asked at once: the account timer stops once the account is
+    // known and would not ask any more
+    if (m_nTradeServerId == -1 && GetTradeAccountInfo() == 0)
+        return;
+    if (functionId == TRADE_FUNC_STOCK_CANCELLABLE)
+        ReFreshReqData(win32::handleOf(this), functionId);
+    else
+        ReqCancelData(win32::handleOf(this), 0, '0');
+}
+
 void CTZStk_CancelQuery::onAccountTick()
 {
-    if (m_nTradeServerId == -1 && GetTradeAccountInfo() != 0)
-        ReqCancelData(win32::handleOf(this), 0, '0');
+    if (m_nTradeServerId == -1)
+        askForList(0);
     if (m_nTradeServerId != -1)
         accountTimer.stop();
 }
@@ -198,10 +210,7 @@ TZ_QListView* CTZStk_CancelQuery::listModel() const
 
 void CTZStk_CancelQuery::showEvent(QShowEvent* event)
 {
-    if (m_nTradeServerId == -1)
-        GetTradeAccountInfo();
-    else
-        ReqCancelData(win32::handleOf(this), 0, '0');
+    askForList(0);
     QWidget::showEvent(event);
 }
 
@@ -318,10 +327,7 @@ void CTZStk_CancelQuery::refresh()
     if (TZ_QListView* model = listModel())
         model->clearModelData();
     showRows();
-    if (m_nTradeServerId == -1)
-        GetTradeAccountInfo();
-    else
-        ReFreshReqData(win32::handleOf(this), TRADE_FUNC_STOCK_CANCELLABLE);
+    askForList(TRADE_FUNC_STOCK_CANCELLABLE);
 }
 
 void CTZStk_CancelQuery::copyToClipboard()

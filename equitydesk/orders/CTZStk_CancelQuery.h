@@ -79,6 +79,9 @@ protected:
 private:
     void initTable();
     void connectSignals();
+    // Asks for the list (function 0: the request; 110304: the refresh), finding the account
+    // first while none is known.
+    void askForList(int functionId);
     void onAccountTick();
     void onCodeTableTick();
     void onTableDoubleClicked(const QModelIndex& index);

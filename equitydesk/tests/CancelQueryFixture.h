@@ -5,6 +5,8 @@
 #include "equitydesk/TZ_QListView.h"
 #include "equitydesk/orders/CTZStk_CancelQuery.h"
 #include "platform/log/Log.h"
+#include "platform/tradehub/CTZMarketStock.h"
+#include "platform/tradehub/CTZTradeNormal.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
@@ -261,7 +263,29 @@ protected:
         EquityDeskFixture::TearDown();
     }
 
-    // Logged in on both servers, the view shown.
+    // A buy of 100 shares a little above the limit-down: it rests.
+    void restingBuy(const char* code, int exchange)
+    {
+        CTZTradeNormal trader;
+        ASSERT_EQ(trader.GetTradeAccountInfo(), 1);
+        ASSERT_TRUE(advanceUntil([&] { return trader.GetOperatorHolder(exchange) == 1; }));
+        CTZMarketStock market;
+        ASSERT_EQ(market.GetMarketAccountInfo(), 1);
+        const int marketNo = CTZ_TradeManager::TradeExchangeToMarketExchange(exchange);
+        QWidget replies;
+        market.ReqMarketSnapShot(win32::handleOf(&replies), code, marketNo, 0);
+        ASSERT_TRUE(advanceUntil([&] { return market.GetMarketSnapShot(code, marketNo) > 0; }));
+        const std::int64_t price = std::int64_t(market.snapshots()->preClose) * 91 / 100 / 100 * 100 + 100;
+        CTZStockReqFun0200 request;
+        ASSERT_EQ(trader.PrepareData0200(&request, code, exchange, 1, 1, price, 100), 1);
+        trader.m_pEntrustReq = &request;
+        trader.m_nEntrustReqCount = 1;
+        ASSERT_GT(trader.SendEntrustRequest(win32::handleOf(&replies)), 0);
+        trader.m_pEntrustReq = nullptr;
+        advanceUntil([] { return false; }, 300);
+    }
+
+    // The view shown.
     void start(ScriptedCancelQuery& view)
     {
         view.resize(1065, 341);

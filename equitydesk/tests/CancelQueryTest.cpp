@@ -79,24 +79,7 @@ TEST_F(CancelQueryTest, TheFormAndTheTable)
 
 TEST_F(CancelQueryTest, AHiddenTabDropsTheListAndShowingItAsksAgain)
 {
-    // a resting buy far below the market, on the broker
-    CTZTradeNormal trader;
-    ASSERT_EQ(trader.GetTradeAccountInfo(), 1);
-    ASSERT_TRUE(advanceUntil([&] { return trader.GetOperatorHolder(2) == 1; }));
-    CTZMarketStock market;
-    ASSERT_EQ(market.GetMarketAccountInfo(), 1);
-    QWidget replies;
-    market.ReqMarketSnapShot(win32::handleOf(&replies), "600000", 1, 0);
-    ASSERT_TRUE(advanceUntil([&] { return market.GetMarketSnapShot("600000", 1) > 0; }));
-    const auto* shot = market.snapshots();
-    std::vector<CTZStockReqFun0200> requests(1);
-    ASSERT_EQ(trader.PrepareData0200(&requests[0], "600000", 2, 1, 1, std::int64_t(shot->preClose) * 91 / 100 / 100 * 100 + 100, 100), 1);
-    trader.m_pEntrustReq = requests.data();
-    trader.m_nEntrustReqCount = 1;
-    ASSERT_GT(trader.SendEntrustRequest(win32::handleOf(&replies)), 0);
-    trader.m_pEntrustReq = nullptr;
-    advanceUntil([] { return false; }, 300);
-
+    restingBuy("600000", 2);
     ScriptedCancelQuery view;
     advanceUntil([] { return false; }, 300);
     view.postHead(TRADE_FUNC_STOCK_CANCELLABLE, 0);
@@ -306,6 +289,35 @@ TEST_F(CancelQueryTest, ANewCodeAsksOneSnapshotRequestForEveryCodeSeen)
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"000001/0", "600000/1"}));
     ASSERT_TRUE(advanceUntil([&] { return view.GetMarketSnapShot("000001", 0) > 0; })) << "the snapshot came";
+}
+
+// The tab built before any login, as the main window may be.
+class CancelQueryBeforeLoginTest : public CancelQueryFixture
+{
+};
+
+TEST_F(CancelQueryBeforeLoginTest, TheTimersFindTheAccountAndTheCodeTableAndShowingAsksAtOnce)
+{
+    ScriptedCancelQuery view;
+    EXPECT_TRUE(view.timer("accountTimer")->isActive());
+    EXPECT_TRUE(view.timer("codeTableTimer")->isActive());
+    view.tick("accountTimer");
+    view.tick("codeTableTimer");
+    EXPECT_TRUE(view.timer("accountTimer")->isActive()) << "no account yet";
+    EXPECT_TRUE(view.timer("codeTableTimer")->isActive());
+
+    ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
+    view.tick("codeTableTimer");
+    EXPECT_GT(view.m_nCodeTableCount, 0);
+    EXPECT_FALSE(view.timer("codeTableTimer")->isActive());
+
+    login();
+    restingBuy("600000", 2);
+    // shown before the account timer ticked: the account is found and the list asked at once
+    start(view);
+    ASSERT_TRUE(advanceUntil([&] { return view.listModel()->rowCount() == 1; }));
+    view.tick("accountTimer");
+    EXPECT_FALSE(view.timer("accountTimer")->isActive());
 }
 
 } // namespace

@@ -283,28 +283,6 @@ protected:
         TZ_DCTradeSetAutoMaintian(reinterpret_cast<char*>(&account), TZDCTRADE_NORMAL, refresh, 4);
     }
 
-    // A buy of 100 shares a little above the limit-down: it rests.
-    void restingBuy(const char* code, int exchange)
-    {
-        CTZTradeNormal trader;
-        ASSERT_EQ(trader.GetTradeAccountInfo(), 1);
-        ASSERT_TRUE(advanceUntil([&] { return trader.GetOperatorHolder(exchange) == 1; }));
-        CTZMarketStock market;
-        ASSERT_EQ(market.GetMarketAccountInfo(), 1);
-        const int marketNo = CTZ_TradeManager::TradeExchangeToMarketExchange(exchange);
-        QWidget replies;
-        market.ReqMarketSnapShot(win32::handleOf(&replies), code, marketNo, 0);
-        ASSERT_TRUE(advanceUntil([&] { return market.GetMarketSnapShot(code, marketNo) > 0; }));
-        const std::int64_t price = std::int64_t(market.snapshots()->preClose) * 91 / 100 / 100 * 100 + 100;
-        CTZStockReqFun0200 request;
-        ASSERT_EQ(trader.PrepareData0200(&request, code, exchange, 1, 1, price, 100), 1);
-        trader.m_pEntrustReq = &request;
-        trader.m_nEntrustReqCount = 1;
-        ASSERT_GT(trader.SendEntrustRequest(win32::handleOf(&replies)), 0);
-        trader.m_pEntrustReq = nullptr;
-        advanceUntil([] { return false; }, 300);
-    }
-
     static QStringList listedCodes(CTZStk_CancelQuery& tab)
     {
         QStringList codes;
