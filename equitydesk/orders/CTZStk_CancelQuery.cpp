@@ -368,30 +368,32 @@ bool CTZStk_CancelQuery::linksUp(bool needMarket)
     return true;
 }
 
+bool CTZStk_CancelQuery::readyToCancel(bool chase, const char* noRowsText, const char* noMarkText)
+{
+    if (!linksUp(chase))
+        return false;
+    if (shownRows.empty()) {
+        showBox(tr(noRowsText), 300);
+        return false;
+    }
+    if (noMarkText && !hasCheckedRow()) {
+        showBox(tr(noMarkText), 250);
+        return false;
+    }
+    return true;
+}
+
 void CTZStk_CancelQuery::onCancelSelected()
 {
-    if (!linksUp(false))
-        return;
-    if (shownRows.empty()) {
-        showBox(tr("没有可撤单数据,无法进行撤单操作"), 300);
-        return;
-    }
-    if (!hasCheckedRow()) {
-        showBox(tr("请勾选需要进行撤单的数据"), 250);
-        return;
-    }
-    cancelOrders(CANCEL_CHECKED, false);
+    if (readyToCancel(false, QT_TR_NOOP("没有可撤单数据,无法进行撤单操作"), QT_TR_NOOP("请勾选需要进行撤单的数据")))
+        cancelOrders(CANCEL_CHECKED, false);
 }
 
 void CTZStk_CancelQuery::onCancelAll()
 {
-    if (!linksUp(false))
-        return;
-    if (shownRows.empty()) {
-        showBox(tr("没有可撤单数据,无法进行全撤操作"), 300);
-        return;
-    }
-    cancelOrders(CANCEL_SHOWN, false);
+    // every shown row goes: no mark needed
+    if (readyToCancel(false, QT_TR_NOOP("没有可撤单数据,无法进行全撤操作"), nullptr))
+        cancelOrders(CANCEL_SHOWN, false);
 }
 
 void CTZStk_CancelQuery::onTableDoubleClicked(const QModelIndex& index)
@@ -489,40 +491,25 @@ std::int64_t CTZStk_CancelQuery::reEntrustQuantity(std::int64_t quantity, int tr
     }
 }
 
-void CTZStk_CancelQuery::takeChaseChoice()
-{
-    chasePriceType = equitydesk::priceTypeFromText(ui->comboBoxGetPrice->currentText());
-    chaseFloatTicks = floatTicksFromIndex(ui->comboBoxUpDownFloat->currentIndex());
-}
-
 void CTZStk_CancelQuery::onChaseSelected()
 {
-    if (!linksUp(true))
-        return;
-    if (shownRows.empty()) {
-        showBox(tr("没有可撤单数据,无法进行追单操作"), 300);
-        return;
-    }
-    if (!hasCheckedRow()) {
-        showBox(tr("请勾选需要进行撤单重下的数据"), 250);
-        return;
-    }
-    takeChaseChoice();
-    cancelOrders(CANCEL_CHECKED, true);
-    if (!pendingReEntrust.isEmpty())
-        reEntrustPending();
+    if (readyToCancel(true, QT_TR_NOOP("没有可撤单数据,无法进行追单操作"), QT_TR_NOOP("请勾选需要进行撤单重下的数据")))
+        chase(CANCEL_CHECKED);
 }
 
 void CTZStk_CancelQuery::onChaseAll()
 {
-    if (!linksUp(true))
-        return;
-    if (shownRows.empty()) {
-        showBox(tr("没有可撤单数据,无法进行全单操作"), 300);
-        return;
-    }
-    takeChaseChoice();
-    cancelOrders(CANCEL_SHOWN, true);
+    if (readyToCancel(true, QT_TR_NOOP("没有可撤单数据,无法进行全单操作"), nullptr))
+        chase(CANCEL_SHOWN);
+}
+
+void CTZStk_CancelQuery::chase(int kind)
+{
+    // the choice holds for every later re-entry, the pending ones included, even when the
+    // user then refuses the question
+    chasePriceType = equitydesk::priceTypeFromText(ui->comboBoxGetPrice->currentText());
+    chaseFloatTicks = floatTicksFromIndex(ui->comboBoxUpDownFloat->currentIndex());
+    cancelOrders(kind, true);
     if (!pendingReEntrust.isEmpty())
         reEntrustPending();
 }

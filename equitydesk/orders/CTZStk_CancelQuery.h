@@ -90,9 +90,12 @@ private:
     bool hasCheckedRow() const;
     void showBox(const QString& text, int width);
     bool askBox(const QString& text, int width);
-    // The common checks of the cancel and chase buttons: links (chase only) and rows.
     bool linksUp(bool needMarket);
-    void takeChaseChoice();
+    // The checks of the cancel and chase buttons: the links (the market link for a chase),
+    // shown rows and, with a text for it, a checked row. false after the box.
+    bool readyToCancel(bool chase, const char* noRowsText, const char* noMarkText);
+    // Takes the price choice, cancels the checked or shown orders for the chase and runs the pump.
+    void chase(int kind);
 
     void addPendingReEntrust(const CTZStockAnsFun0304* records, int count);
     // Moves the confirmed cancellations of pending entries into work; false when the fill
