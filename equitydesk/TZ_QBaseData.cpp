@@ -12,6 +12,7 @@
 #include "quotefeed/TZDCMarketApi.h"
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QTimerEvent>
 #include <algorithm>
 #include <cstring>
@@ -190,6 +191,13 @@ void TZ_QBaseData::showLoadedEtfList()
     showMessage(QStringLiteral("找不到该品种ETF清单！"));
 }
 
+QString TZ_QBaseData::plainBoxText(const QString& text)
+{
+    // the box renders rich text: the back end's text is escaped and marked as rich text, so
+    // that it shows exactly as sent and is never read as markup
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
 void TZ_QBaseData::showMessage(const QString& text)
 {
     OnMessageBoxWnd(owner, QStringLiteral("提示"), text, QSize(250, 150), QRect(25, 0, 25, 0),
@@ -289,8 +297,7 @@ void TZ_QBaseData::reportOrderAnswers()
         const QString text = gbkField(answer.message, sizeof(answer.message));
         if (answer.result != -1 || text.isEmpty())
             continue;
-        // the back end's text is shown as it is, never read as markup
-        showMessage(text.toHtmlEscaped());
+        showMessage(plainBoxText(text));
         QLineEdit* edit = ownerKind == KIND_QUICK_ORDER ? quickCodeEdit : ownerKind == KIND_SWEEP ? sweepCodeEdit : nullptr;
         if (edit) {
             edit->setFocus(Qt::OtherFocusReason);

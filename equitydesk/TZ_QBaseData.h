@@ -36,6 +36,8 @@ public:
     // The popup of the list loaded last, or the message that there is none.
     void showLoadedEtfList();
     bool isStarMarket() const { return securityType == 21; }
+    // A back-end text as the message box's rich text that shows it unchanged.
+    static QString plainBoxText(const QString& text);
     void setEntrustRequests(const CTZStockReqFun0200* records, int count, int capacity);
 
     void holdData(char*& records, int& count);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QTimerEvent>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -246,6 +247,16 @@ TEST_F(BaseDataTest, EtfListPopupOrTheMissingListMessage)
     data.showLoadedEtfList();
     ASSERT_EQ(closer.texts.size(), 3);
     EXPECT_TRUE(closer.texts[2].contains(QStringLiteral("找不到该品种ETF清单！")));
+}
+
+TEST(BaseDataText, RefusalTextsShowAsTheyWereSent)
+{
+    const QString refusal = QStringLiteral("<b>价格</b> & <a href=\"x\">超出</a>涨跌停");
+    const QString boxText = TZ_QBaseData::plainBoxText(refusal);
+    EXPECT_TRUE(Qt::mightBeRichText(boxText));
+    QTextDocument document;
+    document.setHtml(boxText);
+    EXPECT_EQ(document.toPlainText(), refusal);
 }
 
 TEST_F(BaseDataTest, EntrustRequestsAreCopiedIntoANewBuffer)

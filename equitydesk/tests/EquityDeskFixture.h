@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -77,7 +78,7 @@ protected:
         site.delay = -1;
         const int id = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
         EXPECT_TRUE(advanceUntil([&] { return tradelink::linkOf(id) != 0; }));
-        sim::SessionId session = 0;
+        std::atomic<sim::SessionId> session{0};   // written by whichever thread answers
         sim::SimExchange::instance().login(tradelink::linkOf(id), sim::kAccountNormal, "880001", "111111",
                                            [&](const sim::BrokerAnswer& answer) { session = answer.session; });
         EXPECT_TRUE(advanceUntil([&] { return session != 0; }));

@@ -10,9 +10,12 @@
 #include "platform/prefstore/PrefStore.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
+#include "signon/CLoginSettings.h"
 #include "ui_TZDialog_equitydesk.h"
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLibrary>
 #include <QLabel>
 #include <QSplitter>
 #include <QTest>
@@ -108,6 +111,19 @@ TEST(PluginEntry, RegistersTheModuleAndReturnsItsIdWhateverTheRegistrySays)
     TZ_RegistWnd_ReleasePointer(records, true);
 }
 
+TEST(PluginEntry, TheModuleInThePluginFolderExportsBothEntries)
+{
+    // the program folder, as the test command runs the tests from it
+    QString folder = QString::fromLocal8Bit(qgetenv("TERMINAL_BIN_DIR"));
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath() + "/../bin";
+    QLibrary module(folder + "/plugins/libequitydesk.so");
+    ASSERT_TRUE(module.load()) << module.errorString().toStdString();
+    EXPECT_NE(module.resolve("TZ_RegistInit"), nullptr);
+    EXPECT_NE(module.resolve("TZ_CreateQtWidget"), nullptr);
+    EXPECT_EQ(module.resolve("_ZN12TZ_QListView11setViewKindEi"), nullptr) << "its classes stay inside";
+}
+
 TEST(MainWindowValues, HotKeysOfTheRecordsReplaceTheModuleValues)
 {
     equitydesk::resetHotKeys();
@@ -194,14 +210,26 @@ protected:
 
 TEST_F(MainWindowTest, WithoutAnAccountTheCancelledLoginLeavesTheOutputsAlone)
 {
+    // the user has the right to a normal account, so the login dialog comes up
+    testkit::TempFolder program;
+    QDir().mkpath(program.file("config"));
+    QDir().mkpath(program.file("Data"));
+    QFile rights(program.file("config/UserConfig.ini"));
+    ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
+    rights.write("[LoginPower]\nStkPower=1\n");
+    rights.close();
+    QFile::copy(QCoreApplication::applicationDirPath() + "/config/TZSiteSet.xml", program.file("config/TZSiteSet.xml"));
+    CLoginSettings::SetFolderOverride(program.file("config"), program.file("Data"));
     QWidget* widget = reinterpret_cast<QWidget*>(0x1234);
     int winId = 77;
     ModalCloser closer;
     EXPECT_FALSE(TZ_CreateQtWidget(nullptr, &widget, &winId));
     EXPECT_EQ(widget, reinterpret_cast<QWidget*>(0x1234));
     EXPECT_EQ(winId, 77);
+    EXPECT_TRUE(closer.classes.contains(QStringLiteral("KZ_QLoginDialog"))) << closer.classes.join(",").toStdString() << " " << closer.texts.join(",").toStdString();
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TZDialog_equitydesk*>(top), nullptr) << "the window was destroyed";
+    CLoginSettings::SetFolderOverride(QString(), QString());
 }
 
 TEST_F(MainWindowTest, ALoggedInAccountGivesTheHiddenWindowWithItsLayout)

@@ -79,11 +79,25 @@ CMarketAnalysisChart::CMarketAnalysisChart(QWidget* parent)
     ticker->addTick(240, "15:00");
     for (QCPAxisRect* rect : {priceRect, volumeRect}) {
         rect->axis(QCPAxis::atBottom)->setTicker(ticker);
-        rect->axis(QCPAxis::atBottom)->setRange(0, kSessionMinutes);
         rect->axis(QCPAxis::atBottom)->grid()->setPen(QPen(QColor(225, 225, 225), 0, Qt::DotLine));
         rect->axis(QCPAxis::atLeft)->grid()->setPen(QPen(QColor(225, 225, 225), 0, Qt::DotLine));
     }
     priceRect->axis(QCPAxis::atBottom)->setTickLabels(false);
+    for (QCPAxisRect* rect : {priceRect, volumeRect})
+        rect->axis(QCPAxis::atBottom)->setRange(-6, kSessionMinutes + 6);   // room for the 9:30 and 15:00 labels
+    volumeRect->axis(QCPAxis::atLeft)->ticker()->setTickCount(2);
+    volumeRect->axis(QCPAxis::atLeft)->setNumberFormat("gb");
+    priceRect->axis(QCPAxis::atLeft)->setNumberFormat("f");
+    priceRect->axis(QCPAxis::atLeft)->setNumberPrecision(2);
+
+    // said in the empty chart until a code's minutes arrive
+    m_emptyHint = new QCPItemText(m_plot);
+    m_emptyHint->setClipToAxisRect(false);
+    m_emptyHint->position->setType(QCPItemPosition::ptAxisRectRatio);
+    m_emptyHint->position->setAxisRect(priceRect);
+    m_emptyHint->position->setCoords(0.5, 0.5);
+    m_emptyHint->setColor(QColor(150, 150, 150));
+    m_emptyHint->setText(QStringLiteral("输入证券代码后显示分时走势"));
 
     m_priceLine = m_plot->addGraph(priceRect->axis(QCPAxis::atBottom), priceRect->axis(QCPAxis::atLeft));
     m_priceLine->setPen(QPen(QColor(20, 68, 160), 1.5));
@@ -94,6 +108,7 @@ CMarketAnalysisChart::CMarketAnalysisChart(QWidget* parent)
     m_volumeBars->setPen(Qt::NoPen);
     m_volumeBars->setBrush(QColor(90, 120, 170));
 
+    showEmptyAxes(true);
     m_header->setText(QStringLiteral("走势图"));
     connect(&m_refresh, &QTimer::timeout, this, &CMarketAnalysisChart::requestSeries);
 }
@@ -142,6 +157,16 @@ void CMarketAnalysisChart::showCode(int market, const QString& code)
     m_refresh.start(kRefreshMs);
 }
 
+MinuteCodeRecord CMarketAnalysisChart::codeRecord() const
+{
+    MinuteCodeRecord record;
+    std::memset(&record, 0, sizeof record);
+    const QByteArray code = win32::toGbk(m_code);
+    std::strncpy(record.code, code.constData(), sizeof(record.code) - 1);
+    record.market = m_market;
+    return record;
+}
+
 void CMarketAnalysisChart::requestSeries()
 {
     if (m_code.isEmpty())
@@ -150,11 +175,7 @@ void CMarketAnalysisChart::requestSeries()
         m_marketData->GetMarketAccountInfo();
     if (m_marketData->m_nMarketServerId < 0)
         return;
-    MinuteCodeRecord record;
-    std::memset(&record, 0, sizeof record);
-    const QByteArray code = win32::toGbk(m_code);
-    std::strncpy(record.code, code.constData(), sizeof(record.code) - 1);
-    record.market = m_market;
+    MinuteCodeRecord record = codeRecord();
     int counts[5] = {1, 0, 0, 0, 0};
     int sizes[5] = {int(sizeof(MinuteCodeRecord)), 0, 0, 0, 0};
     CTZ_MarketManager::SendMarketRequset(m_marketData->m_nMarketServerId, win32::handleOf(this), DATATYPE_STOCK_MIN,
@@ -178,11 +199,7 @@ void CMarketAnalysisChart::loadSeries()
 {
     if (m_code.isEmpty() || m_marketData->m_nMarketServerId < 0)
         return;
-    MinuteCodeRecord record;
-    std::memset(&record, 0, sizeof record);
-    const QByteArray code = win32::toGbk(m_code);
-    std::strncpy(record.code, code.constData(), sizeof(record.code) - 1);
-    record.market = m_market;
+    MinuteCodeRecord record = codeRecord();
     char* block = nullptr;
     int count = 0;
     const int result = TZ_DCMarketGetMaintianData(m_marketData->m_nMarketServerId, DATATYPE_STOCK_MIN, block, count, 0,
@@ -224,8 +241,24 @@ void CMarketAnalysisChart::drawSeries(const StockMinutePoint* points, int count)
     m_priceLine->valueAxis()->setRange(m_prevClose - spread * 1.1, m_prevClose + spread * 1.1);
     m_volumeBars->rescaleValueAxis(false, true);
     m_volumeBars->valueAxis()->setRangeLower(0);
+    showEmptyAxes(false);
     m_header->setText(headerText());
+    // rises in red, falls in green, as everywhere in the terminal
+    const QString colour = m_lastPrice > m_prevClose ? "rgb(255,0,30)"
+        : m_lastPrice < m_prevClose                  ? "rgb(0,128,0)"
+                                                     : "rgb(30,30,30)";
+    m_header->setStyleSheet(QString("font: 13px \"黑体\"; color: %1;").arg(colour));
     m_plot->replot();
+}
+
+void CMarketAnalysisChart::showEmptyAxes(bool empty)
+{
+    m_priceLine->valueAxis()->setTickLabels(!empty);
+    m_volumeBars->valueAxis()->setTickLabels(!empty);
+    m_emptyHint->setVisible(empty);
+    if (empty)
+        m_emptyHint->setText(m_code.isEmpty() ? QStringLiteral("输入证券代码后显示分时走势")
+                                              : QStringLiteral("等待 %1 的分时数据").arg(m_code));
 }
 
 void CMarketAnalysisChart::clearSeries()
@@ -235,6 +268,7 @@ void CMarketAnalysisChart::clearSeries()
     m_priceLine->data()->clear();
     m_closeLine->data()->clear();
     m_volumeBars->data()->clear();
+    showEmptyAxes(true);
     m_header->setText(headerText());
     m_plot->replot();
 }

@@ -10,6 +10,7 @@
 class QCustomPlot;
 class QCPGraph;
 class QCPBars;
+class QCPItemText;
 class QLabel;
 class CTZMarketStock;
 
@@ -45,15 +46,19 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
+    MinuteCodeRecord codeRecord() const;
     void loadSeries();
     void drawSeries(const StockMinutePoint* points, int count);
     void clearSeries();
+    // No series: the value axes go blank and a hint says what the chart waits for.
+    void showEmptyAxes(bool empty);
 
     QLabel* m_header = nullptr;
     QCustomPlot* m_plot = nullptr;
     QCPGraph* m_priceLine = nullptr;
     QCPGraph* m_closeLine = nullptr;
     QCPBars* m_volumeBars = nullptr;
+    QCPItemText* m_emptyHint = nullptr;
     QTimer m_refresh;
     std::unique_ptr<CTZMarketStock> m_marketData;
     QString m_code;

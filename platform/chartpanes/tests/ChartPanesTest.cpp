@@ -121,6 +121,13 @@ TEST_F(ChartSeriesTest, DrawsTheCodesMinutesAndFollowsNewOnes)
     EXPECT_DOUBLE_EQ(widget->lastPrice(), bars.back().close / 10000.0);
     EXPECT_TRUE(widget->headerText().contains(QStringLiteral("浦发银行")));
     EXPECT_TRUE(widget->headerText().contains(QStringLiteral("最新 ")));
+    // a picture of the chart on request, to look at it as a trader would
+    const QString shot = qEnvironmentVariable("CHART_SHOT_PATH");
+    if (!shot.isEmpty()) {
+        parent.resize(1200, 420);
+        SetMarketAnslysisSize(chart, rectOf(0, 0, 1200, 420));
+        widget->grab().save(shot);
+    }
 
     // minutes that arrive later are drawn on the next refresh
     Step(3 * 60 * 1000);
