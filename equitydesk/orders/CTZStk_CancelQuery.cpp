@@ -522,25 +522,27 @@ void CTZStk_CancelQuery::addPendingReEntrust(const CTZStockAnsFun0304* records, 
     pendingReEntrust.erase(std::unique(pendingReEntrust.begin(), pendingReEntrust.end()), pendingReEntrust.end());
 }
 
+const StockFillRecord* CTZStk_CancelQuery::latestCancelFill(const QByteArray& number, bool byReport) const
+{
+    for (int f = m_nBusinessDataCount - 1; m_pBusinessData && f >= 0; --f) {
+        const StockFillRecord& fill = m_pBusinessData[f];
+        if (isCancelFill(fill) && (byReport ? fieldBytes(fill.reportNo) : fieldBytes(fill.contractNo)) == number)
+            return &fill;
+    }
+    return nullptr;
+}
+
 bool CTZStk_CancelQuery::matchByContract(std::vector<StockFillRecord>& work)
 {
     for (int i = 0; i < pendingReEntrust.size();) {
         if (!m_pBusinessData || m_nBusinessDataCount <= 0)
             return false;
-        const QByteArray contract = win32::toGbk(pendingReEntrust.at(i));
-        bool found = false;
-        for (int f = m_nBusinessDataCount - 1; f >= 0; --f) {
-            const StockFillRecord& fill = m_pBusinessData[f];
-            if (isCancelFill(fill) && fieldBytes(fill.contractNo) == contract) {
-                work.push_back(fill);
-                found = true;
-                break;
-            }
-        }
-        if (found)
+        if (const StockFillRecord* fill = latestCancelFill(win32::toGbk(pendingReEntrust.at(i)), false)) {
+            work.push_back(*fill);
             pendingReEntrust.removeAt(i);
-        else
+        } else {
             ++i;
+        }
     }
     return true;
 }
@@ -557,19 +559,14 @@ void CTZStk_CancelQuery::matchByReport(std::vector<StockFillRecord>& work)
                 break;
             }
         }
-        bool found = false;
-        for (int f = m_nBusinessDataCount - 1; !report.isEmpty() && m_pBusinessData && f >= 0; --f) {
-            const StockFillRecord& fill = m_pBusinessData[f];
-            if (isCancelFill(fill) && fieldBytes(fill.reportNo) == report) {
-                work.push_back(fill);
-                found = true;
-                break;
-            }
-        }
-        if (found)
+        // an order not cached, or without a report number yet, stays pending
+        const StockFillRecord* fill = report.isEmpty() ? nullptr : latestCancelFill(report, true);
+        if (fill) {
+            work.push_back(*fill);
             pendingReEntrust.removeAt(i);
-        else
+        } else {
             ++i;
+        }
     }
 }
 

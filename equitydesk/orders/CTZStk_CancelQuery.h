@@ -102,6 +102,8 @@ private:
     // cache is empty.
     bool matchByContract(std::vector<StockFillRecord>& work);
     void matchByReport(std::vector<StockFillRecord>& work);
+    // The newest cancel or rejection fill of a contract number (or report number); null when none.
+    const StockFillRecord* latestCancelFill(const QByteArray& number, bool byReport) const;
     void makeEntrustRoom(int count);
     // The price and quantity of one re-entry; false (its line logged) when it is dropped.
     bool priceReEntry(const StockFillRecord& fill, std::int64_t& price, std::int64_t& quantity);

@@ -279,6 +279,18 @@ protected:
         TZ_DCTradeSetAutoMaintian(reinterpret_cast<char*>(&account), TZDCTRADE_NORMAL, refresh, 4);
     }
 
+    // The trade connection's worker refreshes the account's data on its own thread at its turns
+    // of real time: the simulated time moves on while the real time passes, so that it gets them.
+    bool refreshUntil(const std::function<bool()>& condition)
+    {
+        return testkit::processEventsUntil(
+            [&] {
+                tick();
+                return condition();
+            },
+            std::chrono::milliseconds(20000));
+    }
+
     static QStringList listedCodes(CTZStk_CancelQuery& tab)
     {
         QStringList codes;
@@ -305,7 +317,7 @@ TEST_F(RunningTerminalTest, ARestingOrderIsCancelledAndAnotherChasedAndEnteredAg
     EXPECT_EQ(window->form()->tabQueryTrade->tabText(0), QStringLiteral("可撤单"));
     window->resize(1200, 800);
     window->show();
-    ASSERT_TRUE(advanceUntil([&] { return listedCodes(*tab) == QStringList({"600000", "600036"}); }));
+    ASSERT_TRUE(refreshUntil([&] { return listedCodes(*tab) == QStringList({"600000", "600036"}); }));
 
     TZ_QListView* model = tab->listModel();
     auto checkCode = [&](const char* code) {
@@ -316,7 +328,7 @@ TEST_F(RunningTerminalTest, ARestingOrderIsCancelledAndAnotherChasedAndEnteredAg
     BoxAnswerer boxes;
     checkCode("600000");
     QTest::mouseClick(tab->findChild<QPushButton*>("pushButtonCancel"), Qt::LeftButton);
-    ASSERT_TRUE(advanceUntil([&] { return listedCodes(*tab) == QStringList({"600036"}); }, 10000))
+    ASSERT_TRUE(refreshUntil([&] { return listedCodes(*tab) == QStringList({"600036"}); }))
         << "the broker cancelled the order and the list followed";
 
     // at the limit-down the new order rests whatever the market does meanwhile
@@ -327,23 +339,21 @@ TEST_F(RunningTerminalTest, ARestingOrderIsCancelledAndAnotherChasedAndEnteredAg
     EXPECT_TRUE(boxes.saw(QStringLiteral("确定对选中可撤单进行撤单重下操作?")));
     QTimer* pump = tab->findChild<QTimer*>("reEntrustTimer");
     ASSERT_NE(pump, nullptr);
-    ASSERT_TRUE(advanceUntil(
+    ASSERT_TRUE(refreshUntil(
         [&] {
             QTimerEvent event(pump->timerId());
             QCoreApplication::sendEvent(pump, &event);
             return tab->pendingContracts().isEmpty();
-        },
-        10000))
+        }))
         << "the cancel fill arrived and the order went out again";
     ASSERT_EQ(tab->m_nEntrustReqCount, 1);
     EXPECT_STREQ(tab->m_pEntrustReq[0].code, "600036");
     EXPECT_EQ(std::int64_t(tab->m_pEntrustReq[0].quantity), 100);
-    ASSERT_TRUE(advanceUntil(
+    ASSERT_TRUE(refreshUntil(
         [&] {
             return tab->shownRecords().size() == 1
                 && QString::fromLatin1(tab->shownRecords().front().contractNo) != chasedContract;
-        },
-        10000))
+        }))
         << "the new order rests under a new contract number";
     EXPECT_STREQ(tab->shownRecords().front().code, "600036");
     EXPECT_EQ(std::int64_t(tab->shownRecords().front().price), std::int64_t(tab->m_pEntrustReq[0].price)) << "at the chosen level's price";
