@@ -20,6 +20,7 @@ int keySize(int keyKind)
         return 2;
     case CTZCore_SearchAndSort::KEY_INT32:
     case CTZCore_SearchAndSort::KEY_UINT32:
+    case CTZCore_SearchAndSort::KEY_TIME:
     case CTZCore_SearchAndSort::KEY_FLOAT:
         return 4;
     case CTZCore_SearchAndSort::KEY_INT64:
@@ -85,7 +86,8 @@ int compareKeys(int keyKind, const char* a, const char* b, int room)
     case CTZCore_SearchAndSort::KEY_CHAR: return compareValues<std::uint8_t>(a, b);
     case CTZCore_SearchAndSort::KEY_INT16: return compareValues<std::int16_t>(a, b);
     case CTZCore_SearchAndSort::KEY_UINT16: return compareValues<std::uint16_t>(a, b);
-    case CTZCore_SearchAndSort::KEY_INT32: return compareValues<std::int32_t>(a, b);
+    case CTZCore_SearchAndSort::KEY_INT32:
+    case CTZCore_SearchAndSort::KEY_TIME: return compareValues<std::int32_t>(a, b);
     case CTZCore_SearchAndSort::KEY_UINT32: return compareValues<std::uint32_t>(a, b);
     case CTZCore_SearchAndSort::KEY_INT64: return compareValues<std::int64_t>(a, b);
     case CTZCore_SearchAndSort::KEY_UINT64: return compareValues<std::uint64_t>(a, b);

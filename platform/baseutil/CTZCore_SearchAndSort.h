@@ -17,6 +17,10 @@
 // Returns false, touching nothing, for a null buffer, a negative count, a record size of 0 or
 // less, a key that does not fit in the record, an unknown key kind or order.
 //
+// The cancellable orders view sorts its 588-byte order records with (588, 10, 396, 0): the
+// int32 order time at offset 396, ascending, so orders of the same second keep the trading
+// core's order.
+//
 // The combination module sorts its 412-byte position records with (412, 14, 0, 0): the
 // NUL-terminated position id at offset 0, ascending. The store numbers positions in the order
 // it creates them, so the list shows them in creation order.
@@ -36,8 +40,9 @@ public:
         KEY_INT64 = 7,
         KEY_UINT64 = 8,
         KEY_FLOAT = 9,
-        KEY_DOUBLE = 10,
+        KEY_TIME = 10,           // int32 time hhmmss (any int32 compares the same way)
         KEY_CHAR = 11,           // one byte compared as unsigned, like KEY_UINT8
+        KEY_DOUBLE = 12,
         KEY_TEXT_NOCASE = 13,    // NUL-terminated text, ASCII letters compared without case
         KEY_TEXT = 14,           // NUL-terminated text (GBK bytes), compared byte by byte unsigned
         KEY_TEXT_NUMBER = 15,    // NUL-terminated decimal text compared by its value ("9" < "10")

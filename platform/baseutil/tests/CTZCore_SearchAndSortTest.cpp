@@ -92,7 +92,8 @@ TEST(CTZCore_SearchAndSort, NumericKeysAtAnOffset)
     const Case cases[] = {
         {5, {3, -1, 2}, 0, {-1, 2, 3}},
         {7, {5e12, -7, 0}, 1, {5e12, 0, -7}},
-        {10, {2.5, -0.5, 1.25}, 0, {-0.5, 1.25, 2.5}},
+        {12, {2.5, -0.5, 1.25}, 0, {-0.5, 1.25, 2.5}},
+        {10, {150000, 93000, 103015}, 0, {93000, 103015, 150000}},
         {6, {4000000000.0, 1, 2}, 0, {1, 2, 4000000000.0}},
     };
     CTZCore_SearchAndSort sorter;
@@ -102,14 +103,14 @@ TEST(CTZCore_SearchAndSort, NumericKeysAtAnOffset)
         std::vector<char> buffer(c.values.size() * size, 0);
         auto write = [&](std::size_t i, double v) {
             char* at = buffer.data() + i * size + 3;
-            if (c.kind == 5) { std::int32_t x = static_cast<std::int32_t>(v); std::memcpy(at, &x, 4); }
+            if (c.kind == 5 || c.kind == 10) { std::int32_t x = static_cast<std::int32_t>(v); std::memcpy(at, &x, 4); }
             if (c.kind == 6) { std::uint32_t x = static_cast<std::uint32_t>(v); std::memcpy(at, &x, 4); }
             if (c.kind == 7) { std::int64_t x = static_cast<std::int64_t>(v); std::memcpy(at, &x, 8); }
-            if (c.kind == 10) std::memcpy(at, &v, 8);
+            if (c.kind == 12) std::memcpy(at, &v, 8);
         };
         auto read = [&](std::size_t i) -> double {
             const char* at = buffer.data() + i * size + 3;
-            if (c.kind == 5) { std::int32_t x; std::memcpy(&x, at, 4); return x; }
+            if (c.kind == 5 || c.kind == 10) { std::int32_t x; std::memcpy(&x, at, 4); return x; }
             if (c.kind == 6) { std::uint32_t x; std::memcpy(&x, at, 4); return x; }
             if (c.kind == 7) { std::int64_t x; std::memcpy(&x, at, 8); return static_cast<double>(x); }
             double x; std::memcpy(&x, at, 8); return x;
