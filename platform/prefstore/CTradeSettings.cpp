@@ -37,6 +37,31 @@ void settingsLog(const std::string& text)
         logs.pushLog(logger, 3, line.c_str(), "prefstore", __LINE__);
 }
 
+// p0 .. p12 of one market, as the shipped settings file carries them: commissions 0.25 per
+// mille, stamp duty 0.5 per mille on sells, transfer fee 0.01 per mille, creation and
+// redemption 0.5 yuan per 1000 ETF shares.
+constexpr double kDefaultFees[TRADESET_FEE_VALUES] = {0.25, 5.0, 0.25, 0.0, 0.5, 0.25, 0.25,
+                                                      0.01, 0.01, 0.5, 0.5, 0.0, 0.0};
+
+// Reads the p0 .. p12 keys of one group over the values given; a value that is not a
+// number of 0 or more keeps the one given, with a log line.
+void readFees(QSettings& ini, const char* group, double (&values)[TRADESET_FEE_VALUES])
+{
+    for (int i = 0; i < TRADESET_FEE_VALUES; ++i) {
+        const QString key = QStringLiteral("%1/p%2").arg(QLatin1String(group)).arg(i);
+        const QVariant value = ini.value(key);
+        if (!value.isValid())
+            continue;
+        bool number = false;
+        const double read = value.toString().trimmed().toDouble(&number);
+        if (number && read >= 0 && read < 1e9)
+            values[i] = read;
+        else
+            settingsLog(key.toStdString() + "=" + value.toString().toStdString() + " is not a fee, "
+                        + std::to_string(values[i]) + " kept");
+    }
+}
+
 std::string defaultFile()
 {
     char path[4096] = {};
@@ -79,6 +104,14 @@ std::vector<TZ_struHotKey> CTradeSettings::defaultHotKeys()
     return keys;
 }
 
+TradeSetFeeBlock CTradeSettings::defaultFees()
+{
+    TradeSetFeeBlock fees;
+    std::memcpy(fees.shanghai, kDefaultFees, sizeof fees.shanghai);
+    std::memcpy(fees.shenzhen, kDefaultFees, sizeof fees.shenzhen);
+    return fees;
+}
+
 void CTradeSettings::setFile(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -96,6 +129,8 @@ bool CTradeSettings::load()
     const std::string path = file();
     std::vector<TZ_struHotKey> keys = defaultHotKeys();
     int amount = TRADESET_DEFAULT_MAX_ENTRUST_AMOUNT;
+    TradeSetPriceBlock priceCheck{};
+    TradeSetFeeBlock fees = defaultFees();
     bool ok = true;
     if (!QFile::exists(QString::fromStdString(path))) {
         settingsLog("no settings file " + path + ", the default hot keys and order quantity apply");
@@ -131,11 +166,23 @@ bool CTradeSettings::load()
                     settingsLog("MaxEntrustAmount=" + value.toString().toStdString() + " is not a positive number, "
                                 + std::to_string(amount) + " kept");
             }
+            const QVariant check = ini.value(QStringLiteral("Param/ValidPrice"));
+            if (check.isValid()) {
+                const QString text = check.toString().trimmed();
+                if (text == QLatin1String("0") || text == QLatin1String("1"))
+                    priceCheck.validPrice = text == QLatin1String("1") ? 1 : 0;
+                else
+                    settingsLog("ValidPrice=" + text.toStdString() + " is neither 0 nor 1, 0 kept");
+            }
+            readFees(ini, "FeeSH", fees.shanghai);
+            readFees(ini, "FeeSZ", fees.shenzhen);
         }
     }
     std::lock_guard<std::mutex> lock(m_lock);
     m_hotKeys = keys;
     m_maxEntrustAmount = amount;
+    m_priceCheck = priceCheck;
+    m_fees = fees;
     return ok;
 }
 
@@ -149,4 +196,16 @@ int CTradeSettings::maxEntrustAmount() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_maxEntrustAmount;
+}
+
+TradeSetPriceBlock CTradeSettings::priceCheck() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_priceCheck;
+}
+
+TradeSetFeeBlock CTradeSettings::fees() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_fees;
 }

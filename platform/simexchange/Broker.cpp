@@ -13,12 +13,29 @@ namespace {
 bool isEtfTrade(int type)
 {
     return type == kTradeEtfCreate || type == kTradeEtfRedeem || type == kTradeCrossCreate || type == kTradeCrossRedeem
-        || type == kTradeCrossBorderCreate || type == kTradeCrossBorderRedeem;
+        || type == kTradeCrossBorderCreate || type == kTradeCrossBorderRedeem || type == kTradeLofCreate
+        || type == kTradeLofRedeem;
 }
 
 bool isCreation(int type)
 {
-    return type == kTradeEtfCreate || type == kTradeCrossCreate || type == kTradeCrossBorderCreate;
+    return type == kTradeEtfCreate || type == kTradeCrossCreate || type == kTradeCrossBorderCreate
+        || type == kTradeLofCreate;
+}
+
+bool isLofTrade(int type)
+{
+    return type == kTradeLofCreate || type == kTradeLofRedeem;
+}
+
+bool isLofFund(const Instrument& in)
+{
+    return in.securityType == kSecLofFund || in.securityType == kSecLofFundAlt;
+}
+
+std::string lofRefusal(int type)
+{
+    return type == kTradeLofCreate ? "模拟柜台不支持该类基金的申购(业务类别9)" : "模拟柜台不支持该类基金的赎回(业务类别10)";
 }
 
 bool stockLike(const Instrument& in)
@@ -762,8 +779,14 @@ BrokerAnswer Broker::etfOrder(Book& book, const OrderRequest& request, int date,
 {
     const EtfBasket* etf = m_reference->findEtf(request.code, request.market);
     InstrumentState* fund = etf ? m_market->find({etf->code, etf->market}) : nullptr;
+    if (isLofTrade(request.tradeType) && (!fund || !isLofFund(fund->in)))
+        return refuse(lofRefusal(request.tradeType));
     if (!etf || !fund)
         return refuse("ETF代码不存在");
+    if (request.priceType != kPriceLimit && request.priceType != kPricePurchaseRedeem)
+        return refuse("申赎委托的价格类型不正确");
+    if (request.settleFlag != 0 && request.settleFlag != kSettleOnExchange && request.settleFlag != kSettleRegistrar)
+        return refuse("申赎委托的结算方式不正确");
     if (book.account.type != kAccountNormal && book.account.type != kAccountCredit)
         return refuse("该账户不能交易此市场");
     const Shareholder* holder = holderFor(book, etf->market, request.holderId);
@@ -798,11 +821,11 @@ BrokerAnswer Broker::etfOrder(Book& book, const OrderRequest& request, int date,
     const std::int64_t units = request.quantity / etf->creationUnit;
     // What the account pays (negative: receives): the cash component, must-cash components, missing shares.
     double cash = (creating ? 1.0 : -1.0) * etf->estimatedCash * static_cast<double>(units);
-    struct Move { Position* pos; const Instrument* in; std::int64_t shares; };
+    struct Move { Position* pos; const Instrument* in; std::int64_t shares; std::int64_t price; };
     std::vector<Move> moves;
     std::string problem;
     Position& etfPos = positionOf(book, fund->in, 'L', holder);
-    if (!creating && etfPos.available < request.quantity)
+    if (!creating && etfPos.redeemable() < request.quantity)
         problem = "ETF可用份额不足";
     for (std::size_t i = 0; i < etf->components.size() && problem.empty(); ++i) {
         const EtfComponent& c = etf->components[i];
@@ -821,10 +844,10 @@ BrokerAnswer Broker::etfOrder(Book& book, const OrderRequest& request, int date,
         }
         Position& pos = positionOf(book, st->in, 'L', holderFor(book, c.market, std::string()));
         if (!creating) {
-            moves.push_back(Move{&pos, &st->in, need});
+            moves.push_back(Move{&pos, &st->in, need, st->snap.last});
             continue;
         }
-        const std::int64_t have = std::min(pos.available, need);
+        const std::int64_t have = std::min(pos.redeemable(), need);
         if (have < need && c.cashFlag == kCashForbidden) {
             problem = "成分股[" + c.code + "]可用数量不足，不能申购";
             break;
@@ -832,7 +855,7 @@ BrokerAnswer Broker::etfOrder(Book& book, const OrderRequest& request, int date,
         if (have < need)
             cash += MarketSimulator::amountOf(st->in, st->snap.last, need - have) * rate * (1 + c.premiumRatio);
         if (have > 0)
-            moves.push_back(Move{&pos, &st->in, -have});
+            moves.push_back(Move{&pos, &st->in, -have, st->snap.last});
     }
     Funds funds;
     this->funds(book.account.account, funds);
@@ -849,8 +872,9 @@ BrokerAnswer Broker::etfOrder(Book& book, const OrderRequest& request, int date,
         Position& pos = *m.pos;
         if (m.shares < 0) {
             basketCost += static_cast<double>(pos.costPrice) / kPriceScale * static_cast<double>(-m.shares);
+            // Handed-in shares come out of the free ones first, then out of today's buys.
             pos.quantity += m.shares;
-            pos.available += m.shares;
+            pos.available = std::min(pos.available, pos.quantity - pos.frozen);
             pos.todaySold -= m.shares;
         } else {
             const double value = MarketSimulator::amountOf(*m.in, m.in->prevClose, m.shares);
@@ -872,7 +896,7 @@ BrokerAnswer Broker::etfOrder(Book& book, const OrderRequest& request, int date,
         etfPos.costPrice = PriceRules::roundToStep(etfPos.costAmount / static_cast<double>(etfPos.quantity) * kPriceScale, 1);
     } else {
         etfPos.quantity -= request.quantity;
-        etfPos.available -= request.quantity;
+        etfPos.available = std::min(etfPos.available, etfPos.quantity - etfPos.frozen);
         etfPos.todaySold += request.quantity;
         etfPos.costAmount = static_cast<double>(etfPos.costPrice) / kPriceScale * static_cast<double>(etfPos.quantity);
     }
@@ -884,6 +908,19 @@ BrokerAnswer Broker::etfOrder(Book& book, const OrderRequest& request, int date,
     record.amount = order.filledAmount;
     book.fills.push_back(record);
     pushes.push_back(TradePush{TradePush::Kind::Filled, 0, order, record});
+    // Under the same entrust number, one record per component delivered (redemption) or
+    // handed in (creation): a redeem-then-sell sells exactly these.
+    for (const Move& m : moves) {
+        Fill part = makeFill(order, kFillNormal, m.price, m.shares < 0 ? -m.shares : m.shares, date, ms);
+        part.code = m.in->code;
+        part.market = m.in->market;
+        part.name = m.in->name;
+        part.exchange = m.pos->exchange;
+        part.holderId = m.pos->holderId;
+        part.amount = MarketSimulator::amountOf(*m.in, m.price, part.quantity);
+        book.fills.push_back(part);
+        pushes.push_back(TradePush{TradePush::Kind::Filled, 0, order, part});
+    }
 
     BrokerAnswer answer;
     answer.orderNo = order.orderNo;

@@ -18,6 +18,13 @@ constexpr char kCashOtherMust = '6';      // 非沪深市场-必须
 constexpr char kCashHkRefund = '7';       // 港市退补
 constexpr char kCashHkMust = '8';         // 港市必须
 
+// List kinds of a creation/redemption list, numbered as the market-data API delivers them.
+constexpr int kEtfListByComponents = 0;   // decided by the components' markets
+constexpr int kEtfListCrossBorder = 1;
+constexpr int kEtfListCrossMarket = 2;    // 5 is a cross-market list too
+constexpr int kEtfListSingleMarket = 3;
+constexpr int kEtfListBond = 4;
+
 // One component of an ETF's creation/redemption list.
 struct EtfComponent
 {
@@ -42,7 +49,7 @@ struct EtfBasket
     int market = -1;                  // 0 or 1
     std::string name;                 // UTF-8
     std::string creationCode;         // creation/redemption code ("510301"; Shenzhen: the code itself)
-    int fundKind = 1;                 // 1 single market, 2 cross-market, 3 cross-border, 4 bond, 5 gold
+    int fundKind = kEtfListSingleMarket;   // list kind: kEtfList...
     std::int64_t creationUnit = 0;    // shares per creation unit
     double cashComponent = 0;         // cash component per unit of the previous day (yuan)
     double estimatedCash = 0;         // estimated cash component per unit of the day (yuan)

@@ -13,6 +13,8 @@ constexpr int kTradeEtfCreate = 3;        // ETF申购 (single-market)
 constexpr int kTradeEtfRedeem = 4;        // ETF赎回
 constexpr int kTradeCrossCreate = 5;      // 跨市申购
 constexpr int kTradeCrossRedeem = 6;      // 跨市赎回
+constexpr int kTradeLofCreate = 9;        // LOF申购: the creation of a fund of snapshot kind 0x22 or 0x27
+constexpr int kTradeLofRedeem = 10;       // LOF赎回
 constexpr int kTradeFinanceBuy = 11;      // 融资买入 (credit accounts)
 constexpr int kTradeShortSell = 12;       // 融券卖出 (credit accounts)
 constexpr int kTradeCrossBorderCreate = 50;
@@ -31,6 +33,16 @@ constexpr int kPriceMarketToLimit = 8;    // 市价剩余转限价: fills at the
 // 盘后固定价: the simulation has no after-hours session, so the order is taken as a limit
 // order at its price: it fills against the book where the book reaches it, the rest rests.
 constexpr int kPriceAfterHoursFixed = 13;
+// 申赎: a creation or redemption valued at the day's list; the order's price is a placeholder.
+constexpr int kPricePurchaseRedeem = 14;
+
+// Security kinds of the funds that are created and redeemed with the LOF trade types.
+constexpr int kSecLofFund = 0x22;
+constexpr int kSecLofFundAlt = 0x27;
+
+// How a creation or redemption settles (OrderRequest::settleFlag).
+constexpr char kSettleOnExchange = '1';   // on the exchange (Shenzhen cross-market ETF)
+constexpr char kSettleRegistrar = '2';    // through the registrar
 
 // Order status characters.
 constexpr char kOrderUnreported = '0';    // 未报
@@ -60,6 +72,7 @@ struct OrderRequest
     char offset = kOffsetOpen;    // futures and options
     std::string holderId;         // shareholder account; empty: the account's main one
     std::string clientRef;        // passed back unchanged in the order (the caller's batch or request key)
+    char settleFlag = 0;          // creation and redemption: kSettle..., or 0 (the registrar)
 };
 
 // An order of an account as the broker keeps it.

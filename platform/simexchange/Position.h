@@ -27,6 +27,9 @@ struct Position
     double marketValue = 0;
     double profit = 0;            // market value - cost (futures: floating profit)
     double margin = 0;            // futures and option writers
+
+    // Free for a creation (components) or a redemption (ETF shares): today's buys count too.
+    std::int64_t redeemable() const { return quantity - frozen > 0 ? quantity - frozen : 0; }
 };
 
 } // namespace sim

@@ -202,7 +202,7 @@ bool ReferenceData::loadEtfs(const std::string& folder, std::string& error, std:
         etf.market = static_cast<int>(row.integer("market", -1));
         etf.name = row.text("name");
         etf.creationCode = row.text("creationCode");
-        etf.fundKind = static_cast<int>(row.integer("fundKind", 1));
+        etf.fundKind = static_cast<int>(row.integer("fundKind", kEtfListSingleMarket));
         etf.creationUnit = row.integer("creationUnit");
         etf.cashComponent = row.number("cashComponent");
         etf.estimatedCash = row.number("estimatedCash", etf.cashComponent);
@@ -221,11 +221,11 @@ bool ReferenceData::loadEtfs(const std::string& folder, std::string& error, std:
         in.market = etf.market;
         in.name = etf.name;
         in.kind = InstrumentKind::Etf;
-        in.securityType = kSecEtf;
+        in.securityType = static_cast<int>(row.integer("securityKind", kSecEtf));
         in.decimals = 3;
         in.tickSize = 10;
         in.limitRatio = row.number("limitRatio", 0.10);
-        in.tPlusZero = etf.fundKind == 3;   // cross-border ETFs turn over on the day
+        in.tPlusZero = etf.fundKind == kEtfListCrossBorder;   // cross-border ETFs turn over on the day
         in.prevClose = yuan(row.number("prevClose"));
         PriceRules::applyLimits(in);
         if (!add(std::move(in), error))

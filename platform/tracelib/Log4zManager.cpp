@@ -169,6 +169,11 @@ public:
         return logger(key);
     }
 
+    LoggerId createLogger(const char* key) override
+    {
+        return key && *key ? findLogger(key) : LOG4Z_INVALID_LOGGER_ID;
+    }
+
     bool prePushLog(LoggerId id, int level) override
     {
         Logger* l = at(id);
@@ -343,6 +348,11 @@ ILog4zManager& ILog4zManager::getRef()
 {
     static tracelib::Manager* manager = new tracelib::Manager();   // lives past static destructors
     return *manager;
+}
+
+ILog4zManager* ILog4zManager::getInstance()
+{
+    return &getRef();
 }
 
 } // namespace log4z

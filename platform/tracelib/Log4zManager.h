@@ -34,6 +34,8 @@ class ILog4zManager
 {
 public:
     static ILog4zManager& getRef();
+    // The same manager as a pointer, as modules that keep it reach it.
+    static ILog4zManager* getInstance();
 
     // Reads the INI file; loggers named there take its settings, others keep the defaults
     // (folder "./log/", level DEBUG). False when the file cannot be read.
@@ -45,6 +47,9 @@ public:
 
     // The logger of that key, created with the configured or default settings on first use.
     virtual LoggerId findLogger(const char* key) = 0;
+    // Creates the logger of a key (a module's own diagnostic log): its id, the same one for
+    // the same key however often it is asked; LOG4Z_INVALID_LOGGER_ID for an empty key.
+    virtual LoggerId createLogger(const char* key) = 0;
     // True when a line of that level would be written, so callers format only then.
     virtual bool prePushLog(LoggerId id, int level) = 0;
     // Writes one line: level, source tag and line number, then the text.

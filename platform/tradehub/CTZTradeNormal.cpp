@@ -39,6 +39,7 @@ CTZTradeNormal::~CTZTradeNormal()
     CTZ_TradeManager::TZ_ReleasePointer(m_pFundData, true);
     CTZ_TradeManager::TZ_ReleasePointer(m_pEntrustAns, true);
     CTZ_TradeManager::TZ_ReleasePointer(m_pCancelAns, true);
+    CTZ_TradeManager::TZ_ReleasePointer(m_pExchangeRate, true);
     delete[] m_pCancelReq;
     // m_pEntrustReq is the callers': they free it.
 }
@@ -213,4 +214,31 @@ std::int64_t CTZTradeNormal::SendCancelEntrustRequest(HWND window)
 {
     return send(window, TRADE_FUNC_STOCK_CANCEL, reinterpret_cast<char*>(m_pCancelReq), m_nCancelReqCount,
                 static_cast<int>(sizeof(CTZStockReqFun0201)));
+}
+
+std::int64_t CTZTradeNormal::ReqExchangeRateData(HWND window)
+{
+    return query(window, TRADE_FUNC_STOCK_EXCHANGE_RATE);
+}
+
+int CTZTradeNormal::GetExchangeRateData(int requestKey)
+{
+    return keep(TRADE_FUNC_STOCK_EXCHANGE_RATE, requestKey > 0 ? requestKey : 0, m_pExchangeRate,
+                m_nExchangeRateCount);
+}
+
+void CTZTradeNormal::SetReqFun0200Ptr(CTZStockReqFun0200* requests)
+{
+    if (requests != m_pEntrustReq) {
+        m_nEntrustReqCount = 0;
+        m_nEntrustReqCapacity = 0;
+    }
+    m_pEntrustReq = requests;
+}
+
+void CTZTradeNormal::SetReqFun0200Num(int count)
+{
+    m_nEntrustReqCount = m_pEntrustReq && count > 0 ? count : 0;
+    if (m_nEntrustReqCount > m_nEntrustReqCapacity)
+        m_nEntrustReqCapacity = m_nEntrustReqCount;
 }

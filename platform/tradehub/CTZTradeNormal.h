@@ -38,6 +38,32 @@ public:
     // Send the request buffers; the request key, negative on failure.
     virtual std::int64_t SendEntrustRequest(HWND window);
     virtual std::int64_t SendCancelEntrustRequest(HWND window);
+    // The Hong Kong connects' exchange rates (110805), one record per connect; the getter
+    // reads the answer of a request key (the low 32 bits the answer head carries), or the
+    // latest one with 0.
+    virtual std::int64_t ReqExchangeRateData(HWND window);
+    virtual int GetExchangeRateData(int requestKey);
+
+    // The ETF module's names of the kept arrays and of the order request buffer.
+    CTZStockAnsFun0301* GetAnsFun0301Ptr() const { return m_pFundData; }
+    int GetAnsFun0301Num() const { return m_nFundDataCount; }
+    CTZStockAnsFun0302* GetAnsFun0302Ptr() const { return m_pHoldData; }
+    int GetAnsFun0302Num() const { return m_nHoldDataCount; }
+    CTZStockAnsFun0304* GetAnsFun0304Ptr() const { return m_pCancelData; }
+    int GetAnsFun0304Num() const { return m_nCancelDataCount; }
+    CTZStockAnsFun0200* GetAnsFun0200Ptr() const { return m_pEntrustAns; }
+    int GetAnsFun0200Num() const { return m_nEntrustAnsCount; }
+    CTZStockAnsFun0201* GetAnsFun0201Ptr() const { return m_pCancelAns; }
+    int GetAnsFun0201Num() const { return m_nCancelAnsCount; }
+    CTZStockAnsFun0805* GetAnsFun0805Ptr() const { return m_pExchangeRate; }
+    int GetAnsFun0805Num() const { return m_nExchangeRateCount; }
+    CTZStockReqFun0200* GetReqFun0200Ptr() const { return m_pEntrustReq; }
+    int GetReqFun0200MaxNum() const { return m_nEntrustReqCapacity; }
+    // Installs a request buffer (from CTZ_TradeManager::AllocEntrustMemory); a different
+    // buffer starts with no requests and no known capacity.
+    void SetReqFun0200Ptr(CTZStockReqFun0200* requests);
+    // The number of requests in the buffer; the capacity grows to it when smaller.
+    void SetReqFun0200Num(int count);
 
     // Last answers, kept until the next answer of the same kind.
     CTZStockAnsFun0304* m_pCancelData = nullptr;
@@ -46,6 +72,9 @@ public:
     int m_nEntrustDataCount = 0;
     StockFillRecord* m_pBusinessData = nullptr;
     int m_nBusinessDataCount = 0;
+    // The same fills under the ETF module's names.
+    CTZStockAnsFun0306*& m_pStockAnsFun0306 = m_pBusinessData;
+    int& m_nStockAnsFun0306 = m_nBusinessDataCount;
     CTZStockAnsFun0302* m_pHoldData = nullptr;
     int m_nHoldDataCount = 0;
     CTZStockAnsFun0301* m_pFundData = nullptr;
@@ -54,6 +83,8 @@ public:
     int m_nEntrustAnsCount = 0;
     CTZStockAnsFun0201* m_pCancelAns = nullptr;
     int m_nCancelAnsCount = 0;
+    CTZStockAnsFun0805* m_pExchangeRate = nullptr;
+    int m_nExchangeRateCount = 0;
 
     // The order requests: written, grown and freed (array delete) by the callers.
     CTZStockReqFun0200* m_pEntrustReq = nullptr;

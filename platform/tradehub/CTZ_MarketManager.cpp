@@ -2,6 +2,7 @@
 
 #include "include/MarketRecords.h"
 #include "platform/tradehub/TradeHubLog.h"
+#include "platform/simexchange/PriceRules.h"
 #include "platform/tradehub/TradeTypes.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include <QDateTime>
@@ -65,6 +66,29 @@ std::int64_t automaticLevel(const void* priceField, const void* volumeField, std
     return deepest;
 }
 
+// One price tick x 10000 of a security shown with the given decimals.
+std::int64_t tickOf(int decimals)
+{
+    if (decimals < 0 || decimals > 4)
+        decimals = 2;
+    std::int64_t tick = 1;
+    for (int i = decimals; i < 4; ++i)
+        tick *= 10;
+    return tick;
+}
+
+// The nearest multiple of step; a tie goes down for a buy, up for a sell.
+std::int64_t nearestOnGrid(std::int64_t price, std::int64_t step, bool buy)
+{
+    const std::int64_t below = price / step * step;
+    const std::int64_t gap = price - below;
+    if (gap == 0)
+        return price;
+    if (gap * 2 < step || (gap * 2 == step && buy))
+        return below;
+    return below + step;
+}
+
 std::int64_t levelPrice(const CTZDCM_struStockMarketData& s, int priceType, bool buy, std::int64_t quantity)
 {
     if (priceType >= PRICETYPE_ASK10 && priceType <= PRICETYPE_ASK1)
@@ -96,10 +120,7 @@ std::int64_t CTZ_MarketManager::GetStockMarketPrice(const CTZDCM_struStockMarket
     std::int64_t price = levelPrice(s, priceType, direction == 1, quantity);
     if (price <= 0)
         return 0;
-    const int decimals = s.decimals >= 0 && s.decimals <= 4 ? s.decimals : 2;
-    std::int64_t tick = 1;
-    for (int i = decimals; i < 4; ++i)
-        tick *= 10;
+    const std::int64_t tick = tickOf(s.decimals);
     price += static_cast<std::int64_t>(floatType) * tick;
     if (s.limitUp > 0 && price > s.limitUp)
         price = s.limitUp;
@@ -121,4 +142,87 @@ int CTZ_MarketManager::GetStockMarketStatus(const CTZDCM_struStockMarketData* sn
     if (s.last > 0 && s.limitDown > 0 && s.last <= s.limitDown)
         return PRICESTATUS_LIMITDOWN;
     return PRICESTATUS_NORMAL;
+}
+
+std::int64_t CTZ_MarketManager::HKPriceStep(std::int64_t price)
+{
+    return sim::PriceRules::hkTick(price);
+}
+
+std::int64_t CTZ_MarketManager::GetHKStockMarketPrice(const CTZDCM_struHKStockMarketData* snapshot, int priceType,
+                                                      int floatType, int direction, std::int64_t quantity,
+                                                      const char*)
+{
+    if (!snapshot)
+        return 0;
+    CTZDCM_struHKStockMarketData s;
+    std::memcpy(&s, snapshot, sizeof s);
+    const bool buy = direction == 1;
+    std::int64_t price = 0;
+    if (priceType >= PRICETYPE_ASK10 && priceType <= PRICETYPE_ASK1)
+        price = s.askPrice[PRICETYPE_ASK1 - priceType];
+    else if (priceType >= PRICETYPE_BID1 && priceType <= PRICETYPE_BID10)
+        price = s.bidPrice[priceType - PRICETYPE_BID1];
+    else if (priceType == PRICETYPE_LAST)
+        price = s.last;
+    else if (priceType == PRICETYPE_AUTO)
+        price = buy ? automaticLevel(s.askPrice, s.askVolume, quantity) : automaticLevel(s.bidPrice, s.bidVolume, quantity);
+    else if (priceType == PRICETYPE_OPPOSITE)
+        price = buy ? s.askPrice[0] : s.bidPrice[0];
+    else if (priceType == PRICETYPE_BOARD)
+        price = s.nominal;
+    if (price <= 0)
+        return 0;
+    for (int i = 0; i < floatType; ++i)
+        price += HKPriceStep(price);
+    for (int i = 0; i > floatType && price > 1; --i)
+        price -= HKPriceStep(price - 1);
+    const std::int64_t least = HKPriceStep(0);
+    return price >= least ? price : least;
+}
+
+int CTZ_MarketManager::GetHKStockMarketStatus(const CTZDCM_struHKStockMarketData* snapshot)
+{
+    if (!snapshot)
+        return PRICESTATUS_NORMAL;
+    CTZDCM_struHKStockMarketData s;
+    std::memcpy(&s, snapshot, sizeof s);
+    return s.figure516 == HK_TRADING_STATUS_SUSPENDED ? PRICESTATUS_SUSPENDED : PRICESTATUS_NORMAL;
+}
+
+int CTZ_MarketManager::StockValidPrice(const CTZDCM_struStockMarketData* snapshot, std::int64_t& price,
+                                       int direction, int, int keepInLimits)
+{
+    if (!snapshot || price <= 0)
+        return -1;
+    CTZDCM_struStockMarketData s;
+    std::memcpy(&s, snapshot, sizeof s);
+    const std::int64_t tick = tickOf(s.decimals);
+    std::int64_t valid = nearestOnGrid(price, tick, direction == 1);
+    if (keepInLimits) {
+        if (s.limitUp > 0 && valid > s.limitUp)
+            valid = s.limitUp;
+        if (s.limitDown > 0 && valid < s.limitDown)
+            valid = s.limitDown;
+    }
+    if (valid < tick)
+        valid = tick;
+    const bool changed = valid != price;
+    price = valid;
+    return changed ? 1 : 0;
+}
+
+int CTZ_MarketManager::StockHKValidPrice(const CTZDCM_struHKStockMarketData* snapshot, std::int64_t& price)
+{
+    if (!snapshot || price <= 0)
+        return -1;
+    // Every band edge lies on the grids of both bands it joins, so the nearest step of the
+    // price's own band is always a valid price.
+    std::int64_t valid = nearestOnGrid(price, HKPriceStep(price), true);
+    const std::int64_t least = HKPriceStep(0);
+    if (valid < least)
+        valid = least;
+    const bool changed = valid != price;
+    price = valid;
+    return changed ? 1 : 0;
 }

@@ -227,3 +227,22 @@ QString CTZ_TradeManager::TradePriceTypeToStr(int tradePriceType)
     default: return QString();
     }
 }
+
+bool CTZ_TradeManager::AllocEntrustMemory(CTZStockReqFun0200*& out, int count, CTZStockReqFun0200* current,
+                                          int capacity)
+{
+    out = nullptr;
+    if (count < 1 || count > kMaxEntrustBatch) {
+        tradehub::log(3, "委托请求数[%d]无效, 未分配委托内存", count);
+        return false;
+    }
+    if (current && capacity >= count) {
+        out = current;
+        return true;
+    }
+    out = new (std::nothrow) CTZStockReqFun0200[static_cast<std::size_t>(count)]();
+    if (!out)
+        return false;
+    delete[] current;
+    return true;
+}

@@ -54,6 +54,14 @@ public:
                                               const CTZDCM_struStockMarketData* snapshot);
     static constexpr int kMaxSplitPieces = 3000;
 
+    // A request buffer for count orders: the current buffer when its capacity holds them,
+    // else a new one (array new, zeroed) that replaces it: the current buffer is then freed,
+    // and the caller installs the new one at once (SetReqFun0200Ptr, SetReqFun0200Num).
+    // False (out null, the current buffer kept) for a count below 1 or when nothing could be
+    // allocated.
+    static bool AllocEntrustMemory(CTZStockReqFun0200*& out, int count, CTZStockReqFun0200* current, int capacity);
+    static constexpr int kMaxEntrustBatch = 100000;
+
     // The share of the sellable quantity of a percent choice: 100, 80, 50, 20, 10 for 0 to 4; -1 else.
     static int EnablePercentToInt(int index);
 

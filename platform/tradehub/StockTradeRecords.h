@@ -16,6 +16,7 @@ constexpr int TRADE_FUNC_STOCK_HOLD = 110302;        // holdings
 constexpr int TRADE_FUNC_STOCK_ORDERS = 110303;      // the day's orders
 constexpr int TRADE_FUNC_STOCK_CANCELLABLE = 110304; // the orders that can still be cancelled
 constexpr int TRADE_FUNC_STOCK_FILLS = 110306;       // the day's fills, cancel and rejection fills among them
+constexpr int TRADE_FUNC_STOCK_EXCHANGE_RATE = 110805; // the Hong Kong connects' exchange rates
 
 // Trade exchange numbers of the stock records.
 constexpr int TRADE_EXCHANGE_SZ = 1;
@@ -26,6 +27,20 @@ constexpr int TRADE_EXCHANGE_SZ_OPTION = 11;
 constexpr int TRADE_EXCHANGE_SH_OPTION = 12;
 constexpr int TRADE_EXCHANGE_SH_HK = 13;             // 沪港通
 constexpr int TRADE_EXCHANGE_SZ_HK = 14;             // 深港通
+
+// Order price types of CTZStockReqFun0200::priceType beside the limit (1) and market kinds.
+constexpr int TRADE_PRICE_LIMIT = 1;
+constexpr int TRADE_PRICE_AFTER_HOURS_FIXED = 13;
+// An ETF creation or redemption through the registrar: the broker values it at the day's
+// creation/redemption list, the request's price (1) is a placeholder. A Shenzhen cross-market
+// ETF settled on the exchange is sent with the limit type (1) instead.
+constexpr int TRADE_PRICE_PURCHASE_REDEEM = 14;
+
+// CTZStockReqFun0200::settleFlag of a creation or redemption: '1' settled on the exchange
+// (Shenzhen cross-market ETF with the cross-market switch on), '2' through the registrar
+// (every other creation or redemption). 0 for every other order.
+constexpr char TRADE_SETTLE_ON_EXCHANGE = '1';
+constexpr char TRADE_SETTLE_REGISTRAR = '2';
 
 // Fill statuses of StockFillRecord::status.
 constexpr char STOCK_FILL_NORMAL = '0';
@@ -57,8 +72,8 @@ struct CTZStockReqFun0200
     char         code[24];          // 272
     char         reserved296[128];
     std::int32_t tradeType;         // 424 business kind: 1 buy, 2 sell, 3/4 ETF, 60 new issue ...
-    std::int32_t priceType;         // 428 1 limit, 2-7 market kinds, 13 after-hours fixed price
-    char         reserved432;
+    std::int32_t priceType;         // 428 1 limit, 2-7 market kinds, 13 after-hours fixed price, 14 creation/redemption
+    char         settleFlag;        // 432 TRADE_SETTLE_... of a creation or redemption, else 0
     std::int64_t quantity;          // 433
     std::int64_t price;             // 441
     char         reserved449[16];
@@ -70,9 +85,14 @@ struct CTZStockAnsFun0200
     std::int32_t result;            // 0 taken, -1 refused
     char         message[96];       // the refusal text
     char         entrustNo[24];     // 100 the broker's entrust number (the orders' and fills' contract number)
-    char         code[24];
-    std::int32_t exchange;
-    char         reserved152[168];
+    char         reserved124[128];
+    std::int32_t exchange;          // 252 the request's trade exchange
+    char         reserved256[16];
+    char         code[24];          // 272
+    std::int32_t tradeType;         // 296 the request's business kind
+    std::int32_t priceType;         // 300
+    std::int64_t quantity;          // 304
+    std::int64_t price;             // 312
 };
 
 // One cancel request (function 110201).
@@ -183,7 +203,21 @@ struct StockFillRecord
     char         reserved472[4];
 };
 
+// The exchange rate of one Hong Kong connect (function 110805): yuan per Hong Kong dollar.
+struct CTZStockAnsFun0805
+{
+    char         currency[8];       // "HKD"
+    double       buyRate;           // 8 reference rate of buys
+    double       rate;              // 16 the settlement rate holdings and baskets are valued with
+    std::int32_t date;              // 24 yyyymmdd of the rate
+    std::int32_t exchange;          // 28 TRADE_EXCHANGE_SH_HK (13) or TRADE_EXCHANGE_SZ_HK (14)
+    char         reserved32;
+};
+
 #pragma pack(pop)
+
+// The ETF module's name of a fill record.
+using CTZStockAnsFun0306 = StockFillRecord;
 
 static_assert(sizeof(CTZStockHolder) == 120);
 static_assert(offsetof(CTZStockHolder, account) == 8);
@@ -199,12 +233,24 @@ static_assert(offsetof(CTZStockReqFun0200, seat) == 240);
 static_assert(offsetof(CTZStockReqFun0200, code) == 272);
 static_assert(offsetof(CTZStockReqFun0200, tradeType) == 424);
 static_assert(offsetof(CTZStockReqFun0200, priceType) == 428);
+static_assert(offsetof(CTZStockReqFun0200, settleFlag) == 432);
 static_assert(offsetof(CTZStockReqFun0200, quantity) == 433);
 static_assert(offsetof(CTZStockReqFun0200, price) == 441);
 
 static_assert(sizeof(CTZStockAnsFun0200) == 320);
 static_assert(offsetof(CTZStockAnsFun0200, message) == 4);
 static_assert(offsetof(CTZStockAnsFun0200, entrustNo) == 100);
+static_assert(offsetof(CTZStockAnsFun0200, exchange) == 252);
+static_assert(offsetof(CTZStockAnsFun0200, code) == 272);
+static_assert(offsetof(CTZStockAnsFun0200, tradeType) == 296);
+static_assert(offsetof(CTZStockAnsFun0200, priceType) == 300);
+static_assert(offsetof(CTZStockAnsFun0200, quantity) == 304);
+static_assert(offsetof(CTZStockAnsFun0200, price) == 312);
+
+static_assert(sizeof(CTZStockAnsFun0805) == 33);
+static_assert(offsetof(CTZStockAnsFun0805, rate) == 16);
+static_assert(offsetof(CTZStockAnsFun0805, date) == 24);
+static_assert(offsetof(CTZStockAnsFun0805, exchange) == 28);
 
 static_assert(sizeof(CTZStockReqFun0201) == 320);
 static_assert(offsetof(CTZStockReqFun0201, exchange) == 220);

@@ -12,8 +12,11 @@ enum PRICETYPE
     PRICETYPE_LAST = 11,
     PRICETYPE_BID1 = 12,        // 12 .. 21: bid level 1 up to bid level 10
     PRICETYPE_BID10 = 21,
-    PRICETYPE_LIMITDOWN_ALT = 22,   // the ETF and combination modules' limit-down price
+    PRICETYPE_LIMITDOWN_ALT = 22,   // the limit-down price of the order price lists
     PRICETYPE_AUTO = 23,        // the first opposite level whose cumulative volume covers the quantity
+    // The lowest price a sell order is accepted at: the limit-down price, so a sell at this kind
+    // takes every bid level. None (0) for a security without price limits; a Hong Kong stock
+    // has none either (its snapshot carries no limits).
     PRICETYPE_LIMITDOWN = 24,
     PRICETYPE_OPPOSITE = 25,    // the opposite best price
     PRICETYPE_BOARD = 26,
@@ -47,3 +50,6 @@ enum PRICESTATUS
 constexpr int SNAPSHOT_PHASE_OPENING_AUCTION = 'O';
 constexpr int SNAPSHOT_PHASE_INTRADAY_AUCTION = 'I';
 constexpr int SNAPSHOT_PHASE_SUSPENDED = 'S';
+
+// The trading status of a Hong Kong snapshot (int at byte 516) of a suspended stock.
+constexpr int HK_TRADING_STATUS_SUSPENDED = 3;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <thread>
+#include <vector>
 
 using namespace zsummer::log4z;
 
@@ -87,4 +89,25 @@ TEST(Log4zManager, MissingConfigurationIsReportedAndDefaultsStay)
     EXPECT_FALSE(manager.config("/nonexistent/log.ini"));
     EXPECT_NE(manager.findLogger("other"), LOG4Z_INVALID_LOGGER_ID);
     EXPECT_FALSE(manager.prePushLog(LOG4Z_INVALID_LOGGER_ID, LOG_LEVEL_FATAL));
+}
+
+TEST(Log4zManager, CreatedLoggerKeepsItsIdPerKeyAcrossThreads)
+{
+    ILog4zManager* manager = ILog4zManager::getInstance();
+    ASSERT_EQ(manager, &ILog4zManager::getRef());
+    EXPECT_EQ(manager->createLogger(""), LOG4Z_INVALID_LOGGER_ID);
+    EXPECT_EQ(manager->createLogger(nullptr), LOG4Z_INVALID_LOGGER_ID);
+    // Module windows create the logger from their GUI and worker threads at once.
+    std::vector<LoggerId> ids(8, LOG4Z_INVALID_LOGGER_ID);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        threads.emplace_back([&ids, i, manager] { ids[i] = manager->createLogger("etf"); });
+    for (std::thread& t : threads)
+        t.join();
+    const LoggerId etf = ids[0];
+    EXPECT_NE(etf, LOG4Z_INVALID_LOGGER_ID);
+    for (LoggerId id : ids)
+        EXPECT_EQ(id, etf);
+    EXPECT_EQ(manager->findLogger("etf"), etf);
+    EXPECT_NE(manager->createLogger("etf2"), etf);
 }

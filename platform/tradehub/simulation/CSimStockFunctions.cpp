@@ -121,12 +121,11 @@ private:
     CTZTradeAccount m_account;
 };
 
-// Business kinds of the stock module the simulation does not serve, with the text it refuses them with.
+// Business kinds of the stock module the simulation does not serve, with the text it refuses them
+// with. The broker takes 9 and 10 for the funds created that way and refuses them for others.
 const char* unservedKind(int tradeType)
 {
     switch (tradeType) {
-    case 9: return "模拟柜台不支持该类基金的申购(业务类别9)";
-    case 10: return "模拟柜台不支持该类基金的赎回(业务类别10)";
     case 61: return "模拟柜台不支持配售申购(业务类别61)";
     case 62: return "模拟柜台不支持正回购(业务类别62)";
     case 63: return "模拟柜台不支持逆回购(业务类别63)";
@@ -151,6 +150,7 @@ void CSimStockFunctions::registerInto(CTradeFunctionRouter& router)
     for (int id : {TRADE_FUNC_STOCK_HOLDERS, TRADE_FUNC_STOCK_HOLD, TRADE_FUNC_STOCK_ORDERS,
                    TRADE_FUNC_STOCK_CANCELLABLE, TRADE_FUNC_STOCK_FILLS})
         router.registerFunction(id, &CSimStockFunctions::query);
+    router.registerFunction(TRADE_FUNC_STOCK_EXCHANGE_RATE, &CSimStockFunctions::exchangeRates);
     router.registerFunction(TRADE_FUNC_STOCK_ENTRUST, &CSimStockFunctions::entrust);
     router.registerFunction(TRADE_FUNC_STOCK_CANCEL, &CSimStockFunctions::cancel);
 }
@@ -175,7 +175,7 @@ CTZStockAnsFun0302 CSimStockFunctions::holdingRecord(const CTZTradeAccount& acco
     put(r.name, gbk(p.name));
     r.shareBalance = p.quantity;
     r.sellable = p.available;
-    r.redeemable = p.available;
+    r.redeemable = p.redeemable();
     r.holding = p.quantity;
     r.frozen = p.frozen;
     r.costPrice = p.costPrice;
@@ -292,6 +292,34 @@ void CSimStockFunctions::query(const TradeRequest& request, CTradeFunctionRouter
         reply(TradeAnswer::failure(gbk(kNotLinked)));
 }
 
+TradeAnswer CSimStockFunctions::exchangeRateAnswer(const CTZTradeAccount& account, double hkdRate, int date)
+{
+    TradeAnswer out;
+    out.account = account;
+    for (int exchange : {TRADE_EXCHANGE_SH_HK, TRADE_EXCHANGE_SZ_HK}) {
+        CTZStockAnsFun0805 r;
+        std::memset(&r, 0, sizeof r);
+        put(r.currency, "HKD");
+        r.buyRate = hkdRate;
+        r.rate = hkdRate;
+        r.date = date;
+        r.exchange = exchange;
+        append(out, r);
+    }
+    return out;
+}
+
+// The simulation quotes one rate for both connects; the broker values Hong Kong shares with it.
+void CSimStockFunctions::exchangeRates(const TradeRequest& request, CTradeFunctionRouter::Reply reply)
+{
+    if (tradelink::sessionOf(request.serverId) == 0) {
+        reply(TradeAnswer::failure(gbk(kNotLinked)));
+        return;
+    }
+    const sim::SimExchange& venue = sim::SimExchange::instance();
+    reply(exchangeRateAnswer(request.account, venue.settings().hkdRate, venue.date()));
+}
+
 namespace {
 
 // Serves a request of several records, one broker call per record: serve(session, record,
@@ -340,6 +368,10 @@ void CSimStockFunctions::entrust(const TradeRequest& request, CTradeFunctionRout
             refused.result = -1;
             std::memcpy(refused.code, r.code, sizeof refused.code);
             refused.exchange = r.exchange;
+            refused.tradeType = r.tradeType;
+            refused.priceType = r.priceType;
+            refused.quantity = r.quantity;
+            refused.price = r.price;
             if (const char* text = unservedKind(r.tradeType)) {
                 put(refused.message, gbk(text));
                 done(refused);
@@ -352,6 +384,7 @@ void CSimStockFunctions::entrust(const TradeRequest& request, CTradeFunctionRout
             order.priceType = r.priceType;
             order.price = r.price;
             order.quantity = r.quantity;
+            order.settleFlag = r.settleFlag;
             order.holderId = win32::gbkToUtf8(get(r.holderId));
             order.clientRef = clientRef;
             const sim::RequestId id = sim::SimExchange::instance().placeOrder(

@@ -26,10 +26,13 @@ public:
     static CTZStockAnsFun0302 holdingRecord(const CTZTradeAccount& account, const sim::Position& position);
     static CTZStockAnsFun0304 orderRecord(const CTZTradeAccount& account, const sim::Order& order);
     static StockFillRecord fillRecord(const CTZTradeAccount& account, const sim::Fill& fill, const sim::Order* order);
+    // Function 110805: one record for each Hong Kong connect (13, 14) at the simulation's rate.
+    static TradeAnswer exchangeRateAnswer(const CTZTradeAccount& account, double hkdRate, int date);
     static CTZStockHolder holderRecord(const CTZTradeAccount& account, const sim::Shareholder& holder);
 
 private:
     static void query(const TradeRequest& request, CTradeFunctionRouter::Reply reply);
+    static void exchangeRates(const TradeRequest& request, CTradeFunctionRouter::Reply reply);
     static void entrust(const TradeRequest& request, CTradeFunctionRouter::Reply reply);
     static void cancel(const TradeRequest& request, CTradeFunctionRouter::Reply reply);
 };
