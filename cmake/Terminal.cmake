@@ -39,7 +39,7 @@ function(terminal_test name)
     set_target_properties(${name} PROPERTIES BUILD_RPATH "${TERMINAL_BIN_DIR};${TERMINAL_PLUGIN_DIR}")
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${TERMINAL_BIN_DIR})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TERMINAL_SOURCE_DIR=${CMAKE_SOURCE_DIR};TERMINAL_BIN_DIR=${TERMINAL_BIN_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TERMINAL_SOURCE_DIR=${CMAKE_SOURCE_DIR};TERMINAL_BIN_DIR=${TERMINAL_BIN_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
         TIMEOUT 600)
     add_dependencies(${name} program_folder)
 endfunction()

@@ -25,10 +25,21 @@ MarketLoginAccount MarketAccountSetting::Load()
     const std::string file = FileName();
     MarketLoginAccount account;
     std::memset(&account, 0, sizeof(account));
-    readText(file, "OrgId", DEFAULT_ORG_ID, account.orgId, sizeof(account.orgId));
-    readText(file, "UserId", DEFAULT_USER_ID, account.userId, sizeof(account.userId));
-    readText(file, "Password", DEFAULT_PASSWORD, account.password, sizeof(account.password));
+    readText(file, "OrgId", "", account.orgId, sizeof(account.orgId));
+    readText(file, "UserId", "", account.userId, sizeof(account.userId));
+    readText(file, "Password", "", account.password, sizeof(account.password));
     return account;
+}
+
+const char* MarketAccountSetting::MissingKey(const MarketLoginAccount& account)
+{
+    if (account.orgId[0] == '\0')
+        return "OrgId";
+    if (account.userId[0] == '\0')
+        return "UserId";
+    if (account.password[0] == '\0')
+        return "Password";
+    return nullptr;
 }
 
 void MarketAccountSetting::SetFileName(const std::string& fileName)

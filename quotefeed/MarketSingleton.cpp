@@ -12,6 +12,7 @@
 #include "quotefeed/MarketLog.h"
 
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -28,7 +29,8 @@ std::mutex& creationLock()
     return lock;
 }
 
-MarketSingleton* g_instance = nullptr;
+// Published once made; read without a lock by every caller, the API's callbacks included.
+std::atomic<MarketSingleton*> g_instance{nullptr};
 
 std::mutex& factoryLock()
 {
@@ -43,19 +45,22 @@ MarketSingleton::ServerFactory& serverFactory()
 }
 
 // At unload the API's callbacks are taken away first, so that none of them reaches the
-// singleton while it is being deleted.
+// singleton while it is being deleted. Taking them away waits for a callback in flight, which
+// may ask for the instance: so no lock is held meanwhile (the creation lock may even be gone
+// by now: it is a function's static, made after this object). The instance stays published
+// while it ends its servers, whose workers still read it.
 struct SingletonReaper
 {
     ~SingletonReaper()
     {
-        std::lock_guard<std::mutex> guard(creationLock());
-        if (!g_instance)
+        MarketSingleton* instance = g_instance.load();
+        if (!instance)
             return;
         MDApi_RegisterCallback(MDAPI_CALLBACK_DATA, static_cast<MDApi_DataCallback>(nullptr), nullptr);
         MDApi_RegisterCallback(MDAPI_CALLBACK_LOG, static_cast<MDApi_LogCallback>(nullptr), nullptr);
         MDApi_RegisterCallback(MDAPI_CALLBACK_EVENT, static_cast<MDApi_EventCallback>(nullptr), nullptr);
-        delete g_instance;
-        g_instance = nullptr;
+        delete instance;
+        g_instance.store(nullptr);
     }
 } g_reaper;
 
@@ -71,10 +76,16 @@ int stateOfStatus(const CTZ_DCMarketServer& server, int unmapped)
 
 MarketSingleton* MarketSingleton::GetInstance()
 {
+    // Once made, the instance is read without a lock.
+    if (MarketSingleton* instance = g_instance.load(std::memory_order_acquire))
+        return instance;
     std::lock_guard<std::mutex> guard(creationLock());
-    if (!g_instance)
-        g_instance = new MarketSingleton;
-    return g_instance;
+    MarketSingleton* instance = g_instance.load(std::memory_order_relaxed);
+    if (!instance) {
+        instance = new MarketSingleton;
+        g_instance.store(instance, std::memory_order_release);
+    }
+    return instance;
 }
 
 MarketSingleton::~MarketSingleton()

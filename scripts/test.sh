@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the test build (AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs every test through CTest on Qt's offscreen platform.
+# and runs every test through CTest on Qt's offscreen platform; then builds the market-data
+# library's tests and those of the layers under it with ThreadSanitizer (a build folder of its
+# own: the two sanitizers do not mix) and runs them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -11,5 +13,12 @@ jobs="${TERMINAL_JOBS:-$(nproc)}"   # several builds on one machine share its co
 cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 900
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900)
+
+# ThreadSanitizer: only the threaded layers' tests.
+tsan="$root/build-tsan"
+tsan_tests=(quotefeed_tests quotewire_tests baseutil_tests win32_tests)
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERMINAL_TSAN=ON -DTERMINAL_TESTS=ON
+cmake --build "$tsan" -j "$jobs" --target program_folder "${tsan_tests[@]}"
+pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+(cd "$tsan" && ctest --output-on-failure -j "$jobs" --timeout 900 -R "$pattern")

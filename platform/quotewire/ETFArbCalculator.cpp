@@ -26,8 +26,18 @@ struct BasketSide
     double traded = 0;
 };
 
+// What the day's move of a must-substitute component does to its fixed substitution amount
+// (x10000): amount x change in percent / 100.
+double substitutionEffect(double scaledAmount, bool known, const sim::Snapshot& s)
+{
+    if (!known || s.prevClose <= 0 || s.last <= 0)
+        return 0;
+    const double changePercent = static_cast<double>(s.last - s.prevClose) * 100.0 / static_cast<double>(s.prevClose);
+    return scaledAmount * changePercent / 100.0;
+}
+
 bool valueBasket(const sim::EtfBasket& basket, const ETFArbCalculator::SnapshotOf& snapshotOf,
-                 const ETFArbCalculator::Rates& rates, BasketSide& buy, BasketSide& sell)
+                 const ETFArbCalculator::Rates& rates, BasketSide& buy, BasketSide& sell, double& cashEffect)
 {
     for (const sim::EtfComponent& c : basket.components) {
         sim::Snapshot s;
@@ -36,8 +46,11 @@ bool valueBasket(const sim::EtfBasket& basket, const ETFArbCalculator::SnapshotO
         if (c.cashOnly()) {
             // The list's amount, or the quantity at the previous close where the list gives none.
             const double listed = c.quantity * static_cast<double>(known ? s.prevClose : 0) * fx;
-            buy.value += c.creationAmount > 0 ? c.creationAmount * SCALE : listed;
+            const double creationAmount = c.creationAmount > 0 ? c.creationAmount * SCALE : listed;
+            buy.value += creationAmount;
             sell.value += c.redemptionAmount > 0 ? c.redemptionAmount * SCALE : listed;
+            if (c.mustCash())
+                cashEffect += substitutionEffect(creationAmount, known, s);
             continue;
         }
         if (!known)
@@ -81,7 +94,8 @@ bool ETFArbCalculator::compute(const sim::EtfBasket& basket, const sim::Snapshot
 {
     BasketSide buy;
     BasketSide sell;
-    if (!valueBasket(basket, snapshotOf, rates, buy, sell))
+    double cashEffect = 0;
+    if (!valueBasket(basket, snapshotOf, rates, buy, sell, cashEffect))
         return false;
     const std::int64_t unit = basket.creationUnit;
     const std::int64_t etfRef = referencePrice(etf);
@@ -96,15 +110,17 @@ bool ETFArbCalculator::compute(const sim::EtfBasket& basket, const sim::Snapshot
     std::strncpy(out.code, etf.code.c_str(), sizeof(out.code) - 1);
     out.date = etf.date;
     out.time = etf.time;
+    // The component side carries the estimated cash component, so a profit is the difference
+    // of the two sides less the fees.
     out.premiumEtfValue = rounded(etfSold);
-    out.premiumBasketValue = rounded(buy.value);
+    out.premiumBasketValue = rounded(buy.value + cash);
     out.premiumCost = rounded(premiumCost);
     out.premiumProfit = rounded(etfSold - buy.value - cash - premiumCost);
     out.discountEtfValue = rounded(etfBought);
-    out.discountBasketValue = rounded(sell.value);
+    out.discountBasketValue = rounded(sell.value + cash);
     out.discountCost = rounded(discountCost);
     out.discountProfit = rounded(sell.value + cash - etfBought - discountCost);
-    out.iopv = etf.iopv;
+    out.cashSubstitutionEffect = rounded(cashEffect);
     return true;
 }
 

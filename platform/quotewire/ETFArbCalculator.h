@@ -15,7 +15,10 @@ namespace quotewire {
 // ask books, create, sell the ETF into its bid book. Discount side: buy the ETF from its ask
 // book, redeem, sell the basket into the bid books. Cash-only components count with their
 // substitution amounts; what a book lacks is substituted in cash at the last price with the
-// component's premium (creation) or discount (redemption). Amounts in 1/10000 yuan.
+// component's premium (creation) or discount (redemption). The component side includes the
+// estimated cash component. The ninth figure is the cash-substitution effect: over the
+// must-substitute components, creation substitution amount x change in percent / 100.
+// Amounts in 1/10000 yuan.
 class ETFArbCalculator
 {
 public:

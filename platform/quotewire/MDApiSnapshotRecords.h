@@ -29,7 +29,7 @@ struct ApiStockSnapshotRecord
     std::int32_t  reserved300;
     std::int64_t  totalVolume;
     double        turnover;
-    std::int32_t  extra1[8];          // [0] IOPV, [1] previous IOPV of an ETF; the rest 0
+    std::int32_t  extra1[8];          // [6] IOPV, [7] previous IOPV of an ETF; the rest 0
     std::uint32_t limitUp;
     std::uint32_t limitDown;
     std::int32_t  extra2[3];          // 0

@@ -130,14 +130,18 @@ struct MDAPI_ETFArbMonitor
     std::int32_t time;              // hhmmssmmm
     std::int32_t reserved28;
     std::int64_t premiumEtfValue;     // selling one unit of the ETF into its bid book
-    std::int64_t premiumBasketValue;  // buying the basket from the components' ask books
+    std::int64_t premiumBasketValue;  // buying the basket from the components' ask books, with the cash component
     std::int64_t premiumCost;         // fees of the premium arbitrage
     std::int64_t premiumProfit;       // ETF value - basket - cash component - fees
     std::int64_t discountEtfValue;    // buying one unit of the ETF from its ask book
-    std::int64_t discountBasketValue; // selling the basket into the components' bid books
+    std::int64_t discountBasketValue; // selling the basket into the components' bid books, with the cash component
     std::int64_t discountCost;        // fees and stamp duty of the discount arbitrage
     std::int64_t discountProfit;      // basket + cash component - ETF value - fees
-    std::int64_t iopv;                // indicative value per share
+    union {
+        // Over the must-substitute components: substitution amount x change in percent / 100.
+        std::int64_t cashSubstitutionEffect;
+        std::int64_t iopv;                // the figure's former name, still read by the monitor cache
+    };
 };
 
 static_assert(sizeof(MDAPI_FutureSnapshot) == 296);
@@ -188,4 +192,4 @@ static_assert(offsetof(MDAPI_OrderQueue, orders) == 44);
 static_assert(sizeof(MDAPI_ETFArbMonitor) == 104);
 static_assert(offsetof(MDAPI_ETFArbMonitor, premiumEtfValue) == 32);
 static_assert(offsetof(MDAPI_ETFArbMonitor, discountEtfValue) == 64);
-static_assert(offsetof(MDAPI_ETFArbMonitor, iopv) == 96);
+static_assert(offsetof(MDAPI_ETFArbMonitor, cashSubstitutionEffect) == 96);

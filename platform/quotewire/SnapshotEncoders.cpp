@@ -106,8 +106,10 @@ protected:
         r.tradeCount = static_cast<std::uint32_t>(s.tradeCount);
         r.totalVolume = s.volume;
         r.turnover = s.amount;
-        r.extra1[0] = static_cast<std::int32_t>(s.iopv);
-        r.extra1[1] = static_cast<std::int32_t>(s.prevIopv);
+        // An ETF's IOPV lands at byte 384 of the market-data library's snapshot, the previous
+        // day's at 388.
+        r.extra1[6] = static_cast<std::int32_t>(s.iopv);
+        r.extra1[7] = static_cast<std::int32_t>(s.prevIopv);
         r.limitUp = price(s.limitUp);
         r.limitDown = price(s.limitDown);
     }

@@ -44,11 +44,23 @@ void pushBatch(int service, std::uint64_t generation, const PushEncoder& encoder
 }
 
 // The latest image of newly subscribed codes, so that a subscriber needs not wait for the
-// codes to change. Only the snapshot-like kinds have one.
+// codes to change: the snapshot-like kinds' current record, and the ticks from a start time
+// (above 0) on.
 bool latestImage(sim::SimExchange& venue, sim::DataKind kind, const std::vector<sim::CodeRef>& codes,
-                 sim::MarketBatch& batch)
+                 int startTime, sim::MarketBatch& batch)
 {
     batch.kind = kind;
+    if (kind == sim::DataKind::Tick) {
+        if (startTime <= 0)
+            return false;
+        for (const sim::CodeRef& ref : codes) {
+            for (const sim::Tick& tick : venue.ticks(ref.code, ref.market)) {
+                if (tick.time >= startTime)
+                    batch.ticks.push_back(tick);
+            }
+        }
+        return !batch.ticks.empty();
+    }
     if (kind == sim::DataKind::Snapshot) {
         batch.snapshots = venue.snapshots(codes);
         return !batch.snapshots.empty();
@@ -111,18 +123,18 @@ int SubscriptionService::subscribe(int service, const MDAPI_ReqSubscription* req
     switch (request->subType) {
     case MDAPI_SUB_NEW: {
         outcome.identity = open(*state, *request);
-        addCodes(service, *state, state->subscriptions[outcome.identity], codes, outcome);
+        addCodes(service, *state, state->subscriptions[outcome.identity], *request, codes, outcome);
         answer(service, *state, *request, outcome, MDAPI_SUB_NEW);
         return 0;
     }
     case MDAPI_SUB_ADD: {
+        // Only a subscription the caller was told of: an unknown identity names none.
         Subscription* subscription = findSubscription(*state, *request, outcome.identity);
         if (!subscription) {
-            // Nothing of this kind yet: adding opens the subscription.
-            outcome.identity = open(*state, *request);
-            subscription = &state->subscriptions[outcome.identity];
+            engine.log(3, "追加订阅：订阅号[" + std::to_string(request->identity) + "]不存在");
+            return -1;
         }
-        addCodes(service, *state, *subscription, codes, outcome);
+        addCodes(service, *state, *subscription, *request, codes, outcome);
         answer(service, *state, *request, outcome, MDAPI_SUB_ADD);
         return 0;
     }
@@ -174,20 +186,14 @@ SubscriptionService::Subscription* SubscriptionService::findSubscription(Service
                                                                          const MDAPI_ReqSubscription& request,
                                                                          std::int64_t& identity)
 {
+    // Strict, as the real service: the request names its subscription by the identity that
+    // the subscription's answer gave; 0, -1 or another's identity name none.
     auto it = state.subscriptions.find(request.identity);
-    if (it != state.subscriptions.end()) {
-        identity = it->first;
-        return &it->second;
-    }
-    // A caller that has not heard its identity yet (0, or -1 after a re-subscription) means
-    // its own subscription of this kind: the newest one.
-    for (auto rit = state.subscriptions.rbegin(); rit != state.subscriptions.rend(); ++rit) {
-        if (rit->second.marketType == request.marketType && rit->second.subDataType == request.subDataType) {
-            identity = rit->first;
-            return &rit->second;
-        }
-    }
-    return nullptr;
+    if (it == state.subscriptions.end() || it->second.marketType != request.marketType
+        || it->second.subDataType != request.subDataType)
+        return nullptr;
+    identity = it->first;
+    return &it->second;
 }
 
 std::int64_t SubscriptionService::open(ServiceState& state, const MDAPI_ReqSubscription& request)
@@ -205,7 +211,8 @@ std::int64_t SubscriptionService::open(ServiceState& state, const MDAPI_ReqSubsc
 }
 
 void SubscriptionService::addCodes(int service, const ServiceState& state, Subscription& subscription,
-                                   const std::vector<sim::CodeRef>& codes, Outcome& outcome)
+                                   const MDAPI_ReqSubscription& request, const std::vector<sim::CodeRef>& codes,
+                                   Outcome& outcome)
 {
     sim::SimExchange& venue = sim::SimExchange::instance();
     std::vector<sim::CodeRef> added;
@@ -229,9 +236,10 @@ void SubscriptionService::addCodes(int service, const ServiceState& state, Subsc
     } else {
         venue.addCodes(subscription.subscriber, added);
     }
-    // The current image follows the answer, in the order the link delivers.
+    // The current image follows the answer, in the order the link delivers; a series
+    // subscribed from a start time gets its records from that time on, inclusive.
     auto image = std::make_shared<sim::MarketBatch>();
-    if (latestImage(venue, encoder->simKind(), added, *image))
+    if (latestImage(venue, encoder->simKind(), added, request.time, *image))
         venue.deliver(state.link, [service, generation, encoder, image] { pushBatch(service, generation, *encoder, *image); });
 }
 

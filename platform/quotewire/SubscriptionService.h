@@ -25,7 +25,9 @@ public:
     static SubscriptionService& instance();
 
     // 0 accepted (the answer follows); -1 refused: no request, service not connected, a bad
-    // code count, an unknown sub type, or a removal from no subscription.
+    // code count, an unknown sub type, or an add or a removal that names no subscription of
+    // the caller (its identity unknown). A subscription from a start time pushes the ticks
+    // from that time on first.
     int subscribe(int service, const MDAPI_ReqSubscription* request);
 
     // Tests: the identities of a service's subscriptions on its current link, and the codes
@@ -65,7 +67,7 @@ private:
     Subscription* findSubscription(ServiceState& state, const MDAPI_ReqSubscription& request, std::int64_t& identity);
     std::int64_t open(ServiceState& state, const MDAPI_ReqSubscription& request);
     void addCodes(int service, const ServiceState& state, Subscription& subscription,
-                  const std::vector<sim::CodeRef>& codes, Outcome& outcome);
+                  const MDAPI_ReqSubscription& request, const std::vector<sim::CodeRef>& codes, Outcome& outcome);
     // True when the subscription has no code left and was ended.
     bool removeCodes(Subscription& subscription, const std::vector<sim::CodeRef>& codes);
     void endSubscription(Subscription& subscription);

@@ -829,17 +829,18 @@ BrokerAnswer Broker::etfOrder(Book& book, const OrderRequest& request, int date,
         problem = "ETF可用份额不足";
     for (std::size_t i = 0; i < etf->components.size() && problem.empty(); ++i) {
         const EtfComponent& c = etf->components[i];
+        if (c.mustCash()) {   // a cash line too, which names no security
+            cash += (creating ? c.creationAmount : -c.redemptionAmount) * static_cast<double>(units);
+            continue;
+        }
         InstrumentState* st = m_market->find({c.code, c.market});
         if (!st)
             continue;
         const std::int64_t need = c.quantity * units;
         const double rate = currencyRate(st->in);
         const double value = MarketSimulator::amountOf(st->in, st->snap.last, need) * rate;
-        if (c.cashOnly()) {
-            if (c.cashFlag == kCashMust || c.cashFlag == kCashCrossMust || c.cashFlag == kCashOtherMust || c.cashFlag == kCashHkMust)
-                cash += (creating ? c.creationAmount : -c.redemptionAmount) * static_cast<double>(units);
-            else   // refund-or-supplement components settle at the current price at once
-                cash += creating ? value : -value;
+        if (c.cashOnly()) {   // refund-or-supplement components settle at the current price at once
+            cash += creating ? value : -value;
             continue;
         }
         Position& pos = positionOf(book, st->in, 'L', holderFor(book, c.market, std::string()));

@@ -40,6 +40,12 @@ struct EtfComponent
 
     // True when the component is always settled in cash (flags 2 to 8).
     bool cashOnly() const { return cashFlag >= '2' && cashFlag <= '8'; }
+    // Always paid with its substitution amount (the must flags), never refunded or supplemented.
+    bool mustCash() const
+    {
+        return cashFlag == kCashMust || cashFlag == kCashCrossMust || cashFlag == kCashOtherMust
+            || cashFlag == kCashHkMust;
+    }
 };
 
 // An ETF's creation/redemption list with its head figures.

@@ -252,11 +252,14 @@ bool ReferenceData::loadEtfs(const std::string& folder, std::string& error, std:
         c.creationAmount = row.number("creationAmount");
         c.redemptionAmount = row.number("redemptionAmount");
         const Instrument* stock = find({c.code, c.market});
-        if (!stock || c.quantity <= 0 || c.cashFlag < '0' || c.cashFlag > '8') {
+        // A cash line ("159900" 申赎现金 of the Shenzhen lists) names no security: it is always
+        // paid with its amount.
+        const bool cashLine = !stock && c.mustCash() && c.quantity >= 0 && c.creationAmount > 0;
+        if ((!stock && !cashLine) || (stock && c.quantity <= 0) || c.cashFlag < '0' || c.cashFlag > '8') {
             warnings.push_back(where(parts, row) + ": component " + c.code + " unknown or malformed, skipped");
             continue;
         }
-        c.name = row.has("name") ? row.text("name") : stock->name;
+        c.name = row.has("name") || !stock ? row.text("name") : stock->name;
         if (c.cashOnly() && c.creationAmount <= 0) {
             const double rate = c.market == kMarketHongKong ? m_hkdRate : 1.0;
             const double value = static_cast<double>(c.quantity) * static_cast<double>(stock->prevClose) / kPriceScale * rate;

@@ -1,11 +1,14 @@
 #include "platform/win32/Clock.h"
 
 #include <chrono>
+#include <thread>
 
 namespace win32 {
 namespace {
 
 std::atomic<Clock*> installedClock{nullptr};
+// Readers inside a clock's nowMs: a clock is taken away only once none reads it any more.
+std::atomic<int> readersInClock{0};
 
 std::uint64_t steadyMs()
 {
@@ -17,13 +20,21 @@ std::uint64_t steadyMs()
 
 std::uint64_t tickCount64()
 {
+    // Counted before the clock is read (both sequentially consistent): setClock sees this
+    // reader once the old clock may still be in its hands.
+    readersInClock.fetch_add(1);
     Clock* clock = installedClock.load();
-    return clock ? clock->nowMs() : steadyMs();
+    const std::uint64_t now = clock ? clock->nowMs() : steadyMs();
+    readersInClock.fetch_sub(1);
+    return now;
 }
 
 void setClock(Clock* clock)
 {
     installedClock.store(clock);
+    // The clock replaced may be destroyed once this returns: wait for its readers.
+    while (readersInClock.load() != 0)
+        std::this_thread::yield();
 }
 
 } // namespace win32

@@ -33,7 +33,8 @@ private:
 std::uint64_t tickCount64();
 
 // Installs a replacement clock; nullptr goes back to the steady clock. The caller keeps
-// the clock alive while it is installed.
+// the clock alive while it is installed; once this returns, no thread reads the clock it
+// replaced, which may then be destroyed (other threads may read the time meanwhile).
 void setClock(Clock* clock);
 
 // Installs a clock for the life of a scope.

@@ -10,6 +10,7 @@
 #include "quotefeed/maintain/RecordText.h"
 #include "quotefeed/maintain/SnapshotFamily.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -18,7 +19,19 @@ namespace {
 const char* const TAG = "MaintianAB50Data";
 constexpr int API_KIND = 15;
 constexpr int MARKET_CLASS = 0;
-constexpr std::int64_t RETRY_WAIT_MS = 10001;
+
+SubscriptionPolicy::Texts Texts()
+{
+    SubscriptionPolicy::Texts texts{
+        TAG,
+        "订阅现货委托队列:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
+        "取消订阅现货委托队列:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
+        "订阅现货委托队列返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
+        "订阅现货委托队列数据订阅失败代码:代码[%s],市场[%d]",
+    };
+    return texts;
+}
+
 
 bool IsStockMarket(int market)
 {
@@ -32,33 +45,15 @@ std::string KeyOfSide(const MDAPI_OrderQueue& side)
 
 } // namespace
 
-CMaintianAB50Data::CMaintianAB50Data()
+CMaintianAB50Data::CMaintianAB50Data() : m_policy(Texts(), MARKET_CLASS, MDAPI_SUBDATA_ORDER_QUEUE), m_engine(*this, m_policy)
 {
+    m_policy.levels.refused = MLOG_ERROR;
     m_apiKind = API_KIND;
     m_marketClass = MARKET_CLASS;
     SetDataType(DATATYPE_AB50);
 }
 
 CMaintianAB50Data::~CMaintianAB50Data() = default;
-
-int CMaintianAB50Data::SendBatch(std::int64_t identity, int subType, const std::vector<MarketCodeItem>& items,
-                                 int successLevel, int failureLevel)
-{
-    const char* line = subType == MDAPI_SUB_REMOVE ? "取消订阅现货委托队列:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]"
-                                                   : "订阅现货委托队列:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]";
-    ApiBatch::Lines lines{TAG, successLevel, failureLevel, [=](const MarketCodeItem& item) {
-                              MARKET_LOG(successLevel, TAG, line, subType, MDAPI_SUBDATA_ORDER_QUEUE, 0, -1,
-                                         recordtext::Of(item.code2).c_str());
-                          }};
-    return ApiBatch::Subscribe(m_serviceHandle, m_marketClass, identity, subType, MDAPI_SUBDATA_ORDER_QUEUE, 0, items,
-                               lines);
-}
-
-void CMaintianAB50Data::PutRetry(const std::vector<MarketCodeItem>& items)
-{
-    m_retrySet.Put(items);
-    m_retry.store(1);
-}
 
 int CMaintianAB50Data::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*, char*,
                                char*)
@@ -70,49 +65,19 @@ int CMaintianAB50Data::ReqData(int loggedIn, int apiKind, MarketRequestHead* hea
     if (apiKind != m_apiKind || !head || !codes)
         return -1;
     const HWND hwnd = head->replyWindow;
-    const int codeCount = head->codeCount;
-    m_windows.Add(hwnd);
-
-    bool answerNow = false;
-    std::vector<MarketCodeItem> newItems;
-    for (int i = 0; i < codeCount; ++i) {
-        STTZ_SecurityCode code;
-        std::memcpy(&code, codes + static_cast<std::size_t>(i) * sizeof(code), sizeof(code));
-        const int market = ConvertReqMarket(code.market);
-        if (!IsStockMarket(market))
-            continue;
-        const std::string text = recordtext::Of(code.code);
-        const std::string key = CodeKey(text.c_str(), market);
-        MarketCodeItem item;
-        if (!MarketSingleton::GetInstance()->FindStockCode(key, &item))
-            item = recordtext::BareItem(market, text);
-
-        std::lock_guard<std::recursive_mutex> guard(m_codes.Lock());
-        if (m_codes.Empty())
-            m_reUpdate.store(0);
-        if (m_codes.Register(key, item, hwnd)) {
-            MARKET_LOG(MLOG_DEBUG, TAG, "请求现货委托队列数据:代码[%s],市场[%d]已请求,无需重新请求!", text.c_str(), market);
-            answerNow = true;
-        } else {
-            MARKET_LOG(MLOG_DEBUG, TAG, "请求现货委托队列数据:代码[%s],市场[%d]未请求,需重新请求!", text.c_str(), market);
-            newItems.push_back(item);
-        }
+    const std::vector<SubscriptionEngine::Entry> asked = m_engine.ReadRequestCodes(codes, head->codeCount);
+    const SubscriptionEngine::Registered registered =
+        m_engine.Register(hwnd, asked, SubscriptionEngine::WindowMode::AddWindow);
+    for (const SubscriptionEngine::Entry& entry : asked) {
+        const bool fresh = std::any_of(registered.fresh.begin(), registered.fresh.end(),
+                                       [&entry](const SubscriptionEngine::Entry& f) { return f.first == entry.first; });
+        MARKET_LOG(MLOG_DEBUG, TAG, fresh ? "请求现货委托队列数据:代码[%s],市场[%d]未请求,需重新请求!"
+                                          : "请求现货委托队列数据:代码[%s],市场[%d]已请求,无需重新请求!",
+                   recordtext::Of(entry.second.code).c_str(), entry.second.market);
     }
-
-    // While a re-subscription after a reconnect is pending, it carries the new codes along:
-    // subscribing them here as well would open a second subscription beside it.
-    if (!newItems.empty() && m_reUpdate.load() == 0) {
-        const bool opening = m_subscribed.exchange(1) == 0;
-        const int type = opening ? MDAPI_SUB_NEW : MDAPI_SUB_ADD;
-        const int result = SendBatch(m_identity.load(), type, newItems, MLOG_TRACE, MLOG_ERROR);
-        if (result != 0 && opening)
-            m_subscribed.store(0);
-        if (result == ApiBatch::NO_MEMORY)
-            return -1;
-        if (result != 0)
-            PutRetry(newItems);
-    }
-    if (answerNow) {
+    if (m_engine.Subscribe(registered.fresh) == ApiBatch::NO_MEMORY)
+        return -1;
+    if (registered.held) {
         NotifyWnd(hwnd);
         MARKET_LOG(MLOG_TRACE, TAG, "请求现货委托队列请求无需重新请求,直接发送消息至窗口[0x%x]获取现货委托队列数据!", hwnd);
     }
@@ -121,37 +86,7 @@ int CMaintianAB50Data::ReqData(int loggedIn, int apiKind, MarketRequestHead* hea
 
 void CMaintianAB50Data::OnRspSubscribe(const MDAPI_AnsSubscription* answer)
 {
-    if (!answer)
-        return;
-    if (answer->subType == MDAPI_SUB_REMOVE && answer->identity == 0) {
-        m_identity.store(0);
-        m_subscribed.store(0);
-        m_identityKnown.store(0);
-        MARKET_LOG(MLOG_TRACE, TAG, "删除订阅号");
-        ReUpdate();
-    } else if (answer->subType != MDAPI_SUB_REMOVE && m_identityKnown.exchange(1) == 0) {
-        m_identity.store(answer->identity);
-        m_subscribed.store(1);
-    }
-    MARKET_LOG(MLOG_DEBUG, TAG,
-               "订阅现货委托队列返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
-               answer->marketType, static_cast<long long>(answer->identity), answer->subType, answer->subDataType,
-               answer->failedCount);
-    if (!answer->failedCodes && answer->failedCount == 0)
-        return;
-    std::lock_guard<std::recursive_mutex> guard(m_retrySet.Lock());
-    for (int i = 0; answer->failedCodes && i < answer->failedCount; ++i) {
-        const MDAPI_CodeEntry& entry = answer->failedCodes[i];
-        const std::string code = recordtext::Of(entry.code, sizeof(entry.code));
-        if (code.empty())
-            continue;
-        MARKET_LOG(MLOG_ERROR, TAG, "订阅现货委托队列数据订阅失败代码:代码[%s],市场[%d]", code.c_str(), answer->marketType);
-        MarketCodeItem item;
-        const std::string key = CodeKey(code.c_str(), entry.market);
-        if (m_codes.Find(key, &item))
-            m_retrySet.Put(key, item);
-    }
-    m_retry.store(1);
+    m_engine.OnAnswer(answer);
 }
 
 void CMaintianAB50Data::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
@@ -168,7 +103,7 @@ void CMaintianAB50Data::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayo
         MARKET_LOG(MLOG_DEBUG, TAG, "获取现货委托队列pHead和pData数据为空");
         return;
     }
-    const std::vector<MDAPI_OrderQueue> records = snapshotfamily::CollectRecords<MDAPI_OrderQueue>(layout, data);
+    const std::vector<MDAPI_OrderQueue> records = snapshotfamily::CollectRecords<MDAPI_OrderQueue>(layout, data, TAG);
     for (const MDAPI_OrderQueue& side : records) {
         MARKET_LOG(MLOG_DEBUG, TAG,
                    "【现货委托队列数据】市场[%d]代码[%s]日期[%d]时间[%d]价格档位[%c]买卖方向[%c]委托价格[%u]"
@@ -240,11 +175,8 @@ void CMaintianAB50Data::NotifyWnd(HWND hwnd)
         std::lock_guard<std::mutex> guard(m_cacheLock);
         keys = m_lastPush;
     }
-    const std::vector<HWND> windows = keys.empty() ? m_windows.LiveWindows() : m_codes.WindowsOf(keys);
-    for (HWND window : windows) {
-        if (IsWindow(window))
-            PostNotify(window);
-    }
+    for (HWND window : m_engine.WindowsOf(keys))
+        PostNotify(window);
 }
 
 void CMaintianAB50Data::NotifyCodeWnd() {}
@@ -308,85 +240,25 @@ void CMaintianAB50Data::FillSide(const MDAPI_OrderQueue& side, CTZDCM_struOrderQ
 
 int CMaintianAB50Data::SendSubscribe()
 {
-    if (m_retry.load() == 0)
-        return -1;
-    const std::int64_t now = ClockNow();
-    const std::int64_t passed = now - m_clockStamp;
-    if (passed < 0 || passed < RETRY_WAIT_MS)
-        return 0;
-    std::lock_guard<std::recursive_mutex> guard(m_retrySet.Lock());
-    if (m_retrySet.Empty())
-        return -1;
-    const bool opening = m_subscribed.exchange(1) == 0;
-    const int result = SendBatch(m_identity.load(), opening ? MDAPI_SUB_NEW : MDAPI_SUB_ADD, m_retrySet.Items(),
-                                 MLOG_DEBUG, MLOG_ERROR);
-    if (result != 0 && opening)
-        m_subscribed.store(0);
-    if (result == ApiBatch::NO_MEMORY)
-        return -1;
-    if (result == 0)
-        m_retrySet.Clear();
-    m_clockStamp = now;
-    return 0;
+    return m_engine.SendRetry();
 }
 
 void CMaintianAB50Data::OnTimer(int)
 {
-    if (m_reUpdate.load() == 0) {
-        SendSubscribe();
-        return;
-    }
-    if (m_codes.Empty() || MarketSingleton::GetInstance()->GetCodeCount(m_marketClass) <= 0)
-        return;
-    m_reUpdate.store(0);
-    m_identity.store(-1);
-    m_subscribed.store(0);
-    m_identityKnown.store(0);
-
-    std::lock_guard<std::recursive_mutex> guard(m_codes.Lock());
-    const std::vector<CodeRegistrations::Entry> entries = m_codes.Entries();
-    std::vector<MarketCodeItem> items;
-    for (const auto& entry : entries)
-        items.push_back(entry.second);
-    const int result = SendBatch(-1, MDAPI_SUB_NEW, items, MLOG_TRACE, MLOG_FATAL);
-    if (result == 0) {
-        m_subscribed.store(1);
-    } else if (result != ApiBatch::NO_MEMORY) {
-        std::lock_guard<std::recursive_mutex> retryGuard(m_retrySet.Lock());
-        for (const auto& entry : entries)
-            m_retrySet.Put(entry.first, entry.second);
-        m_retry.store(1);
-    }
+    m_engine.OnTimer();
 }
 
 void CMaintianAB50Data::CheckWnd()
 {
-    std::vector<CodeRegistrations::Entry> cancelled;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_codes.Lock());
-        cancelled = m_codes.DropDeadWindows();
-        for (const auto& entry : cancelled)
-            m_retrySet.Remove(entry.first);
-    }
-    m_windows.DropDeadWindows();
-    if (cancelled.empty())
-        return;
-    std::vector<MarketCodeItem> items;
-    for (const auto& entry : cancelled) {
-        items.push_back(entry.second);
-        std::lock_guard<std::mutex> guard(m_cacheLock);
-        m_cache.erase(entry.first);
-    }
-    SendBatch(m_identity.load(), MDAPI_SUB_REMOVE, items, MLOG_TRACE, MLOG_FATAL);
+    const std::vector<std::string> cancelled = m_engine.CheckWindows();
+    std::lock_guard<std::mutex> guard(m_cacheLock);
+    for (const std::string& key : cancelled)
+        m_cache.erase(key);
 }
 
 void CMaintianAB50Data::ClearCache()
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_retrySet.Lock());
-        m_retrySet.Clear();
-        m_retry.store(0);
-    }
+    m_engine.ClearRetry();
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
         m_lastPush.clear();
@@ -398,9 +270,7 @@ void CMaintianAB50Data::ClearCache()
 void CMaintianAB50Data::ReUpdate()
 {
     ClearCache();
-    m_reUpdate.store(1);
-    m_subscribed.store(0);
-    m_identityKnown.store(0);
+    m_engine.ResetSubscription();
     MARKET_LOG(MLOG_TRACE, TAG, "现货委托队列:重新更新数据!");
     NotifyWnd(0);
 }

@@ -18,44 +18,34 @@ namespace {
 const char* const TAG = "MaintianETFArbMonitor";
 constexpr int API_KIND = 1;
 constexpr int MARKET_CLASS = 0;
-constexpr std::int64_t RETRY_WAIT_MS = 10001;
 
-const char* const REQUEST_LINE = "订阅ETF套利监控数据:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]";
-const char* const TIMER_LINE = "订阅套利监控:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]";
-const char* const CANCEL_LINE = "取消订阅ETF套利监控数据:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]";
-
-bool IsStockMarket(int market)
+SubscriptionPolicy::Texts Texts()
 {
-    return market == TZ_MARKET_SZ || market == TZ_MARKET_SH;
+    SubscriptionPolicy::Texts texts{
+        TAG,
+        "订阅ETF套利监控数据:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
+        "取消订阅ETF套利监控数据:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
+        "订阅ETF套利监控数据返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
+        "订阅ETF套利监控数据订阅失败代码:代码[%s],市场[%d]",
+    };
+    texts.resendLine = "订阅套利监控:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]";
+    return texts;
 }
 
 } // namespace
 
 CMaintianETFArbMonitor::CMaintianETFArbMonitor()
+    : m_policy(Texts(), MARKET_CLASS, MDAPI_SUBDATA_ETF_MONITOR), m_engine(*this, m_policy)
 {
+    m_policy.levels.retryRefused = MLOG_FATAL;
+    m_policy.codeRecord = {sizeof(MonitorCodeRecord), offsetof(MonitorCodeRecord, code), sizeof(MonitorCodeRecord::code),
+                           offsetof(MonitorCodeRecord, market)};
     m_apiKind = API_KIND;
     m_marketClass = MARKET_CLASS;
     SetDataType(DATATYPE_ETF_ARBMONITOR);
 }
 
 CMaintianETFArbMonitor::~CMaintianETFArbMonitor() = default;
-
-int CMaintianETFArbMonitor::SendBatch(std::int64_t identity, int subType, const std::vector<MarketCodeItem>& items,
-                                      int successLevel, int failureLevel, const char* itemLine)
-{
-    ApiBatch::Lines lines{TAG, successLevel, failureLevel, [=](const MarketCodeItem& item) {
-                              MARKET_LOG(successLevel, TAG, itemLine, subType, MDAPI_SUBDATA_ETF_MONITOR, 0, -1,
-                                         recordtext::Of(item.code2).c_str());
-                          }};
-    return ApiBatch::Subscribe(m_serviceHandle, m_marketClass, identity, subType, MDAPI_SUBDATA_ETF_MONITOR, 0, items,
-                               lines);
-}
-
-void CMaintianETFArbMonitor::PutRetry(const std::vector<MarketCodeItem>& items)
-{
-    m_retrySet.Put(items);
-    m_retry.store(1);
-}
 
 int CMaintianETFArbMonitor::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*,
                                     char*, char*)
@@ -67,82 +57,18 @@ int CMaintianETFArbMonitor::ReqData(int loggedIn, int apiKind, MarketRequestHead
     if (apiKind != m_apiKind || !head || !codes)
         return -1;
     const HWND hwnd = head->replyWindow;
-    const int codeCount = head->codeCount;
-    m_windows.Add(hwnd);
-
-    std::vector<MarketCodeItem> newItems;
-    for (int i = 0; i < codeCount; ++i) {
-        MonitorCodeRecord code;
-        std::memcpy(&code, codes + static_cast<std::size_t>(i) * sizeof(code), sizeof(code));
-        const int market = ConvertReqMarket(code.market);
-        if (!IsStockMarket(market))
-            continue;
-        const std::string text = recordtext::Of(code.code);
-        const std::string key = CodeKey(text.c_str(), market);
-        MarketCodeItem item;
-        if (!MarketSingleton::GetInstance()->FindStockCode(key, &item))
-            item = recordtext::BareItem(market, text);
-
-        std::lock_guard<std::recursive_mutex> guard(m_codes.Lock());
-        if (m_codes.Empty())
-            m_reUpdate.store(0);
-        if (!m_codes.Register(key, item, hwnd))
-            newItems.push_back(item);
-    }
-
-    if (newItems.empty()) {
+    const SubscriptionEngine::Registered registered = m_engine.Register(
+        hwnd, m_engine.ReadRequestCodes(codes, head->codeCount), SubscriptionEngine::WindowMode::AddWindow);
+    if (registered.fresh.empty()) {
         NotifyCodeWnd({}, hwnd);
         return 0;
     }
-    // A re-subscription after a reconnect is pending: it carries the new ETFs along.
-    if (m_reUpdate.load() != 0)
-        return 0;
-    const bool opening = m_subscribed.exchange(1) == 0;
-    const int type = opening ? MDAPI_SUB_NEW : MDAPI_SUB_ADD;
-    const int result = SendBatch(m_identity.load(), type, newItems, MLOG_TRACE, MLOG_FATAL, REQUEST_LINE);
-    if (result != 0 && opening)
-        m_subscribed.store(0);
-    if (result == ApiBatch::NO_MEMORY)
-        return -1;
-    if (result != 0)
-        PutRetry(newItems);
-    return 0;
+    return m_engine.Subscribe(registered.fresh) == ApiBatch::NO_MEMORY ? -1 : 0;
 }
 
 void CMaintianETFArbMonitor::OnRspSubscribe(const MDAPI_AnsSubscription* answer)
 {
-    if (!answer)
-        return;
-    if (answer->subType == MDAPI_SUB_REMOVE && answer->identity == 0) {
-        m_identity.store(0);
-        m_subscribed.store(0);
-        m_identityKnown.store(0);
-        MARKET_LOG(MLOG_TRACE, TAG, "删除订阅号");
-        ReUpdate();
-    } else if (answer->subType != MDAPI_SUB_REMOVE && m_identityKnown.exchange(1) == 0) {
-        m_identity.store(answer->identity);
-        m_subscribed.store(1);
-    }
-    MARKET_LOG(MLOG_DEBUG, TAG,
-               "订阅ETF套利监控数据返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
-               answer->marketType, static_cast<long long>(answer->identity), answer->subType, answer->subDataType,
-               answer->failedCount);
-    if (!answer->failedCodes && answer->failedCount == 0)
-        return;
-    std::lock_guard<std::recursive_mutex> guard(m_retrySet.Lock());
-    for (int i = 0; answer->failedCodes && i < answer->failedCount; ++i) {
-        const MDAPI_CodeEntry& entry = answer->failedCodes[i];
-        const std::string code = recordtext::Of(entry.code, sizeof(entry.code));
-        if (code.empty())
-            continue;
-        MARKET_LOG(MLOG_ERROR, TAG, "订阅ETF套利监控数据数据订阅失败代码:代码[%s],市场[%d]", code.c_str(),
-                   answer->marketType);
-        MarketCodeItem item;
-        const std::string key = CodeKey(code.c_str(), entry.market);
-        if (m_codes.Find(key, &item))
-            m_retrySet.Put(key, item);
-    }
-    m_retry.store(1);
+    m_engine.OnAnswer(answer);
 }
 
 void CMaintianETFArbMonitor::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
@@ -159,7 +85,7 @@ void CMaintianETFArbMonitor::OnRspData(const MDAPI_AnsHead* head, const MDAPI_An
         MARKET_LOG(MLOG_DEBUG, TAG, "获取ETF套利监控数据pHead和pData数据为空");
         return;
     }
-    const std::vector<MDAPI_ETFArbMonitor> records = snapshotfamily::CollectRecords<MDAPI_ETFArbMonitor>(layout, data);
+    const std::vector<MDAPI_ETFArbMonitor> records = snapshotfamily::CollectRecords<MDAPI_ETFArbMonitor>(layout, data, TAG);
     if (records.empty())
         return;
 
@@ -187,15 +113,8 @@ void CMaintianETFArbMonitor::OnRspData(const MDAPI_AnsHead* head, const MDAPI_An
 
 void CMaintianETFArbMonitor::NotifyCodeWnd(const std::vector<std::string>& keys, HWND hwnd)
 {
-    if (hwnd != 0) {
-        PostNotify(hwnd);
-        return;
-    }
-    const std::vector<HWND> windows = keys.empty() ? m_windows.LiveWindows() : m_codes.WindowsOf(keys);
-    for (HWND window : windows) {
-        if (IsWindow(window))
-            PostNotify(window);
-    }
+    for (HWND window : m_engine.NotifyTargets(keys, hwnd))
+        PostNotify(window);
 }
 
 int CMaintianETFArbMonitor::GetData(int, char*& out, int& count, int, char* codes, int codeCount, TZ_ENUM_TICKDATA)
@@ -228,7 +147,7 @@ int CMaintianETFArbMonitor::GetData(int, char*& out, int& count, int, char* code
         std::memset(&record, 0, sizeof(record));
         ConvertRecord(&it->second, &record);
         MarketCodeItem item;
-        if (m_codes.Find(key, &item)) {
+        if (m_engine.Find(key, &item)) {
             record.market = ConvertApiMarket(item.market);
             recordtext::Put(record.name, recordtext::Of(item.name));
         }
@@ -264,84 +183,25 @@ void CMaintianETFArbMonitor::ConvertRecord(const MDAPI_ETFArbMonitor* r, CTZDCM_
 
 int CMaintianETFArbMonitor::SendSubscribe()
 {
-    if (m_retry.load() == 0)
-        return -1;
-    const std::int64_t now = ClockNow();
-    const std::int64_t passed = now - m_clockStamp;
-    if (passed < 0 || passed < RETRY_WAIT_MS)
-        return 0;
-    std::lock_guard<std::recursive_mutex> guard(m_retrySet.Lock());
-    if (m_retrySet.Empty())
-        return -1;
-    const int type = m_subscribed.load() ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    const int result = SendBatch(m_identity.load(), type, m_retrySet.Items(), MLOG_DEBUG, MLOG_FATAL, REQUEST_LINE);
-    if (result == ApiBatch::NO_MEMORY)
-        return -1;
-    if (result == 0) {
-        m_retrySet.Clear();
-        m_subscribed.store(1);
-    }
-    m_clockStamp = now;
-    return 0;
+    return m_engine.SendRetry();
 }
 
 void CMaintianETFArbMonitor::OnTimer(int)
 {
-    if (m_reUpdate.load() == 0) {
-        SendSubscribe();
-        return;
-    }
-    if (m_codes.Empty() || MarketSingleton::GetInstance()->GetCodeCount(m_marketClass) <= 0)
-        return;
-    m_reUpdate.store(0);
-    m_identity.store(-1);
-    m_subscribed.store(0);
-    m_identityKnown.store(0);
-
-    std::lock_guard<std::recursive_mutex> guard(m_codes.Lock());
-    const std::vector<CodeRegistrations::Entry> entries = m_codes.Entries();
-    std::vector<MarketCodeItem> items;
-    for (const auto& entry : entries)
-        items.push_back(entry.second);
-    const int result = SendBatch(-1, MDAPI_SUB_NEW, items, MLOG_TRACE, MLOG_FATAL, TIMER_LINE);
-    if (result == 0) {
-        m_subscribed.store(1);
-    } else if (result != ApiBatch::NO_MEMORY) {
-        std::lock_guard<std::recursive_mutex> retryGuard(m_retrySet.Lock());
-        for (const auto& entry : entries)
-            m_retrySet.Put(entry.first, entry.second);
-        m_retry.store(1);
-    }
+    m_engine.OnTimer();
 }
 
 void CMaintianETFArbMonitor::CheckWnd()
 {
-    std::vector<CodeRegistrations::Entry> cancelled;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_codes.Lock());
-        cancelled = m_codes.DropDeadWindows();
-        for (const auto& entry : cancelled)
-            m_retrySet.Remove(entry.first);
-    }
-    m_windows.DropDeadWindows();
-    if (cancelled.empty())
-        return;
-    std::vector<MarketCodeItem> items;
-    for (const auto& entry : cancelled) {
-        items.push_back(entry.second);
-        std::lock_guard<std::mutex> guard(m_cacheLock);
-        m_cache.erase(entry.first);
-    }
-    SendBatch(m_identity.load(), MDAPI_SUB_REMOVE, items, MLOG_TRACE, MLOG_FATAL, CANCEL_LINE);
+    const std::vector<std::string> cancelled = m_engine.CheckWindows();
+    std::lock_guard<std::mutex> guard(m_cacheLock);
+    for (const std::string& key : cancelled)
+        m_cache.erase(key);
 }
 
 void CMaintianETFArbMonitor::ClearCache()
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_retrySet.Lock());
-        m_retrySet.Clear();
-        m_retry.store(0);
-    }
+    m_engine.ClearRetry();
     std::lock_guard<std::mutex> guard(m_cacheLock);
     m_cache.clear();
 }
@@ -349,6 +209,6 @@ void CMaintianETFArbMonitor::ClearCache()
 void CMaintianETFArbMonitor::ReUpdate()
 {
     ClearCache();
-    m_reUpdate.store(1);
+    m_engine.ResetSubscription();
     NotifyCodeWnd({}, 0);
 }

@@ -3,9 +3,7 @@
 #include "include/ETFMonitorRecords.h"
 #include "platform/quotewire/MDApiStreamRecords.h"
 #include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/CodeRegistrations.h"
-#include "quotefeed/maintain/RetryCodeSet.h"
-#include "quotefeed/maintain/WindowRegistrations.h"
+#include "quotefeed/maintain/engine/SubscriptionEngine.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,19 +39,11 @@ public:
     // Sends the retry set again, at most every 10 s.
     virtual int SendSubscribe();
 
-    std::int64_t Identity() const { return m_identity.load(); }
+    std::int64_t Identity() const { return m_engine.Identity(); }
 
 private:
-    void PutRetry(const std::vector<MarketCodeItem>& items);
-    int SendBatch(std::int64_t identity, int subType, const std::vector<MarketCodeItem>& items, int successLevel,
-                  int failureLevel, const char* itemLine);
-
-    CodeRegistrations m_codes;          // code key -> item and watching windows
-    WindowRegistrations m_windows;      // the set of windows that asked
+    SubscriptionPolicy m_policy;
+    SubscriptionEngine m_engine;        // the ETFs, the set of windows that asked, the subscription
     std::map<std::string, MDAPI_ETFArbMonitor> m_cache;   // code key -> last record
     mutable std::mutex m_cacheLock;
-    RetryCodeSet m_retrySet;
-    std::atomic<std::int64_t> m_identity{0};
-    std::atomic<int> m_subscribed{0};
-    std::atomic<int> m_identityKnown{0};
 };

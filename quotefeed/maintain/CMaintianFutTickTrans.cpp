@@ -16,7 +16,8 @@ const TickSeriesMaintian::Profile& FutureProfile()
         TZ_MARKET_CFFEX,
         TZ_MARKET_DCE,
         0, 0,
-        90000000, 160000000,
+        // After a reconnect the contract's whole trading day, its night session included.
+        0, 0,
         0, 0,
         "请求期货分笔数据，行情服务器未登陆！",
         "请求期货分笔数据:市场数据类型[%d]日期[%d]起始时间[%d]终止时间[%d]市场[%d]代码[%s]",

@@ -45,7 +45,6 @@ MinuteSeriesMaintian::Profile MakeFutureProfile()
     profile.newDayRestarts = false;
     profile.failedCallFails = false;
     profile.emptySeriesFails = true;
-    profile.dropDeadWindows = true;
     return profile;
 }
 

@@ -3,9 +3,7 @@
 #include "include/FutureRecords.h"
 #include "platform/quotewire/MDApiStreamRecords.h"
 #include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/CodeRegistrations.h"
-#include "quotefeed/maintain/RetryCodeSet.h"
-#include "quotefeed/maintain/WindowRegistrations.h"
+#include "quotefeed/maintain/engine/SubscriptionEngine.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,19 +41,11 @@ public:
     virtual int SendSubscribe();
 
     // The identity of the subscription, as the last answer gave it (tests).
-    std::int64_t Identity() const { return m_identity.load(); }
+    std::int64_t Identity() const { return m_engine.Identity(); }
 
 private:
-    void PutRetry(const std::vector<MarketCodeItem>& items);
-    int SendBatch(std::int64_t identity, int subType, const std::vector<MarketCodeItem>& items, int successLevel,
-                  int failureLevel, const char* itemLine);
-
-    CodeRegistrations m_codes;          // code key -> item and watching windows
-    WindowRegistrations m_windows;      // window -> code keys of its last request
+    SubscriptionPolicy m_policy;
+    SubscriptionEngine m_engine;
     std::map<std::string, MDAPI_FutureSnapshot> m_cache;   // code key -> last snapshot
     mutable std::mutex m_cacheLock;
-    RetryCodeSet m_retrySet;               // contracts whose subscription failed
-    std::atomic<std::int64_t> m_identity{0};
-    std::atomic<int> m_subscribed{0};     // a subscription exists or is being opened: add to it
-    std::atomic<int> m_identityKnown{0};  // the identity came with a subscription answer
 };

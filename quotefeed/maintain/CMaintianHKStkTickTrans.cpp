@@ -66,7 +66,8 @@ void CMaintianHKStkTickTrans::SaveAnswer(const MDAPI_HKStockTick* tick)
         return;
     Tick stored;
     std::memcpy(stored.data(), tick, sizeof(*tick));
-    // A repeated answer, or a push that starts at the last tick's time, adds nothing twice.
+    // A repeated answer, or a push that starts at the last tick's time, adds nothing twice;
+    // another trade at the same time is kept.
     AppendIfLater(stored);
 }
 

@@ -32,10 +32,6 @@ SnapshotCacheRules Rules()
     rules.subDataType = 0;
     rules.apiRecordSize = sizeof(ApiHKStockSnapshotRecord);
     rules.outRecordSize = sizeof(CTZDCM_struHKStockMarketData);
-    rules.markBeforeSend = false;
-    rules.resubscribeAsNew = false;
-    rules.reUpdateClearsSubscribed = true;
-    rules.retryHeldThroughCall = false;
     rules.retrySentLevel = MLOG_INFO;
     rules.retryFailedLevel = MLOG_ERROR;
     return rules;
@@ -57,16 +53,6 @@ CMaintianHKStockSnapShot::CMaintianHKStockSnapShot() : SubscribedSnapshotCache(T
 }
 
 CMaintianHKStockSnapShot::~CMaintianHKStockSnapShot() = default;
-
-bool CMaintianHKStockSnapShot::AcceptsMarket(int market) const
-{
-    return market == HK_MARKET;
-}
-
-bool CMaintianHKStockSnapShot::FindTableCode(const std::string& key, MarketCodeItem* item) const
-{
-    return MarketSingleton::GetInstance()->FindHKStockCode(key, item);
-}
 
 std::string CMaintianHKStockSnapShot::RecordKey(const char* record) const
 {

@@ -17,8 +17,6 @@ public:
     virtual void ConvertRecord(const ApiHKStockSnapshotRecord& from, CTZDCM_struHKStockMarketData& to);
 
 protected:
-    bool AcceptsMarket(int market) const override;
-    bool FindTableCode(const std::string& key, MarketCodeItem* item) const override;
     std::string RecordKey(const char* record) const override;
     void LogRecord(const char* record) const override;
     // The code, market, kind and decimals come from the code's registration.

@@ -31,11 +31,6 @@ SnapshotCacheRules Rules()
     rules.subDataType = 8;
     rules.apiRecordSize = sizeof(ApiOptionIndicatorRecord);
     rules.outRecordSize = sizeof(OptionIndicatorRecord);
-    rules.markBeforeSend = true;
-    // Always a new subscription after a reconnect: the flag is cleared there, not by the re-update.
-    rules.resubscribeAsNew = true;
-    rules.reUpdateClearsSubscribed = false;
-    rules.retryHeldThroughCall = true;
     rules.retrySentLevel = MLOG_INFO;
     rules.retryFailedLevel = MLOG_FATAL;
     return rules;
@@ -57,16 +52,6 @@ CMaintianOptionIndicator::CMaintianOptionIndicator() : SubscribedSnapshotCache(T
 }
 
 CMaintianOptionIndicator::~CMaintianOptionIndicator() = default;
-
-bool CMaintianOptionIndicator::AcceptsMarket(int market) const
-{
-    return market == 6 || market == 7;
-}
-
-bool CMaintianOptionIndicator::FindTableCode(const std::string& key, MarketCodeItem* item) const
-{
-    return MarketSingleton::GetInstance()->FindOptionCode(key, item);
-}
 
 std::string CMaintianOptionIndicator::RecordKey(const char* record) const
 {

@@ -17,8 +17,6 @@ public:
     virtual void ConvertRecord(const ApiOptionIndicatorRecord& from, OptionIndicatorRecord& to);
 
 protected:
-    bool AcceptsMarket(int market) const override;
-    bool FindTableCode(const std::string& key, MarketCodeItem* item) const override;
     std::string RecordKey(const char* record) const override;
     void LogRecord(const char* record) const override;
     void CopyOut(const std::string& key, const char* record, char* out) override;

@@ -31,10 +31,6 @@ SnapshotCacheRules Rules()
     rules.subDataType = 0;
     rules.apiRecordSize = sizeof(ApiOptionSnapshotRecord);
     rules.outRecordSize = sizeof(OptionSnapshotRecord);
-    rules.markBeforeSend = true;
-    rules.resubscribeAsNew = false;
-    rules.reUpdateClearsSubscribed = true;
-    rules.retryHeldThroughCall = true;
     rules.retrySentLevel = MLOG_DEBUG;
     rules.retryFailedLevel = MLOG_ERROR;
     return rules;
@@ -56,16 +52,6 @@ CMaintianOptionSnapShot::CMaintianOptionSnapShot() : SubscribedSnapshotCache(TEX
 }
 
 CMaintianOptionSnapShot::~CMaintianOptionSnapShot() = default;
-
-bool CMaintianOptionSnapShot::AcceptsMarket(int market) const
-{
-    return market == 6 || market == 7;
-}
-
-bool CMaintianOptionSnapShot::FindTableCode(const std::string& key, MarketCodeItem* item) const
-{
-    return MarketSingleton::GetInstance()->FindOptionCode(key, item);
-}
 
 std::string CMaintianOptionSnapShot::RecordKey(const char* record) const
 {

@@ -17,8 +17,6 @@ public:
     virtual void ConvertRecord(const ApiOptionSnapshotRecord& from, OptionSnapshotRecord& to);
 
 protected:
-    bool AcceptsMarket(int market) const override;
-    bool FindTableCode(const std::string& key, MarketCodeItem* item) const override;
     std::string RecordKey(const char* record) const override;
     void LogRecord(const char* record) const override;
     // The contract's display code, name, market and decimals come from its registration.

@@ -27,6 +27,13 @@ void CMaintianServerLogin::OnTimer(int)
     if (passed < 0 || passed <= LOGIN_RETRY_MS)
         return;
     const MarketLoginAccount account = LoginAccount();
+    if (const char* missing = MarketAccountSetting::MissingKey(account)) {
+        // Once per attempt interval, not at every fast tick.
+        MARKET_LOG(MLOG_ERROR, m_texts.tag, "[%s]行情账户设置[%s]缺少[Account]%s,不登录行情服务器", m_texts.word,
+                   MarketAccountSetting::FileName().c_str(), missing);
+        m_clockStamp = now;
+        return;
+    }
     if (MDApi_LoginServiceBC(m_serviceHandle, &account))
         MARKET_LOG(m_texts.callSucceededLevel, m_texts.tag, "[%s]调用API接口函数 MDApi_LoginService() 成功",
                    m_texts.word);

@@ -32,3 +32,26 @@ bool MaintianAnswerGroups::RecordsFit(const char* tag, const char* what, int mar
                static_cast<unsigned>(fixedSize));
     return false;
 }
+
+void MaintianAnswerGroups::ForEachBlock(const MDAPI_AnsLayout* layout, const char* data, const char* tag,
+                                        const std::function<void(const MDAPI_DataBlock& block)>& fn)
+{
+    if (!layout || !data || layout->groupCount == 0)
+        return;
+    if (!StrideFits(layout->groupStride, sizeof(MDAPI_DataBlock), tag))
+        return;
+    for (std::uint32_t g = 0; g < layout->groupCount; ++g) {
+        MDAPI_DataBlock block;
+        std::memcpy(&block, data + static_cast<std::size_t>(g) * layout->groupStride, sizeof(block));
+        if (block.records && block.recordCount > 0) {
+            const std::int64_t bytes = static_cast<std::int64_t>(block.recordCount) * block.recordStride;
+            if (block.recordStride == 0 || bytes > MAX_GROUP_BYTES) {
+                MARKET_LOG(MLOG_ERROR, tag, "应答分组记录不符：count=%u, stride=%u，跳过其记录", block.recordCount,
+                           block.recordStride);
+                block.records = nullptr;
+                block.recordCount = 0;
+            }
+        }
+        fn(block);
+    }
+}

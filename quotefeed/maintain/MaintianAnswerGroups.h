@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/quotewire/MDApiDataBlock.h"
 #include "platform/quotewire/MDApiRecords.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // Reads the groups of a list answer and checks what they declare before anything is copied:
@@ -39,6 +41,13 @@ public:
     // names the group.
     static bool RecordsFit(const char* tag, const char* what, int market, std::int64_t count,
                            std::int64_t recordSize, const void* records, std::size_t fixedSize);
+
+    // Calls fn once for each data block of a data answer or push (a head's block count above 1
+    // would only repeat them). None, logged, when the group distance is smaller than a block;
+    // a block whose records cannot be walked (no stride, or more bytes than a group may
+    // declare) is handed on without its records, logged.
+    static void ForEachBlock(const MDAPI_AnsLayout* layout, const char* data, const char* tag,
+                             const std::function<void(const MDAPI_DataBlock& block)>& fn);
 
 private:
     static bool StrideFits(std::uint32_t stride, std::size_t groupSize, const char* tag);

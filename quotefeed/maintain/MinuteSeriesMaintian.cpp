@@ -4,6 +4,8 @@
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
+#include "quotefeed/maintain/ApiBatch.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
 #include "quotefeed/maintain/RecordText.h"
 #include "quotefeed/maintain/SeriesFamily.h"
 
@@ -25,11 +27,50 @@ HWND WindowOfTag(std::int64_t tag)
 
 } // namespace
 
-MinuteSeriesMaintian::MinuteSeriesMaintian(const Profile& profile) : m_profile(profile)
+MinuteSeriesMaintian::MinuteSeriesMaintian(const Profile& profile)
+    : m_profile(profile), m_policy(*this), m_engine(*this, m_policy)
 {
     m_apiKind = profile.apiKind;
     m_marketClass = profile.marketClass;
     SetDataType(profile.dataType);
+}
+
+MinuteSeriesMaintian::Policy::Policy(MinuteSeriesMaintian& cache)
+    : SubscriptionPolicy(Texts{cache.m_profile.tag, nullptr, nullptr, nullptr, nullptr}, cache.m_profile.marketClass, 0),
+      m_cache(cache)
+{
+    const Profile& profile = cache.m_profile;
+    const int width = profile.codeWidth > 0 ? profile.codeWidth : profile.marketOffset;
+    codeRecord = {static_cast<std::size_t>(profile.codeStride), 0, static_cast<std::size_t>(width),
+                  static_cast<std::size_t>(profile.marketOffset)};
+}
+
+bool MinuteSeriesMaintian::Policy::AcceptsMarket(int market) const
+{
+    return m_cache.MarketHandled(market);
+}
+
+bool MinuteSeriesMaintian::Policy::FindTableCode(const std::string& key, MarketCodeItem* item) const
+{
+    return m_cache.FindCode(key, item);
+}
+
+int MinuteSeriesMaintian::Policy::SendAll(const std::vector<MarketCodeItem>&)
+{
+    // Only the windows alive now: a dead window's codes are asked for nobody.
+    for (const auto& entry : Engine().WindowCodes()) {
+        std::vector<MarketCodeItem> items;
+        for (const std::string& key : entry.second) {
+            MarketCodeItem item;
+            if (m_cache.FindCode(key, &item))
+                items.push_back(item);
+        }
+        // Also without a code: the answer tells the window that its series are back.
+        if (m_cache.Request(entry.first, 0, items, true) == ApiBatch::NO_MEMORY)
+            break;
+    }
+    // A failed request is not repeated: the window asks again when it needs the series.
+    return 0;
 }
 
 MinuteSeriesMaintian::~MinuteSeriesMaintian() = default;
@@ -78,29 +119,25 @@ int MinuteSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* 
         MARKET_LOG(MLOG_ERROR, m_profile.tag, "%s", m_profile.noWindow);
         return -1;
     }
-    m_windows.Reset(hwnd);
-
-    bool anyFound = false;
+    std::vector<SubscriptionEngine::Entry> known;
+    for (const SubscriptionEngine::Entry& entry : m_engine.ReadRequestCodes(codes, head->codeCount)) {
+        MarketCodeItem item;
+        if (FindCode(entry.first, &item))
+            known.emplace_back(entry.first, item);
+    }
+    m_engine.Register(hwnd, known, SubscriptionEngine::WindowMode::ReplaceCodes);
+    const bool anyFound = !known.empty();
     std::vector<MarketCodeItem> newItems;
     std::vector<std::pair<MarketCodeItem, int>> refreshes;   // a held code and its first minute
-    for (int i = 0; i < head->codeCount; ++i) {
-        std::string code;
-        int market = -1;
-        ReadCode(codes, i, code, market);
-        if (!MarketHandled(market))
-            continue;
-        const std::string key = CodeKey(code.c_str(), market);
-        MarketCodeItem item;
-        if (!FindCode(key, &item))
-            continue;
-        anyFound = true;
-        m_windows.AppendKey(hwnd, key);
+    {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end())
-            newItems.push_back(item);
-        else
-            refreshes.emplace_back(item, it->second.empty() ? 0 : seriesfamily::TimeOf(it->second.front()));
+        for (const SubscriptionEngine::Entry& entry : known) {
+            auto it = m_cache.find(entry.first);
+            if (it == m_cache.end())
+                newItems.push_back(entry.second);
+            else
+                refreshes.emplace_back(entry.second, it->second.empty() ? 0 : seriesfamily::TimeOf(it->second.front()));
+        }
     }
     if (!anyFound)
         return -1;
@@ -125,21 +162,7 @@ int MinuteSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* 
 
 void MinuteSeriesMaintian::OnTimer(int)
 {
-    if (m_reUpdate.load() == 0 || m_windows.Empty() || m_marketClass > 3
-        || MarketSingleton::GetInstance()->GetCodeCount(m_marketClass) <= 0)
-        return;
-    m_reUpdate.store(0);
-    for (const auto& entry : m_windows.Entries()) {
-        std::vector<MarketCodeItem> items;
-        for (const std::string& key : entry.second) {
-            MarketCodeItem item;
-            if (FindCode(key, &item))
-                items.push_back(item);
-        }
-        // Also without a code: the answer tells the window that its series are back.
-        if (Request(entry.first, 0, items, true) == ApiBatch::NO_MEMORY)
-            return;
-    }
+    m_engine.OnTimer();
 }
 
 void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
@@ -158,9 +181,7 @@ void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsL
     }
     // One walk over the blocks: repeating it for the head's count would only store the points again.
     std::int64_t lastTag = 0;
-    for (std::uint32_t b = 0; b < layout->groupCount; ++b) {
-        MDAPI_DataBlock block;
-        std::memcpy(&block, data + static_cast<std::size_t>(b) * layout->groupStride, sizeof(block));
+    MaintianAnswerGroups::ForEachBlock(layout, data, m_profile.tag, [&](const MDAPI_DataBlock& block) {
         lastTag = block.requestId;
         for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
             const Point point = seriesfamily::CopyRecord<Point>(
@@ -169,12 +190,13 @@ void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsL
             LogPoint(point);
             StoreAnswer(point);
         }
-    }
+    });
+    // An answer for a window that is gone is for no one; only an untagged one is for all.
     const HWND window = WindowOfTag(lastTag);
-    if (window != 0 && IsWindow(window))
-        NotifyWnd(window);
-    else
+    if (window == 0)
         NotifyWnd(0);
+    else if (IsWindow(window))
+        NotifyWnd(window);
 }
 
 void MinuteSeriesMaintian::SavePoint(const Point& point)
@@ -211,15 +233,14 @@ void MinuteSeriesMaintian::NotifyWnd(HWND hwnd)
         PostNotify(hwnd);
         return;
     }
-    for (HWND window : m_windows.LiveWindows())
+    for (HWND window : m_engine.LiveWindows())
         PostNotify(window);
 }
 
 void MinuteSeriesMaintian::CheckWnd()
 {
     // A dead window's codes would otherwise be asked for again after every reconnect.
-    if (m_profile.dropDeadWindows)
-        m_windows.DropDeadWindows();
+    m_engine.CheckWindows();
 }
 
 void MinuteSeriesMaintian::ClearCache()
@@ -235,7 +256,7 @@ void MinuteSeriesMaintian::ClearCache()
 void MinuteSeriesMaintian::ReUpdate()
 {
     ClearCache();
-    m_reUpdate.store(1);
+    m_engine.ResetSubscription();
     if (m_profile.reUpdateLine)
         MARKET_LOG(MLOG_TRACE, m_profile.tag, "%s", m_profile.reUpdateLine);
     NotifyWnd(0);

@@ -2,7 +2,7 @@
 
 #include "quotefeed/CTZ_MarketMaintian.h"
 #include "quotefeed/maintain/ApiBatch.h"
-#include "quotefeed/maintain/WindowRegistrations.h"
+#include "quotefeed/maintain/engine/SubscriptionEngine.h"
 
 #include <array>
 #include <cstddef>
@@ -58,7 +58,6 @@ public:
         bool newDayRestarts = true;     // the day rule of SavePoint; false: points of any day are kept
         bool failedCallFails = true;    // false: only a request that could not be sent fails ReqData
         bool emptySeriesFails = false;  // GetData answers an empty series as an unknown code
-        bool dropDeadWindows = false;   // CheckWnd forgets the windows that are gone
     };
 
     explicit MinuteSeriesMaintian(const Profile& profile);
@@ -94,12 +93,28 @@ protected:
 private:
     using Series = std::vector<Point>;
 
+    // The engine's rules of a request-only cache: the markets of the profile, the cache's code
+    // table, and after a reconnect one request per live window for the codes it watches.
+    class Policy : public SubscriptionPolicy
+    {
+    public:
+        explicit Policy(MinuteSeriesMaintian& cache);
+        bool AcceptsMarket(int market) const override;
+        bool FindTableCode(const std::string& key, MarketCodeItem* item) const override;
+        bool ResendsBySubscription() const override { return false; }
+        int SendAll(const std::vector<MarketCodeItem>& items) override;
+
+    private:
+        MinuteSeriesMaintian& m_cache;
+    };
+
     int Request(HWND hwnd, int start, const std::vector<MarketCodeItem>& items, bool fromTimer);
     bool MarketHandled(int market) const;
     void ReadCode(const char* codes, int index, std::string& code, int& market) const;
 
     Profile m_profile;
-    WindowRegistrations m_windows;          // window -> known codes of its last request
+    Policy m_policy;
+    SubscriptionEngine m_engine;            // window -> known codes of its last request
     std::map<std::string, Series> m_cache;  // code key -> points in order of first arrival
     mutable std::mutex m_cacheLock;
 };

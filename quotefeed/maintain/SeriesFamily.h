@@ -1,6 +1,7 @@
 #pragma once
 
 #include "include/MarketRecords.h"
+#include "quotefeed/MarketLog.h"
 #include "quotefeed/maintain/RecordText.h"
 
 #include <algorithm>
@@ -21,10 +22,18 @@ namespace seriesfamily {
 constexpr int SERIES_MARKET_OFFSET = 72;
 constexpr int SERIES_CODE_FIELDS_END = SERIES_MARKET_OFFSET + 4;
 
+// The largest code record any caller sends (the snapshot requests' STTZ_SecurityCode).
+constexpr int MAX_CODE_RECORD_SIZE = 136;
+
 // Distance of the callers' code records: the record size of the head when it holds the code
-// and the market, else the cache's own. Callers write the size of the records they send.
-inline int CodeStride(const MarketRequestHead& head, int ownStride)
+// and the market, else the cache's own. Callers write the size of the records they send; a
+// size beyond the largest code record is refused (0) rather than walked past their records.
+inline int CodeStride(const MarketRequestHead& head, int ownStride, const char* tag)
 {
+    if (head.recordSize > MAX_CODE_RECORD_SIZE) {
+        MARKET_LOG(MLOG_ERROR, tag, "请求代码记录大小[%d]超出范围,请求被拒绝!", head.recordSize);
+        return 0;
+    }
     return head.recordSize >= SERIES_CODE_FIELDS_END ? head.recordSize : ownStride;
 }
 
@@ -94,6 +103,19 @@ bool InsertInTimeOrder(std::vector<Record>& series, const Record& record)
     }
     series.insert(later, record);
     return true;
+}
+
+// Whether the record repeats exactly one of the series' last records of its time (where a
+// history answer meets the pushes of a subscription from the last record's time on).
+template <class Record>
+bool RepeatsTail(const std::vector<Record>& series, const Record& record)
+{
+    const int time = TimeOf(record);
+    for (auto it = series.rbegin(); it != series.rend() && TimeOf(*it) == time; ++it) {
+        if (*it == record)
+            return true;
+    }
+    return false;
 }
 
 // Drops the oldest records beyond the limit (0: no limit).

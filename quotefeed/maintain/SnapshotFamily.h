@@ -25,43 +25,30 @@ std::string FieldText(const char* field, std::size_t size);
 // Code text and market of the index-th caller code record (stride 136).
 void ReadCode(const char* codes, int index, std::string& code, int& market);
 
-// The item of a code that the code table lacks: zeros but for the market and the first 16
-// characters of the code.
-MarketCodeItem BareItem(const std::string& code, int market);
-
-// A new[] array for count items, or null when memory runs out.
-std::unique_ptr<MarketCodeItem[]> NewItems(std::size_t count);
-
-// One MDApi_SubscribeData call with market -1 and time 0; the API's result.
-int Subscribe(int service, int marketType, std::int64_t identity, int subType, int subDataType,
-              const MarketCodeItem* items, int count);
-
 // The first 254 characters of an answer's message, as the log writes them.
 std::string MessageText(const char* msg, int msgLen);
 
-// Calls fn for each record of each block of a data answer that has records, with the record
-// and the number of its bytes to copy (its stride, at most size).
-void ForEachRecord(const MDAPI_AnsLayout* layout, const char* data, std::size_t size,
+// Calls fn once for each record of each block of a data answer that has records, with the
+// record and the number of its bytes to copy (its stride, at most size). A group distance
+// below the block or a block whose records do not fit is skipped with an error line under tag.
+void ForEachRecord(const MDAPI_AnsLayout* layout, const char* data, std::size_t size, const char* tag,
                    const std::function<void(const char* record, std::size_t bytes)>& fn);
 
-// The records of a data answer, each size bytes, walked passes times (the snapshot caches
-// walk once per unit of the head's count); a shorter stride leaves the rest 0.
+// The records of a data answer, each size bytes, walked once; a shorter stride leaves the rest 0.
 std::vector<std::vector<char>> CollectRawRecords(const MDAPI_AnsLayout* layout, const char* data, std::size_t size,
-                                                 std::uint32_t passes = 1);
+                                                 const char* tag);
 
 // The same, each record copied into a Record.
 template <class Record>
-std::vector<Record> CollectRecords(const MDAPI_AnsLayout* layout, const char* data, std::uint32_t passes = 1)
+std::vector<Record> CollectRecords(const MDAPI_AnsLayout* layout, const char* data, const char* tag)
 {
     std::vector<Record> records;
-    for (std::uint32_t pass = 0; pass < passes; ++pass) {
-        ForEachRecord(layout, data, sizeof(Record), [&records](const char* at, std::size_t bytes) {
-            Record record;
-            std::memset(&record, 0, sizeof(record));
-            std::memcpy(&record, at, bytes);
-            records.push_back(record);
-        });
-    }
+    ForEachRecord(layout, data, sizeof(Record), tag, [&records](const char* at, std::size_t bytes) {
+        Record record;
+        std::memset(&record, 0, sizeof(record));
+        std::memcpy(&record, at, bytes);
+        records.push_back(record);
+    });
     return records;
 }
 

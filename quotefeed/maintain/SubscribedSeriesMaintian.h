@@ -1,9 +1,7 @@
 #pragma once
 
 #include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/CodeRegistrations.h"
-#include "quotefeed/maintain/RetryCodeSet.h"
-#include "quotefeed/maintain/WindowRegistrations.h"
+#include "quotefeed/maintain/engine/SubscriptionEngine.h"
 
 #include <array>
 #include <atomic>
@@ -83,9 +81,9 @@ public:
     void RetrySubscribe();
 
     // What the tests look at.
-    std::int64_t Identity() const { return m_identity.load(); }
-    bool IsSubscribed() const { return m_subscribed.load() != 0; }
-    std::vector<MarketCodeItem> RetryItems() const { return m_retrySet.Items(); }
+    std::int64_t Identity() const { return m_engine.Identity(); }
+    bool IsSubscribed() const { return m_engine.Subscribed(); }
+    std::vector<std::string> RetryKeys() const { return m_engine.RetryKeys(); }
 
 protected:
     // Stores one record of the code with the cache's rule.
@@ -102,20 +100,9 @@ protected:
 private:
     using Series = std::vector<Record>;
 
-    int SubscribeNewCodes(const std::vector<MarketCodeItem>& items);
-    void ResubscribeAll();
-    int Subscribe(int subType, std::int64_t identity, int time, const std::vector<MarketCodeItem>& items,
-                  int successLevel, int failureLevel, const char* successText, const char* failureText,
-                  const char* itemLine);
-    void PutRetry(const std::vector<MarketCodeItem>& items);
-
     Profile m_profile;
-    CodeRegistrations m_codes;            // code key -> item and watching windows
-    WindowRegistrations m_windows;        // every window that asked
-    std::atomic<std::int64_t> m_identity{0};
-    std::atomic<int> m_subscribed{0};     // a subscription exists or is being opened: add to it
-    std::atomic<int> m_identityKnown{0};  // the identity came with a subscription answer
+    SubscriptionPolicy m_policy;
+    SubscriptionEngine m_engine;          // the codes, every window that asked, the subscription
     std::map<std::string, Series> m_cache;   // code key -> its latest records
     mutable std::mutex m_cacheLock;
-    RetryCodeSet m_retrySet;              // codes whose subscription is to be sent again
 };

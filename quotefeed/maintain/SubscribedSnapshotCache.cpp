@@ -4,6 +4,7 @@
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
+#include "quotefeed/maintain/ApiBatch.h"
 #include "quotefeed/maintain/SnapshotFamily.h"
 
 #include <algorithm>
@@ -14,19 +15,27 @@ using namespace snapshotfamily;
 
 namespace {
 
-constexpr std::int64_t RESUBSCRIBE_IDENTITY = -1;
+SubscriptionPolicy::Texts PolicyTexts(const SnapshotCacheTexts& texts)
+{
+    return SubscriptionPolicy::Texts{texts.tag, texts.subscribeCodes, texts.cancelCodes, texts.subscribeAnswer,
+                                     texts.failedCode};
+}
 
 } // namespace
 
 SubscribedSnapshotCache::SubscribedSnapshotCache(const SnapshotCacheTexts& texts, const SnapshotCacheRules& rules)
-    : m_texts(texts), m_rules(rules)
+    : m_texts(texts), m_rules(rules), m_policy(PolicyTexts(texts), rules.marketType, rules.subDataType),
+      m_engine(*this, m_policy)
 {
     m_marketClass = rules.marketType;
+    m_policy.levels.retrySent = rules.retrySentLevel;
+    m_policy.levels.retryRefused = rules.retryFailedLevel;
+    m_policy.levels.cancelSent = MLOG_TRACE;
 }
 
 bool SubscribedSnapshotCache::FindRegistered(const std::string& key, MarketCodeItem* item) const
 {
-    return m_registrations.Find(key, item);
+    return m_engine.Find(key, item);
 }
 
 int SubscribedSnapshotCache::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*,
@@ -39,79 +48,14 @@ int SubscribedSnapshotCache::ReqData(int loggedIn, int apiKind, MarketRequestHea
     if (apiKind != m_apiKind || !head || !codes)
         return -1;
     const HWND reply = head->replyWindow;
-    const int codeCount = head->codeCount;
     // A new request of the window replaces the keys of its last one.
-    m_windows.Reset(reply);
-    std::vector<MarketCodeItem> fresh;
-    std::vector<std::string> freshKeys;
-    bool heldRegistered = false;
-    for (int i = 0; i < codeCount; ++i) {
-        std::string code;
-        int market = -1;
-        ReadCode(codes, i, code, market);
-        market = ConvertReqMarket(market);
-        if (!AcceptsMarket(market))
-            continue;
-        const std::string key = CodeKey(code.c_str(), market);
-        MarketCodeItem found;
-        const bool inTable = FindTableCode(key, &found);
-        m_windows.AppendKey(reply, key);
-        const MarketCodeItem item = inTable ? found : BareItem(code, market);
-        if (m_registrations.Register(key, item, reply)) {
-            heldRegistered = true;
-            continue;
-        }
-        fresh.push_back(item);
-        freshKeys.push_back(key);
-    }
-    if (!fresh.empty() && SubscribeNewCodes(fresh, freshKeys) != 0)
+    const SubscriptionEngine::Registered registered = m_engine.Register(
+        reply, m_engine.ReadRequestCodes(codes, head->codeCount), SubscriptionEngine::WindowMode::ReplaceCodes);
+    if (m_engine.Subscribe(registered.fresh) == ApiBatch::NO_MEMORY)
         return -1;
-    if (heldRegistered)
+    if (registered.held)
         NotifyCodeWnd({}, reply);
     return 0;
-}
-
-int SubscribedSnapshotCache::SubscribeNewCodes(const std::vector<MarketCodeItem>& items,
-                                               const std::vector<std::string>& keys)
-{
-    auto array = NewItems(items.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "申请内存失败");
-        // Registered but unsent: the retry sends them instead of the next reconnect.
-        PutIntoRetry(items, keys);
-        return -1;
-    }
-    std::copy(items.begin(), items.end(), array.get());
-    const int count = static_cast<int>(items.size());
-    const int wasSubscribed = m_rules.markBeforeSend ? m_subscribed.exchange(1) : m_subscribed.load();
-    const int subType = wasSubscribed ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    if (Subscribe(m_serviceHandle, m_rules.marketType, m_identity.load(), subType, m_rules.subDataType, array.get(),
-                  count)
-        == 0) {
-        m_subscribed = 1;
-        MARKET_LOG(MLOG_TRACE, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_TRACE, m_texts.subscribeCodes, subType, array.get(), count);
-    } else {
-        PutIntoRetry(items, keys);
-        MARKET_LOG(MLOG_FATAL, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 失败");
-    }
-    return 0;
-}
-
-void SubscribedSnapshotCache::PutIntoRetry(const std::vector<MarketCodeItem>& items,
-                                           const std::vector<std::string>& keys)
-{
-    m_retryList.Put(keys, items);
-    m_retry = 1;
-}
-
-void SubscribedSnapshotCache::LogCodes(int level, const char* format, int subType, const MarketCodeItem* items,
-                                       int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const std::string code = FieldText(items[i].code, sizeof(items[i].code));
-        MARKET_LOG(level, m_texts.tag, format, subType, m_rules.subDataType, 0, -1, code.c_str());
-    }
 }
 
 void SubscribedSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
@@ -128,7 +72,7 @@ void SubscribedSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_A
         MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataEmpty);
         return;
     }
-    const std::vector<std::vector<char>> records = CollectRawRecords(layout, data, m_rules.apiRecordSize, head->count);
+    const std::vector<std::vector<char>> records = CollectRawRecords(layout, data, m_rules.apiRecordSize, m_texts.tag);
     std::vector<std::string> changed;
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
@@ -145,205 +89,29 @@ void SubscribedSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_A
 
 void SubscribedSnapshotCache::NotifyCodeWnd(const std::vector<std::string>& keys, HWND hwnd)
 {
-    if (hwnd != 0) {
-        PostNotify(hwnd);
-        return;
-    }
-    if (keys.empty()) {
-        for (HWND window : m_windows.LiveWindows())
-            PostNotify(window);
-        return;
-    }
-    for (HWND window : m_registrations.WindowsOf(keys)) {
-        if (IsWindow(window))
-            PostNotify(window);
-    }
+    for (HWND window : m_engine.NotifyTargets(keys, hwnd))
+        PostNotify(window);
 }
 
 void SubscribedSnapshotCache::OnRspSubscribe(const MDAPI_AnsSubscription* answer)
 {
-    if (!answer)
-        return;
-    if (answer->subType == MDAPI_SUB_REMOVE) {
-        if (answer->identity == 0) {
-            m_identity = 0;
-            m_identityHeard = 0;
-            m_subscribed = 0;
-            MARKET_LOG(MLOG_TRACE, m_texts.tag, "删除订阅号");
-            ReUpdate();
-        }
-    } else if (!m_subscribed.load() || !m_identityHeard.load()) {
-        m_identity = answer->identity;
-        m_identityHeard = 1;
-        m_subscribed = 1;
-    }
-    MARKET_LOG(MLOG_DEBUG, m_texts.tag, m_texts.subscribeAnswer, answer->marketType,
-               static_cast<long long>(answer->identity), answer->subType, answer->subDataType, answer->failedCount);
-    if (!answer->failedCodes || answer->failedCount <= 0)
-        return;
-    std::lock_guard<std::recursive_mutex> guard(m_retryList.Lock());
-    for (int i = 0; i < answer->failedCount; ++i) {
-        const ApiCodeEntry& entry = answer->failedCodes[i];
-        const std::string code = FieldText(entry.code, sizeof(entry.code));
-        if (code.empty())
-            continue;
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, m_texts.failedCode, code.c_str(), answer->marketType);
-        m_retryList.Put(CodeKey(code.c_str(), entry.market), BareItem(code, entry.market));
-    }
-    m_retry = 1;
+    m_engine.OnAnswer(answer);
 }
 
 void SubscribedSnapshotCache::OnTimer(int)
 {
-    if (!m_reUpdate.load()) {
-        SendSubscribe();
-        return;
-    }
-    if (m_registrations.Empty())
-        return;
-    if (MarketSingleton::GetInstance()->GetCodeCount(m_rules.marketType) <= 0)
-        return;
-    ReSubscribeAll();
-}
-
-void SubscribedSnapshotCache::ReSubscribeAll()
-{
-    m_reUpdate.exchange(0);
-    if (m_rules.resubscribeAsNew)
-        m_subscribed = 0;
-    m_identity = RESUBSCRIBE_IDENTITY;
-    m_identityHeard = 0;
-    std::lock_guard<std::recursive_mutex> guard(m_registrations.Lock());
-    std::vector<MarketCodeItem> items;
-    std::vector<std::string> keys;
-    for (const CodeRegistrations::Entry& entry : m_registrations.Entries()) {
-        keys.push_back(entry.first);
-        items.push_back(entry.second);
-    }
-    auto array = NewItems(items.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "申请内存失败");
-        // The flag is clear already: without the retry the codes would wait for the next reconnect.
-        PutIntoRetry(items, keys);
-        return;
-    }
-    std::copy(items.begin(), items.end(), array.get());
-    const int count = static_cast<int>(items.size());
-    const int subType = !m_rules.resubscribeAsNew && m_subscribed.load() ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    if (Subscribe(m_serviceHandle, m_rules.marketType, RESUBSCRIBE_IDENTITY, subType, m_rules.subDataType, array.get(),
-                  count)
-        == 0) {
-        m_subscribed = 1;
-        MARKET_LOG(MLOG_TRACE, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_TRACE, m_texts.subscribeCodes, subType, array.get(), count);
-        return;
-    }
-    PutIntoRetry(items, keys);
-    MARKET_LOG(MLOG_FATAL, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 失败");
+    m_engine.OnTimer();
 }
 
 int SubscribedSnapshotCache::SendSubscribe()
 {
-    if (!m_retry.load())
-        return -1;
-    const std::int64_t now = ClockNow();
-    if (now - m_clockStamp <= RETRY_INTERVAL_MS)
-        return 0;
-    const int sent = m_rules.retryHeldThroughCall ? SendRetryHeld() : SendRetryCopy();
-    if (sent != 0)
-        return sent;
-    m_clockStamp = ClockNow();
-    return 0;
-}
-
-int SubscribedSnapshotCache::SendRetryHeld()
-{
-    // Held from the copy through the call and the emptying of the list.
-    std::lock_guard<std::recursive_mutex> guard(m_retryList.Lock());
-    if (m_retryList.Empty())
-        return -1;
-    const std::vector<MarketCodeItem> items = m_retryList.Items();
-    auto array = NewItems(items.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "申请内存失败");
-        return -1;
-    }
-    std::copy(items.begin(), items.end(), array.get());
-    const int count = static_cast<int>(items.size());
-    const int subType = m_subscribed.load() ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    if (Subscribe(m_serviceHandle, m_rules.marketType, m_identity.load(), subType, m_rules.subDataType, array.get(),
-                  count)
-        == 0) {
-        m_subscribed = 1;
-        m_retryList.Clear();
-        MARKET_LOG(m_rules.retrySentLevel, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_DEBUG, m_texts.subscribeCodes, subType, array.get(), count);
-    } else {
-        MARKET_LOG(m_rules.retryFailedLevel, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 失败");
-    }
-    return 0;
-}
-
-int SubscribedSnapshotCache::SendRetryCopy()
-{
-    const std::vector<std::pair<std::string, MarketCodeItem>> entries = m_retryList.Entries();
-    if (entries.empty())
-        return -1;
-    auto array = NewItems(entries.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "申请内存失败");
-        return -1;
-    }
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        array[i] = entries[i].second;
-    const int count = static_cast<int>(entries.size());
-    const int subType = m_subscribed.load() ? MDAPI_SUB_ADD : MDAPI_SUB_NEW;
-    if (Subscribe(m_serviceHandle, m_rules.marketType, m_identity.load(), subType, m_rules.subDataType, array.get(),
-                  count)
-        == 0) {
-        m_subscribed = 1;
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_retryList.Lock());
-            for (const auto& entry : entries)
-                m_retryList.Remove(entry.first);
-        }
-        MARKET_LOG(m_rules.retrySentLevel, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_DEBUG, m_texts.subscribeCodes, subType, array.get(), count);
-    } else {
-        MARKET_LOG(m_rules.retryFailedLevel, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 失败");
-    }
-    return 0;
+    return m_engine.SendRetry();
 }
 
 void SubscribedSnapshotCache::CheckWnd()
 {
-    std::vector<MarketCodeItem> cancelled;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_registrations.Lock());
-        for (const CodeRegistrations::Entry& orphan : m_registrations.DropDeadWindows()) {
-            cancelled.push_back(orphan.second);
-            m_retryList.Remove(orphan.first);
-        }
-    }
-    m_windows.DropDeadWindows();
-    if (cancelled.empty())
-        return;
     // A cancelled code keeps its last snapshot until the cache is cleared.
-    auto array = NewItems(cancelled.size());
-    if (!array) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "申请内存失败");
-        return;
-    }
-    std::copy(cancelled.begin(), cancelled.end(), array.get());
-    const int count = static_cast<int>(cancelled.size());
-    if (Subscribe(m_serviceHandle, m_rules.marketType, m_identity.load(), MDAPI_SUB_REMOVE, m_rules.subDataType,
-                  array.get(), count)
-        == 0) {
-        MARKET_LOG(MLOG_TRACE, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 成功");
-        LogCodes(MLOG_TRACE, m_texts.cancelCodes, MDAPI_SUB_REMOVE, array.get(), count);
-    } else {
-        MARKET_LOG(MLOG_FATAL, m_texts.tag, "调用API接口函数 MDApi_SubscribeData() 失败");
-    }
+    m_engine.CheckWindows();
 }
 
 int SubscribedSnapshotCache::ReSubscribeWnd(HWND hwnd, char* codes, int count)
@@ -351,20 +119,10 @@ int SubscribedSnapshotCache::ReSubscribeWnd(HWND hwnd, char* codes, int count)
     if (!IsWindow(hwnd))
         return -1;
     if (codes && count != 0) {
-        for (int i = 0; i < count; ++i) {
-            std::string code;
-            int market = -1;
-            ReadCode(codes, i, code, market);
-            market = ConvertReqMarket(market);
-            if (!AcceptsMarket(market))
-                continue;
-            const std::string key = CodeKey(code.c_str(), market);
-            m_registrations.RemoveWindow(hwnd, &key);
-            m_windows.RemoveKey(hwnd, key);
-        }
+        const std::vector<std::string> keys = m_engine.ReadRequestKeys(codes, count);
+        m_engine.RemoveWindow(hwnd, &keys);
     } else {
-        m_registrations.RemoveWindow(hwnd, nullptr);
-        m_windows.Remove(hwnd);
+        m_engine.RemoveWindow(hwnd, nullptr);
     }
     CheckWnd();
     return 0;
@@ -404,11 +162,7 @@ int SubscribedSnapshotCache::GetData(int, char*& out, int& count, int, char* cod
 
 void SubscribedSnapshotCache::ClearCache()
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_retryList.Lock());
-        m_retryList.Clear();
-        m_retry = 0;
-    }
+    m_engine.ClearRetry();
     std::lock_guard<std::mutex> guard(m_cacheLock);
     m_cache.clear();
 }
@@ -416,9 +170,6 @@ void SubscribedSnapshotCache::ClearCache()
 void SubscribedSnapshotCache::ReUpdate()
 {
     ClearCache();
-    // Otherwise the subscribed flag stays; the re-subscription of the next fast tick clears it.
-    if (m_rules.reUpdateClearsSubscribed)
-        m_subscribed = 0;
-    m_reUpdate.exchange(1);
+    m_engine.ResetSubscription();
     NotifyCodeWnd({}, 0);
 }

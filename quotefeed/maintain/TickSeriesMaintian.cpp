@@ -6,6 +6,7 @@
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ApiBatch.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
 #include "quotefeed/maintain/RecordText.h"
 #include "quotefeed/maintain/SeriesFamily.h"
 
@@ -15,8 +16,6 @@
 #include <utility>
 
 namespace {
-
-constexpr std::int64_t RETRY_WAIT_MS = 10001;
 
 // The window a request tag names: its low 32 bits.
 HWND WindowOfTag(std::int64_t tag)
@@ -48,11 +47,67 @@ std::string LogCodeOf(const MarketCodeItem& item)
 TickSeriesMaintian::TickSeriesMaintian(const Profile& profile) : TickSeriesMaintian(profile, SeriesKind()) {}
 
 TickSeriesMaintian::TickSeriesMaintian(const Profile& profile, const SeriesKind& kind)
-    : m_profile(profile), m_kind(kind)
+    : m_profile(profile), m_kind(kind), m_policy(*this), m_engine(*this, m_policy)
 {
     m_apiKind = kind.apiKind;
     m_marketClass = profile.marketClass;
     SetDataType(kind.dataType);
+}
+
+namespace {
+
+SubscriptionPolicy::Texts PolicyTexts(const TickSeriesMaintian::Profile& profile)
+{
+    return SubscriptionPolicy::Texts{profile.tag, profile.subscribeLine, profile.cancelLine,
+                                     profile.subscribeAnswerLine, profile.failedCodeLine};
+}
+
+} // namespace
+
+TickSeriesMaintian::Policy::Policy(TickSeriesMaintian& cache)
+    : SubscriptionPolicy(PolicyTexts(cache.m_profile), cache.m_profile.marketClass, cache.m_kind.subDataType),
+      m_cache(cache)
+{
+    codeRecord = {static_cast<std::size_t>(cache.m_kind.codeStride), static_cast<std::size_t>(cache.m_kind.codeOffset),
+                  static_cast<std::size_t>(cache.m_kind.codeWidth), seriesfamily::SERIES_MARKET_OFFSET};
+}
+
+bool TickSeriesMaintian::Policy::AcceptsMarket(int market) const
+{
+    return m_cache.MarketHandled(market);
+}
+
+bool TickSeriesMaintian::Policy::FindTableCode(const std::string& key, MarketCodeItem* item) const
+{
+    return m_cache.FindCode(key, item);
+}
+
+std::string TickSeriesMaintian::Policy::LogCode(const MarketCodeItem& item) const
+{
+    return LogCodeOf(item);
+}
+
+int TickSeriesMaintian::Policy::StartTime(const MarketCodeItem& item) const
+{
+    return item.kind;
+}
+
+int TickSeriesMaintian::Policy::SendAll(const std::vector<MarketCodeItem>& items)
+{
+    const Profile& profile = m_cache.m_profile;
+    return m_cache.Request(MDAPI_BATCH_TAG, profile.fullStart, profile.fullEnd, items, MLOG_TRACE, MLOG_FATAL,
+                           profile.fullRequestLine, true);
+}
+
+int TickSeriesMaintian::Policy::SendRetry(int, const std::vector<MarketCodeItem>& items)
+{
+    // Asked for again, each code is subscribed anew from its answer's last tick.
+    std::vector<MarketCodeItem> asked = items;
+    for (MarketCodeItem& item : asked)
+        SetItemTime(item, 0);
+    const Profile& profile = m_cache.m_profile;
+    return m_cache.Request(MDAPI_BATCH_TAG, profile.retryStart, profile.retryEnd, asked, MLOG_DEBUG, MLOG_ERROR,
+                           profile.requestLine, false);
 }
 
 TickSeriesMaintian::~TickSeriesMaintian() = default;
@@ -70,12 +125,6 @@ int TickSeriesMaintian::TimeOfTick(const Tick& tick)
 bool TickSeriesMaintian::MarketHandled(int market) const
 {
     return market >= m_profile.firstMarket && market <= m_profile.lastMarket;
-}
-
-void TickSeriesMaintian::PutRetry(const std::vector<MarketCodeItem>& items)
-{
-    m_retrySet.Put(items);
-    m_retry.store(1);
 }
 
 int TickSeriesMaintian::Request(std::int64_t tag, int start, int end, const std::vector<MarketCodeItem>& items,
@@ -104,97 +153,39 @@ int TickSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* he
     if (apiKind != m_apiKind || !head || !codes)
         return -1;
     const HWND hwnd = head->replyWindow;
-    const int codeCount = head->codeCount;
-    const int stride = m_kind.strideFromHead ? seriesfamily::CodeStride(*head, m_kind.codeStride) : m_kind.codeStride;
-    m_windows.Reset(hwnd);
-
-    bool answerNow = false;
-    std::vector<MarketCodeItem> newItems;
-    for (int i = 0; i < codeCount; ++i) {
-        std::string text;
-        int market = -1;
-        seriesfamily::ReadCode(codes, i, stride, m_kind.codeOffset, m_kind.codeWidth,
-                               seriesfamily::SERIES_MARKET_OFFSET, text, market);
-        market = ConvertReqMarket(market);
-        if (!MarketHandled(market))
-            continue;
-        const std::string key = CodeKey(text.c_str(), market);
-        MarketCodeItem item;
-        if (!FindCode(key, &item))
-            item = recordtext::BareItem(market, text);
-        m_windows.AppendKey(hwnd, key);
-
-        std::lock_guard<std::recursive_mutex> guard(m_codes.Lock());
-        if (m_codes.Empty())
-            m_reUpdate.store(0);
-        if (m_codes.Register(key, item, hwnd))
-            answerNow = true;
-        else
-            newItems.push_back(item);
-    }
+    const int stride =
+        m_kind.strideFromHead ? seriesfamily::CodeStride(*head, m_kind.codeStride, m_profile.tag) : m_kind.codeStride;
+    if (stride == 0)
+        return -1;
+    const SubscriptionEngine::Registered registered =
+        m_engine.Register(hwnd, m_engine.ReadRequestCodes(codes, head->codeCount, static_cast<std::size_t>(stride)),
+                          SubscriptionEngine::WindowMode::ReplaceCodes);
 
     // While the request of every code after a reconnect is pending, it carries the new codes along.
-    if (!newItems.empty() && m_reUpdate.load() == 0) {
+    if (!registered.fresh.empty() && !m_engine.ResendPending()) {
+        std::vector<MarketCodeItem> newItems;
+        for (const SubscriptionEngine::Entry& entry : registered.fresh)
+            newItems.push_back(entry.second);
         const int result = Request(TagOfWindow(hwnd), m_profile.newStart, m_profile.newEnd, newItems, MLOG_TRACE,
                                    MLOG_FATAL, m_profile.requestLine, false);
         if (result == ApiBatch::NO_MEMORY)
             return -1;
         if (result != 0)
-            PutRetry(newItems);
+            m_engine.PutRetry(registered.fresh);
     }
-    if (answerNow)
+    if (registered.held)
         NotifyWnd(hwnd);
     return 0;
 }
 
 void TickSeriesMaintian::OnTimer(int)
 {
-    if (m_reUpdate.load() == 0) {
-        SendRequest();
-        return;
-    }
-    if (m_codes.Empty() || m_marketClass > 3 || MarketSingleton::GetInstance()->GetCodeCount(m_marketClass) <= 0)
-        return;
-    m_reUpdate.store(0);
-    m_identity.store(-1);
-    m_subscribed.store(0);
-    m_identityKnown.store(0);
-
-    std::lock_guard<std::recursive_mutex> guard(m_codes.Lock());
-    const std::vector<CodeRegistrations::Entry> entries = m_codes.Entries();
-    std::vector<MarketCodeItem> items;
-    for (const auto& entry : entries)
-        items.push_back(entry.second);
-    const int result = Request(MDAPI_BATCH_TAG, m_profile.fullStart, m_profile.fullEnd, items, MLOG_TRACE, MLOG_FATAL,
-                               m_profile.fullRequestLine, true);
-    if (result == 0 || result == ApiBatch::NO_MEMORY)
-        return;
-    std::lock_guard<std::recursive_mutex> retryGuard(m_retrySet.Lock());
-    for (const auto& entry : entries)
-        m_retrySet.Put(entry.first, entry.second);
-    m_retry.store(1);
+    m_engine.OnTimer();
 }
 
 int TickSeriesMaintian::SendRequest()
 {
-    if (m_retry.load() == 0)
-        return -1;
-    const std::int64_t now = ClockNow();
-    const std::int64_t passed = now - m_clockStamp;
-    if (passed < 0 || passed < RETRY_WAIT_MS)
-        return 0;
-    // The set is emptied only by an accepted request, so a failed retry keeps its codes.
-    std::lock_guard<std::recursive_mutex> guard(m_retrySet.Lock());
-    if (m_retrySet.Empty())
-        return -1;
-    const int result = Request(MDAPI_BATCH_TAG, m_profile.retryStart, m_profile.retryEnd, m_retrySet.Items(),
-                               MLOG_DEBUG, MLOG_ERROR, m_profile.requestLine, false);
-    if (result == ApiBatch::NO_MEMORY)
-        return -1;
-    if (result == 0)
-        m_retrySet.Clear();
-    m_clockStamp = now;
-    return 0;
+    return m_engine.SendRetry();
 }
 
 void TickSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
@@ -215,13 +206,13 @@ void TickSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLay
     std::map<std::string, MarketCodeItem> resubscribe;
     bool ticksReceived = false;
     std::int64_t notifyTag = 0;
-    for (std::uint32_t g = 0; g < layout->groupCount; ++g) {
-        MDAPI_DataBlock block;
-        std::memcpy(&block, data + static_cast<std::size_t>(g) * layout->groupStride, sizeof(block));
+    MaintianAnswerGroups::ForEachBlock(layout, data, m_profile.tag, [&](const MDAPI_DataBlock& block) {
         CollectGroup(block, resubscribe, ticksReceived, notifyTag);
-    }
-    for (const auto& entry : resubscribe) {
-        if (!Resubscribe(entry.first, entry.second))
+    });
+    std::vector<SubscriptionEngine::Entry> answered(resubscribe.begin(), resubscribe.end());
+    // One subscription call per code: each starts at its own last tick.
+    for (const SubscriptionEngine::Entry& entry : answered) {
+        if (m_engine.Subscribe({entry}) == ApiBatch::NO_MEMORY)
             return;
     }
     if (!ticksReceived)
@@ -238,7 +229,7 @@ void TickSeriesMaintian::CollectGroup(const MDAPI_DataBlock& block, std::map<std
 {
     const std::int64_t tag = block.requestId;
     const HWND window = WindowOfTag(tag);
-    const bool windowTag = window != 0 && m_windows.Has(window);
+    const bool windowTag = window != 0 && m_engine.HasWindow(window);
     const bool alive = windowTag && IsWindow(window);
     // Only answers to this cache's own requests lead to subscriptions; pushes carry no such tag.
     const bool answersRequest = alive || tag == MDAPI_BATCH_TAG;
@@ -272,33 +263,6 @@ void TickSeriesMaintian::CollectGroup(const MDAPI_DataBlock& block, std::map<std
     }
 }
 
-bool TickSeriesMaintian::Resubscribe(const std::string& key, const MarketCodeItem& item)
-{
-    const bool opening = m_subscribed.exchange(1) == 0;
-    const int type = opening ? MDAPI_SUB_NEW : MDAPI_SUB_ADD;
-    const int time = item.kind;
-    const char* tagText = m_profile.tag;
-    const char* line = m_profile.subscribeLine;
-    const int dataKind = m_kind.subDataType;
-    ApiBatch::Lines lines{tagText, MLOG_TRACE, MLOG_FATAL, [=](const MarketCodeItem& sent) {
-                              MARKET_LOG(MLOG_TRACE, tagText, line, type, dataKind, time, -1, LogCodeOf(sent).c_str());
-                          }};
-    const int result = ApiBatch::Subscribe(m_serviceHandle, m_marketClass, m_identity.load(), type, dataKind, time,
-                                           {item}, lines);
-    if (result != 0 && opening)
-        m_subscribed.store(0);
-    if (result == ApiBatch::NO_MEMORY)
-        return false;
-    // A code left without pushes is asked for again, which subscribes it anew.
-    if (result != 0 && m_codes.Find(key, nullptr)) {
-        MarketCodeItem retry = item;
-        SetItemTime(retry, 0);
-        m_retrySet.Put(key, retry);
-        m_retry.store(1);
-    }
-    return true;
-}
-
 void TickSeriesMaintian::InsertInTimeOrder(const Tick& tick, std::size_t limit)
 {
     const std::string key = KeyOfTick(tick);
@@ -318,7 +282,10 @@ void TickSeriesMaintian::Append(const Tick& tick)
     const std::string key = KeyOfTick(tick);
     std::lock_guard<std::mutex> guard(m_cacheLock);
     try {
-        m_cache[key].push_back(tick);
+        Series& series = m_cache[key];
+        // The subscription starts at the last tick's time: what the answer held comes again.
+        if (!seriesfamily::RepeatsTail(series, tick))
+            series.push_back(tick);
     } catch (const std::bad_alloc&) {
         MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
     }
@@ -330,9 +297,11 @@ void TickSeriesMaintian::AppendIfLater(const Tick& tick)
     std::lock_guard<std::mutex> guard(m_cacheLock);
     try {
         Series& series = m_cache[key];
-        if (!series.empty() && TimeOfTick(tick) <= TimeOfTick(series.back()))
+        // Several trades may share a time: only an earlier tick or an exact repeat is dropped.
+        if (!series.empty() && TimeOfTick(tick) < TimeOfTick(series.back()))
             return;
-        series.push_back(tick);
+        if (!seriesfamily::RepeatsTail(series, tick))
+            series.push_back(tick);
     } catch (const std::bad_alloc&) {
         MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
     }
@@ -340,80 +309,21 @@ void TickSeriesMaintian::AppendIfLater(const Tick& tick)
 
 void TickSeriesMaintian::OnRspSubscribe(const MDAPI_AnsSubscription* answer)
 {
-    if (!answer)
-        return;
-    if (answer->subType == MDAPI_SUB_REMOVE && answer->identity == 0) {
-        m_identity.store(0);
-        m_subscribed.store(0);
-        m_identityKnown.store(0);
-        MARKET_LOG(MLOG_TRACE, m_profile.tag, "删除订阅号");
-        ReUpdate();
-    } else if (answer->subType != MDAPI_SUB_REMOVE && m_identityKnown.exchange(1) == 0) {
-        m_identity.store(answer->identity);
-        m_subscribed.store(1);
-    }
-    MARKET_LOG(MLOG_DEBUG, m_profile.tag, m_profile.subscribeAnswerLine, answer->marketType,
-               static_cast<long long>(answer->identity), answer->subType, answer->subDataType, answer->failedCount);
-    // A count without its array names no code.
-    if (!answer->failedCodes || answer->failedCount <= 0)
-        return;
-    // Looked up first: the retry lock is never held while the registrations' is taken (CheckWnd
-    // takes them the other way round).
-    std::vector<std::pair<std::string, MarketCodeItem>> failed;
-    for (int i = 0; i < answer->failedCount; ++i) {
-        const MDAPI_CodeEntry& entry = answer->failedCodes[i];
-        const std::string code = recordtext::Of(entry.code, sizeof(entry.code));
-        if (code.empty())
-            continue;
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, m_profile.failedCodeLine, code.c_str(), answer->marketType);
-        // Asked for again, the code is subscribed anew by the answer; only watched codes are worth it.
-        MarketCodeItem item;
-        const std::string key = CodeKey(code.c_str(), entry.market);
-        if (m_codes.Find(key, &item))
-            failed.emplace_back(key, item);
-    }
-    std::lock_guard<std::recursive_mutex> guard(m_retrySet.Lock());
-    for (const auto& entry : failed)
-        m_retrySet.Put(entry.first, entry.second);
-    m_retry.store(1);
+    // Asked for again, a failed code is subscribed anew by the answer; only watched codes are worth it.
+    m_engine.OnAnswer(answer);
 }
 
 void TickSeriesMaintian::CheckWnd()
 {
-    std::vector<CodeRegistrations::Entry> cancelled;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_codes.Lock());
-        cancelled = m_codes.DropDeadWindows();
-        // A cancelled code waiting for a retry would be asked for and subscribed for nobody.
-        for (const auto& entry : cancelled)
-            m_retrySet.Remove(entry.first);
-    }
-    m_windows.DropDeadWindows();
-    if (cancelled.empty())
-        return;
-    std::vector<MarketCodeItem> items;
-    for (const auto& entry : cancelled) {
-        items.push_back(entry.second);
-        std::lock_guard<std::mutex> guard(m_cacheLock);
-        m_cache.erase(entry.first);
-    }
-    const char* tagText = m_profile.tag;
-    const char* line = m_profile.cancelLine;
-    const int dataKind = m_kind.subDataType;
-    ApiBatch::Lines lines{tagText, MLOG_TRACE, MLOG_FATAL, [=](const MarketCodeItem& item) {
-                              MARKET_LOG(MLOG_TRACE, tagText, line, MDAPI_SUB_REMOVE, dataKind, 0, -1,
-                                         LogCodeOf(item).c_str());
-                          }};
-    ApiBatch::Subscribe(m_serviceHandle, m_marketClass, m_identity.load(), MDAPI_SUB_REMOVE, dataKind, 0, items, lines);
+    const std::vector<std::string> cancelled = m_engine.CheckWindows();
+    std::lock_guard<std::mutex> guard(m_cacheLock);
+    for (const std::string& key : cancelled)
+        m_cache.erase(key);
 }
 
 void TickSeriesMaintian::ClearCache()
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_retrySet.Lock());
-        m_retrySet.Clear();
-        m_retry.store(0);
-    }
+    m_engine.ClearRetry();
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
         m_cache.clear();
@@ -425,7 +335,7 @@ void TickSeriesMaintian::ClearCache()
 void TickSeriesMaintian::ReUpdate()
 {
     ClearCache();
-    m_reUpdate.store(1);
+    m_engine.ResetSubscription();
     if (m_profile.reUpdateLine)
         MARKET_LOG(MLOG_TRACE, m_profile.tag, "%s", m_profile.reUpdateLine);
     NotifyWnd(0);
@@ -437,7 +347,7 @@ void TickSeriesMaintian::NotifyWnd(HWND hwnd)
         PostNotify(hwnd);
         return;
     }
-    for (HWND window : m_windows.LiveWindows())
+    for (HWND window : m_engine.LiveWindows())
         PostNotify(window);
 }
 
@@ -498,19 +408,11 @@ int TickSeriesMaintian::ReSubscribeWnd(HWND hwnd, char* codes, int count)
     if (!IsWindow(hwnd))
         return -1;
     if (codes && count > 0) {
-        for (int i = 0; i < count; ++i) {
-            STTZ_SecurityCode code;
-            std::memcpy(&code, codes + static_cast<std::size_t>(i) * sizeof(code), sizeof(code));
-            const int market = ConvertReqMarket(code.market);
-            if (!MarketHandled(market))
-                continue;
-            const std::string key = CodeKey(recordtext::Of(code.code).c_str(), market);
-            m_codes.RemoveWindow(hwnd, &key);
-            m_windows.RemoveKey(hwnd, key);
-        }
+        // A window names the codes it leaves in snapshot code records.
+        const std::vector<std::string> keys = m_engine.ReadRequestKeys(codes, count, SubscriptionPolicy::CodeRecord());
+        m_engine.RemoveWindow(hwnd, &keys);
     } else {
-        m_codes.RemoveWindow(hwnd, nullptr);
-        m_windows.Remove(hwnd);
+        m_engine.RemoveWindow(hwnd, nullptr);
     }
     CheckWnd();
     return 0;

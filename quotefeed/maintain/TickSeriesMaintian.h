@@ -5,9 +5,7 @@
 #include "platform/quotewire/MDApiSeries.h"
 #include "quotefeed/CTZ_MarketMaintian.h"
 #include "quotefeed/maintain/ApiBatch.h"
-#include "quotefeed/maintain/CodeRegistrations.h"
-#include "quotefeed/maintain/RetryCodeSet.h"
-#include "quotefeed/maintain/WindowRegistrations.h"
+#include "quotefeed/maintain/engine/SubscriptionEngine.h"
 
 #include <array>
 #include <atomic>
@@ -98,7 +96,7 @@ public:
     virtual int SendRequest();
 
     // The identity of the tick subscription, as the answers gave it (tests).
-    std::int64_t Identity() const { return m_identity.load(); }
+    std::int64_t Identity() const { return m_engine.Identity(); }
 
 protected:
     // The market's code table.
@@ -116,7 +114,8 @@ protected:
     virtual std::size_t OutRecordSize() const;
 
     // Series rules: in time order without exact repeats (the oldest dropped beyond a limit
-    // above 0), appended only when later than the last tick, or appended in arrival order.
+    // above 0); appended unless earlier than the last tick or an exact repeat; appended in
+    // arrival order unless an exact repeat of the last ticks of its time.
     void InsertInTimeOrder(const Tick& tick, std::size_t limit = 0);
     void AppendIfLater(const Tick& tick);
     void Append(const Tick& tick);
@@ -127,24 +126,34 @@ protected:
 private:
     using Series = std::vector<Tick>;
 
-    void PutRetry(const std::vector<MarketCodeItem>& items);
+    // The series rules of the engine: the markets of the profile, the cache's code table, the
+    // start time in each item, and series requests for the re-request and the retry.
+    class Policy : public SubscriptionPolicy
+    {
+    public:
+        explicit Policy(TickSeriesMaintian& cache);
+        bool AcceptsMarket(int market) const override;
+        bool FindTableCode(const std::string& key, MarketCodeItem* item) const override;
+        std::string LogCode(const MarketCodeItem& item) const override;
+        int StartTime(const MarketCodeItem& item) const override;
+        bool ResendsBySubscription() const override { return false; }
+        int SendAll(const std::vector<MarketCodeItem>& items) override;
+        int SendRetry(int subType, const std::vector<MarketCodeItem>& items) override;
+
+    private:
+        TickSeriesMaintian& m_cache;
+    };
+
     bool MarketHandled(int market) const;
     int Request(std::int64_t tag, int start, int end, const std::vector<MarketCodeItem>& items, int successLevel,
                 int failureLevel, const char* itemLine, bool full);
-    // Subscribes one answered code from the time held at byte 76 of its item; false when its
-    // copy could not be made.
-    bool Resubscribe(const std::string& key, const MarketCodeItem& item);
     void CollectGroup(const MDAPI_DataBlock& block, std::map<std::string, MarketCodeItem>& resubscribe,
                       bool& ticksReceived, std::int64_t& notifyTag);
 
     Profile m_profile;
     SeriesKind m_kind;
-    CodeRegistrations m_codes;          // code key -> item and watching windows
-    WindowRegistrations m_windows;      // window -> code keys of its last request
+    Policy m_policy;
+    SubscriptionEngine m_engine;        // the codes, window -> keys of its last request, the subscription
     std::map<std::string, Series> m_cache;   // code key -> the code's ticks
     mutable std::mutex m_cacheLock;
-    RetryCodeSet m_retrySet;            // codes to be requested again
-    std::atomic<std::int64_t> m_identity{0};
-    std::atomic<int> m_subscribed{0};     // a subscription exists or is being opened: add to it
-    std::atomic<int> m_identityKnown{0};  // the identity came with a subscription answer
 };

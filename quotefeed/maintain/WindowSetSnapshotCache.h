@@ -1,9 +1,7 @@
 #pragma once
 
 #include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/CodeRegistrations.h"
-#include "quotefeed/maintain/RetryCodeSet.h"
-#include "quotefeed/maintain/WindowRegistrations.h"
+#include "quotefeed/maintain/engine/SubscriptionEngine.h"
 
 #include <atomic>
 #include <cstddef>
@@ -54,6 +52,10 @@ struct WindowSetCacheRules
     std::size_t apiRecordSize;   // record kept per code, as the API delivers it
     bool heldNotifies;           // a request of registered codes only tells its window at once
     bool reUpdateNotifies;       // the re-update tells every window
+    // sent, refused, retry sent, retry refused, re-request sent, cancel sent, code lines of a
+    // request (and cancel), of the re-request, of a retry
+    SubscriptionPolicy::Levels levels{MLOG_DEBUG, MLOG_FATAL, MLOG_DEBUG, MLOG_ERROR, MLOG_DEBUG,
+                                      MLOG_DEBUG, MLOG_TRACE, MLOG_TRACE, MLOG_TRACE};
 };
 
 // A cache of the latest record per subscribed Shenzhen/Shanghai code, with the windows that
@@ -81,8 +83,8 @@ public:
     // The retry of failed subscriptions, at most every 10 s: 0 sent or not due, -1 nothing to send.
     virtual int SendSubscribe();
 
-    std::int64_t SubscriptionIdentity() const { return m_identity.load(); }
-    bool IsSubscribed() const { return m_subscribed.load() != 0; }
+    std::int64_t SubscriptionIdentity() const { return m_engine.Identity(); }
+    bool IsSubscribed() const { return m_engine.Subscribed(); }
 
 protected:
     virtual std::string RecordKey(const char* record) const = 0;
@@ -93,24 +95,15 @@ protected:
     // Copies the cached record of the key (apiRecordSize bytes) into out.
     bool FindCached(const std::string& key, void* out);
     bool FindRegistered(const std::string& key, MarketCodeItem* item) const;
+    // Replaces the registered item of a key (an item registered before the code list came).
+    void RepairRegistered(const std::string& key, const MarketCodeItem& item);
     std::vector<std::string> RetryKeyList() const;
 
 private:
-    int SubscribeNewCodes(const std::vector<MarketCodeItem>& items, const std::vector<std::string>& keys);
-    void ReSubscribeAll();
-    void PutIntoRetry(const std::vector<MarketCodeItem>& items, const std::vector<std::string>& keys);
-    void LogCodes(int level, const char* format, int subType, const MarketCodeItem* items, int count);
-
     const WindowSetCacheTexts m_texts;
     const WindowSetCacheRules m_rules;
-    CodeRegistrations m_registrations;
-    WindowRegistrations m_windows;   // every window that sent a request
-    RetryCodeSet m_retryList;
-    std::atomic<std::int64_t> m_identity{0};   // the API's subscription; 0 none
-    std::atomic<int> m_subscribed{0};
-    // Set once an answer delivered the identity of the current subscription: the first answer
-    // is kept even when the flag was set by the accepted call before it arrived.
-    std::atomic<int> m_identityHeard{0};
+    SubscriptionPolicy m_policy;
+    SubscriptionEngine m_engine;   // the codes, every window that sent a request, the subscription
     std::map<std::string, std::vector<char>> m_cache;   // code key -> latest record
     mutable std::mutex m_cacheLock;
 };

@@ -54,7 +54,13 @@ TEST_F(ETFArbMonitor, FiguresComeInRequestOrderWithoutGaps)
     EXPECT_EQ(records[0].market, 1);
     sim::Snapshot etf;
     ASSERT_TRUE(sim::SimExchange::instance().snapshot("510050", 1, etf));
-    EXPECT_EQ(+records[0].ninthFigure, etf.iopv);
+    // The ninth figure is the cash-substitution effect: 510050's one must-substitute component,
+    // 600606, at its creation substitution amount times its change.
+    sim::Snapshot mustCash;
+    ASSERT_TRUE(sim::SimExchange::instance().snapshot("600606", 1, mustCash));
+    ASSERT_GT(mustCash.prevClose, 0);
+    const double change = static_cast<double>(mustCash.last - mustCash.prevClose) / static_cast<double>(mustCash.prevClose);
+    EXPECT_NEAR(static_cast<double>(records[0].ninthFigure), 165250.80 * change * 10000, 1.0);
     EXPECT_GT(+records[0].premiumEtfValue, 0);
     EXPECT_GT(+records[0].discountBasketValue, 0);
     const auto identities = quotewire::SubscriptionService::instance().identities(m_server->ServiceHandle());
@@ -92,6 +98,8 @@ TEST_F(ETFArbMonitor, CancelledEtfLosesItsRecordAtOnce)
     {
         AnswerReceiver gone;
         ASSERT_EQ(Ask(gone, {{"510050", 1}}), 0);
+        // Added once the opening answer named the subscription: one more round trip.
+        Step(SITE_DELAY_MS);
         Step(SITE_DELAY_MS);
         ASSERT_EQ(Read({{"510050", 1}}).size(), 1u);
     }

@@ -121,8 +121,10 @@ TEST_F(FutureSnapShot, DeadWindowsContractsAreCancelledAtTheNextCheck)
     m_server->OnSlowTimer();
     Step(SITE_DELAY_MS);
     EXPECT_EQ(Subscriptions(m_server), (std::vector<std::vector<std::string>>{{"IF24062"}}));
-    // A cancelled contract's last snapshot can still be read.
-    EXPECT_EQ(Read({{"cu2407", 3}}).size(), 1u);
+    // A cancelled contract's last snapshot can still be read, with its own market.
+    const auto cancelled = Read({{"cu2407", 3}});
+    ASSERT_EQ(cancelled.size(), 1u);
+    EXPECT_EQ(+cancelled[0].market, 3) << "not Shenzhen's 0";
 
     // Pushes of the contract that is left reach the live window only.
     Forget({&keeper});

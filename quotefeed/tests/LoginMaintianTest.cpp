@@ -130,15 +130,63 @@ TEST_F(LoginOnServer, FirstAttemptOnlyAfterThreeSecondsAndNoneWhileLoggedIn)
     EXPECT_TRUE(login->IsLoggedIn());
 }
 
-TEST(MarketAccountSetting, DefaultsAreTheBuiltInAccount)
+TEST_F(LoginOnServer, WithoutTheAccountFileNoLoginIsAttempted)
 {
     testkit::TempFolder folder;
     MarketAccountSetting::SetFileName(folder.file("missing.ini").toStdString());
-    const MarketLoginAccount account = MarketAccountSetting::Load();
+    std::vector<CTZDCMarketServerInfo> sites = SiteList(TZDCMARKET_STOCK);
+    ASSERT_EQ(TZ_DCMarketCreateServer(TZDCMARKET_STOCK, sites.data(), 1, 0), 0);
     MarketAccountSetting::SetFileName(std::string());
+    CTZ_DCMarketServer* server = m_servers[TZDCMARKET_STOCK];
+    ASSERT_TRUE(StepUntilConnected(server));
+    for (int i = 0; i < 8; ++i) {
+        Step(1000);
+        server->OnFastTimer();
+        Step(SITE_DELAY_MS);
+    }
+    EXPECT_FALSE(server->IsLoggedIn()) << "an empty account is never sent";
+}
+
+TEST(MarketAccountSetting, TheProgramFolderShipsTheBuiltInAccount)
+{
+    // The tests run in the program folder, where the build laid out config/.
+    const MarketLoginAccount account = MarketAccountSetting::Load();
     EXPECT_STREQ(account.orgId, "TZKJ");
     EXPECT_STREQ(account.userId, "EENO82431");
     EXPECT_STREQ(account.password, "517302");
+    EXPECT_EQ(MarketAccountSetting::MissingKey(account), nullptr);
+}
+
+TEST(MarketAccountSetting, WithoutTheFileOrWithAnEmptyValueTheAccountIsIncomplete)
+{
+    testkit::TempFolder folder;
+    struct Case
+    {
+        const char* content;   // null: no file
+        const char* missing;
+    };
+    const Case cases[] = {{nullptr, "OrgId"},
+                          {"[Account]\r\nOrgId=A\r\nUserId=B\r\nPassword=\r\n", "Password"},
+                          {"[Account]\r\nOrgId=A\r\nPassword=C\r\n", "UserId"},
+                          {"[Account]\r\nOrgId=A\r\nUserId=B\r\nPassword=C\r\n", nullptr}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const QString file = folder.file(QString("account%1.ini").arg(n++));
+        if (c.content) {
+            QFile ini(file);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(c.content);
+        }
+        MarketAccountSetting::SetFileName(file.toStdString());
+        const MarketLoginAccount account = MarketAccountSetting::Load();
+        MarketAccountSetting::SetFileName(std::string());
+        const char* missing = MarketAccountSetting::MissingKey(account);
+        if (c.missing)
+            EXPECT_STREQ(missing, c.missing);
+        else
+            EXPECT_EQ(missing, nullptr);
+    }
 }
 
 TEST(MarketAccountSetting, TheSettingsFileReplacesTheAccount)
@@ -170,7 +218,7 @@ TEST(MarketAccountSetting, OverlongTextsAreCutToTheirFields)
     const MarketLoginAccount account = MarketAccountSetting::Load();
     MarketAccountSetting::SetFileName(std::string());
     EXPECT_EQ(std::string(account.password), std::string(31, 'p'));
-    EXPECT_STREQ(account.userId, "EENO82431");
+    EXPECT_STREQ(account.userId, "") << "no built-in value behind a missing key";
 }
 
 using LoginLog = MarketFixture;

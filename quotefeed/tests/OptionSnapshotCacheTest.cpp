@@ -135,13 +135,13 @@ TEST_F(OptionCaches, APushedSnapshotIsCopiedFieldByField)
     EXPECT_EQ(r.limitDown, 500);
 }
 
-TEST_F(OptionCaches, TheFirstRequestOpensEvenWhenItsCallFailsAndTheRetryAdds)
+TEST_F(OptionCaches, ARefusedFirstRequestLeavesTheCacheUnsubscribedAndTheRetryOpensANewSubscription)
 {
     CMaintianOptionSnapShot cache;
     AnswerReceiver window;
     int service = 0;
     EXPECT_EQ(RefusedFirstRequest(cache, window, {{m_shanghai.code.c_str(), 6}}, service), 0);
-    EXPECT_TRUE(cache.IsSubscribed());
+    EXPECT_FALSE(cache.IsSubscribed()) << "an add to identity 0 would name no subscription";
 
     ASSERT_TRUE(MDApi_ConnectService(service, "127.0.0.1", FIRST_PORT, false, ""));
     ASSERT_TRUE(quotewire::testing::settle());
@@ -229,9 +229,9 @@ TEST_F(OptionCaches, AReconnectResubscribesIndicatorsAsANewSubscription)
     ASSERT_EQ(Request(m_server, DATATYPE_OPTION_INDICATOR, window, BothContracts()), 0);
     Deliver();
     const std::int64_t before = m_indicators->SubscriptionIdentity();
-    // The re-update keeps the subscribed flag; the re-subscription clears it itself.
+    // The re-update leaves nothing subscribed: the re-subscription opens a new one.
     m_indicators->ReUpdate();
-    EXPECT_TRUE(m_indicators->IsSubscribed());
+    EXPECT_FALSE(m_indicators->IsSubscribed());
 
     SetSiteUp(0, false);
     Step(SITE_DELAY_MS);

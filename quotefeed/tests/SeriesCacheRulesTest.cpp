@@ -104,7 +104,7 @@ TEST_F(SeriesCacheRules, ANullFailedCodeArrayWithACountCrashesNothingAndRetriesN
         const MDAPI_CodeEntry entry{c.code.second, {}};
         PushRawSubscriptionAnswer(server, c.subDataType, &entry, 0);
         if (auto* subscribed = dynamic_cast<SubscribedSeriesMaintian*>(server->FindMaintian(c.dataType))) {
-            EXPECT_TRUE(subscribed->RetryItems().empty());
+            EXPECT_TRUE(subscribed->RetryKeys().empty());
         }
         RunFast(server, 10500);
         EXPECT_TRUE(SeriesRequestsOf(server).empty()) << "no code was waiting to be asked for again";

@@ -117,6 +117,8 @@ TEST_F(StockTickCache, NewCodesAreSubscribedAndKnownOnesAnsweredAtOnce)
     Deliver();
     EXPECT_TRUE(first.answers.empty()) << "a new code is told when its ticks come";
     EXPECT_EQ(second.answers.size(), 1u) << "a known code is told at once";
+    // The second window's new code is added once the opening answer names the subscription.
+    Step(SITE_DELAY_MS);
     EXPECT_EQ(SubscribedKeys(), (std::vector<std::string>{"0000010", "6000001"}));
     EXPECT_EQ(Subscriptions(m_server).size(), 1u) << "codes are added to the one subscription";
 
@@ -320,15 +322,30 @@ TEST_F(StockTickCache, FailedCodeOfASubscriptionAnswerIsSentAgainAfterTenSeconds
     CMaintianStkTickTrans* cache = TickCache();
     ASSERT_NE(cache, nullptr);
     PushSubscriptionAnswer(m_server, MDAPI_SUBDATA_TICK, cache->Identity(), MDAPI_SUB_ADD, {{"600000", 1}});
-    ASSERT_EQ(cache->RetryItems().size(), 1u);
+    ASSERT_EQ(cache->RetryKeys().size(), 1u);
     RunFast(m_server, 250);
-    EXPECT_TRUE(cache->RetryItems().empty());
+    EXPECT_TRUE(cache->RetryKeys().empty());
 
     // The next failure waits the 10 s from this retry.
     PushSubscriptionAnswer(m_server, MDAPI_SUBDATA_TICK, cache->Identity(), MDAPI_SUB_ADD, {{"600000", 1}});
     RunFast(m_server, 9500);
-    EXPECT_EQ(cache->RetryItems().size(), 1u) << "not before 10 s";
+    EXPECT_EQ(cache->RetryKeys().size(), 1u) << "not before 10 s";
     RunFast(m_server, 750);
-    EXPECT_TRUE(cache->RetryItems().empty());
+    EXPECT_TRUE(cache->RetryKeys().empty());
     EXPECT_EQ(SubscribedKeys(), (std::vector<std::string>{"6000001"}));
+}
+
+TEST_F(StockTickCache, ACodeStrideBeyondAnyCodeRecordIsRefused)
+{
+    // Two records 88 bytes apart, announced as a megabyte each: the second would be read far
+    // past the caller's list.
+    AnswerReceiver window;
+    for (int dataType : {TICK, TRADE}) {
+        SCOPED_TRACE(dataType);
+        std::vector<char> bytes = CodeRecords({{"600000", 1}, {"000001", 0}}, 88);
+        EXPECT_EQ(Send(m_server, dataType, window.handle(), bytes, 2, 1 << 20), -1);
+        EXPECT_EQ(Send(m_server, dataType, window.handle(), bytes, 2, 137), -1);
+    }
+    Deliver();
+    EXPECT_TRUE(SubscribedKeys().empty()) << "nothing registered or subscribed";
 }

@@ -137,8 +137,9 @@ TEST_F(TickSeries, ReconnectAsksForTheWholeDayAgain)
     const auto requests = SeriesRequestsOf(server);
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().tag, MDAPI_BATCH_TAG);
-    EXPECT_EQ(requests.back().startTime, 90000000);
-    EXPECT_EQ(requests.back().endTime, 160000000);
+    // The whole trading day, not 09:00-16:00: a night session's ticks come back too.
+    EXPECT_EQ(requests.back().startTime, 0);
+    EXPECT_EQ(requests.back().endTime, 0);
     EXPECT_EQ(requests.back().codeKeys, (std::vector<std::string>{"IF24062", "cu24073"}));
 
     Step(SITE_DELAY_MS);
@@ -232,7 +233,7 @@ TEST_F(TickSeries, NoDataContractIsSubscribedFromTheStart)
     EXPECT_EQ(Times(Read(server, {"IF2406", 2})), ExchangeTimes("IF2406", 2));
 }
 
-TEST_F(TickSeries, HongKongTicksAreKeptOnlyWhenLaterThanTheLast)
+TEST_F(TickSeries, HongKongTicksAreKeptUnlessEarlierOrExactRepeats)
 {
     CTZ_DCMarketServer* server = LoggedInServer(TZDCMARKET_HKSTOCK);
     ASSERT_NE(server, nullptr);
@@ -252,7 +253,7 @@ TEST_F(TickSeries, HongKongTicksAreKeptOnlyWhenLaterThanTheLast)
     EXPECT_EQ(win32::gbkToUtf8(records[0].name), "腾讯控股");
     EXPECT_EQ(+records[0].priceDirection, 0);
 
-    // A repeated answer adds nothing twice.
+    // Another trade at the last tick's time is kept; its exact repeat and an earlier tick are not.
     MDAPI_HKStockTick repeat;
     std::memset(&repeat, 0, sizeof(repeat));
     repeat.market = 8;
@@ -260,8 +261,9 @@ TEST_F(TickSeries, HongKongTicksAreKeptOnlyWhenLaterThanTheLast)
     repeat.time = records.back().time;
     MDAPI_HKStockTick earlier = repeat;
     earlier.time = records.front().time - 1;
-    PushRecords(server, 3, 1, 0, Bytes(std::vector<MDAPI_HKStockTick>{repeat, earlier}), sizeof(MDAPI_HKStockTick));
-    EXPECT_EQ(Read(server, {"00700", 8}).size(), records.size());
+    PushRecords(server, 3, 1, 0, Bytes(std::vector<MDAPI_HKStockTick>{repeat, repeat, earlier}),
+                sizeof(MDAPI_HKStockTick));
+    EXPECT_EQ(Read(server, {"00700", 8}).size(), records.size() + 1);
 
     // A stock the code table does not know carries its own market and no name.
     MDAPI_HKStockTick unknown = repeat;

@@ -1,6 +1,13 @@
+#include "include/WindowMessageIds.h"
+#include "platform/panelhub/PanelHub.h"
 #include "platform/prefstore/CTradeSettings.h"
 #include "platform/prefstore/PrefStore.h"
+#include "platform/testkit/TestSupport.h"
+#include "platform/win32/WindowMessageEvent.h"
+#include "platform/win32/WindowMessages.h"
+#include <QCoreApplication>
 #include <QFile>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -130,6 +137,127 @@ TEST_F(TradeSettingsTest, UnknownGroupAndParameterGiveNullBlocks)
     EXPECT_EQ(TZ_GetParam(9, block, count, 0), -1);
     EXPECT_EQ(block, nullptr);
     TZ_TradeSet_ReleasePtr(block, true);
+}
+
+// Counts the trade-settings notices delivered to one window (seen on their way through the
+// application, which hands every window message to its target).
+class NoticeCounter : public QObject
+{
+public:
+    explicit NoticeCounter(HWND window) : m_window(window) {}
+    int notices = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == win32::WindowMessageEvent::eventType()) {
+            const MSG& msg = static_cast<win32::WindowMessageEvent*>(event)->msg();
+            if (msg.message == WM_TRADESET_CHANGED && msg.hwnd == m_window)
+                ++notices;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    HWND m_window;
+};
+
+TradeSetFeeBlock fees(int* countOut = nullptr)
+{
+    void* block = nullptr;
+    int count = 0;
+    TradeSetFeeBlock values;
+    std::memset(&values, 0xff, sizeof values);
+    EXPECT_EQ(TZ_GetParam(TRADESET_PARAM_FEES, block, count, 0), 0);
+    if (block && count == 1)
+        std::memcpy(&values, block, 208);
+    if (countOut)
+        *countOut = count;
+    TZ_TradeSet_ReleasePtr(block, true);
+    return values;
+}
+
+int validPrice()
+{
+    void* block = nullptr;
+    int count = 0;
+    TZ_GetParam(TRADESET_PARAM_PRICE_CHECK, block, count, 0);
+    const int value = block && count == 1 ? static_cast<const unsigned char*>(block)[0] : -1;
+    TZ_TradeSet_ReleasePtr(block, true);
+    return value;
+}
+
+TEST_F(TradeSettingsTest, FeeBlockHoldsTheFileValuesShanghaiFirst)
+{
+    QByteArray text("[Param]\nValidPrice=1\n[FeeSH]\n");
+    for (int i = 0; i < 13; ++i)
+        text += "p" + QByteArray::number(i) + "=" + QByteArray::number(1 + i * 0.5) + "\n";
+    text += "[FeeSZ]\n";
+    for (int i = 0; i < 13; ++i)
+        text += "p" + QByteArray::number(i) + "=" + QByteArray::number(100 + i) + "\n";
+    TZ_TradeSet_SetFile(write(text).c_str());
+    int count = 0;
+    const TradeSetFeeBlock block = fees(&count);
+    EXPECT_EQ(count, 1);
+    const double* flat = &block.shanghai[0];
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_DOUBLE_EQ(flat[i], 1 + i * 0.5) << "Shanghai p" << i;
+        EXPECT_DOUBLE_EQ(flat[13 + i], 100 + i) << "Shenzhen p" << i;
+    }
+    EXPECT_EQ(validPrice(), 1);
+
+    // A bad value keeps the default of that one value; the switch goes off again.
+    TZ_TradeSet_SetFile(write("[Param]\nValidPrice=0\n[FeeSH]\np0=abc\np4=-1\np5=0.3\n").c_str());
+    const TradeSetFeeBlock partly = fees();
+    const TradeSetFeeBlock defaults = CTradeSettings::defaultFees();
+    EXPECT_DOUBLE_EQ(partly.shanghai[0], defaults.shanghai[0]);
+    EXPECT_DOUBLE_EQ(partly.shanghai[4], defaults.shanghai[4]);
+    EXPECT_DOUBLE_EQ(partly.shanghai[5], 0.3);
+    EXPECT_DOUBLE_EQ(partly.shenzhen[12], defaults.shenzhen[12]);
+    EXPECT_EQ(validPrice(), 0);
+}
+
+TEST_F(TradeSettingsTest, ShippedFileCarriesTheDefaultFees)
+{
+    const QString shipped = qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/resources/config/TradeSet.ini";
+    TZ_TradeSet_SetFile(shipped.toStdString().c_str());
+    const TradeSetFeeBlock block = fees();
+    const TradeSetFeeBlock defaults = CTradeSettings::defaultFees();
+    EXPECT_EQ(std::memcmp(&block, &defaults, sizeof block), 0);
+    EXPECT_DOUBLE_EQ(block.shanghai[4], 0.5) << "stamp duty";
+    EXPECT_EQ(validPrice(), 0);
+}
+
+TEST_F(TradeSettingsTest, ReloadTellsEveryOpenModuleWindow)
+{
+    TZ_StartLoad_Init();
+    TZ_Init();
+    void* widget = nullptr;
+    bool isNew = false;
+    ASSERT_EQ(TZ_ActivaQtWidget(0, 10000, 19001, nullptr, widget, isNew), 0);
+    auto* window = static_cast<QWidget*>(widget);
+    ASSERT_NE(window, nullptr);
+    NoticeCounter counter(win32::handleOf(window));
+    QCoreApplication::instance()->installEventFilter(&counter);
+
+    const std::string path = write("[Param]\nValidPrice=0\n");
+    TZ_TradeSet_SetFile(path.c_str());
+    EXPECT_EQ(validPrice(), 0);
+    // The outside editor changes the file (its size too: Qt's settings cache tells a changed
+    // file by size and a millisecond time stamp, and the test writes twice within one).
+    write("[Param]\n; switched on\nValidPrice=1\n");
+    EXPECT_EQ(TZ_TradeSet_Reload(), 1);
+    EXPECT_EQ(validPrice(), 1) << "read again before the windows hear of it";
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return counter.notices == 1; }, std::chrono::milliseconds(2000)));
+
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    delete window;
+    TZ_ExitSystem();
+    EXPECT_EQ(TZ_TradeSet_Reload(), 0) << "no window is open";
+
+    void* none = nullptr;
+    TZ_TradeSet_ReleasePtr(none, true);   // releasing null is harmless
+    EXPECT_EQ(none, nullptr);
 }
 
 } // namespace

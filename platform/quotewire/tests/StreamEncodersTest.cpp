@@ -281,7 +281,12 @@ TEST(ETFArbCalculator, FiguresOfOneCreationUnit)
     stock.askVolume[0] = 200;  // 100 shares short: substituted at last x 1.10
     stock.bidPrice[0] = 79900;
     stock.bidVolume[0] = 1000;
-    const std::map<std::string, sim::Snapshot> books{{"6000001", stock}};
+    sim::Snapshot mustCash;    // the must-substitute component moved 2.5 % since yesterday
+    mustCash.code = "000001";
+    mustCash.market = 0;
+    mustCash.prevClose = 120000;
+    mustCash.last = 123000;
+    const std::map<std::string, sim::Snapshot> books{{"6000001", stock}, {"0000010", mustCash}};
     const auto snapshotOf = [&](const std::string& code, int market, sim::Snapshot& out) {
         auto it = books.find(sim::codeKey(code, market));
         if (it == books.end())
@@ -302,15 +307,18 @@ TEST(ETFArbCalculator, FiguresOfOneCreationUnit)
     EXPECT_STREQ(r.code, "510999");
     EXPECT_EQ(r.time, 93501000);
     EXPECT_EQ(r.premiumEtfValue, std::llround(etfSold));
-    EXPECT_EQ(r.premiumBasketValue, std::llround(bought + 1200.0 * 10000));
+    EXPECT_EQ(r.premiumBasketValue, std::llround(bought + 1200.0 * 10000 + cashUnit)) << "with the cash component";
     EXPECT_EQ(r.premiumCost, std::llround(0.001 * (etfSold + bought)));
     EXPECT_EQ(r.premiumProfit, std::llround(etfSold - (bought + 12000000.0) - cashUnit - 0.001 * (etfSold + bought)));
     EXPECT_EQ(r.discountEtfValue, std::llround(etfBought));
-    EXPECT_EQ(r.discountBasketValue, std::llround(sold + 1150.0 * 10000));
+    EXPECT_EQ(r.discountBasketValue, std::llround(sold + 1150.0 * 10000 + cashUnit));
     EXPECT_EQ(r.discountCost, std::llround(0.001 * (etfBought + sold) + 0.0005 * sold));
     EXPECT_EQ(r.discountProfit,
               std::llround(sold + 11500000.0 + cashUnit - etfBought - (0.001 * (etfBought + sold) + 0.0005 * sold)));
-    EXPECT_EQ(r.iopv, 29950);
+    EXPECT_EQ(r.cashSubstitutionEffect, std::llround(1200.0 * 2.5 / 100 * 10000)) << "the ninth figure";
+    // The profits are the two sides' difference less the fees.
+    EXPECT_EQ(r.premiumProfit, r.premiumEtfValue - r.premiumBasketValue - r.premiumCost);
+    EXPECT_EQ(r.discountProfit, r.discountBasketValue - r.discountEtfValue - r.discountCost);
 
     // A traded component without a book gives no figures rather than wrong ones.
     basket.components[0].code = "600001";
@@ -336,6 +344,6 @@ TEST_F(StreamEncoders, EtfFiguresComeForEtfsOnly)
         EXPECT_GT(r.discountEtfValue, r.premiumEtfValue) << "buying the unit costs more than selling it brings";
         EXPECT_GT(r.premiumCost, 0);
         EXPECT_GT(r.discountCost, r.premiumCost / 2);
-        EXPECT_GT(r.iopv, 0);
+        EXPECT_GT(r.premiumBasketValue, 0);
     }
 }

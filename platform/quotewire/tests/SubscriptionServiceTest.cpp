@@ -272,31 +272,55 @@ TEST_F(SubscriptionService, PushesCarryTheEncodedRecordsOfTheSubscribedCodesOnly
     EXPECT_EQ(pushedKeys(), (std::vector<std::string>{"0000010", "6000001"}));
 }
 
-TEST_F(SubscriptionService, AddsGoToTheNamedSubscriptionOrToTheNewestOfTheKind)
+TEST_F(SubscriptionService, AddsAndRemovalsGoOnlyToTheSubscriptionTheyName)
 {
     const std::int64_t identity = openWith({item("600000", 1)});
     ASSERT_NE(identity, 0);
 
-    struct AddCase
+    struct Call
     {
+        int subType;
         std::int64_t namedIdentity;
         const char* code;
+        int result;
     };
-    // A caller that has not heard its identity yet sends 0, after a re-subscription -1.
-    const AddCase cases[] = {{identity, "600004"}, {0, "600009"}, {-1, "600010"}, {identity, "600004"}};
-    for (const AddCase& c : cases) {
-        SCOPED_TRACE(c.code);
+    // 0 (identity not heard yet), -1 (after a re-subscription) and another number name no
+    // subscription: the call is refused and nothing is applied to the newest subscription.
+    const Call calls[] = {{MDAPI_SUB_ADD, identity, "600004", 0},   {MDAPI_SUB_ADD, 0, "600009", -1},
+                          {MDAPI_SUB_ADD, -1, "600010", -1},        {MDAPI_SUB_ADD, identity + 99, "600010", -1},
+                          {MDAPI_SUB_REMOVE, 0, "600004", -1},      {MDAPI_SUB_REMOVE, -1, "600004", -1},
+                          {MDAPI_SUB_ADD, identity, "600004", 0}};
+    for (const Call& c : calls) {
+        SCOPED_TRACE(std::string(c.code) + " to " + std::to_string(c.namedIdentity));
+        g_heard.clear();
         const std::vector<MarketCodeItem> items{item(c.code, 1)};
-        const MDAPI_ReqSubscription r = request(MDAPI_SUB_ADD, c.namedIdentity, items);
-        EXPECT_EQ(MDApi_SubscribeData(m_service, &r), 0);
+        const MDAPI_ReqSubscription r = request(c.subType, c.namedIdentity, items);
+        EXPECT_EQ(MDApi_SubscribeData(m_service, &r), c.result);
         step(DELAY_MS);
+        if (c.result != 0) {
+            EXPECT_TRUE(answers().empty());
+            continue;
+        }
         ASSERT_FALSE(answers().empty());
         EXPECT_EQ(answers().back().identity, identity);
-        EXPECT_EQ(answers().back().subType, MDAPI_SUB_ADD);
+        EXPECT_EQ(answers().back().subType, c.subType);
     }
     EXPECT_EQ(quotewire::SubscriptionService::instance().identities(m_service), (std::vector<std::int64_t>{identity}));
     EXPECT_EQ(quotewire::SubscriptionService::instance().codeKeys(m_service, identity),
-              (std::vector<std::string>{"6000001", "6000041", "6000091", "6000101"}));
+              (std::vector<std::string>{"6000001", "6000041"}));
+}
+
+TEST_F(SubscriptionService, AnAddWithoutASubscriptionIsRefused)
+{
+    const std::vector<MarketCodeItem> items{item("600000", 1)};
+    for (std::int64_t named : {0LL, -1LL, 1LL}) {
+        SCOPED_TRACE(named);
+        const MDAPI_ReqSubscription r = request(MDAPI_SUB_ADD, named, items);
+        EXPECT_EQ(MDApi_SubscribeData(m_service, &r), -1);
+    }
+    step(DELAY_MS);
+    EXPECT_TRUE(answers().empty());
+    EXPECT_TRUE(quotewire::SubscriptionService::instance().identities(m_service).empty());
 }
 
 TEST_F(SubscriptionService, RemovingTheLastCodeEndsTheSubscriptionWithIdentityZero)

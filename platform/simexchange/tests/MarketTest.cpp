@@ -152,10 +152,17 @@ TEST_F(Market, EtfIopvFollowsItsComponents)
     for (const EtfBasket& etf : ex.etfBaskets()) {
         SCOPED_TRACE(etf.code);
         double value = etf.estimatedCash;
+        int traded = 0;
         for (const EtfComponent& c : etf.components) {
+            Instrument in;
+            if (!ex.findInstrument(c.code, c.market, in))
+                continue;   // a cash line ("159900") names no security
+            ++traded;
             const double rate = c.market == kMarketHongKong ? ex.settings().hkdRate : 1.0;
             value += static_cast<double>(c.quantity) * static_cast<double>(snap(c.code, c.market).last) / kPriceScale * rate;
         }
+        if (traded == 0)
+            continue;   // a money-market fund: all cash, valued at its price
         const Snapshot s = snap(etf.code, etf.market);
         EXPECT_NEAR(static_cast<double>(s.iopv), value / static_cast<double>(etf.creationUnit) * kPriceScale, 1.0);
         // The fund trades near its indicative value.

@@ -1,3 +1,4 @@
+#include "include/HKStockSnapshotRecords.h"
 #include "include/SnapshotRecords.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
@@ -222,6 +223,153 @@ TEST(StockSplitEntrust, BoardAmountFollowsTheSnapshot)
     EXPECT_EQ(CTZ_TradeManager::GetSplitEntrustAmount(&plain, nullptr), 1000000);
     EXPECT_EQ(CTZ_TradeManager::GetSplitEntrustAmount(&plain, &snapshot), 100000);
     EXPECT_EQ(CTZ_TradeManager::GetSplitEntrustAmount(nullptr, nullptr), -1);
+}
+
+// A Hong Kong book around a price-band edge: last 10.00, asks 10.02 and 10.04, bids 9.99 and 9.98.
+CTZDCM_struHKStockMarketData hkBook()
+{
+    CTZDCM_struHKStockMarketData s;
+    std::memset(&s, 0, sizeof s);
+    std::strcpy(s.code, "00700");
+    s.market = 8;
+    s.decimals = 3;
+    s.preClose = 99800;
+    s.nominal = 100000;
+    s.last = 100000;
+    s.askPrice[0] = 100200;
+    s.askVolume[0] = 500;
+    s.askPrice[1] = 100400;
+    s.askVolume[1] = 1000;
+    s.bidPrice[0] = 99900;
+    s.bidVolume[0] = 300;
+    s.bidPrice[1] = 99800;
+    s.bidVolume[1] = 700;
+    return s;
+}
+
+TEST(HKStockMarketPrice, LevelsAndStepsAcrossAPriceBand)
+{
+    const CTZDCM_struHKStockMarketData s = hkBook();
+    struct Case
+    {
+        const char* what;
+        int type;
+        int ticks;
+        int direction;
+        std::int64_t quantity;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"last", PRICETYPE_LAST, 0, 1, 0, 100000},
+        {"ask 1", PRICETYPE_ASK1, 0, 1, 0, 100200},
+        {"bid 2", PRICETYPE_BID1 + 1, 0, 2, 0, 99800},
+        {"last +2 steps: 0.02 above 10.00", PRICETYPE_LAST, 2, 1, 0, 100400},
+        {"last -2 steps: 0.01 below 10.00", PRICETYPE_LAST, -2, 2, 0, 99800},
+        {"bid 1 +2 steps crosses the edge: 9.99, 10.00, 10.02", PRICETYPE_BID1, 2, 1, 0, 100200},
+        {"ask 1 -2 steps crosses back: 10.02, 10.00, 9.99", PRICETYPE_ASK1, -2, 2, 0, 99900},
+        {"automatic level for 1000 shares", PRICETYPE_AUTO, 0, 1, 1000, 100400},
+        {"opposite best of a sell", PRICETYPE_OPPOSITE, 0, 2, 0, 99900},
+        {"nominal", PRICETYPE_BOARD, 0, 1, 0, 100000},
+        {"no limit-up in Hong Kong", PRICETYPE_LIMITUP, 0, 1, 0, 0},
+        {"no limit-down (22)", PRICETYPE_LIMITDOWN_ALT, 0, 2, 0, 0},
+        {"no lowest sell price (24)", PRICETYPE_LIMITDOWN, 0, 2, 0, 0},
+        {"an empty level", PRICETYPE_ASK10, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTZ_MarketManager::GetHKStockMarketPrice(&s, c.type, c.ticks, c.direction, c.quantity, "EQTY"),
+                  c.expected)
+            << c.what;
+    EXPECT_EQ(CTZ_MarketManager::GetHKStockMarketPrice(nullptr, PRICETYPE_LAST, 0, 1, 0, "EQTY"), 0);
+
+    CTZDCM_struHKStockMarketData cheap = hkBook();
+    cheap.last = 20;   // 0.002: twenty steps down never reach zero
+    EXPECT_EQ(CTZ_MarketManager::GetHKStockMarketPrice(&cheap, PRICETYPE_LAST, -20, 2, 0, "EQTY"), 10);
+}
+
+TEST(HKStockMarketPrice, StatusOfASuspendedStock)
+{
+    CTZDCM_struHKStockMarketData s = hkBook();
+    EXPECT_EQ(CTZ_MarketManager::GetHKStockMarketStatus(&s), PRICESTATUS_NORMAL);
+    s.figure516 = HK_TRADING_STATUS_SUSPENDED;
+    EXPECT_EQ(CTZ_MarketManager::GetHKStockMarketStatus(&s), PRICESTATUS_SUSPENDED);
+    EXPECT_EQ(CTZ_MarketManager::GetHKStockMarketStatus(nullptr), PRICESTATUS_NORMAL);
+}
+
+TEST(StockValidPrice, OntoTheGridAndInsideTheLimits)
+{
+    const CTZDCM_struStockMarketData two = book(2);   // ticks of 0.01, limits 9.00 .. 11.00
+    const CTZDCM_struStockMarketData three = book(3); // ticks of 0.001
+    struct Case
+    {
+        const char* what;
+        const CTZDCM_struStockMarketData* snapshot;
+        std::int64_t price;
+        int direction;
+        int keepInLimits;
+        std::int64_t expected;
+        int result;
+    };
+    const Case cases[] = {
+        {"on the grid", &two, 100100, 1, 1, 100100, 0},
+        {"off the grid, nearer below", &two, 100130, 1, 1, 100100, 1},
+        {"off the grid, nearer above", &two, 100170, 2, 1, 100200, 1},
+        {"a tie goes down for a buy", &two, 100150, 1, 1, 100100, 1},
+        {"a tie goes up for a sell", &two, 100150, 2, 1, 100200, 1},
+        {"beyond the limit-up", &two, 123456, 1, 1, 110000, 1},
+        {"below the limit-down", &two, 80000, 2, 1, 90000, 1},
+        {"beyond the limit, limits not asked", &two, 123456, 1, 0, 123500, 1},
+        {"three decimals", &three, 100014, 1, 1, 100010, 1},
+    };
+    for (const Case& c : cases) {
+        std::int64_t price = c.price;
+        EXPECT_EQ(CTZ_MarketManager::StockValidPrice(c.snapshot, price, c.direction, 0, c.keepInLimits), c.result)
+            << c.what;
+        EXPECT_EQ(price, c.expected) << c.what;
+    }
+    std::int64_t none = 0;
+    EXPECT_EQ(CTZ_MarketManager::StockValidPrice(&two, none, 1, 0, 1), -1) << "no price";
+    std::int64_t kept = 100130;
+    EXPECT_EQ(CTZ_MarketManager::StockValidPrice(nullptr, kept, 1, 0, 1), -1);
+    EXPECT_EQ(kept, 100130);
+
+    const CTZDCM_struHKStockMarketData hk = hkBook();
+    struct HKCase
+    {
+        std::int64_t price;
+        std::int64_t expected;
+    };
+    const HKCase hkCases[] = {
+        {100300, 100200},   // 10.03 in the 0.02 band: down to 10.02 on a tie
+        {100310, 100400},
+        {99940, 99900},     // 9.994 in the 0.01 band
+        {99960, 100000},    // 9.996 rounds up onto the band edge, a price of both bands
+        {3, 10},            // at least one step
+        {100000, 100000},
+    };
+    for (const HKCase& c : hkCases) {
+        std::int64_t price = c.price;
+        CTZ_MarketManager::StockHKValidPrice(&hk, price);
+        EXPECT_EQ(price, c.expected) << c.price;
+    }
+}
+
+TEST(AllocEntrustMemory, KeepsALargeEnoughBufferAndReplacesASmallOne)
+{
+    CTZStockReqFun0200* current = new CTZStockReqFun0200[2]();
+    CTZStockReqFun0200* out = nullptr;
+    ASSERT_TRUE(CTZ_TradeManager::AllocEntrustMemory(out, 2, current, 2));
+    EXPECT_EQ(out, current) << "large enough: the same buffer";
+    ASSERT_TRUE(CTZ_TradeManager::AllocEntrustMemory(out, 5, current, 2));
+    EXPECT_NE(out, nullptr);
+    current = out;   // the old one is freed; the caller installs the new one
+    const std::int64_t lastQuantity = current[4].quantity;
+    EXPECT_EQ(lastQuantity, 0) << "zeroed";
+    EXPECT_FALSE(CTZ_TradeManager::AllocEntrustMemory(out, 0, current, 5));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_FALSE(CTZ_TradeManager::AllocEntrustMemory(out, CTZ_TradeManager::kMaxEntrustBatch + 1, current, 5));
+    ASSERT_TRUE(CTZ_TradeManager::AllocEntrustMemory(out, 1, nullptr, 0));
+    delete[] out;
+    delete[] current;
 }
 
 } // namespace

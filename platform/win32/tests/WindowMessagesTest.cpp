@@ -70,11 +70,14 @@ public:
     bool onWindowMessage(const MSG& msg, LRESULT* result) override
     {
         m_log->push_back({msg.hwnd, msg.message, msg.wParam, msg.lParam, msg.time, QByteArray(), QThread::currentThread()});
+        handled.fetch_add(1, std::memory_order_release);   // a test on another thread waits on this, not on the log
         *result = answerFor(msg);
         if (msg.message == WM_TEST_DELETE_SELF)
             delete this;
         return true;
     }
+
+    std::atomic<int> handled{0};
 
 private:
     std::vector<Received>* m_log;
@@ -351,16 +354,17 @@ TEST(WindowMessages, ObjectMovedToAnotherThreadGetsItsMessagesThere)
 
     // The port moved with the object: every message is handled on the worker.
     ASSERT_TRUE(PostMessage(hwnd, WM_TEST, 1, 0));
-    ASSERT_TRUE(testkit::processEventsUntil([&] { return !log.empty(); }));
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return receiver->handled.load(std::memory_order_acquire) > 0; }));
     std::atomic<LRESULT> result{0};
     std::thread sender([&] { result = SendMessage(hwnd, WM_TEST, 2, 0); });
     sender.join();
     EXPECT_EQ(result.load(), 7);
     EXPECT_EQ(SendMessage(hwnd, WM_TEST, 3, 0), 10);   // from the GUI thread, now another thread
 
-    QMetaObject::invokeMethod(receiver, [receiver] { delete receiver; }, Qt::BlockingQueuedConnection);
+    // Deleted once its thread has ended, so that nothing but the messages crosses Qt's queue.
     worker.quit();
     worker.wait();
+    delete receiver;
     EXPECT_FALSE(IsWindow(hwnd));
     ASSERT_EQ(log.size(), 3u);
     for (const Received& r : log)
@@ -442,9 +446,10 @@ TEST(WindowMessages, DeliveryFollowsAnObjectMovedAfterItTookItsHandle)
     EXPECT_TRUE(waitHandled(*receiver, 4));
     EXPECT_EQ(receiver->lastThread.load(), &worker);
 
-    QMetaObject::invokeMethod(receiver, [receiver] { delete receiver; }, Qt::BlockingQueuedConnection);
+    // Deleted once its thread has ended, so that nothing but the messages crosses Qt's queue.
     worker.quit();
     worker.wait();
+    delete receiver;
     EXPECT_FALSE(IsWindow(hwnd));
 }
 

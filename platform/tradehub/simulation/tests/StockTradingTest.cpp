@@ -4,6 +4,8 @@
 #include "platform/log/Log.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
+#include "include/ETFRecords.h"
+#include "platform/tradehub/CTZMarketHKStock.h"
 #include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradehub/CTZTradeNormal.h"
 #include "platform/tradehub/CTZ_LogManager.h"
@@ -18,12 +20,16 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <QWidget>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -641,6 +647,427 @@ TEST_F(StockTradingTest, SnapshotInTheOpeningAuctionCarriesO)
     EXPECT_EQ(at<std::int32_t>(market.m_pSnapShot, 76), 'O');
     EXPECT_EQ(CTZ_MarketManager::GetStockMarketStatus(market.snapshots()), PRICESTATUS_NORMAL);
     delete[] market.m_pReqList;
+}
+
+// The ETF module's calls: Hong Kong market data, exchange rates, order batches, creation and
+// redemption.
+class EtfCoreTest : public StockTradingTest
+{
+protected:
+    // Waits for a market answer at the window, the market server delivering.
+    void awaitMarket(CTZ_DCMarketServer* server, AnswerWindow& window)
+    {
+        for (int i = 0; i < 40 && window.market.empty(); ++i) {
+            Deliver();
+            RunFast(server, 250);
+            testkit::processEvents();
+        }
+        ASSERT_FALSE(window.market.empty());
+    }
+
+    // Fills the trade object's request buffer with the requests, as the ETF module does.
+    void install(CTZTradeNormal& trade, const std::vector<CTZStockReqFun0200>& requests)
+    {
+        CTZStockReqFun0200* buffer = nullptr;
+        const int count = static_cast<int>(requests.size());
+        ASSERT_TRUE(CTZ_TradeManager::AllocEntrustMemory(buffer, count, trade.GetReqFun0200Ptr(),
+                                                         trade.GetReqFun0200MaxNum()));
+        trade.SetReqFun0200Ptr(buffer);
+        trade.SetReqFun0200Num(count);
+        std::memcpy(buffer, requests.data(), requests.size() * sizeof(CTZStockReqFun0200));
+    }
+
+    CTZStockReqFun0200 prepared(CTZTradeNormal& trade, const char* code, int market, int tradeType, int priceType,
+                                std::int64_t price, std::int64_t quantity, char settleFlag = 0)
+    {
+        CTZStockReqFun0200 r;
+        EXPECT_EQ(trade.PrepareData0200(&r, code, CTZ_TradeManager::MarketExchangeToTradeExchange(market), tradeType,
+                                        priceType, price, quantity),
+                  1);
+        r.settleFlag = settleFlag;
+        return r;
+    }
+
+    // Sends the buffer and returns its answers (one per request).
+    std::vector<CTZStockAnsFun0200> send(CTZTradeNormal& trade, AnswerWindow& window, std::int64_t* keyOut = nullptr)
+    {
+        const std::int64_t key = trade.SendEntrustRequest(window.handle());
+        EXPECT_GT(key, 0);
+        if (keyOut)
+            *keyOut = key;
+        const AnswerHead head = await(window, TRADE_FUNC_STOCK_ENTRUST, key);
+        EXPECT_EQ(+head.result, 0);
+        trade.GetEntrustAns(key);
+        return std::vector<CTZStockAnsFun0200>(trade.GetAnsFun0200Ptr(),
+                                               trade.GetAnsFun0200Ptr() + std::max(0, trade.GetAnsFun0200Num()));
+    }
+
+    // The day's fills of one entrust number, in the broker's order.
+    std::vector<CTZStockAnsFun0306> fillsOf(CTZTradeNormal& trade, AnswerWindow& window, const std::string& entrustNo)
+    {
+        const std::int64_t key = trade.ReqBusinessData(window.handle(), 0, '1');
+        await(window, TRADE_FUNC_STOCK_FILLS, key);
+        std::vector<CTZStockAnsFun0306> found;
+        if (trade.GetBusinessData(true) < 0)
+            return found;
+        for (int i = 0; i < trade.m_nStockAnsFun0306; ++i)
+            if (textAt(&trade.m_pStockAnsFun0306[i], 206, 24) == entrustNo)
+                found.push_back(trade.m_pStockAnsFun0306[i]);
+        return found;
+    }
+
+    static std::int64_t held(const std::string& code, int market)
+    {
+        sim::Position p;
+        return sim::SimExchange::instance().accountPosition("880001", code, market, p) ? p.quantity : 0;
+    }
+};
+
+TEST_F(EtfCoreTest, HongKongObjectLoadsTheCodeTableAndAComponentSnapshot)
+{
+    CTZ_DCMarketServer* server = LoggedIn(TZDCMARKET_HKSTOCK);
+    ASSERT_NE(server, nullptr);
+    RunFast(server, 2000);
+
+    CTZMarketHKStock market;
+    EXPECT_EQ(market.GetMarketAccountInfo(), 1);
+    EXPECT_EQ(market.m_nMarketServerId, server->ServiceHandle());
+    ASSERT_GT(market.GetMarketCodeTable(), 0);
+    EXPECT_GE(market.IsValidCode("00700"), 0) << "a component of 159920";
+    EXPECT_EQ(market.IsValidCode("600000"), -1);
+    ASSERT_GT(market.GetHKStockBasioInfo(market.m_nMarketServerId), 0);
+    const CTZDCM_HKStockBasicInfoData* info = market.basicInfo("00700");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(at<std::int32_t>(info, 162), 100) << "round lot";
+    EXPECT_EQ(market.ReqMarketCodeTable(0), -1) << "nobody to answer";
+    EXPECT_EQ(market.ReqMarketSnapShot(0, "00700", 8, 0), -1);
+
+    AnswerWindow window;
+    ASSERT_EQ(market.ReqMarketSnapShot(window.handle(), "00700", 8, 0), 0);
+    awaitMarket(server, window);
+    ASSERT_EQ(market.GetMarketSnapShot("00700", 8), 1);
+    ASSERT_EQ(market.m_nSnapShotSize, 520);
+    const char* snap = market.m_pSnapShot;
+    const sim::Instrument tencent = instrument("00700", 8);
+    sim::Snapshot now;
+    ASSERT_TRUE(sim::SimExchange::instance().snapshot("00700", 8, now));
+    EXPECT_EQ(textAt(snap, 0, 16), "00700");
+    EXPECT_EQ(at<std::int32_t>(snap, 48), 8);
+    EXPECT_EQ(at<std::int32_t>(snap, 56), tencent.decimals);
+    EXPECT_GT(at<std::int32_t>(snap, 64), 93000000) << "hhmmssmmm";
+    EXPECT_EQ(at<std::uint32_t>(snap, 72), static_cast<std::uint32_t>(tencent.prevClose));
+    const std::uint32_t last = at<std::uint32_t>(snap, 92);
+    const std::uint32_t ask = at<std::uint32_t>(snap, 112);
+    const std::uint32_t bid = at<std::uint32_t>(snap, 312);
+    EXPECT_GT(last, 0u);
+    EXPECT_GT(ask, bid);
+    EXPECT_GT(bid, 0u);
+    EXPECT_GT(at<std::int64_t>(snap, 152), 0);
+    EXPECT_GT(at<std::int64_t>(snap, 352), 0);
+    const std::int64_t step = CTZ_MarketManager::HKPriceStep(ask);
+    EXPECT_EQ(ask % step, 0) << "the ask lies on the band's grid";
+    EXPECT_EQ(CTZ_MarketManager::GetHKStockMarketPrice(market.snapshots(), PRICETYPE_ASK1, 0, 1, 0, "EQTY"), ask);
+    EXPECT_EQ(CTZ_MarketManager::GetHKStockMarketStatus(market.snapshots()), PRICESTATUS_NORMAL);
+}
+
+TEST_F(EtfCoreTest, ExchangeRatesOfBothConnectsInOneAnswer)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    const std::int64_t key = trade.ReqExchangeRateData(window.handle());
+    ASSERT_GT(key, 0);
+    const AnswerHead head = await(window, TRADE_FUNC_STOCK_EXCHANGE_RATE, key);
+    EXPECT_EQ(+head.result, 0);
+    EXPECT_EQ(window.tradeCount(TRADE_FUNC_STOCK_EXCHANGE_RATE), 1);
+    ASSERT_EQ(trade.GetExchangeRateData(static_cast<int>(key)), 2);
+    ASSERT_NE(trade.GetAnsFun0805Ptr(), nullptr);
+    ASSERT_EQ(trade.GetAnsFun0805Num(), 2);
+    const double rate = sim::SimExchange::instance().settings().hkdRate;
+    std::vector<int> markets;
+    for (int i = 0; i < 2; ++i) {
+        const void* record = &trade.GetAnsFun0805Ptr()[i];
+        markets.push_back(at<std::int32_t>(record, 28));
+        EXPECT_DOUBLE_EQ(at<double>(record, 16), rate);
+        EXPECT_EQ(at<std::int32_t>(record, 24), sim::SimExchange::instance().date());
+    }
+    EXPECT_EQ(markets, (std::vector<int>{13, 14}));
+    EXPECT_EQ(trade.GetExchangeRateData(0), 2) << "the latest answer";
+}
+
+TEST_F(EtfCoreTest, BatchOfThreeBuysGivesOneKeyAndOneAnswerOfThree)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    const sim::Instrument pufa = instrument("600000", 1);
+    const sim::Instrument cmb = instrument("600036", 1);
+    const sim::Instrument icbc = instrument("601398", 1);
+    const std::int64_t pufaBefore = held("600000", 1);
+    install(trade, {prepared(trade, "600000", 1, 1, 1, pufa.limitUp, 200),
+                    prepared(trade, "600036", 1, 1, 1, cmb.limitUp, 300),
+                    prepared(trade, "601398", 1, 1, 1, icbc.limitDown, 400)});   // rests in the book
+    EXPECT_EQ(trade.GetReqFun0200MaxNum(), 3);
+    std::int64_t key = 0;
+    const std::vector<CTZStockAnsFun0200> answers = send(trade, window, &key);
+    EXPECT_EQ(window.tradeCount(TRADE_FUNC_STOCK_ENTRUST), 1) << "one answer for the batch";
+    ASSERT_EQ(answers.size(), 3u);
+    struct Expected
+    {
+        const char* code;
+        std::int64_t quantity, price;
+    };
+    const Expected expected[] = {{"600000", 200, pufa.limitUp}, {"600036", 300, cmb.limitUp},
+                                 {"601398", 400, icbc.limitDown}};
+    std::vector<std::string> entrustNos;
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].code);
+        const void* a = &answers[i];
+        EXPECT_EQ(at<std::int32_t>(a, 0), 0);
+        entrustNos.push_back(textAt(a, 100, 24));
+        EXPECT_FALSE(entrustNos.back().empty());
+        EXPECT_EQ(at<std::int32_t>(a, 252), TRADE_EXCHANGE_SH);
+        EXPECT_EQ(textAt(a, 272, 24), expected[i].code);
+        EXPECT_EQ(at<std::int32_t>(a, 296), 1);
+        EXPECT_EQ(at<std::int32_t>(a, 300), 1);
+        EXPECT_EQ(at<std::int64_t>(a, 304), expected[i].quantity);
+        EXPECT_EQ(at<std::int64_t>(a, 312), expected[i].price);
+    }
+
+    // The marketable two filled: in the fills and, bought today, in the holdings, where they
+    // may be handed in for a creation (199) though not sold (191).
+    EXPECT_FALSE(fillsOf(trade, window, entrustNos[0]).empty());
+    EXPECT_FALSE(fillsOf(trade, window, entrustNos[1]).empty());
+    EXPECT_TRUE(fillsOf(trade, window, entrustNos[2]).empty()) << "the resting one has no fill";
+    const std::int64_t holdKey = trade.ReqHoldData(window.handle());
+    await(window, TRADE_FUNC_STOCK_HOLD, holdKey);
+    ASSERT_GT(trade.GetHoldData(), 0);
+    sim::Position pufaNow;
+    ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", "600000", 1, pufaNow));
+    EXPECT_EQ(pufaNow.quantity, pufaBefore + 200);
+    const void* row = nullptr;
+    for (int i = 0; i < trade.GetAnsFun0302Num(); ++i)
+        if (textAt(&trade.GetAnsFun0302Ptr()[i], 60, 24) == "600000")
+            row = &trade.GetAnsFun0302Ptr()[i];
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(at<std::int64_t>(row, 207), pufaBefore + 200);
+    EXPECT_EQ(at<std::int64_t>(row, 199), pufaBefore + 200);
+    EXPECT_EQ(at<std::int64_t>(row, 191), pufaNow.available);
+    EXPECT_LT(at<std::int64_t>(row, 191), at<std::int64_t>(row, 199));
+
+    // A larger batch gets a larger buffer; a smaller one reuses it.
+    CTZStockReqFun0200* before = trade.GetReqFun0200Ptr();
+    CTZStockReqFun0200* grown = nullptr;
+    ASSERT_TRUE(CTZ_TradeManager::AllocEntrustMemory(grown, 5, before, trade.GetReqFun0200MaxNum()));
+    EXPECT_NE(grown, nullptr);
+    trade.SetReqFun0200Ptr(grown);
+    trade.SetReqFun0200Num(5);
+    EXPECT_EQ(trade.GetReqFun0200MaxNum(), 5);
+    CTZStockReqFun0200* again = nullptr;
+    ASSERT_TRUE(CTZ_TradeManager::AllocEntrustMemory(again, 2, trade.GetReqFun0200Ptr(), trade.GetReqFun0200MaxNum()));
+    EXPECT_EQ(again, grown);
+}
+
+TEST_F(EtfCoreTest, CreationAndRedemptionByTheCreationCode)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    sim::EtfBasket etf;
+    ASSERT_TRUE(sim::SimExchange::instance().findEtf("510050", 1, etf));
+    ASSERT_EQ(etf.creationUnit, 900000);
+    std::map<std::string, std::int64_t> before;
+    std::set<std::string> traded;
+    for (const sim::EtfComponent& c : etf.components) {
+        before[c.code] = held(c.code, c.market);
+        if (!c.cashOnly())
+            traded.insert(c.code);
+    }
+    const std::int64_t etfBefore = held("510050", 1);
+
+    install(trade, {prepared(trade, "510051", 1, 3, TRADE_PRICE_PURCHASE_REDEEM, 10000, 1800000, TRADE_SETTLE_REGISTRAR)});
+    const std::vector<CTZStockAnsFun0200> created = send(trade, window);
+    ASSERT_EQ(created.size(), 1u);
+    ASSERT_EQ(at<std::int32_t>(&created[0], 0), 0) << utf8(textAt(&created[0], 4, 96));
+    const std::string creationNo = textAt(&created[0], 100, 24);
+    EXPECT_EQ(held("510050", 1), etfBefore + 1800000);
+    for (const sim::EtfComponent& c : etf.components)
+        EXPECT_EQ(held(c.code, c.market), before[c.code] - (c.cashOnly() ? 0 : c.quantity * 2)) << c.code;
+    const std::vector<CTZStockAnsFun0306> creationFills = fillsOf(trade, window, creationNo);
+    ASSERT_EQ(creationFills.size(), 1 + traded.size());
+    EXPECT_EQ(textAt(&creationFills[0], 92, 24), "510051");
+    EXPECT_EQ(at<std::int64_t>(&creationFills[0], 440), 1800000);
+
+    install(trade, {prepared(trade, "510051", 1, 4, TRADE_PRICE_PURCHASE_REDEEM, 10000, 1800000, TRADE_SETTLE_REGISTRAR)});
+    const std::vector<CTZStockAnsFun0200> redeemed = send(trade, window);
+    ASSERT_EQ(redeemed.size(), 1u);
+    ASSERT_EQ(at<std::int32_t>(&redeemed[0], 0), 0) << utf8(textAt(&redeemed[0], 4, 96));
+    const std::string redemptionNo = textAt(&redeemed[0], 100, 24);
+    EXPECT_EQ(held("510050", 1), etfBefore);
+    for (const sim::EtfComponent& c : etf.components)
+        EXPECT_EQ(held(c.code, c.market), before[c.code]) << c.code;
+
+    // The fills a redeem-then-sell sells from: the creation code's record, then one record per
+    // delivered component with its shares, all under the one entrust number, status '0'.
+    const std::vector<CTZStockAnsFun0306> fills = fillsOf(trade, window, redemptionNo);
+    ASSERT_EQ(fills.size(), 1 + traded.size());
+    EXPECT_EQ(textAt(&fills[0], 92, 24), "510051");
+    EXPECT_EQ(at<std::int64_t>(&fills[0], 440), 1800000);
+    std::set<std::string> delivered;
+    for (const CTZStockAnsFun0306& f : fills) {
+        EXPECT_EQ(at<char>(&f, 407), '0');
+        EXPECT_EQ(at<std::int32_t>(&f, 408), 4);
+        const std::string code = textAt(&f, 92, 24);
+        if (code == "510051")
+            continue;
+        delivered.insert(code);
+        for (const sim::EtfComponent& c : etf.components)
+            if (c.code == code)
+                EXPECT_EQ(at<std::int64_t>(&f, 440), c.quantity * 2) << code;
+    }
+    EXPECT_EQ(delivered, traded);
+
+    // Beyond the units held, and with a price type or settlement the broker does not know.
+    std::string refusal;
+    install(trade, {prepared(trade, "510051", 1, 4, TRADE_PRICE_PURCHASE_REDEEM, 10000, 2700000, TRADE_SETTLE_REGISTRAR)});
+    std::vector<CTZStockAnsFun0200> refused = send(trade, window);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(at<std::int32_t>(&refused[0], 0), -1);
+    EXPECT_EQ(utf8(textAt(&refused[0], 4, 96)), "ETF可用份额不足");
+    EXPECT_EQ(held("510050", 1), etfBefore);
+    install(trade, {prepared(trade, "510051", 1, 4, 5, 10000, 900000, TRADE_SETTLE_REGISTRAR),
+                    prepared(trade, "510051", 1, 4, TRADE_PRICE_PURCHASE_REDEEM, 10000, 900000, '7')});
+    refused = send(trade, window);
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(utf8(textAt(&refused[0], 4, 96)), "申赎委托的价格类型不正确");
+    EXPECT_EQ(utf8(textAt(&refused[1], 4, 96)), "申赎委托的结算方式不正确");
+}
+
+TEST_F(EtfCoreTest, LofTradeTypesForAFundOfKind0x22)
+{
+    // A reference-data folder of our own: the shipped one with 510050 of security kind 0x22.
+    QTemporaryDir folder;
+    const QString shipped = qEnvironmentVariable("TERMINAL_SOURCE_DIR") + "/resources/simmarket";
+    for (const QString& name : QDir(shipped).entryList({"*.tsv"}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped + "/" + name, folder.filePath(name)));
+    QFile etfs(folder.filePath("etfs.tsv"));
+    ASSERT_TRUE(etfs.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(etfs.readAll()).split('\n');
+    etfs.close();
+    for (QString& line : lines) {
+        if (line.startsWith("code\t"))
+            line += "\tsecurityKind";
+        else if (line.startsWith("510050\t"))
+            line += "\t34";
+        else if (!line.startsWith('#') && !line.isEmpty())
+            line += "\t48";
+    }
+    ASSERT_TRUE(etfs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    etfs.write(lines.join('\n').toUtf8());
+    etfs.close();
+    sim::SimSettings settings = sim::SimExchange::instance().settings();
+    const std::string shippedFolder = settings.dataFolder;
+    settings.dataFolder = folder.path().toStdString();
+    ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+    resetExchange(93000000);
+    struct Restore
+    {
+        std::string folder;
+        ~Restore()
+        {
+            sim::SimSettings s = sim::SimExchange::instance().settings();
+            s.dataFolder = folder;
+            sim::SimExchange::instance().reset(s);
+        }
+    } restore{shippedFolder};
+    ASSERT_EQ(instrument("510050", 1).securityType, 0x22);
+
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    const std::int64_t etfBefore = held("510050", 1);
+    install(trade, {prepared(trade, "510051", 1, 9, TRADE_PRICE_PURCHASE_REDEEM, 10000, 900000, TRADE_SETTLE_REGISTRAR),
+                    prepared(trade, "510301", 1, 9, TRADE_PRICE_PURCHASE_REDEEM, 10000, 900000, TRADE_SETTLE_REGISTRAR)});
+    const std::vector<CTZStockAnsFun0200> created = send(trade, window);
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(at<std::int32_t>(&created[0], 0), 0) << utf8(textAt(&created[0], 4, 96));
+    EXPECT_EQ(at<std::int32_t>(&created[1], 0), -1) << "510300 is of the ordinary ETF kind";
+    EXPECT_EQ(utf8(textAt(&created[1], 4, 96)), "模拟柜台不支持该类基金的申购(业务类别9)");
+    EXPECT_EQ(held("510050", 1), etfBefore + 900000);
+    install(trade, {prepared(trade, "510051", 1, 10, TRADE_PRICE_PURCHASE_REDEEM, 10000, 900000, TRADE_SETTLE_REGISTRAR)});
+    const std::vector<CTZStockAnsFun0200> redeemed = send(trade, window);
+    ASSERT_EQ(redeemed.size(), 1u);
+    EXPECT_EQ(at<std::int32_t>(&redeemed[0], 0), 0) << utf8(textAt(&redeemed[0], 4, 96));
+    EXPECT_EQ(held("510050", 1), etfBefore);
+}
+
+TEST_F(EtfCoreTest, EtfSnapshotCarriesItsIopvAndTheNewListsComeOut)
+{
+    CTZ_DCMarketServer* server = LoggedIn(TZDCMARKET_STOCK);
+    ASSERT_NE(server, nullptr);
+    RunFast(server, 2000);
+    CTZMarketStock market;
+    market.GetMarketAccountInfo();
+    AnswerWindow window;
+    ASSERT_EQ(market.ReqMarketSnapShot(window.handle(), "510050", 1, 0), 0);
+    awaitMarket(server, window);
+    ASSERT_EQ(market.GetMarketSnapShot("510050", 1), 1);
+    const std::int32_t iopv = at<std::int32_t>(market.m_pSnapShot, 384);
+    const std::int32_t last = at<std::int32_t>(market.m_pSnapShot, 96);
+    EXPECT_GT(iopv, 0);
+    EXPECT_NEAR(iopv, last, last * 0.05) << "the basket's value per share is near the ETF's price";
+    EXPECT_EQ(at<std::int32_t>(market.m_pSnapShot, 360), 0) << "nothing left at the old place";
+    EXPECT_EQ(at<std::int32_t>(market.m_pSnapShot, 60), 0x30);
+
+    struct Listed
+    {
+        const char* code;
+        int market;
+        int listKind;
+        std::vector<std::string> some;   // codes the list carries
+    };
+    const Listed listed[] = {
+        {"159925", 0, 2, {"159900", "600519", "300750"}},   // Shenzhen cross-market with the cash line
+        {"159967", 0, 3, {"159900", "300750"}},             // Shenzhen stocks and the cash line
+        {"512100", 1, 0, {"600031", "000651"}},             // decided by its components
+        {"511990", 1, 3, {"000000"}},                       // money-market fund
+    };
+    char* heads = nullptr;
+    int count = 0;
+    ASSERT_EQ(TZ_DCMarketAllETFInfo(server->ServiceHandle(), heads, count, 0), 0);
+    for (const Listed& l : listed) {
+        SCOPED_TRACE(l.code);
+        bool found = false;
+        for (int i = 0; i < count; ++i) {
+            const char* h = heads + static_cast<std::size_t>(i) * sizeof(CTZMD_struETFRedemptionHead);
+            if (textAt(h, 1, 24) == l.code && at<std::int32_t>(h, 57) == l.market) {
+                found = true;
+                EXPECT_EQ(at<std::int32_t>(h, 61), l.listKind);
+            }
+        }
+        EXPECT_TRUE(found);
+        char* head = nullptr;
+        char* list = nullptr;
+        TZ_DCMarketETFInfo(server->ServiceHandle(), const_cast<char*>(l.code), l.market, head, list, 0);
+        ASSERT_NE(head, nullptr);
+        ASSERT_NE(list, nullptr);
+        const int components = at<std::int32_t>(head, 144);
+        std::set<std::string> codes;
+        for (int i = 0; i < components; ++i)
+            codes.insert(textAt(list + static_cast<std::size_t>(i) * sizeof(CTZMD_struETFRedemptionCodeList), 0, 24));
+        for (const std::string& code : l.some)
+            EXPECT_EQ(codes.count(code), 1u) << code;
+        void* h = head;
+        void* c = list;
+        TZ_MarketReleaseData(h, true);
+        TZ_MarketReleaseData(c, true);
+    }
+    void* all = heads;
+    TZ_MarketReleaseData(all, true);
 }
 
 } // namespace
