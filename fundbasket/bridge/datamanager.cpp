@@ -10,6 +10,7 @@
 #include "include/WindowMessageIds.h"
 #include "platform/win32/WindowMessages.h"
 #include <QThread>
+#include <cstring>
 
 static_assert(sizeof(AnswerHead) == DataManager::AnswerSize);
 
@@ -100,5 +101,13 @@ bool DataManager::postTradeMessage(const MSG* message)
     if (!message || !message->wParam)
         return false;
     emit newTradeMessage(QByteArray(reinterpret_cast<const char*>(message->wParam), AnswerSize));
+    return true;
+}
+
+bool DataManager::readAnswer(const QByteArray& copy, AnswerHead& head)
+{
+    if (copy.size() != AnswerSize)
+        return false;
+    std::memcpy(&head, copy.constData(), sizeof head);
     return true;
 }

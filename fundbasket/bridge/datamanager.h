@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QWidget>
 
+struct AnswerHead;
 class MarketOperate;
 class OperateHelper;
 class QThread;
@@ -35,6 +36,8 @@ public:
 
     // The size of the answer copies: the packed answer head.
     static constexpr int AnswerSize = 237;
+    // Reads a copy back into a head; false for a copy of another size.
+    static bool readAnswer(const QByteArray& copy, AnswerHead& head);
 
 signals:
     void newMarketMessage(QByteArray ans);

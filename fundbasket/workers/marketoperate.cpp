@@ -1,11 +1,11 @@
 #include "fundbasket/workers/marketoperate.h"
 
+#include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/logcategories.h"
 #include "include/AnswerHead.h"
 #include "include/MarketTypes.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include <QMutexLocker>
-#include <cstring>
 
 MarketOperate::MarketOperate(HWND replyWindow)
     : m_hReplyWnd(replyWindow)
@@ -63,10 +63,9 @@ void MarketOperate::startOperate()
 
 void MarketOperate::newMarketMessage(QByteArray msg)
 {
-    if (msg.size() < int(sizeof(AnswerHead)))
-        return;
     AnswerHead head;
-    std::memcpy(&head, msg.constData(), sizeof head);
+    if (!DataManager::readAnswer(msg, head))
+        return;
     ++m_nMarketMessages;
     qCDebug(logMarket) << "[Win Msg] Type" << head.id << "result" << head.result;
 }

@@ -1,8 +1,8 @@
 #include "fundbasket/workers/tradeoperate.h"
 
+#include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/logcategories.h"
 #include "include/AnswerHead.h"
-#include <cstring>
 
 TradeOperate::TradeOperate(HWND replyWindow)
     : m_hWnd(replyWindow)
@@ -24,10 +24,9 @@ void TradeOperate::startOperate()
 
 void TradeOperate::newTradeMessage(QByteArray msg)
 {
-    if (msg.size() < int(sizeof(AnswerHead)))
-        return;
     AnswerHead head;
-    std::memcpy(&head, msg.constData(), sizeof head);
+    if (!DataManager::readAnswer(msg, head))
+        return;
     ++m_nTradeMessages;
     qCDebug(logNormal) << "trade answer" << head.id << "result" << head.result;
 }
