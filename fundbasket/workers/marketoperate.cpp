@@ -5,7 +5,6 @@
 #include "include/AnswerHead.h"
 #include "include/MarketTypes.h"
 #include "quotefeed/TZDCMarketApi.h"
-#include <QMutexLocker>
 
 MarketOperate::MarketOperate(HWND replyWindow)
     : m_hReplyWnd(replyWindow)
@@ -38,20 +37,20 @@ int MarketOperate::marketServerId()
 
 void MarketOperate::registerPanelWindow(HWND panelWindow, int panelIndex)
 {
-    QMutexLocker lock(&m_mtxPanel);
+    std::lock_guard<std::mutex> lock(m_mtxPanel);
     m_hPanelWnd = panelWindow;
     m_mapPanelIndex[panelWindow] = panelIndex;
 }
 
 HWND MarketOperate::panelWindow() const
 {
-    QMutexLocker lock(&m_mtxPanel);
+    std::lock_guard<std::mutex> lock(m_mtxPanel);
     return m_hPanelWnd;
 }
 
 int MarketOperate::panelIndexOf(HWND panelWindow) const
 {
-    QMutexLocker lock(&m_mtxPanel);
+    std::lock_guard<std::mutex> lock(m_mtxPanel);
     const auto found = m_mapPanelIndex.find(panelWindow);
     return found == m_mapPanelIndex.end() ? -1 : found->second;
 }

@@ -3,7 +3,7 @@
 #include "platform/tradehub/CTZMarketHKStock.h"
 #include "platform/win32/Win32Types.h"
 #include <QByteArray>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <atomic>
 #include <map>
@@ -60,7 +60,7 @@ private:
     std::atomic<int> m_nStockServerId{0};
     std::atomic<int> m_nHkServerId{0};
     std::atomic<int> m_nMarketMessages{0};
-    mutable QMutex m_mtxPanel;
+    mutable std::mutex m_mtxPanel;
     HWND m_hPanelWnd = 0;
     std::map<HWND, int> m_mapPanelIndex;
 };

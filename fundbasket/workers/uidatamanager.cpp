@@ -1,7 +1,6 @@
 #include "fundbasket/workers/uidatamanager.h"
 
 #include "fundbasket/common/constants.h"
-#include <QMutexLocker>
 
 UiDataManager::UiDataManager(QObject* parent)
     : QObject(parent)
@@ -12,7 +11,7 @@ UiDataManager::~UiDataManager() = default;
 
 QByteArray UiDataManager::currentEtfCode() const
 {
-    QMutexLocker lock(&m_mtxData);
+    std::lock_guard<std::mutex> lock(m_mtxData);
     return m_baEtfCode;
 }
 
@@ -20,7 +19,7 @@ void UiDataManager::setCurrentEtfCode(const QByteArray& code)
 {
     QByteArray stored;
     {
-        QMutexLocker lock(&m_mtxData);
+        std::lock_guard<std::mutex> lock(m_mtxData);
         m_baEtfCode = code;
         m_baStockCode = code;
         stored = m_baEtfCode;
@@ -30,7 +29,7 @@ void UiDataManager::setCurrentEtfCode(const QByteArray& code)
 
 QByteArray UiDataManager::currentStockCode() const
 {
-    QMutexLocker lock(&m_mtxData);
+    std::lock_guard<std::mutex> lock(m_mtxData);
     return m_baStockCode;
 }
 
@@ -44,7 +43,7 @@ void UiDataManager::setCurrentStockCode(const QByteArray& code)
     if (isCashCode(code))
         return;
     {
-        QMutexLocker lock(&m_mtxData);
+        std::lock_guard<std::mutex> lock(m_mtxData);
         m_baStockCode = code;
     }
     emit currentStockCodeChanged(code);
@@ -55,7 +54,7 @@ void UiDataManager::setCurrentStockCodeAndAmount(const QByteArray& code, qlonglo
     if (isCashCode(code))
         return;
     {
-        QMutexLocker lock(&m_mtxData);
+        std::lock_guard<std::mutex> lock(m_mtxData);
         m_baStockCode = code;
         m_nStockAmount = amount;
     }
@@ -64,20 +63,20 @@ void UiDataManager::setCurrentStockCodeAndAmount(const QByteArray& code, qlonglo
 
 EtfFullInfo UiDataManager::currentEtfInfo() const
 {
-    QMutexLocker lock(&m_mtxData);
+    std::lock_guard<std::mutex> lock(m_mtxData);
     return m_etfInfo;
 }
 
 CTZMD_struETFRedemptionHead UiDataManager::currentEtfHead() const
 {
-    QMutexLocker lock(&m_mtxData);
+    std::lock_guard<std::mutex> lock(m_mtxData);
     return m_etfInfo.head;
 }
 
 void UiDataManager::setCurrentEtfInfo(const EtfFullInfo& info, bool imported)
 {
     {
-        QMutexLocker lock(&m_mtxData);
+        std::lock_guard<std::mutex> lock(m_mtxData);
         m_etfInfo = info;
         m_bImported = imported;
     }
@@ -86,18 +85,18 @@ void UiDataManager::setCurrentEtfInfo(const EtfFullInfo& info, bool imported)
 
 bool UiDataManager::basketImported() const
 {
-    QMutexLocker lock(&m_mtxData);
+    std::lock_guard<std::mutex> lock(m_mtxData);
     return m_bImported;
 }
 
 UiBasketSet UiDataManager::basketSet() const
 {
-    QMutexLocker lock(&m_mtxData);
+    std::lock_guard<std::mutex> lock(m_mtxData);
     return m_basketSet;
 }
 
 int UiDataManager::currentEtfCount() const
 {
-    QMutexLocker lock(&m_mtxData);
+    std::lock_guard<std::mutex> lock(m_mtxData);
     return m_basketSet.units;
 }

@@ -2,7 +2,7 @@
 
 #include "fundbasket/common/etfrecords.h"
 #include <QByteArray>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 
 // The state of one module window that the GUI and the worker share: current ETF and stock,
@@ -43,7 +43,7 @@ signals:
 private:
     static bool isCashCode(const QByteArray& code);
 
-    mutable QMutex m_mtxData;
+    mutable std::mutex m_mtxData;
     QByteArray m_baEtfCode;
     QByteArray m_baStockCode;
     qlonglong m_nStockAmount = 0;
