@@ -1,0 +1,243 @@
+#include "fundbasket/main/fundbasket.h"
+
+#include "deskwidgets/market/TZ_QEtfListPopup.h"
+#include "fundbasket/common/constants.h"
+#include "fundbasket/main/etfinfocalls.h"
+#include "fundbasket/main/modulestylesheet.h"
+#include "fundbasket/panes/bottomqueryarea.h"
+#include "fundbasket/panes/leftetflistarea.h"
+#include "fundbasket/panes/rightboardarea.h"
+#include "fundbasket/panes/singletradepanel.h"
+#include "fundbasket/panes/stockmarketboard.h"
+#include "fundbasket/panes/topbasketlistarea.h"
+#include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/uidatamanager.h"
+#include "include/WindowMessageIds.h"
+#include "platform/panelhub/PanelHub.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowMessages.h"
+#include "signon/CrashDumpRoutine.h"
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <cstring>
+
+int fundbasket::s_nOpenCount = 0;
+bool fundbasket::s_bMessageBoxBusy = false;
+
+struct fundbasket::Form
+{
+    QHBoxLayout* horizontalLayout = nullptr;
+    QSplitter* splitterHor = nullptr;
+    LeftEtfListArea* leftArea = nullptr;
+    QSplitter* splitterVer = nullptr;
+    TopBasketListArea* topArea = nullptr;
+    BottomQueryArea* bottomArea = nullptr;
+    RightBoardArea* rightArea = nullptr;
+};
+
+fundbasket::fundbasket(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Form)
+    , m_dataManager(this)
+    , m_openRecord{}
+    , m_pParent(parent)
+{
+    setupForm();
+    InstallCrashHandler();
+    setAttribute(Qt::WA_StyledBackground);
+    setWindowTitle(WindowTitle);
+    ui->leftArea->resize(310, 100);
+    ui->splitterVer->setStretchFactor(0, 1);
+    ui->splitterVer->setStretchFactor(1, 0);
+    ui->bottomArea->resize(100, 375);
+    ui->splitterHor->setStretchFactor(0, 0);
+    ui->splitterHor->setStretchFactor(1, 1);
+    ui->leftArea->attachSplitter(ui->splitterHor, 0);
+    initConnections();
+    ++s_nOpenCount;
+}
+
+fundbasket::~fundbasket()
+{
+    --s_nOpenCount;
+    delete ui;
+    // the message bridge member then stops the worker thread, before the panes go
+}
+
+void fundbasket::setupForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("fundbasket"));
+    resize(569, 248);
+    setStyleSheet(moduleStyleSheet());
+    ui->horizontalLayout = new QHBoxLayout(this);
+    ui->horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    ui->horizontalLayout->setSpacing(0);
+    ui->horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    ui->splitterHor = new QSplitter(this);
+    ui->splitterHor->setObjectName(QStringLiteral("splitterHor"));
+    ui->splitterHor->setOrientation(Qt::Horizontal);
+    ui->splitterHor->setHandleWidth(3);
+    ui->leftArea = new LeftEtfListArea(ui->splitterHor);
+    ui->leftArea->setObjectName(QStringLiteral("leftArea"));
+    ui->splitterHor->addWidget(ui->leftArea);
+    ui->splitterVer = new QSplitter(ui->splitterHor);
+    ui->splitterVer->setObjectName(QStringLiteral("splitterVer"));
+    ui->splitterVer->setOrientation(Qt::Vertical);
+    ui->splitterVer->setHandleWidth(3);
+    ui->splitterVer->setChildrenCollapsible(false);
+    ui->topArea = new TopBasketListArea(ui->splitterVer);
+    ui->topArea->setObjectName(QStringLiteral("topArea"));
+    ui->splitterVer->addWidget(ui->topArea);
+    ui->bottomArea = new BottomQueryArea(ui->splitterVer);
+    ui->bottomArea->setObjectName(QStringLiteral("bottomArea"));
+    ui->splitterVer->addWidget(ui->bottomArea);
+    ui->splitterHor->addWidget(ui->splitterVer);
+    ui->horizontalLayout->addWidget(ui->splitterHor);
+    ui->rightArea = new RightBoardArea(this);
+    ui->rightArea->setObjectName(QStringLiteral("rightArea"));
+    ui->rightArea->setMinimumSize(200, 0);
+    ui->rightArea->setMaximumSize(200, 16777215);
+    ui->horizontalLayout->addWidget(ui->rightArea);
+    setWindowTitle(tr("fundbasket"));
+    QMetaObject::connectSlotsByName(this);
+}
+
+LeftEtfListArea* fundbasket::leftArea() const
+{
+    return ui->leftArea;
+}
+
+TopBasketListArea* fundbasket::topArea() const
+{
+    return ui->topArea;
+}
+
+BottomQueryArea* fundbasket::bottomArea() const
+{
+    return ui->bottomArea;
+}
+
+RightBoardArea* fundbasket::rightArea() const
+{
+    return ui->rightArea;
+}
+
+void fundbasket::initConnections()
+{
+    ui->leftArea->setDataManager(&m_dataManager);
+    ui->topArea->setDataManager(&m_dataManager);
+    ui->bottomArea->setDataManager(&m_dataManager);
+
+    connect(ui->leftArea, &LeftEtfListArea::etfCodeClicked, ui->topArea, &TopBasketListArea::setEtfCode);
+    connect(ui->topArea, &TopBasketListArea::updateTitleChanged, this, &QWidget::setWindowTitle);
+    connect(ui->topArea, &TopBasketListArea::basketLocalTradeSignal, ui->bottomArea,
+            &BottomQueryArea::basketLocalTradeSlot);
+    connect(ui->topArea, &TopBasketListArea::singleCalCountSignal, ui->bottomArea, &BottomQueryArea::calCount);
+
+    SingleTradePanel* const panels[3] = {ui->bottomArea->orderPanel1(), ui->bottomArea->orderPanel2(),
+                                         ui->bottomArea->orderPanel3()};
+    for (SingleTradePanel* panel : panels)
+        connect(panel, &SingleTradePanel::stockCodeChanged, ui->rightArea, &RightBoardArea::setStockCode);
+    // each panel offers its code to the two others
+    const int sharing[6][2] = {{2, 1}, {2, 0}, {1, 2}, {1, 0}, {0, 1}, {0, 2}};
+    for (const auto& pair : sharing)
+        connect(panels[pair[0]], &SingleTradePanel::sendStockCode, panels[pair[1]], &SingleTradePanel::setStockCodeText);
+    for (SingleTradePanel* panel : panels)
+        connect(ui->rightArea->marketBoard(), &StockMarketBoard::stockPriceClicked, panel,
+                &SingleTradePanel::setPriceFromBoard);
+
+    // the instance number counts the windows living now, this one included
+    m_openRecord.instance = s_nOpenCount + 1;
+    m_openRecord.groupId = 20000;
+    m_openRecord.windowId = 20101;
+    win32::copyGbk(m_openRecord.title, int(sizeof m_openRecord.title), WindowTitle);
+
+    connect(ui->topArea, &TopBasketListArea::multipleClicked, ui->topArea, [this] { openAnotherWindow(); });
+    connect(ui->leftArea, &LeftEtfListArea::multipleClicked, ui->leftArea, [this] { openAnotherWindow(); });
+    connect(ui->topArea, &TopBasketListArea::etfListClicked, ui->topArea, [this] { showEtfList(); });
+    connect(ui->topArea, &TopBasketListArea::settingClicked, ui->topArea, [this] { openSettings(); });
+
+    emit ui->leftArea->updateEtfListClicked();
+}
+
+void fundbasket::openAnotherWindow()
+{
+    if (s_nOpenCount >= MaxOpenCount) {
+        showMessageBox(this, QStringLiteral("达到窗口多开数量上限"), QMessageBox::Ok);
+        return;
+    }
+    // a window outside the frame has no frame to open the next one
+    if (!m_pParent)
+        return;
+    SendMessage(TZ_GetMainHwnd(), WM_FRAME_OPEN_FUNCTION, reinterpret_cast<WPARAM>(&m_openRecord), 0);
+}
+
+void fundbasket::showEtfList()
+{
+    static const QString noList = QStringLiteral("未获取到对应的ETF清单！");
+    UiDataManager* store = m_dataManager.uiDataManager();
+    const QByteArray code = store->currentEtfCode();
+    if (code.isEmpty() || code.at(0) == '\0') {
+        showMessageBox(this, noList, QMessageBox::Ok);
+        return;
+    }
+    CTZMD_struETFRedemptionHead head = store->currentEtfHead();
+    char* headOut = nullptr;
+    char* listOut = nullptr;
+    EtfInfoCalls& calls = EtfInfoCalls::current();
+    calls.etfInfo(m_dataManager.marketOperate()->marketServerId(), head.code, head.market, headOut, listOut);
+    if (headOut && listOut) {
+        CTZMD_struETFRedemptionHead listHead;
+        std::memcpy(&listHead, headOut, sizeof listHead);
+        // the popup copies the head and the constituents it counts
+        TZ_QEtfListPopup popup(listHead, reinterpret_cast<CTZMD_struETFRedemptionCodeList*>(listOut), this);
+        popup.exec();
+    } else {
+        showMessageBox(this, noList, QMessageBox::Ok);
+    }
+    void* headBuffer = headOut;
+    void* listBuffer = listOut;
+    if (headBuffer)
+        calls.release(headBuffer);
+    if (listBuffer)
+        calls.release(listBuffer);
+}
+
+void fundbasket::openSettings()
+{
+    // the settings dialog joins here; the query tab is refreshed whatever it decides
+    ui->bottomArea->refreshCurrentTab();
+}
+
+int fundbasket::showMessageBox(QWidget* parent, const QString& text, int buttons)
+{
+    if (s_bMessageBoxBusy)
+        return QMessageBox::Cancel;
+    s_bMessageBoxBusy = true;
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("提示"));
+    box.setText(text);
+    if (buttons & QMessageBox::Ok) {
+        QAbstractButton* ok = box.addButton(QMessageBox::Ok);
+        ok->setText(QStringLiteral("确认"));
+        ok->setFixedSize(90, 23);
+    }
+    if (buttons & QMessageBox::Cancel) {
+        QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+        cancel->setText(QStringLiteral("取消"));
+        cancel->setFixedSize(90, 23);
+    }
+    const int result = box.exec();
+    s_bMessageBoxBusy = false;
+    return result;
+}
+
+bool fundbasket::nativeEvent(const QByteArray& eventType, void* message, long* result)
+{
+    // WM_TRADESET_CHANGED: the OEM switches and the fee rates are read again here once the
+    // module's settings stores exist; the base handling sees every message
+    return QWidget::nativeEvent(eventType, message, result);
+}

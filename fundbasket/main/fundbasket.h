@@ -1,0 +1,60 @@
+#pragma once
+
+#include "fundbasket/bridge/datamanager.h"
+#include "include/FrameRecords.h"
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+class BottomQueryArea;
+class LeftEtfListArea;
+class RightBoardArea;
+class TopBasketListArea;
+
+// The ETF module's main widget, one tab of the frame: ETF list on the left, basket on top,
+// queries and order panels below, quote board on the right. Each one has its own message
+// bridge and worker thread; at most four live at a time.
+class fundbasket : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit fundbasket(QWidget* parent = nullptr);
+    ~fundbasket() override;
+
+    // The module's small modal box titled "提示" with the buttons OK ("确认") and Cancel
+    // ("取消") as asked; Cancel at once, without a box, while another of its boxes is open.
+    static int showMessageBox(QWidget* parent, const QString& text, int buttons);
+
+    // Live main widgets of the module.
+    static int openCount() { return s_nOpenCount; }
+    // The most main widgets that live at a time.
+    static constexpr int MaxOpenCount = 4;
+
+    const FunctionOpenRecord& functionOpenRecord() const { return m_openRecord; }
+    DataManager& dataManager() { return m_dataManager; }
+    LeftEtfListArea* leftArea() const;
+    TopBasketListArea* topArea() const;
+    BottomQueryArea* bottomArea() const;
+    RightBoardArea* rightArea() const;
+
+protected:
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+
+private:
+    struct Form;
+
+    void setupForm();
+    void initConnections();
+    void openAnotherWindow();
+    void showEtfList();
+    void openSettings();
+
+    static int s_nOpenCount;
+    static bool s_bMessageBoxBusy;
+
+    Form* ui;
+    DataManager m_dataManager;
+    FunctionOpenRecord m_openRecord;
+    QWidget* const m_pParent;
+};

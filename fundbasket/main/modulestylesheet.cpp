@@ -1,0 +1,36 @@
+#include "fundbasket/main/modulestylesheet.h"
+
+QString moduleStyleSheet()
+{
+    return QStringLiteral(
+        "*{ background-color: white; color: black; font: 13px \"微软雅黑\"; }\n"
+        "QScrollArea, QTableView{ border: none; }\n"
+        "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox{ border: 1px solid #C9D7E0; border-radius: 2px; }\n"
+        "QSpinBox::up-arrow, QDoubleSpinBox::up-arrow{ image: url(:/Img/top_triangle.png); }\n"
+        "QSpinBox::down-arrow, QDoubleSpinBox::down-arrow, QComboBox::down-arrow{ image: url(:/Img/bottom_triangle.png); }\n"
+        "QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSpinBox::down-button,"
+        " QComboBox::drop-down{ border: none; }\n"
+        "QCheckBox::indicator, QTableView::indicator{ width: 14px; height: 14px; border: 1px solid #C9D7E0; }\n"
+        "QCheckBox::indicator:hover, QTableView::indicator:hover{ background-color: rgb(180,215,243); }\n"
+        "QCheckBox::indicator:checked, QTableView::indicator:checked{ image: url(:/Img/box_checked.png);"
+        " border: 1px solid #3685ED; }\n"
+        "QSplitter::handle{ background-color: #E6ECF2; }\n"
+        "QScrollBar::handle{ background-color: #DBDEE3; border-radius: 4px; min-height: 20px; min-width: 20px; }\n"
+        "QScrollBar::up-arrow:vertical{ image: url(:/Img/top_triangle.png); }\n"
+        "QScrollBar::down-arrow:vertical{ image: url(:/Img/bottom_triangle.png); }\n"
+        "QScrollBar::left-arrow:horizontal{ image: url(:/Img/left_triangle.png); }\n"
+        "QScrollBar::right-arrow:horizontal{ image: url(:/Img/right_triangle.png); }\n"
+        "QGroupBox{ background-color: #F8F8F8; border-radius: 4px; }\n"
+        "QGroupBox *{ background-color: transparent; }\n"
+        "QTabWidget::pane{ border: 1px solid #C9D7E0; }\n"
+        "QTabBar::tab{ min-height: 30px; padding-left: 20px; padding-right: 20px; color: black; background-color: white;"
+        " border: none; }\n"
+        "QTabBar::tab:hover{ background-color: #C4DBFD; }\n"
+        "QTabBar::tab:selected{ color: black; border-top: 3px solid #3685ED;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #E8F1FE, stop:1 #FFFFFF); }\n"
+        "QHeaderView::section{ background-color: #F8FAFE; color: #939CAD; border: 1px solid #E6ECF2; }\n"
+        "QTableView{ gridline-color: #E6ECF2; }\n"
+        "QTableView::item:selected{ background-color: #C4DBFD; color: black; }\n"
+        "QMenu::item:selected{ background-color: #C4DBFD; }\n"
+        "QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"]{ color: #E6ECF2; }\n");
+}

@@ -1,0 +1,71 @@
+#include "fundbasket/panes/bottomqueryarea.h"
+
+#include "fundbasket/panes/singletradepanel.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <cstring>
+
+BottomQueryArea::BottomQueryArea(QWidget* parent)
+    : QWidget(parent)
+{
+    resize(558, 395);
+    setMinimumHeight(300);
+    setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pQueryTabs = new QTabWidget(this);
+    m_pQueryTabs->setObjectName(QStringLiteral("tabWidget"));
+    const char* titles[] = {"可撤单", "委托", "成交", "持仓", "日志"};
+    for (int i = 0; i < 5; ++i) {
+        auto* tab = new QWidget(m_pQueryTabs);
+        tab->setObjectName(QStringLiteral("tab_%1").arg(i + 1));
+        m_pQueryTabs->addTab(tab, QString::fromUtf8(titles[i]));
+    }
+    layout->addWidget(m_pQueryTabs, 1);
+    m_pPanelTabs = new QTabWidget(this);
+    m_pPanelTabs->setObjectName(QStringLiteral("tabWidget_2"));
+    m_pPanelTabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_pPanelTabs->setMinimumWidth(290);
+    const char* panelTitles[] = {"全部", "买入(F1)", "卖出(F2)"};
+    for (int i = 0; i < 3; ++i) {
+        m_pPanels[i] = new SingleTradePanel(m_pPanelTabs);
+        m_pPanels[i]->setObjectName(QStringLiteral("tab_%1").arg(i + 7));
+        m_pPanelTabs->addTab(m_pPanels[i], QString::fromUtf8(panelTitles[i]));
+        m_pPanels[i]->setTradeType(i);
+    }
+    layout->addWidget(m_pPanelTabs);
+    m_pQueryTabs->setCurrentIndex(0);
+    m_pPanelTabs->setCurrentIndex(0);
+}
+
+BottomQueryArea::~BottomQueryArea() = default;
+
+void BottomQueryArea::setDataManager(DataManager* dm)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pPanels[i]->setDataManager(dm, i);
+}
+
+void BottomQueryArea::refreshCurrentTab()
+{
+    const int index = m_pQueryTabs->currentIndex();
+    if (index >= 0 && index <= 4)
+        ++m_nRefreshCount;
+}
+
+void BottomQueryArea::basketLocalTradeSlot(QString strArbPosIdentify, BasketBuySell basketBuySell)
+{
+    auto* tab = new QLabel(strArbPosIdentify, m_pQueryTabs);
+    tab->setAlignment(Qt::AlignCenter);
+    const QString caption = QString::fromUtf8(basketBuySell.name, int(strnlen(basketBuySell.name, sizeof basketBuySell.name)));
+    m_pQueryTabs->setCurrentIndex(m_pQueryTabs->addTab(tab, caption));
+    m_pQueryTabs->repaint();
+}
+
+void BottomQueryArea::calCount()
+{
+    for (SingleTradePanel* panel : m_pPanels)
+        panel->refreshAccountInfo();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "fundbasket/common/etfrecords.h"
+#include <QString>
+#include <QWidget>
+
+class DataManager;
+class QTabWidget;
+class SingleTradePanel;
+
+// The lower pane of the module window: the query tabs (cancellable orders, orders, fills,
+// holdings, log, and one tab per combination position a basket order opened) beside the
+// three order panels. This holds what the main widget wires; the query side fills the tabs.
+class BottomQueryArea : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BottomQueryArea(QWidget* parent = nullptr);
+    ~BottomQueryArea() override;
+
+    // Hands the message bridge to the query tabs, then to the order panels 0, 1 and 2.
+    void setDataManager(DataManager* dm);
+    SingleTradePanel* orderPanel1() const { return m_pPanels[0]; }
+    SingleTradePanel* orderPanel2() const { return m_pPanels[1]; }
+    SingleTradePanel* orderPanel3() const { return m_pPanels[2]; }
+    QTabWidget* queryTabs() const { return m_pQueryTabs; }
+    // Refreshes the visible query tab (0 to 4); other tabs are not refreshed.
+    void refreshCurrentTab();
+    // How often a query tab was refreshed (the query tabs count their own requests later).
+    int refreshCount() const { return m_nRefreshCount; }
+
+public slots:
+    // Opens a query tab for the combination position, titled by the record's caption.
+    void basketLocalTradeSlot(QString strArbPosIdentify, BasketBuySell basketBuySell);
+    // The order panels recompute their account figures.
+    void calCount();
+
+private:
+    QTabWidget* m_pQueryTabs = nullptr;
+    QTabWidget* m_pPanelTabs = nullptr;
+    SingleTradePanel* m_pPanels[3] = {};
+    int m_nRefreshCount = 0;
+};

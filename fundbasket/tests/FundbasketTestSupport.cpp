@@ -1,0 +1,128 @@
+#include "FundbasketTestSupport.h"
+
+#include "include/WindowMessageIds.h"
+#include "platform/panelhub/CPanelRegistry.h"
+#include "platform/panelhub/PanelHub.h"
+#include "platform/simexchange/SimExchange.h"
+#include "platform/tradehub/TradeHubRecords.h"
+#include "platform/tradelink/TradeLink.h"
+#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/win32/WindowMessages.h"
+#include "signon/CLoginSettings.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstring>
+
+namespace fundbaskettest {
+
+BoxAnswerer::BoxAnswerer()
+    : m_timer(new QTimer)
+{
+    QObject::connect(m_timer, &QTimer::timeout, [this] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                continue;
+            box->setProperty("answered", true);
+            m_texts << box->text();
+            if (duringBox)
+                duringBox();
+            const QList<QAbstractButton*> buttons = box->buttons();
+            if (!buttons.isEmpty())
+                buttons.first()->click();
+        }
+    });
+    m_timer->start(5);
+}
+
+BoxAnswerer::~BoxAnswerer()
+{
+    delete m_timer;
+}
+
+DialogCloser::DialogCloser(const char* className)
+    : m_timer(new QTimer)
+{
+    const QByteArray name(className);
+    QObject::connect(m_timer, &QTimer::timeout, [this, name] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || name != dialog->metaObject()->className())
+            return;
+        titles << dialog->windowTitle();
+        dialog->reject();
+    });
+    m_timer->start(5);
+}
+
+DialogCloser::~DialogCloser()
+{
+    delete m_timer;
+}
+
+bool FrameStandIn::nativeEvent(const QByteArray& eventType, void* message, long* result)
+{
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (eventType == "windows_generic_MSG" && msg && msg->message == WM_FRAME_OPEN_FUNCTION) {
+        FunctionOpenRecord record;
+        std::memcpy(&record, reinterpret_cast<const void*>(msg->wParam), sizeof record);
+        opened.push_back(record);
+        secondParams.push_back(msg->lParam);
+        return true;
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void ModuleWorld::SetUpTestSuite()
+{
+    // the module as the frame gets it: loaded by the registry from the program folder
+    CPanelRegistry::Instance().LoadPlugins(qEnvironmentVariable("TERMINAL_BIN_DIR") + "/plugins");
+}
+
+void ModuleWorld::SetUp()
+{
+    ASSERT_TRUE(sim::SimExchange::instance().resetDeterministic(17, std::string(), &clock));
+    ASSERT_EQ(TZ_DCTradeStart(), 0);
+    const QString config = folder.path() + "/config";
+    const QString data = folder.path() + "/Data";
+    ASSERT_TRUE(QDir().mkpath(config));
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QFile::copy(testkit::sourceDir() + "/resources/config/TZSiteSet.xml", config + "/TZSiteSet.xml"));
+    ASSERT_TRUE(QFile::copy(testkit::sourceDir() + "/resources/config/UserConfig.ini", config + "/UserConfig.ini"));
+    QFile::setPermissions(config + "/TZSiteSet.xml", QFile::ReadOwner | QFile::WriteOwner);
+    CLoginSettings::SetFolderOverride(config, data);
+    serverpick::MarketSiteCalls::install(&marketSites);
+    TZ_Init();
+    TZ_OnSetActiveHwnd(win32::handleOf(&frame));
+}
+
+void ModuleWorld::TearDown()
+{
+    TZ_OnSetActiveHwnd(0);
+    serverpick::MarketSiteCalls::install(nullptr);
+    CLoginSettings::SetFolderOverride(QString(), QString());
+    TZ_DCEndAllSpeedTradeServer();
+    TZ_DCTradeStop();
+}
+
+void ModuleWorld::logInNormalAccount()
+{
+    CTZDCTradeServerInfo site;
+    std::memset(&site, 0, sizeof site);
+    std::strcpy(site.address, "127.0.0.1");
+    site.port = 7801;
+    site.accountType = 10111;
+    const int server = TZ_DCTradeCreateServer(static_cast<TZDCTRADE_TYPE>(10111), &site, 1, 0);
+    CTZTradeAccount record;
+    std::memset(&record, 0, sizeof record);
+    std::strcpy(record.account, "880001");
+    std::strcpy(record.fundAccount, "880001");
+    record.accountType = 10111;
+    ASSERT_TRUE(tradelink::setLoggedIn(server, 0, reinterpret_cast<const char*>(&record)));
+}
+
+} // namespace fundbaskettest

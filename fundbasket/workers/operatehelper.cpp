@@ -1,0 +1,6 @@
+#include "fundbasket/workers/operatehelper.h"
+
+OperateHelper::OperateHelper(QObject* parent)
+    : QObject(parent)
+{
+}
