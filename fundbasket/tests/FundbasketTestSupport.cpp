@@ -80,7 +80,7 @@ bool FrameStandIn::nativeEvent(const QByteArray& eventType, void* message, long*
 void ModuleWorld::SetUpTestSuite()
 {
     // the module as the frame gets it: loaded by the registry from the program folder
-    CPanelRegistry::Instance().LoadPlugins(qEnvironmentVariable("TERMINAL_BIN_DIR") + "/plugins");
+    CPanelRegistry::Instance().LoadPlugins(testkit::programFolder() + "/plugins");
 }
 
 void ModuleWorld::SetUp()

@@ -29,7 +29,7 @@ namespace {
 
 QString pluginPath()
 {
-    return qEnvironmentVariable("TERMINAL_BIN_DIR") + "/plugins/libfundbasket.so";
+    return testkit::programFolder() + "/plugins/libfundbasket.so";
 }
 
 template <typename Proc>
