@@ -11,6 +11,7 @@
 #include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/tradelink/TradeLinkSimulation.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -70,28 +71,7 @@ protected:
     // Logs the demo normal account in on a new trade server.
     int login()
     {
-        CTZDCTradeServerInfo site;
-        std::memset(&site, 0, sizeof site);
-        std::strcpy(site.address, "127.0.0.1");
-        site.port = 7801;
-        site.accountType = TZDCTRADE_NORMAL;
-        site.rating = -1;
-        site.delay = -1;
-        const int id = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
-        EXPECT_TRUE(advanceUntil([&] { return tradelink::linkOf(id) != 0; }));
-        std::atomic<sim::SessionId> session{0};   // written by whichever thread answers
-        sim::SimExchange::instance().login(tradelink::linkOf(id), sim::kAccountNormal, "880001", "111111",
-                                           [&](const sim::BrokerAnswer& answer) { session = answer.session; });
-        EXPECT_TRUE(advanceUntil([&] { return session != 0; }));
-        CTZTradeAccount account;
-        std::memset(&account, 0, sizeof account);
-        std::strcpy(account.branchNo, "0001");
-        std::strcpy(account.account, "880001");
-        std::strcpy(account.fundAccount, "880001");
-        account.accountType = TZDCTRADE_NORMAL;
-        account.accountNo = 880001;
-        tradelink::setLoggedIn(id, session, reinterpret_cast<const char*>(&account));
-        return id;
+        return LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); }).serverId;
     }
 };
 

@@ -20,6 +20,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "DemoAccountLogin.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -171,34 +172,13 @@ protected:
             std::chrono::milliseconds(15000));
     }
 
-    // Logs the demo normal account in on a new trade server, as the login library does.
+    // Logs the demo normal account in, with the automatic refresh the login library asks for.
     int login()
     {
-        CTZDCTradeServerInfo site;
-        std::memset(&site, 0, sizeof site);
-        std::strcpy(site.address, "127.0.0.1");
-        site.port = 7801;
-        site.accountType = TZDCTRADE_NORMAL;
-        site.rating = -1;
-        site.delay = -1;
-        const int id = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
-        EXPECT_TRUE(advanceUntil([&] { return tradelink::linkOf(id) != 0; }));
-        // In live mode the answer comes on the exchange's thread.
-        std::atomic<sim::SessionId> session{0};
-        sim::SimExchange::instance().login(tradelink::linkOf(id), sim::kAccountNormal, "880001", "111111",
-                                           [&](const sim::BrokerAnswer& answer) { session = answer.session; });
-        EXPECT_TRUE(advanceUntil([&] { return session != 0; }));
-        CTZTradeAccount account;
-        std::memset(&account, 0, sizeof account);
-        std::strcpy(account.branchNo, "0001");
-        std::strcpy(account.account, "880001");
-        std::strcpy(account.fundAccount, "880001");
-        account.accountType = TZDCTRADE_NORMAL;
-        account.accountNo = 880001;
-        tradelink::setLoggedIn(id, session, reinterpret_cast<const char*>(&account));
+        DemoAccountLogin login = LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
         int refresh[10] = {110306, 110304, 110302, 110301, 110303};
-        TZ_DCTradeSetAutoMaintian(reinterpret_cast<char*>(&account), TZDCTRADE_NORMAL, refresh, 5);
-        return id;
+        TZ_DCTradeSetAutoMaintian(reinterpret_cast<char*>(&login.account), TZDCTRADE_NORMAL, refresh, 5);
+        return login.serverId;
     }
 
     // A trade object with its account and shareholder accounts loaded.

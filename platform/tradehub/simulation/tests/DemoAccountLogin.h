@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/simexchange/SimExchange.h"
+#include "platform/tradelink/TradeLink.h"
+#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstring>
+#include <functional>
+
+// The demo normal account logged in on a new trade server of the site 127.0.0.1:7801, as the
+// login library does it; the tests of the business core and of the trading modules share it.
+struct DemoAccountLogin
+{
+    int serverId = -1;
+    CTZTradeAccount account{};
+};
+
+// `advanceUntil` moves the simulation on until its condition holds (false after its time).
+inline DemoAccountLogin LoginDemoNormalAccount(const std::function<bool(const std::function<bool()>&)>& advanceUntil)
+{
+    CTZDCTradeServerInfo site;
+    std::memset(&site, 0, sizeof site);
+    std::strcpy(site.address, "127.0.0.1");
+    site.port = 7801;
+    site.accountType = TZDCTRADE_NORMAL;
+    site.rating = -1;
+    site.delay = -1;
+    DemoAccountLogin login;
+    login.serverId = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
+    const int id = login.serverId;
+    EXPECT_TRUE(advanceUntil([&] { return tradelink::linkOf(id) != 0; }));
+    std::atomic<sim::SessionId> session{0};   // in live mode the answer comes on the exchange's thread
+    sim::SimExchange::instance().login(tradelink::linkOf(id), sim::kAccountNormal, "880001", "111111",
+                                       [&](const sim::BrokerAnswer& answer) { session = answer.session; });
+    EXPECT_TRUE(advanceUntil([&] { return session != 0; }));
+    std::strcpy(login.account.branchNo, "0001");
+    std::strcpy(login.account.account, "880001");
+    std::strcpy(login.account.fundAccount, "880001");
+    login.account.accountType = TZDCTRADE_NORMAL;
+    login.account.accountNo = 880001;
+    tradelink::setLoggedIn(id, session, reinterpret_cast<const char*>(&login.account));
+    return login;
+}
