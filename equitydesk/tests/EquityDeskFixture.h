@@ -28,18 +28,7 @@ protected:
     void SetUp() override
     {
         SnapshotFixture::SetUp();
-        sim::SimSettings settings = sim::SimExchange::instance().settings();
-        sim::Site trade;
-        trade.address = "127.0.0.1";
-        trade.port = 7801;
-        trade.name = "测试交易";
-        trade.kind = sim::SiteKind::Trade;
-        trade.delayMs = SITE_DELAY_MS;
-        trade.up = true;
-        settings.sites = TestSites();
-        settings.sites.push_back(trade);
-        settings.startTime = 93000000;
-        ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+        ASSERT_TRUE(ResetExchangeWithTradeSite(TestSites(), SITE_DELAY_MS, 93000000));
         CTradeFunctionRouter::instance().answers().clear();
         CTradeRefreshPublisher::instance().clear();
         CSimStockFunctions::install();

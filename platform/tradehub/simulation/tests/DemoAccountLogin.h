@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 // The demo normal account logged in on a new trade server of the site 127.0.0.1:7801, as the
 // login library does it; the tests of the business core and of the trading modules share it.
@@ -16,6 +17,24 @@ struct DemoAccountLogin
     int serverId = -1;
     CTZTradeAccount account{};
 };
+
+// Resets the exchange with the given market sites and the trade site 127.0.0.1:7801 that the
+// demo account logs in on, starting at a time of day.
+inline bool ResetExchangeWithTradeSite(std::vector<sim::Site> sites, int delayMs, int startTime)
+{
+    sim::SimSettings settings = sim::SimExchange::instance().settings();
+    sim::Site trade;
+    trade.address = "127.0.0.1";
+    trade.port = 7801;
+    trade.name = "测试交易";
+    trade.kind = sim::SiteKind::Trade;
+    trade.delayMs = delayMs;
+    trade.up = true;
+    sites.push_back(trade);
+    settings.sites = std::move(sites);
+    settings.startTime = startTime;
+    return sim::SimExchange::instance().reset(settings);
+}
 
 // `advanceUntil` moves the simulation on until its condition holds (false after its time).
 inline DemoAccountLogin LoginDemoNormalAccount(const std::function<bool(const std::function<bool()>&)>& advanceUntil)

@@ -116,18 +116,7 @@ protected:
     // The market sites of the fixture and one trade site, starting at a time of day.
     void resetExchange(int startTime)
     {
-        sim::SimSettings settings = sim::SimExchange::instance().settings();
-        sim::Site trade;
-        trade.address = "127.0.0.1";
-        trade.port = 7801;
-        trade.name = "测试交易";
-        trade.kind = sim::SiteKind::Trade;
-        trade.delayMs = SITE_DELAY_MS;
-        trade.up = true;
-        settings.sites = TestSites();
-        settings.sites.push_back(trade);
-        settings.startTime = startTime;
-        ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+        ASSERT_TRUE(ResetExchangeWithTradeSite(TestSites(), SITE_DELAY_MS, startTime));
     }
 
     // One turn: in deterministic mode the exchange steps on this thread; in live mode its own
