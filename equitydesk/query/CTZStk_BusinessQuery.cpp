@@ -87,14 +87,12 @@ TZ_QListView* CTZStk_BusinessQuery::listModel() const
 
 void CTZStk_BusinessQuery::askForList(int functionId)
 {
-    // an account found here is asked at once: the account timer stops once the account is
-    // known and would not ask any more
-    if (m_nTradeServerId == -1 && GetTradeAccountInfo() == 0)
-        return;
-    if (functionId == TRADE_FUNC_STOCK_FILLS)
-        ReFreshReqData(win32::handleOf(this), functionId);
-    else
-        ReqBusinessData(win32::handleOf(this), 0, kAllFills);
+    Q::askWithAccount(*this, [&] {
+        if (functionId == TRADE_FUNC_STOCK_FILLS)
+            ReFreshReqData(win32::handleOf(this), functionId);
+        else
+            ReqBusinessData(win32::handleOf(this), 0, kAllFills);
+    });
 }
 
 void CTZStk_BusinessQuery::onAccountTick()

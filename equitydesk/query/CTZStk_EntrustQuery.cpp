@@ -92,14 +92,12 @@ TZ_QListView* CTZStk_EntrustQuery::listModel() const
 
 void CTZStk_EntrustQuery::askForList(int functionId)
 {
-    // an account found here is asked at once: the account timer stops once the account is
-    // known and would not ask any more
-    if (m_nTradeServerId == -1 && GetTradeAccountInfo() == 0)
-        return;
-    if (functionId == TRADE_FUNC_STOCK_ORDERS)
-        ReFreshReqData(win32::handleOf(this), functionId);
-    else
-        ReqEntrustData(win32::handleOf(this), 0, '0');
+    Q::askWithAccount(*this, [&] {
+        if (functionId == TRADE_FUNC_STOCK_ORDERS)
+            ReFreshReqData(win32::handleOf(this), functionId);
+        else
+            ReqEntrustData(win32::handleOf(this), 0, '0');
+    });
 }
 
 void CTZStk_EntrustQuery::onAccountTick()

@@ -82,11 +82,7 @@ TZ_QListView* CTZStk_TradeStatistcsQuery::listModel() const
 
 void CTZStk_TradeStatistcsQuery::showEvent(QShowEvent* event)
 {
-    // an account found here is asked at once: nothing else would ask before the next show
-    if (m_nTradeServerId != -1 || GetTradeAccountInfo() != 0) {
-        refreshPending = true;
-        ReqBusinessData(win32::handleOf(this), 0, kAllFills);
-    }
+    Q::askWithAccount(*this, [this] { executeStatistics(); });
     QWidget::showEvent(event);
 }
 

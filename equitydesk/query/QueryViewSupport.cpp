@@ -6,6 +6,7 @@
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
 #include "platform/win32/WindowMessages.h"
+#include "platform/tradehub/CTZTradeBase.h"
 #include "platform/tradehub/StockTradeRecords.h"
 #include "platform/win32/CodePage.h"
 #include <QColor>
@@ -48,6 +49,14 @@ bool QueryViewSupport::keeps(const char* code, std::size_t width, int exchange, 
     default:
         return true;
     }
+}
+
+bool QueryViewSupport::askWithAccount(CTZTradeBase& trade, const std::function<void()>& ask)
+{
+    if (trade.m_nTradeServerId == -1 && trade.GetTradeAccountInfo() == 0)
+        return false;
+    ask();
+    return true;
 }
 
 bool QueryViewSupport::isUncancellableKind(int tradeType)

@@ -4,9 +4,11 @@
 #include <QList>
 #include <QString>
 #include <cstddef>
+#include <functional>
 
 struct AnswerHead;
 class QByteArray;
+class CTZTradeBase;
 class QWidget;
 class TcTableView;
 
@@ -44,6 +46,11 @@ public:
     // bytes) holding filterCode when that is not empty, its trade type matching the type index.
     static bool keeps(const char* code, std::size_t width, int exchange, int tradeType, const QString& filterCode,
                       int typeIndex);
+
+    // Runs ask when the trade object knows its account, looking for it first while it knows
+    // none (a tab shown before its account timer found the account asks at once: the timer
+    // stops when the account is known and would not ask). false when there is no account yet.
+    static bool askWithAccount(CTZTradeBase& trade, const std::function<void()>& ask);
 
     // Trade kinds a single cancel leaves out (ETF creation and redemption, new issues,
     // placings and the like): the broker cancels them by other means.

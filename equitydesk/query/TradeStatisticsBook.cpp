@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -60,8 +61,6 @@ void TradeStatisticsBook::compute(const StockFillRecord* fills, int fillCount,
                                   const CTZDCM_struStockMarketData* snapshots, int snapshotCount)
 {
     clear();
-    std::vector<std::string> traded;
-    traded.reserve(fills && fillCount > 0 ? std::size_t(fillCount) : 0);
     StatisticsKey key;
     for (int i = 0; fills && i < fillCount; ++i) {
         const StockFillRecord& fill = fills[i];
@@ -71,8 +70,6 @@ void TradeStatisticsBook::compute(const StockFillRecord* fills, int fillCount,
         key.code.assign(fill.code, codeLength);
         key.exchange = fill.exchange;
         key.tradeType = fill.tradeType;
-        // with a separator, so that a shorter code on another exchange cannot read the same
-        traded.push_back(key.code + '_' + std::to_string(fill.exchange));
 
         const bool isFill = fill.status == STOCK_FILL_NORMAL;
         const double amount = isFill ? double(fill.fillQty * fill.fillPrice) / 10000.0 : 0.0;
@@ -113,6 +110,12 @@ void TradeStatisticsBook::compute(const StockFillRecord* fills, int fillCount,
             profitTotal += profit;
         }
     }
+    // every fill counted made a row of its code and exchange: the traded securities are the
+    // distinct codes and exchanges of the rows
+    std::vector<std::pair<std::string, std::int32_t>> traded;
+    traded.reserve(statistics.size());
+    for (const auto& entry : statistics)
+        traded.emplace_back(entry.first.code, entry.first.exchange);
     std::sort(traded.begin(), traded.end());
     tradedCount = int(std::unique(traded.begin(), traded.end()) - traded.begin());
 }
@@ -123,5 +126,12 @@ std::vector<TradeStatisticsRow> TradeStatisticsBook::rowList() const
     out.reserve(statistics.size());
     for (const auto& entry : statistics)
         out.push_back(entry.second);
+    // by code, exchange and trade type: a recomputation keeps the rows where they were
+    std::sort(out.begin(), out.end(), [](const TradeStatisticsRow& a, const TradeStatisticsRow& b) {
+        const int byCode = std::strncmp(a.code, b.code, sizeof a.code);
+        if (byCode != 0)
+            return byCode < 0;
+        return a.exchange != b.exchange ? a.exchange < b.exchange : a.tradeType < b.tradeType;
+    });
     return out;
 }

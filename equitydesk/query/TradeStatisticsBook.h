@@ -26,7 +26,7 @@ public:
     void clear();
 
     const RowMap& rows() const { return statistics; }
-    // The rows one after another, in the map's order.
+    // The rows one after another, by code, exchange and trade type.
     std::vector<TradeStatisticsRow> rowList() const;
     int tradedSecurities() const { return tradedCount; }
     double totalAmount() const { return amountTotal; }

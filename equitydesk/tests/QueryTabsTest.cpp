@@ -3,8 +3,8 @@
 #include "platform/log/CTZLogBook.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/panelhub/PluginEntry.h"
-#include "platform/tradehub/CTZ_LogManager.h"
 #include "ui_TZDialog_equitydesk.h"
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,35 +38,12 @@ protected:
             std::chrono::milliseconds(20000));
     }
 
-    // A buy at the limit-up, sent and logged as the module's order dialogs do.
-    std::string loggedBuy(const char* code, int exchange)
+    // A marketable order sent and logged as the module's order dialogs do.
+    std::string loggedOrder(const char* code, int exchange, int tradeType)
     {
-        CTZTradeNormal trader;
-        EXPECT_EQ(trader.GetTradeAccountInfo(), 1);
-        EXPECT_TRUE(advanceUntil([&] { return trader.GetOperatorHolder(exchange) == 1; }));
-        CTZMarketStock market;
-        EXPECT_EQ(market.GetMarketAccountInfo(), 1);
-        const int marketNo = CTZ_TradeManager::TradeExchangeToMarketExchange(exchange);
-        QWidget replies;
-        market.ReqMarketSnapShot(win32::handleOf(&replies), code, marketNo, 0);
-        EXPECT_TRUE(advanceUntil([&] { return market.GetMarketSnapShot(code, marketNo) > 0; }));
-        CTZStockReqFun0200 request;
-        EXPECT_EQ(trader.PrepareData0200(&request, code, exchange, 1, 1, market.snapshots()->limitUp, 100), 1);
-        trader.m_pEntrustReq = &request;
-        trader.m_nEntrustReqCount = 1;
-        const std::int64_t key = trader.SendEntrustRequest(win32::handleOf(&replies));
-        CTZ_LogManager::TZ_AddStockEntrustReqLog(equitydesk::kModuleLogId, &request, 1);
-        trader.m_pEntrustReq = nullptr;
-        trader.m_nEntrustReqCount = 0;
-        std::string entrustNo;
-        EXPECT_TRUE(advanceUntil([&] {
-            if (trader.GetEntrustAns(key) > 0 && trader.m_pEntrustAns)
-                entrustNo = trader.m_pEntrustAns[0].entrustNo;
-            return !entrustNo.empty();
-        }));
-        CTZ_LogManager::TZ_AddStockEntrustAnsLog(equitydesk::kModuleLogId, trader.m_pEntrustAns, trader.m_nEntrustAnsCount);
-        return entrustNo;
+        return order(code, exchange, tradeType, true, true);
     }
+    std::string loggedBuy(const char* code, int exchange) { return loggedOrder(code, exchange, 1); }
 };
 
 TEST_F(QueryTabsTest, ABuyShowsInTheOrdersFillsStatisticsAndLogTabsAndTheLogLine)
@@ -133,6 +110,58 @@ TEST_F(QueryTabsTest, ABuyShowsInTheOrdersFillsStatisticsAndLogTabsAndTheLogLine
     EXPECT_EQ(line, TZDialog_equitydesk::realTradeInfoText(log->entries().front()))
         << "the one-line display shows the newest line";
     EXPECT_FALSE(line.isEmpty());
+}
+
+// Pictures of the four tabs after a few orders, for a person to look at; runs only when
+// EQUITYDESK_SHOT_DIR names a folder.
+TEST_F(QueryTabsTest, Pictures)
+{
+    const QString folder = qEnvironmentVariable("EQUITYDESK_SHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "EQUITYDESK_SHOT_DIR not set";
+    QWidget* widget = nullptr;
+    int winId = 0;
+    ASSERT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
+    std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(1400, 800);
+    window->show();
+    CTZLogBook::instance().clear();
+    loggedBuy("600000", TRADE_EXCHANGE_SH);
+    loggedBuy("600036", TRADE_EXCHANGE_SH);
+    loggedBuy("000001", TRADE_EXCHANGE_SZ);
+    loggedBuy("600000", TRADE_EXCHANGE_SH);
+    loggedOrder("600036", TRADE_EXCHANGE_SH, 2);
+    const std::string resting = buy("600519", TRADE_EXCHANGE_SH, false);
+    buy("000002", TRADE_EXCHANGE_SZ, false);
+    QTabWidget* tabs = window->form()->tabQueryTrade;
+    // the resting 600519 cancelled from the 委托 tab
+    tabs->setCurrentIndex(0);
+    testkit::processEventsUntil([&] { tick(); return false; }, std::chrono::milliseconds(3000));
+    tabs->setCurrentIndex(1);
+    auto* orders = qobject_cast<CTZStk_EntrustQuery*>(tabs->widget(1));
+    ASSERT_TRUE(refreshUntil([&] { return orders->listModel()->rowCount() >= 7; }));
+    for (int row = 0; row < orders->listModel()->rowCount(); ++row) {
+        if (resting == reinterpret_cast<const CTZStockAnsFun0304*>(orders->listModel()->getItemData(row))->contractNo) {
+            BoxAnswerer boxes;
+            orders->cancelModelRow(row);
+        }
+    }
+    const struct
+    {
+        int tab;
+        const char* name;
+    } shots[] = {{1, "orders"}, {2, "fills"}, {4, "statistics"}, {6, "log"}};
+    for (const auto& shot : shots) {
+        tabs->setCurrentIndex(shot.tab);
+        // the worker's refreshes and the snapshots come in meanwhile
+        testkit::processEventsUntil([&] { tick(); return false; }, std::chrono::milliseconds(3000));
+        if (shot.tab == 4) {
+            window->findChild<QPushButton*>("pushButtonExeCuteStatistics")->click();
+            testkit::processEventsUntil([&] { tick(); return false; }, std::chrono::milliseconds(3000));
+        }
+        window->grab().save(folder + QStringLiteral("/issue-32-%1.png").arg(QString::fromLatin1(shot.name)));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "equitydesk/query/CTZStk_EntrustQuery.h"
 #include "equitydesk/query/CTZStk_TradeStatistcsQuery.h"
 #include "equitydesk/query/CTZWnd_LogQuery.h"
+#include "platform/tradehub/CTZ_LogManager.h"
 #include <QAction>
 #include <QMenu>
 #include <string>
@@ -261,7 +262,12 @@ class QueryViewsFixture : public CancelQueryFixture
 protected:
     // A buy of 100 shares on the simulated broker: at the limit-up it fills at once, a little
     // above the limit-down it rests. The order's entrust number.
-    std::string buy(const char* code, int exchange, bool fills)
+    std::string buy(const char* code, int exchange, bool fills) { return order(code, exchange, 1, fills, false); }
+
+    // An order of 100 shares: marketable (a buy at the limit-up, a sell at the limit-down) or
+    // resting (a buy a little above the limit-down); with logged its request and answer go to
+    // the module's operation log as the order dialogs write them. The entrust number.
+    std::string order(const char* code, int exchange, int tradeType, bool marketable, bool logged)
     {
         CTZTradeNormal trader;
         EXPECT_EQ(trader.GetTradeAccountInfo(), 1);
@@ -275,13 +281,16 @@ protected:
         if (!market.snapshots())
             return {};
         const CTZDCM_struStockMarketData& shot = *market.snapshots();
-        const std::int64_t price = fills ? std::int64_t(shot.limitUp)
-                                         : std::int64_t(shot.preClose) * 91 / 100 / 100 * 100 + 100;
+        std::int64_t price = std::int64_t(shot.preClose) * 91 / 100 / 100 * 100 + 100;
+        if (marketable)
+            price = tradeType == 1 ? std::int64_t(shot.limitUp) : std::int64_t(shot.limitDown);
         CTZStockReqFun0200 request;
-        EXPECT_EQ(trader.PrepareData0200(&request, code, exchange, 1, 1, price, 100), 1);
+        EXPECT_EQ(trader.PrepareData0200(&request, code, exchange, tradeType, 1, price, 100), 1);
         trader.m_pEntrustReq = &request;
         trader.m_nEntrustReqCount = 1;
         const std::int64_t key = trader.SendEntrustRequest(win32::handleOf(&replies));
+        if (logged)
+            CTZ_LogManager::TZ_AddStockEntrustReqLog(equitydesk::kModuleLogId, &request, 1);
         trader.m_pEntrustReq = nullptr;
         trader.m_nEntrustReqCount = 0;
         EXPECT_GT(key, 0);
@@ -291,6 +300,9 @@ protected:
                 entrustNo = trader.m_pEntrustAns[0].entrustNo;
             return !entrustNo.empty();
         });
+        if (logged)
+            CTZ_LogManager::TZ_AddStockEntrustAnsLog(equitydesk::kModuleLogId, trader.m_pEntrustAns,
+                                                     trader.m_nEntrustAnsCount);
         advanceUntil([] { return false; }, 200);
         return entrustNo;
     }
