@@ -4,6 +4,10 @@
 #include "viewkit/table/BaseTableProxy.h"
 #include "viewkit/table/CellPainting.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
 BasketDelegate::BasketDelegate(QObject* parent)
     : BaseTableDelegate(parent)
 {
@@ -51,5 +55,25 @@ void BasketDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     }
     cell.state &= ~QStyle::State_HasFocus;
     CellPainting::keepTextColourWhenSelected(cell);
+    const QColor shownColour = cell.palette.color(QPalette::Text);
+    if (!(cell.state & QStyle::State_Selected) || cell.text.isEmpty() || shownColour == model->getTextColor()) {
+        CellPainting::draw(painter, cell);
+        return;
+    }
+    // a style sheet's colour for selected items would turn a rise or a fall black: the style
+    // draws the cell without its text, and the text follows in its own colour
+    const QString text = cell.text;
+    cell.text.clear();
     CellPainting::draw(painter, cell);
+    cell.text = text;
+    const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+    const QRect textRect =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).adjusted(margin, 0, -margin, 0);
+    painter->save();
+    painter->setFont(cell.font);
+    painter->setPen(shownColour);
+    painter->drawText(textRect, int(cell.displayAlignment),
+                      cell.fontMetrics.elidedText(text, cell.textElideMode, textRect.width()));
+    painter->restore();
 }

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <algorithm>
 
 BasketHeader::BasketHeader(Qt::Orientation orientation, QWidget* parent)
     : BaseHeaderView(orientation, parent)
@@ -17,6 +18,19 @@ BasketHeader::BasketHeader(Qt::Orientation orientation, QWidget* parent)
 }
 
 BasketHeader::~BasketHeader() = default;
+
+void BasketHeader::setCoveredWidth(int width)
+{
+    if (width == m_coveredWidth)
+        return;
+    m_coveredWidth = width;
+    viewport()->update();
+}
+
+int BasketHeader::coveredWidth() const
+{
+    return m_coveredWidth;
+}
 
 void BasketHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
@@ -43,9 +57,16 @@ void BasketHeader::paintSection(QPainter* painter, const QRect& rect, int logica
         if (column < logicalIndex)
             leftOfSection += sectionSize(column);
     }
+    // the cell's part that shows: a group scrolled partly under the frozen columns or out of
+    // the header keeps its title in the middle of what is in sight
+    const QRect groupCell(rect.x() - leftOfSection, rect.y(), groupWidth, upperHeight);
+    const int shownLeft = std::max(groupCell.left(), m_coveredWidth);
+    const int shownRight = std::min(groupCell.right(), viewport()->width() - 1);
+    if (shownRight < shownLeft)
+        return;
     QStyleOptionHeader cell;
     initStyleOption(&cell);
-    cell.rect = QRect(rect.x() - leftOfSection, rect.y(), groupWidth, upperHeight);
+    cell.rect = QRect(shownLeft, groupCell.top(), shownRight - shownLeft + 1, groupCell.height());
     cell.section = -1;
     cell.textAlignment = Qt::AlignCenter;
     cell.orientation = Qt::Horizontal;

@@ -13,6 +13,14 @@ public:
     explicit BasketHeader(Qt::Orientation orientation, QWidget* parent = nullptr);
     ~BasketHeader() override;
 
+    // Pixels at the left of the header that another widget covers (the frozen columns of the
+    // table): group titles are centred in the part of their cell that shows.
+    void setCoveredWidth(int width);
+    int coveredWidth() const;
+
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    int m_coveredWidth = 0;
 };

@@ -34,8 +34,9 @@ BasketView::BasketView(QWidget* parent)
     // context-menu events of a scroll area arrive at its viewport
     frozenView->viewport()->installEventFilter(this);
     setHorHeader(makeHeader(this));
-    // a new header restarts Qt's sort state at column 0 descending: keep the source order
-    sortByColumn(0, Qt::AscendingOrder);
+    // a new header restarts Qt's sort at column 0 descending, which would show the basket
+    // upside down: the table starts in the worker's order, with no sort indicator
+    tableSortByColumn(-1, BaseHeaderView::NoSort);
     verticalHeader()->hide();
     frozenView->verticalHeader()->setMinimumSectionSize(
         std::min(frozenView->verticalHeader()->minimumSectionSize(), frozenRowHeight));
@@ -158,6 +159,8 @@ void BasketView::updateFrozenGeometry()
     const int left = frameWidth() + (verticalHeader()->isHidden() ? 0 : verticalHeader()->width());
     frozenView->setGeometry(left, frameWidth(), frozenWidth(),
                             horizontalHeader()->height() + viewport()->height());
+    if (auto* header = qobject_cast<BasketHeader*>(horizontalHeader()))
+        header->setCoveredWidth(frozenWidth());
 }
 
 void BasketView::scrollTo(const QModelIndex& index, ScrollHint hint)

@@ -4,6 +4,7 @@
 #include "fundbasket/basket/basketheader.h"
 #include "fundbasket/basket/basketmodel.h"
 #include "fundbasket/basket/basketview.h"
+#include "fundbasket/main/modulestylesheet.h"
 #include "platform/testkit/TestSupport.h"
 #include "viewkit/table/BaseTableProxy.h"
 #include <QApplication>
@@ -63,15 +64,19 @@ public:
                              bool(cell->features & QStyleOptionViewItem::HasCheckIndicator), cell->checkState,
                              cell->displayAlignment, bool(cell->state & State_HasFocus),
                              bool(cell->state & State_Selected)});
-        } else if (element == CE_Header) {
+        } else if (element == CE_HeaderSection) {
             const auto* header = static_cast<const QStyleOptionHeader*>(option);
-            headers.push_back({header->text, header->rect, header->section});
+            sections.push_back({header->text, header->rect, header->section});
+        } else if (element == CE_HeaderLabel) {
+            const auto* header = static_cast<const QStyleOptionHeader*>(option);
+            labels.push_back({header->text, header->rect, header->section});
         }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 
     mutable std::vector<Cell> cells;
-    mutable std::vector<Header> headers;
+    mutable std::vector<Header> sections;   // the cells
+    mutable std::vector<Header> labels;     // their titles
 };
 
 class BasketViewTest : public ::testing::Test
@@ -239,9 +244,12 @@ TEST_F(BasketViewTest, SortingThroughEitherHeaderShowsOneIndicator)
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     auto codeAt = [this](int row) { return view->model()->index(row, BasketModel::CodeColumn).data().toString(); };
-    // the source order at first
+    // the worker's order at first, with no sort indicator
     EXPECT_EQ(codeAt(0), "600036");
+    EXPECT_EQ(codeAt(2), "600519");
     EXPECT_EQ(view->model()->index(0, 0).data().toString(), "1");
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_EQ(frozen()->horizontalHeader()->sortIndicatorSection(), -1);
 
     QHeaderView* frozenHeader = frozen()->horizontalHeader();
     QTest::mouseClick(frozenHeader->viewport(), Qt::LeftButton, {}, sectionCentre(frozenHeader, 2));
@@ -395,9 +403,13 @@ TEST_F(BasketViewTest, TheDelegatePaintsFromTheRecordAndKeepsColoursWhenSelected
     const RecordingStyle::Cell selectedName = paintCell(shown->index(0, BasketModel::NameColumn), true);
     EXPECT_EQ(selectedName.text, "浦发银行");
     EXPECT_EQ(selectedName.highlightedText, QColor(Qt::white)) << "black text shows white";
+    EXPECT_EQ(paintCell(shown->index(1, BasketModel::SellPriceTypeColumn), false).text, "自动盘口");
     const RecordingStyle::Cell sell = paintCell(shown->index(1, BasketModel::SellPriceTypeColumn), true);
-    EXPECT_EQ(sell.text, "自动盘口");
     EXPECT_EQ(sell.highlightedText, downColour);
+    // a coloured text on the selection is written by the delegate itself, after the style drew
+    // the cell, so that no style sheet turns it black
+    EXPECT_TRUE(sell.text.isEmpty());
+    EXPECT_TRUE(selectedPrice.text.isEmpty());
 
     const RecordingStyle::Cell mark = paintCell(shown->index(0, BasketModel::UntradeColumn), false);
     EXPECT_TRUE(mark.checkIndicator);
@@ -432,58 +444,107 @@ TEST_F(BasketViewTest, TheHeaderPaintsGroupCellsAcrossTheirColumns)
     header->setStyle(&style);
     header->grab();
 
-    std::vector<RecordingStyle::Header> groups;
-    std::vector<RecordingStyle::Header> titles;
-    for (const RecordingStyle::Header& painted : style.headers)
-        (painted.section < 0 ? groups : titles).push_back(painted);
-    ASSERT_FALSE(groups.empty());
-    // every member of "样本信息" paints the one cell over columns 1 to 8
+    // every member of "样本信息" paints the one cell over columns 1 to 8, titled in its middle
     int groupWidth = 0;
     for (int column = 1; column <= 8; ++column)
         groupWidth += header->sectionSize(column);
-    for (const RecordingStyle::Header& group : groups) {
-        EXPECT_EQ(group.text, "样本信息");
-        EXPECT_EQ(group.rect, QRect(header->sectionViewportPosition(1), 0, groupWidth, header->height() / 2));
-    }
-    EXPECT_EQ(groups.size(), 8u);
-    // the titles below, and "序" whole
+    const QRect groupCell(header->sectionViewportPosition(1), 0, groupWidth, header->height() / 2);
+    int groupCells = 0;
+    for (const RecordingStyle::Header& section : style.sections)
+        if (section.section < 0) {
+            ++groupCells;
+            EXPECT_EQ(section.rect, groupCell);
+        }
+    EXPECT_EQ(groupCells, 8);
+    int groupTitles = 0;
     bool sawCode = false;
     bool sawOrder = false;
-    for (const RecordingStyle::Header& title : titles) {
-        if (title.section == 2) {
-            sawCode = true;
-            EXPECT_EQ(title.text, "代码");
-            EXPECT_EQ(title.rect.top(), header->height() / 2);
+    for (const RecordingStyle::Header& label : style.labels) {
+        if (label.section < 0) {
+            ++groupTitles;
+            EXPECT_EQ(label.text, "样本信息");
+            EXPECT_EQ(label.rect.center().x(), groupCell.center().x());
+            EXPECT_LE(label.rect.bottom(), groupCell.bottom());
         }
-        if (title.section == 0) {
+        if (label.section == 2) {
+            sawCode = true;
+            EXPECT_EQ(label.text, "代码");
+            EXPECT_GE(label.rect.top(), header->height() / 2);
+        }
+        if (label.section == 0) {
             sawOrder = true;
-            EXPECT_EQ(title.text, "序");
-            EXPECT_EQ(title.rect.height(), header->height());
+            EXPECT_EQ(label.text, "序");
         }
     }
+    EXPECT_EQ(groupTitles, 8);
     EXPECT_TRUE(sawCode);
     EXPECT_TRUE(sawOrder);
+    for (const RecordingStyle::Header& section : style.sections)
+        if (section.section == 0) {
+            EXPECT_EQ(section.rect.height(), header->height()) << "a group of one is painted whole";
+        }
+}
+
+TEST_F(BasketViewTest, GroupTitlesStayInSightBesideTheFrozenColumns)
+{
+    table.model->setBasketData(basketRows(2));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto* scrolling = static_cast<BasketHeader*>(view->horizontalHeader());
+    EXPECT_EQ(scrolling->coveredWidth(), sumOfWidths(9));
+    scrolling->setStyle(&style);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    scrolling->grab();
+    bool sawOther = false;
+    for (const RecordingStyle::Header& label : style.labels)
+        if (label.section < 0 && label.text == "其他") {
+            sawOther = true;
+            EXPECT_GE(label.rect.left(), sumOfWidths(9)) << "not under the frozen columns";
+        }
+    EXPECT_TRUE(sawOther);
 
     // a narrow group elides its title rather than overflowing
-    style.headers.clear();
-    QHeaderView* scrolling = view->horizontalHeader();
-    scrolling->setStyle(&style);
+    style.labels.clear();
     scrolling->setMinimumSectionSize(1);
     for (int column = 9; column <= 13; ++column)
-        view->setColumnWidth(column, 4);
+        view->setColumnWidth(column, 6);
     view->horizontalScrollBar()->setValue(0);
+    scrolling->setCoveredWidth(0);
     scrolling->grab();
-    int buyWidth = 0;
-    for (int column = 9; column <= 13; ++column)
-        buyWidth += scrolling->sectionSize(column);
-    ASSERT_EQ(buyWidth, 20);
     bool sawBuyGroup = false;
-    for (const RecordingStyle::Header& painted : style.headers)
-        if (painted.section < 0 && painted.rect.width() == buyWidth) {
+    for (const RecordingStyle::Header& label : style.labels)
+        if (label.section < 0 && label.rect.width() <= 30 && label.rect.left() >= scrolling->sectionViewportPosition(9)) {
             sawBuyGroup = true;
-            EXPECT_NE(painted.text, "买入");
+            EXPECT_NE(label.text, "买入");
         }
     EXPECT_TRUE(sawBuyGroup);
+}
+
+TEST_F(BasketViewTest, ASelectedRowKeepsItsColoursUnderTheModuleStyleSheet)
+{
+    view->setStyleSheet(moduleStyleSheet());
+    BasketListInfo rising = basketRow("600519");
+    rising.lastPrice = 200000;   // 20.00 against 10.00
+    table.model->setBasketData({rising, basketRow("000001")});
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    // a red pixel stands out from the light blue selection and from black text blended into it
+    auto reddish = [this](int row) {
+        const QRect cell = view->visualRect(view->model()->index(row, BasketModel::LastPriceColumn));
+        const QImage image = frozen()->viewport()->grab(cell).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.red() - pixel.blue() > 40)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(reddish(0), 0);
+    view->selectRow(0);
+    EXPECT_GT(reddish(0), 0) << "the rise stays red when its row is selected";
+    EXPECT_EQ(reddish(1), 0);
 }
 
 } // namespace
