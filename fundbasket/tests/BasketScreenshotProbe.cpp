@@ -12,7 +12,6 @@
 #include "fundbasket/widgets/completelineedit.h"
 #include "fundbasket/widgets/etfcombobox.h"
 #include "fundbasket/widgets/etfcombomodel.h"
-#include "platform/win32/CodePage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +24,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -35,16 +33,6 @@ void settle(int ms)
     timer.start();
     while (timer.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-ETFMonitor etf(const char* code, const char* name, int market)
-{
-    ETFMonitor row;
-    std::memset(&row, 0, sizeof row);
-    win32::copyGbk(row.code, sizeof row.code, QString::fromUtf8(code));
-    win32::copyGbk(row.name, sizeof row.name, QString::fromUtf8(name));
-    row.market = market;
-    return row;
 }
 
 bool save(const QPixmap& picture, const QString& path)
@@ -85,8 +73,9 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
 
-    picker->comboModel()->setEtfList({etf("159919", "沪深300ETF", 0), etf("159915", "创业板ETF", 0)},
-                                     {etf("510300", "300ETF", 1), etf("510050", "上证50ETF", 1)});
+    using baskettest::etfRow;
+    picker->comboModel()->setEtfList({etfRow("159919", "沪深300ETF", 0), etfRow("159915", "创业板ETF", 0)},
+                                     {etfRow("510300", "300ETF", 1), etfRow("510050", "上证50ETF", 1)});
     picker->setCurrentCode(QByteArray("510300"));
     table.model->setBasketData(baskettest::fixtureBasket());
     table.model->checkRow(3, true);

@@ -108,6 +108,16 @@ QList<BasketListInfo> fixtureBasket()
     return rows;
 }
 
+ETFMonitor etfRow(const char* code, const char* name, int market)
+{
+    ETFMonitor row;
+    std::memset(&row, 0, sizeof row);
+    win32::copyGbk(row.code, sizeof row.code, QString::fromUtf8(code));
+    win32::copyGbk(row.name, sizeof row.name, QString::fromUtf8(name));
+    row.market = market;
+    return row;
+}
+
 BasketTable makeBasketTable(QWidget* parent)
 {
     auto* view = new BasketView(parent);

@@ -17,6 +17,8 @@ BasketListInfo basketRow(const char* code, const char* name = "");
 QList<BasketListInfo> basketRows(int count);
 // A basket of a large-cap ETF with live-looking prices, books and holdings.
 QList<BasketListInfo> fixtureBasket();
+// An ETF of the monitor list with a code and a name (UTF-8, stored as GBK).
+ETFMonitor etfRow(const char* code, const char* name, int market);
 
 // The basket table as the basket pane sets it up: marks in column 1 identified by the code of
 // column 2, row numbers in column 0, filtering on, the basket delegate, the 30 columns and

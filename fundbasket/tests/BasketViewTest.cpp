@@ -235,6 +235,29 @@ TEST_F(BasketViewTest, TheOverlaysUntradeHeaderMarksAllThenUnmarksAll)
     EXPECT_EQ(sorts.count(), 0) << "不交易 never sorts";
 }
 
+TEST_F(BasketViewTest, AClickOnAMarkInTheOverlayMarksThatConstituent)
+{
+    table.model->setBasketData(basketRows(3));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QSignalSpy items(table.model, &BasketModel::basketUntradeItemChanged);
+    QStyleOptionViewItem option;
+    option.initFrom(frozen()->viewport());
+    option.rect = frozen()->visualRect(frozen()->model()->index(2, BasketModel::UntradeColumn));
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignCenter;
+    const QPoint box =
+        frozen()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, frozen()).center();
+    QTest::mouseClick(frozen()->viewport(), Qt::LeftButton, {}, box);
+    ASSERT_EQ(items.count(), 1);
+    EXPECT_EQ(items.at(0).at(0).toByteArray().left(6), QByteArray("600002"));
+    EXPECT_TRUE(items.at(0).at(1).toBool());
+    EXPECT_TRUE(table.model->getRowCheck(2));
+    QTest::mouseClick(frozen()->viewport(), Qt::LeftButton, {}, box);
+    ASSERT_EQ(items.count(), 2);
+    EXPECT_FALSE(items.at(1).at(1).toBool());
+}
+
 TEST_F(BasketViewTest, SortingThroughEitherHeaderShowsOneIndicator)
 {
     QList<BasketListInfo> rows;

@@ -1,3 +1,4 @@
+#include "BasketTestRows.h"
 #include "FundbasketTestSupport.h"
 
 #include "fundbasket/common/clocktimer.h"
@@ -19,24 +20,15 @@
 
 namespace {
 
-ETFMonitor etf(const char* code, const char* name, int market)
-{
-    ETFMonitor row;
-    std::memset(&row, 0, sizeof row);
-    win32::copyGbk(row.code, sizeof row.code, QString::fromUtf8(code));
-    win32::copyGbk(row.name, sizeof row.name, QString::fromUtf8(name));
-    row.market = market;
-    return row;
-}
-
 QList<ETFMonitor> shenzhen()
 {
-    return {etf("159901", "深100ETF", 0), etf("159915", "创业板ETF", 0), etf("159919", "沪深300ETF", 0)};
+    return {baskettest::etfRow("159901", "深100ETF", 0), baskettest::etfRow("159915", "创业板ETF", 0),
+            baskettest::etfRow("159919", "沪深300ETF", 0)};
 }
 
 QList<ETFMonitor> shanghai()
 {
-    return {etf("510050", "上证50ETF", 1), etf("510300", "300ETF", 1)};
+    return {baskettest::etfRow("510050", "上证50ETF", 1), baskettest::etfRow("510300", "300ETF", 1)};
 }
 
 QByteArray codeField(const char* code)
@@ -122,7 +114,7 @@ TEST_F(EtfPickerTest, ListsOfAnotherSizeLoseTheRowButNotTheText)
     clearSpies();
 
     QList<ETFMonitor> more = shenzhen();
-    more.append(etf("159920", "恒生ETF", 0));
+    more.append(baskettest::etfRow("159920", "恒生ETF", 0));
     picker.comboModel()->setEtfList(more, shanghai());
     EXPECT_EQ(picker.text(), "159915  创业板ETF");
     EXPECT_EQ(picker.comboView()->currentRow(), -1);

@@ -76,6 +76,8 @@ void EtfComboBox::onModelReseted()
 
 void EtfComboBox::resolveText()
 {
+    // leaving the box resolves at once; the pause must not resolve (and undo) a second time
+    m_timer->stop();
     const QString typed = m_edit->text();
     if (m_view->select(typed) >= 0) {
         m_edit->setText(m_view->currentText());
