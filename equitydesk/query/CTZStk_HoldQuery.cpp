@@ -89,34 +89,22 @@ void CTZStk_HoldQuery::initTable()
     // holdings, which "平仓" would then sell.
     model->setCheckCompareColumn(COLUMN_CODE);
 
-    struct Column
-    {
-        const char* title;
-        int width;
-        int alignment;
-        int offset;
-        int size;
-        int type;
+    const QList<TcColumnSetItem> items = {
+        {tr("全选"), 40, kCentre, 0, 0, Tc_Check},
+        {tr("序号"), 50, kRight, 0, 0, Tc_RowNumber},
+        {tr("代码"), 90, kCentre, 60, 24, Tc_Code},
+        {tr("证券名称"), 90, kCentre, 84, 40, Tc_Name},
+        {tr("持仓数量"), 90, kRight, 207, 8, Tc_Int64},
+        {tr("可卖数量"), 90, kRight, 191, 8, Tc_Int64},
+        {tr("冻结数量"), 90, kRight, 215, 8, Tc_Int64},
+        {tr("成本价"), 90, kRight, 223, 8, Tc_Price},
+        {tr("市值"), 110, kRight, 247, 8, Tc_Amount},
+        {tr("浮动盈亏"), 90, kRight, 255, 8, Tc_Change},
+        {tr("股份余额"), 90, kRight, 183, 8, Tc_Int64},
+        {tr("可申赎数量"), 90, kRight, 199, 8, Tc_Int64},
+        {tr("市场"), 90, kRight, 40, 4, Tc_Exchange},
+        {tr("股东代码"), 120, kRight, 44, 16, Tc_Text},
     };
-    static const Column columns[] = {
-        {QT_TR_NOOP("全选"), 40, kCentre, 0, 0, Tc_Check},
-        {QT_TR_NOOP("序号"), 50, kRight, 0, 0, Tc_RowNumber},
-        {QT_TR_NOOP("代码"), 90, kCentre, 60, 24, Tc_Code},
-        {QT_TR_NOOP("证券名称"), 90, kCentre, 84, 40, Tc_Name},
-        {QT_TR_NOOP("持仓数量"), 90, kRight, 207, 8, Tc_Int64},
-        {QT_TR_NOOP("可卖数量"), 90, kRight, 191, 8, Tc_Int64},
-        {QT_TR_NOOP("冻结数量"), 90, kRight, 215, 8, Tc_Int64},
-        {QT_TR_NOOP("成本价"), 90, kRight, 223, 8, Tc_Price},
-        {QT_TR_NOOP("市值"), 110, kRight, 247, 8, Tc_Amount},
-        {QT_TR_NOOP("浮动盈亏"), 90, kRight, 255, 8, Tc_Change},
-        {QT_TR_NOOP("股份余额"), 90, kRight, 183, 8, Tc_Int64},
-        {QT_TR_NOOP("可申赎数量"), 90, kRight, 199, 8, Tc_Int64},
-        {QT_TR_NOOP("市场"), 90, kRight, 40, 4, Tc_Exchange},
-        {QT_TR_NOOP("股东代码"), 120, kRight, 44, 16, Tc_Text},
-    };
-    QList<TcColumnSetItem> items;
-    for (const Column& c : columns)
-        items.append({tr(c.title), c.width, c.alignment, c.offset, c.size, c.type});
     ui->tableView->setTcColumnSet(items);
     ui->tableView->sortByColumn(COLUMN_CODE, Qt::AscendingOrder);
 

@@ -344,19 +344,14 @@ class CloseOutInTheTerminalTest : public CloseOutTest
 
 TEST_F(CloseOutInTheTerminalTest, TheTabShowsTheDemoPositionsAndSellsHalfOfACheckedOne)
 {
-    TZ_Init();
     CTZTradeNormal trader;
     ASSERT_EQ(trader.GetTradeAccountInfo(), 1);
     CTZTradeAccount account = *trader.currentAccount();
     int refresh[] = {TRADE_FUNC_STOCK_HOLD, TRADE_FUNC_STOCK_FUNDS};
     TZ_DCTradeSetAutoMaintian(reinterpret_cast<char*>(&account), TZDCTRADE_NORMAL, refresh, 2);
 
-    QWidget* widget = nullptr;
-    int winId = 0;
-    ASSERT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
-    std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
+    std::unique_ptr<TZDialog_equitydesk> window = openMainWindow();
     ASSERT_NE(window, nullptr);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* tab = qobject_cast<CTZStk_HoldQuery*>(window->form()->tabQueryTrade->widget(3));
     ASSERT_NE(tab, nullptr);
     window->form()->tabQueryTrade->setCurrentIndex(3);

@@ -2,6 +2,7 @@
 
 #include "CancelQueryFixture.h"
 #include "deskwidgets/record/TcTableView.h"
+#include "equitydesk/TZDialog_equitydesk.h"
 #include "equitydesk/query/CTZStk_HoldQuery.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/panelhub/PluginEntry.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -140,25 +142,10 @@ public:
         postHead(TRADE_FUNC_STOCK_FUNDS, 0);
     }
 
-    void postHead(int functionId, int result)
-    {
-        static AnswerHead head;
-        std::memset(&head, 0, sizeof head);
-        head.size = 237;
-        head.id = functionId;
-        head.result = result;
-        PostMessage(win32::handleOf(this), WM_TRADE_ANSWER, WPARAM(&head), 0);
-        testkit::processEvents();
-    }
+    void postHead(int functionId, int result) { postTradeAnswerHead(this, functionId, result); }
 
     QTimer* timer(const char* name) { return findChild<QTimer*>(QString::fromLatin1(name)); }
-    void tick(const char* name)
-    {
-        QTimer* t = timer(name);
-        ASSERT_NE(t, nullptr);
-        QTimerEvent event(t->timerId());
-        QCoreApplication::sendEvent(t, &event);
-    }
+    void tick(const char* name) { fireTimer(this, name); }
 
     template <class Widget>
     Widget* part(const char* name)
@@ -299,6 +286,19 @@ protected:
         view.resize(1191, 374);
         view.show();
         advanceUntil([] { return false; }, 100);
+    }
+
+    // The module's main window as the window registry gets it.
+    std::unique_ptr<TZDialog_equitydesk> openMainWindow()
+    {
+        TZ_Init();
+        QWidget* widget = nullptr;
+        int winId = 0;
+        EXPECT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
+        std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
+        if (window)
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+        return window;
     }
 
     // Shown with the holdings and funds of the test only: the broker's answers to the

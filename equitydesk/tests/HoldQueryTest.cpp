@@ -275,13 +275,8 @@ public:
 
 TEST_F(HoldQueryTest, ADoubleClickHandsTheRowToTheEntryTabThroughTheMainWindow)
 {
-    TZ_Init();
-    QWidget* widget = nullptr;
-    int winId = 0;
-    ASSERT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
-    std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
+    std::unique_ptr<TZDialog_equitydesk> window = openMainWindow();
     ASSERT_NE(window, nullptr);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
     Ui::TZDialog_equitydesk* ui = window->form();
     EXPECT_EQ(ui->tabQueryTrade->tabText(3), QStringLiteral("持仓"));
     auto* view = qobject_cast<CTZStk_HoldQuery*>(ui->tabQueryTrade->widget(3));
