@@ -15,6 +15,7 @@
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
+#include <QAbstractItemView>
 #include <QAction>
 #include <QMenu>
 #include <cstring>
@@ -149,6 +150,8 @@ void CTZStk_HoldQuery::connectSignals()
     if (!m_pCodeTable || m_nCodeTableCount <= 0)
         codeTableTimer.start();
     ui->checkBoxNotDisplayZeroPosition->setChecked(true);
+    // the list of the narrow percent box shows its items whole ("100")
+    ui->comboBoxCanSellPercentum->view()->setMinimumWidth(60);
 }
 
 TZ_QListView* CTZStk_HoldQuery::listModel() const
@@ -194,10 +197,12 @@ void CTZStk_HoldQuery::onCodeTableTimer()
 
 void CTZStk_HoldQuery::showEvent(QShowEvent* event)
 {
-    if (m_nTradeServerId != -1)
+    if (m_nTradeServerId != -1) {
         ReqHoldData(win32::handleOf(this));
-    else
+        ReqFundData(win32::handleOf(this));
+    } else {
         findTradeAccount();
+    }
     QWidget::showEvent(event);
 }
 
@@ -208,10 +213,12 @@ void CTZStk_HoldQuery::refreshHoldings()
         model->setByteData(reinterpret_cast<const char*>(shownRows.data()), int(shownRows.size()));
     else if (model)
         model->clearModelData();
-    if (m_nTradeServerId != -1)
+    if (m_nTradeServerId != -1) {
         ReFreshReqData(win32::handleOf(this), TRADE_FUNC_STOCK_HOLD);
-    else
+        ReqFundData(win32::handleOf(this));
+    } else {
         findTradeAccount();
+    }
 }
 
 bool CTZStk_HoldQuery::nativeEvent(const QByteArray& eventType, void* message, long* result)
@@ -251,6 +258,9 @@ void CTZStk_HoldQuery::onHoldAnswer()
     GetHoldData();
     subscribeHeldCodes();
     filterRows();
+    // the funds move with the positions (a close-out's sale, a fill): the summary above the
+    // table follows them, since nothing else asks for the funds again
+    ReqFundData(win32::handleOf(this));
 }
 
 void CTZStk_HoldQuery::subscribeHeldCodes()

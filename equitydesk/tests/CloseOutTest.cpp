@@ -347,8 +347,8 @@ TEST_F(CloseOutInTheTerminalTest, TheTabShowsTheDemoPositionsAndSellsHalfOfAChec
     CTZTradeNormal trader;
     ASSERT_EQ(trader.GetTradeAccountInfo(), 1);
     CTZTradeAccount account = *trader.currentAccount();
-    int refresh[] = {TRADE_FUNC_STOCK_HOLD, TRADE_FUNC_STOCK_FUNDS};
-    TZ_DCTradeSetAutoMaintian(reinterpret_cast<char*>(&account), TZDCTRADE_NORMAL, refresh, 2);
+    int refresh[] = {TRADE_FUNC_STOCK_HOLD};   // as in the running terminal: the funds are not pushed
+    TZ_DCTradeSetAutoMaintian(reinterpret_cast<char*>(&account), TZDCTRADE_NORMAL, refresh, 1);
 
     std::unique_ptr<TZDialog_equitydesk> window = openMainWindow();
     ASSERT_NE(window, nullptr);
@@ -380,6 +380,7 @@ TEST_F(CloseOutInTheTerminalTest, TheTabShowsTheDemoPositionsAndSellsHalfOfAChec
         return tab->GetMarketSnapShot("600036", 1) > 0 && tab->GetOperatorHolder(2) == 1;
     }));
 
+    const QString availableBefore = tab->findChild<QLabel*>("label_stk_AvbFundText")->text();
     TZ_QListView* model = tab->listModel();
     for (int row = 0; row < model->rowCount(); ++row)
         if (std::strcmp(reinterpret_cast<const CTZStockAnsFun0302*>(model->getItemData(row))->code, "600036") == 0)
@@ -391,6 +392,9 @@ TEST_F(CloseOutInTheTerminalTest, TheTabShowsTheDemoPositionsAndSellsHalfOfAChec
     EXPECT_EQ(std::int64_t(tab->m_pEntrustReq[0].quantity), 9300);
     ASSERT_TRUE(refreshUntil([&] { return sellableOf("600036") == 9300; }))
         << "the broker took the sell of half the position";
+    auto* available = tab->findChild<QLabel*>("label_stk_AvbFundText");
+    EXPECT_TRUE(refreshUntil([&] { return available->text() != availableBefore; }))
+        << "the fund summary follows the sale: " << availableBefore.toStdString();
 }
 
 } // namespace

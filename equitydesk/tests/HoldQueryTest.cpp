@@ -127,9 +127,12 @@ TEST_F(HoldQueryTest, AHiddenTabIgnoresHoldingsAndShowingOrRefreshingAsksAgain)
     EXPECT_EQ(labelText(view, "label_stk_AssetGrossText"), QStringLiteral("1.00")) << "funds are taken hidden too";
 
     view.scriptHolds = false;
-    start(view);
+    view.resize(1191, 374);
+    view.show();
     EXPECT_EQ(view.holdRequests, 1) << "showing asked";
+    EXPECT_EQ(view.fundRequests, 1) << "for the funds too";
     ASSERT_TRUE(advanceUntil([&] { return view.listModel()->rowCount() > 0; })) << "and the broker answered";
+    EXPECT_GE(view.fundRequests, 2) << "the holdings answer asks for the funds that moved with them";
     const int rows = view.listModel()->rowCount();
 
     view.hide();
@@ -138,8 +141,10 @@ TEST_F(HoldQueryTest, AHiddenTabIgnoresHoldingsAndShowingOrRefreshingAsksAgain)
     view.postHead(TRADE_FUNC_STOCK_HOLD, -1);
     EXPECT_EQ(view.listModel()->rowCount(), rows) << "a failed answer changes nothing";
 
+    const int fundsAsked = view.fundRequests;
     view.table()->getContextMenu()->actions().at(0)->trigger();
     EXPECT_EQ(view.refreshRequests, 1);
+    EXPECT_EQ(view.fundRequests, fundsAsked + 1);
     EXPECT_EQ(view.listModel()->rowCount(), rows) << "the shown rows stay while the answer comes";
 }
 
