@@ -185,8 +185,11 @@ void CTZStk_HoldQuery::onFundRetry()
 void CTZStk_HoldQuery::onCodeTableTimer()
 {
     if (m_nMarketServerId == -1) {
-        if (GetMarketAccountInfo() == 1)
+        if (GetMarketAccountInfo() == 1) {
             GetMarketCodeTable();
+            // holdings that came before the market server need their snapshots for a close-out
+            subscribeHeldCodes();
+        }
         return;
     }
     if (m_pCodeTable && m_nCodeTableCount > 0)

@@ -330,8 +330,13 @@ TEST_F(HoldQueryBeforeLoginTest, TheTimersFindTheAccountAndShowingAsksAtOnce)
     EXPECT_TRUE(view.timer("holdRetryTimer")->isActive()) << "no account yet";
     EXPECT_EQ(view.holdRequests, 0);
 
+    // holdings known before the market server
+    view.scriptHolds = true;
+    view.holdRecords = {heldRecord("600000", 2, 100, 100)};
+    view.GetHoldData();
     ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
     view.tick("codeTableTimer");
+    EXPECT_EQ(view.subscribedCodes(), QStringList{"600000_1"}) << "subscribed once the market server is known";
     view.tick("codeTableTimer");
     EXPECT_GT(view.m_nCodeTableCount, 0);
     EXPECT_FALSE(view.timer("codeTableTimer")->isActive());
