@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -675,7 +676,10 @@ void CCompositionEngine::send(std::vector<Outgoing>& out)
     out.clear();
 }
 
-void CCompositionEngine::onAnswer(const std::string& clientRef, const sim::BrokerAnswer& answer)
+// Runs apply on the tracked order of a client reference under the lock, then sends what it
+// queued (a re-entry). Orders of deleted positions are no longer tracked.
+void CCompositionEngine::withOrder(const std::string& clientRef,
+                                   const std::function<void(TrackedOrder&, std::vector<Outgoing>&)>& apply)
 {
     std::vector<Outgoing> out;
     {
@@ -683,33 +687,32 @@ void CCompositionEngine::onAnswer(const std::string& clientRef, const sim::Broke
         const auto found = m_orders.find(clientRef);
         if (found == m_orders.end())
             return;
-        TrackedOrder& o = *found->second;
+        apply(*found->second, out);
+    }
+    send(out);
+}
+
+void CCompositionEngine::onAnswer(const std::string& clientRef, const sim::BrokerAnswer& answer)
+{
+    withOrder(clientRef, [&](TrackedOrder& o, std::vector<Outgoing>& out) {
         o.answered = true;
         if (answer.result != 0) {
             o.refused = true;
             o.refusal = answer.text;
             if (o.position)
                 log(*o.position, COMLOG_ORDER_ANSWER, o.component->code + " 委托失败：" + answer.text);
-        } else {
-            o.orderNo = answer.orderNo;
-            if (o.position)
-                log(*o.position, COMLOG_ORDER_ANSWER,
-                    o.component->code + " 委托成功，合同号 " + std::to_string(answer.orderNo));
-            update(o, answer.order, out);
+            return;
         }
-    }
-    send(out);
+        o.orderNo = answer.orderNo;
+        if (o.position)
+            log(*o.position, COMLOG_ORDER_ANSWER, o.component->code + " 委托成功，合同号 " + std::to_string(answer.orderNo));
+        update(o, answer.order, out);
+    });
 }
 
 void CCompositionEngine::onCancelAnswer(const std::string& clientRef, const sim::BrokerAnswer& answer)
 {
-    std::vector<Outgoing> out;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        const auto found = m_orders.find(clientRef);
-        if (found == m_orders.end())
-            return;
-        TrackedOrder& o = *found->second;
+    withOrder(clientRef, [&](TrackedOrder& o, std::vector<Outgoing>& out) {
         if (o.position)
             log(*o.position, COMLOG_CANCEL_ANSWER,
                 std::to_string(o.orderNo) + (answer.result == 0 ? " 撤单成功" : " 撤单失败：" + answer.text));
@@ -717,19 +720,12 @@ void CCompositionEngine::onCancelAnswer(const std::string& clientRef, const sim:
             update(o, answer.order, out);
         else
             o.reEnter = false;
-    }
-    send(out);
+    });
 }
 
 void CCompositionEngine::onPush(const sim::TradePush& push)
 {
-    std::vector<Outgoing> out;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        const auto found = m_orders.find(push.order.clientRef);
-        if (found == m_orders.end())
-            return;
-        TrackedOrder& o = *found->second;
+    withOrder(push.order.clientRef, [&](TrackedOrder& o, std::vector<Outgoing>& out) {
         if (push.kind == sim::TradePush::Kind::Filled) {
             const bool known = std::any_of(o.fills.begin(), o.fills.end(),
                                            [&](const sim::Fill& f) { return f.fillNo == push.fill.fillNo; });
@@ -739,8 +735,7 @@ void CCompositionEngine::onPush(const sim::TradePush& push)
         if (o.orderNo == 0)
             o.orderNo = push.order.orderNo;
         update(o, push.order, out);
-    }
-    send(out);
+    });
 }
 
 // Keeps the most advanced state of the order (answers and pushes may cross); a re-entry is

@@ -7,6 +7,7 @@
 #include "platform/tradehub/StockTradeRecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,6 +105,8 @@ private:
     bool sendMissing(const std::string& key, const std::string& positionId, const std::string& comId,
                      const std::vector<ComEntrustItem>& items, bool startClosing);
     void subscribe(std::uint64_t session);
+    void withOrder(const std::string& clientRef,
+                   const std::function<void(TrackedOrder&, std::vector<Outgoing>&)>& apply);
     void onAnswer(const std::string& clientRef, const sim::BrokerAnswer& answer);
     void onCancelAnswer(const std::string& clientRef, const sim::BrokerAnswer& answer);
     void onPush(const sim::TradePush& push);
