@@ -2,12 +2,12 @@
 
 #include "fundbasket/common/constants.h"
 #include "fundbasket/common/logcategories.h"
+#include "fundbasket/workers/settings/programfolder.h"
 #include "fundbasket/workers/settings/settingsfilewriter.h"
 #include "fundbasket/workers/settings/tradesetparams.h"
 #include "platform/prefstore/PrefStore.h"
 #include "platform/tradehub/TradeHubRecords.h"
 #include "platform/tradelink/TradeLinkRecords.h"
-#include "platform/win32/ModuleFile.h"
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -32,15 +32,6 @@ constexpr bool DefaultSwitches[ConfigManager::SwitchCount] = {
 
 const std::vector<std::int32_t> DefaultBasketUnits = {1, 2, 3, 4, 5, 10};
 const std::vector<std::int32_t> DefaultEtfUnits = {500, 400, 300, 250, 200, 150, 100, 80, 50, 30, 20, 10};
-
-QString runningProgramFolder()
-{
-    char path[4096] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path - 1);
-    if (!length)
-        return QString();
-    return QFileInfo(QString::fromLocal8Bit(path, static_cast<int>(length))).absolutePath();
-}
 
 // The code text of a 24-byte code field, up to its first NUL.
 QByteArray codeText(const char (&code)[24])

@@ -1,12 +1,11 @@
 #include "fundbasket/workers/settings/oemsetmanager.h"
 
 #include "fundbasket/common/logcategories.h"
+#include "fundbasket/workers/settings/programfolder.h"
 #include "fundbasket/workers/settings/tradesetparams.h"
 #include "platform/portfoliostore/PortfolioTransaction.h"
 #include "platform/prefstore/PrefStore.h"
 #include "platform/tracelib/Log4zManager.h"
-#include "platform/win32/ModuleFile.h"
-#include <QFileInfo>
 #include <QSettings>
 #include <mutex>
 
@@ -18,11 +17,7 @@ int loggerId = zsummer::log4z::LOG4Z_INVALID_LOGGER_ID;
 
 QString defaultIniPath()
 {
-    char path[4096] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path - 1);
-    const QString folder = length ? QFileInfo(QString::fromLocal8Bit(path, static_cast<int>(length))).absolutePath()
-                                  : QStringLiteral(".");
-    return folder + "/config/OEMSET.ini";
+    return runningProgramFolder() + "/config/OEMSET.ini";
 }
 
 } // namespace
