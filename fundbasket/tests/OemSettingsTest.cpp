@@ -43,10 +43,11 @@ TEST(OemSettings, ReEntryComesFromTheOemFileOnly)
         {"[System]\nReEntrust=2\n", 2},
         {"[System]\nReEntrust=yes\n", 0},
     };
+    int fileNo = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no file");
-        const QString path = folder.file("OEMSET.ini");
-        QFile::remove(path);
+        // a file of its own per case: the settings reader caches what it read of a path
+        const QString path = folder.file(QStringLiteral("OEMSET%1.ini").arg(++fileNo));
         if (c.file)
             writeText(path, c.file);
         OemSetManager manager;
