@@ -1,6 +1,8 @@
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
+#include "fundbasket/workers/settings/tradesetparams.h"
+#include "platform/prefstore/PrefStore.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
@@ -43,6 +45,33 @@ protected:
             return true;
         }
         return QWidget::nativeEvent(eventType, message, result);
+    }
+};
+
+// Fee values of the trade settings: Shanghai p0 .. p12 as 0.10 .. 0.22, Shenzhen as 1.0 .. 2.2.
+class FixtureFees : public TradeSetParams
+{
+public:
+    FixtureFees()
+    {
+        install(this);
+        ConfigManager::instance()->reloadFeeRates();
+    }
+    ~FixtureFees() override
+    {
+        install(nullptr);
+        ConfigManager::instance()->reloadFeeRates();
+    }
+    QByteArray param(int parameter) override
+    {
+        if (parameter != TRADESET_PARAM_FEES)
+            return TradeSetParams::param(parameter);
+        TradeSetFeeBlock block;
+        for (int i = 0; i < TRADESET_FEE_VALUES; ++i) {
+            block.shanghai[i] = 0.10 + 0.01 * i;
+            block.shenzhen[i] = 1.0 + 0.1 * i;
+        }
+        return QByteArray(reinterpret_cast<const char*>(&block), sizeof block);
     }
 };
 
@@ -174,6 +203,7 @@ protected:
 
 TEST_F(MarketWorkerTest, TheCycleRunsItsFiveStatesAndEmitsBothListsOncePerCycle)
 {
+    FixtureFees fees;
     logInStock();
     openWindow();
     ASSERT_TRUE(cycleUntil([&] { return lists.size() >= 2; }));
@@ -214,6 +244,22 @@ TEST_F(MarketWorkerTest, TheCycleRunsItsFiveStatesAndEmitsBothListsOncePerCycle)
         if (codeOf(row.code) == "159925")
             EXPECT_EQ(+row.arbitrageable, 1);
     }
+    // fees by the trade settings' values: the ETF sell rate p6 and component buy rate p0 on the
+    // premium side, the ETF buy rate p5 and the component sell rates p2 and p4 on the discount side
+    auto expectFees = [](const ETFMonitor& row, double p0, double p2, double p4, double p5, double p6) {
+        const double premiumFee = row.etfPremiumBookValue * p6 / 1000 + row.stockPremiumBookValue * p0 / 1000;
+        const double discountFee = row.etfDiscountBookValue * p5 / 1000 + row.stockDiscountBookValue * (p2 + p4) / 1000;
+        EXPECT_NEAR(+row.premiumFee, premiumFee, 1e-9);
+        EXPECT_NEAR(+row.discountFee, discountFee, 1e-9);
+        if (row.arbitrageable) {
+            EXPECT_NEAR(+row.premiumProfit, row.etfPremiumBookValue - row.stockPremiumBookValue - premiumFee, 1e-9);
+            EXPECT_NEAR(+row.discountProfit, row.stockDiscountBookValue - row.etfDiscountBookValue - discountFee, 1e-9);
+        }
+    };
+    for (const ETFMonitor& row : shenzhen)
+        expectFees(row, 1.0, 1.2, 1.4, 1.5, 1.6);
+    for (const ETFMonitor& row : shanghai)
+        expectFees(row, 0.10, 0.12, 0.14, 0.15, 0.16);
     for (const ETFMonitor& row : shanghai) {
         if (codeOf(row.code) == "510300") {
             EXPECT_GT(+row.lastPrice, 0u);
@@ -427,6 +473,30 @@ TEST_F(MarketWorkerTest, TheManualRefreshWaitsOnTheClockAndEmits)
     }
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_FALSE(lists[0].second.isEmpty());
+}
+
+TEST_F(MarketWorkerTest, AnEmptyMonitorAnswerEmptiesTheRowsAndTheCycleAsksAgain)
+{
+    logInStock();
+    openWindow();
+    ASSERT_TRUE(cycleUntil([&] { return !lists.empty() && market->cycleState() == 2; }));
+    tick();
+    ASSERT_EQ(market->cycleState(), 3);
+    // the server goes before its monitor answer is fetched: the answer brings nothing
+    TZ_DCMarketEndServer(-1);
+    ASSERT_TRUE(quotewire::testing::settle());
+    stock = nullptr;
+    postAnswer(6302);
+    EXPECT_TRUE(market->etfRows().empty());
+    EXPECT_EQ(market->cycleState(), 2);
+    const size_t emitted = lists.size();
+    for (int i = 0; i < 5; ++i) {
+        m_clock.advance(200);
+        tick();
+    }
+    // nothing to emit and nobody to ask: the cycle keeps asking from state 2
+    EXPECT_EQ(market->cycleState(), 2);
+    EXPECT_EQ(lists.size(), emitted);
 }
 
 // Another thread looks codes up while the worker replaces the tables and the ETF list every

@@ -731,14 +731,12 @@ void MarketOperate::newMarketMessage(QByteArray msg)
         break;
     case TypeEtfMonitor:
         getMonitorData();
-        if (m_nCycleState.load() == 3) {
-            if (etfRows().empty()) {
-                setCycleState(2);
-            } else {
-                computeEtfRows();
-                setCycleState(4);
-            }
-        }
+        // the fees and profits always go with the book values they were computed from, also
+        // when a monitor answer comes outside the cycle's wait for it
+        if (!etfRows().empty())
+            computeEtfRows();
+        if (m_nCycleState.load() == 3)
+            setCycleState(etfRows().empty() ? 2 : 4);
         break;
     default:
         break;
