@@ -370,8 +370,6 @@ bool MarketOperate::reloadEtfList()
 
 void MarketOperate::buildEtfEntries()
 {
-    RecursiveLock lock(m_mtxEntries);
-    m_mapEtfEntries.clear();
     const auto table = stockCodes();
     const auto etfs = etfList();
     std::vector<STTZ_SecurityCode> collected[2];
@@ -386,6 +384,7 @@ void MarketOperate::buildEtfEntries()
     }
     ConfigManager::instance()->setSzEtfCodes(collected[0]);
     ConfigManager::instance()->setShEtfCodes(collected[1]);
+    std::map<std::string, EtfListFigures::EtfEntry> entries;
     for (int market : {0, 1}) {
         for (const STTZ_SecurityCode& record : collected[market]) {
             EtfFullInfo info;
@@ -395,9 +394,14 @@ void MarketOperate::buildEtfEntries()
             std::strncpy(entry.code, record.code, 23);
             entry.creationUnit = info.head.unit;
             entry.arbitrageable = market == 1 ? 1 : !EtfListFigures::isCrossMarketBasket(info, table->byCode);
-            m_mapEtfEntries[codeText(entry.code)] = entry;
+            entries[codeText(entry.code)] = entry;
         }
     }
+    {
+        RecursiveLock lock(m_mtxEntries);
+        m_mapEtfEntries.swap(entries);
+    }
+    // outside the entry lock: the monitor lock is never taken inside it
     if (!collected[0].empty() && !collected[1].empty())
         requestMonitor();
 }
