@@ -103,17 +103,23 @@ public:
     World()
     {
         win32::setClock(&clock);
-        if (!folder.isValid() || !generateFolder(QCoreApplication::applicationDirPath() + "/../bin/simmarket", folder.path())) {
+        // the shipped reference data of the program folder (bin/ beside the benchmark's folder)
+        QString shipped = QCoreApplication::applicationDirPath() + "/simmarket";
+        if (!QDir(shipped).exists())
+            shipped = QCoreApplication::applicationDirPath() + "/../bin/simmarket";
+        if (!folder.isValid() || !generateFolder(shipped, folder.path())) {
             std::fprintf(stderr, "cannot generate the reference data\n");
             return;
         }
         sim::SimSettings settings;
         settings.deterministic = true;
         settings.clock = &clock;
-        settings.dataFolder = folder.path().toStdString();
+        settings.dataFolder = qEnvironmentVariableIsSet("ETF_BENCH_SHIPPED") ? shipped.toStdString() : folder.path().toStdString();
         settings.log = [](const std::string&) {};
-        if (!sim::SimExchange::instance().reset(settings))
+        if (!sim::SimExchange::instance().reset(settings)) {
+            std::fprintf(stderr, "the exchange refused the reference data\n");
             return;
+        }
         CTZ_DCMarketServer::SetWorkersEnabled(false);
         MarketSingleton::SetServerFactory([this](TZDCMARKET_TYPE type, const char* name) -> CTZ_DCMarketServer* {
             server = new CMarketServerStock(type, name);
@@ -125,17 +131,23 @@ public:
         std::strcpy(site.address, "127.0.0.1");
         site.port = 7701;
         site.marketType = TZDCMARKET_STOCK;
-        if (TZ_DCMarketCreateServer(TZDCMARKET_STOCK, &site, 1, 0) != 0 || !server)
+        if (TZ_DCMarketCreateServer(TZDCMARKET_STOCK, &site, 1, 0) != 0 || !server) {
+            std::fprintf(stderr, "no stock server\n");
             return;
+        }
         for (int passed = 0; passed < 60000 && !(server->IsLoggedIn() && passed > 6000); passed += 250)
             pump(250);
-        if (!server->IsLoggedIn())
+        if (!server->IsLoggedIn()) {
+            std::fprintf(stderr, "the stock server did not log in\n");
             return;
+        }
         loadCodeTable();
         MarketOperate::setTimersEnabled(false);
         market = std::make_unique<MarketOperate>(win32::handleOf(&replyWindow));
-        if (!market->initMarket())
+        if (!market->initMarket()) {
+            std::fprintf(stderr, "no code table\n");
             return;
+        }
         // one cycle with the answers delivered, so the caches hold every ETF's figures
         runCycle(true);
         ready = !market->etfRows().empty();

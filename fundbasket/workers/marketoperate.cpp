@@ -161,26 +161,32 @@ std::shared_ptr<const MarketOperate::CodeTable> MarketOperate::makeCodeTable(con
     return table;
 }
 
-bool MarketOperate::findStockCode(const char* code, STTZ_SecurityCode* out) const
+bool MarketOperate::findIn(const CodeTable& table, const char* code, STTZ_SecurityCode* out)
 {
-    const auto table = stockCodes();
-    const auto found = code ? table->byCode.find(codeText(code)) : table->byCode.end();
-    if (found == table->byCode.end())
+    const auto found = code ? table.byCode.find(codeText(code)) : table.byCode.end();
+    if (found == table.byCode.end())
         return false;
     if (out)
         *out = found->second;
     return true;
 }
 
+bool MarketOperate::copyOut(const CodeTable& table, std::vector<STTZ_SecurityCode>& records)
+{
+    records.clear();
+    for (const auto& entry : table.byCode)
+        records.push_back(entry.second);
+    return !records.empty();
+}
+
+bool MarketOperate::findStockCode(const char* code, STTZ_SecurityCode* out) const
+{
+    return findIn(*stockCodes(), code, out);
+}
+
 bool MarketOperate::findHKCode(const char* code, STTZ_SecurityCode* out) const
 {
-    const auto table = hkCodes();
-    const auto found = code ? table->byCode.find(codeText(code)) : table->byCode.end();
-    if (found == table->byCode.end())
-        return false;
-    if (out)
-        *out = found->second;
-    return true;
+    return findIn(*hkCodes(), code, out);
 }
 
 QString MarketOperate::stockName(const char* code) const
@@ -193,20 +199,12 @@ QString MarketOperate::stockName(const char* code) const
 
 bool MarketOperate::stockCodeTable(std::vector<STTZ_SecurityCode>& table) const
 {
-    table.clear();
-    const auto codes = stockCodes();
-    for (const auto& entry : codes->byCode)
-        table.push_back(entry.second);
-    return !table.empty();
+    return copyOut(*stockCodes(), table);
 }
 
 bool MarketOperate::hkCodeTable(std::vector<STTZ_SecurityCode>& table) const
 {
-    table.clear();
-    const auto codes = hkCodes();
-    for (const auto& entry : codes->byCode)
-        table.push_back(entry.second);
-    return !table.empty();
+    return copyOut(*hkCodes(), table);
 }
 
 bool MarketOperate::isEtfCode(const char* code) const

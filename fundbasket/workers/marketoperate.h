@@ -153,6 +153,9 @@ private:
     std::shared_ptr<const CodeTable> hkCodes() const;
     std::shared_ptr<const EtfList> etfList() const;
     static std::shared_ptr<const CodeTable> makeCodeTable(const char* records, int count);
+    static bool findIn(const CodeTable& table, const char* code, STTZ_SecurityCode* out);
+    // Every record of the table in code order.
+    static bool copyOut(const CodeTable& table, std::vector<STTZ_SecurityCode>& records);
     // The stock server id when its state is usable, else 0.
     int usableServerId();
     int sendMarketRequest(int dataType, int count, int recordSize, char* codes);
