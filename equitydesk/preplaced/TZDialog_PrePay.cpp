@@ -64,6 +64,15 @@ bool isEmptyText(const QAbstractSpinBox* box)
     return box->text().trimmed().isEmpty();
 }
 
+// The price tick in 1/10000 yuan; 0 for a tick that is missing or cannot be one.
+std::int32_t tickOf(double tickYuan)
+{
+    const double scaled = tickYuan * 10000;
+    if (!std::isfinite(scaled) || scaled < 1 || scaled > 1e9)
+        return 0;
+    return static_cast<std::int32_t>(std::lround(scaled));
+}
+
 // A typed price in 1/10000 yuan: the small addition keeps 10.15 from becoming 10.1499.
 std::int64_t typedPrice(double value)
 {
@@ -279,7 +288,7 @@ void TZDialog_PrePay::updateDecimals()
     if (!m_pSnapShot || m_nSnapShotCount <= 0)
         return;
     const int decimals = snapshots()[0].decimals;
-    if (decimals == priceDecimals)
+    if (decimals == priceDecimals || decimals < 0 || decimals > 4)
         return;
     priceDecimals = decimals;
     for (QDoubleSpinBox* box : {ui->dSpinEntrustPrice, ui->dSpinEntrustPrice_Pre}) {
@@ -646,7 +655,7 @@ bool TZDialog_PrePay::legOrderPrice(const Leg& l, std::int64_t& price)
             if (price > kHighestOrderPrice)
                 price = kHighestOrderPrice;
             if (star) {
-                const std::int32_t tick = static_cast<std::int32_t>(basicInfo.priceTick * 10000);
+                const std::int32_t tick = tickOf(basicInfo.priceTick);
                 if (tick == 0) {
                     showBox(QStringLiteral("最小价格变动数据有误！"), 250);
                     return false;
