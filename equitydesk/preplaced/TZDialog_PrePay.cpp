@@ -391,26 +391,17 @@ void TZDialog_PrePay::onBoardClicked(PRICETYPE level, void* snapshotData)
     const std::int64_t raw = CTZ_MarketManager::GetStockMarketPrice(&snapshot, level, 0, 1, 0, 0.0, 0);
     const int decimals = snapshot.decimals > 0 ? snapshot.decimals : 3;
     const double price = QString::number(raw / 10000.0, 'f', decimals).toDouble();
-    switch (focusedPriceBox) {
-    case 0:
-        ui->dSpinTriggerPrice->setValue(price);
-        break;
-    case 1:
-        ui->cmbFloatType->setCurrentIndex(-1);
-        ui->dSpinEntrustPrice->setValue(price);
-        followPrice1 = false;
-        break;
-    case 2:
-        ui->dSpinTriggerPrice_Pre->setValue(price);
-        break;
-    case 3:
-        ui->cmbFloatType_Pre->setCurrentIndex(-1);
-        ui->dSpinEntrustPrice_Pre->setValue(price);
-        followPrice2 = false;
-        break;
-    default:
-        break;
+    if (focusedPriceBox < 0 || focusedPriceBox > 3)
+        return;
+    // boxes 0 and 2 are the legs' trigger boxes, 1 and 3 their order price boxes
+    const Leg l = leg(focusedPriceBox / 2);
+    if (focusedPriceBox % 2 == 0) {
+        l.triggerPrice->setValue(price);
+        return;
     }
+    l.follow->setCurrentIndex(-1);
+    l.entrustPrice->setValue(price);
+    l.followPrice = false;
 }
 
 QString TZDialog_PrePay::priceTypeText(int priceType)
@@ -778,16 +769,7 @@ bool TZDialog_PrePay::savePrePay(bool change)
             if (!saveLeg(leg(1), PrePayLeg(record, 1)))
                 return false;
         } else {
-            for (char* text : {record.triggerText2, record.directionText2, record.priceText2, record.quantityText2,
-                               record.stateText2})
-                win32::copyGbk(text, 32, QStringLiteral("-"));
-            record.condition2 = 0;
-            record.triggerPrice2 = 0;
-            record.direction2 = 0;
-            record.orderPrice2 = 0;
-            record.priceType2 = 0;
-            record.priceLevel2 = 0;
-            record.state2 = 0;
+            clearLeg2(record);
         }
     }
     if (change && record.state1 > PREPAY_UNTRIGGERED && record.state2 > PREPAY_UNTRIGGERED) {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "EquityDeskFixture.h"
+#include "PrePayStoreFixture.h"
 #include "deskwidgets/market/CTZ_TradeGroupBase.h"
 #include "equitydesk/EquityDeskValues.h"
-#include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
 #include "equitydesk/preplaced/TZDialog_PrePay.h"
 #include "equitydesk/tests/PrePayTestSupport.h"
 #include "ui_TZDialog_PrePay.h"   // included by the test sources first, where autouic finds it
@@ -13,24 +12,19 @@
 #include <cstring>
 #include <memory>
 
-// The pre-placed entry dialog over the simulated exchange and broker: the demo account logged
-// in, the stock market server with its code tables, a store of its own in a temporary program
-// folder and a window standing in for the main window. The dialog is shown (offscreen) so that
-// clicks, keys and the focus reach its widgets.
-class PrePayEntryFixture : public EquityDeskFixture
+// The pre-placed entry dialog over the simulated exchange and broker, given the store of
+// PrePayStoreFixture, with a window standing in for the main window. The dialog is shown
+// (offscreen) so that clicks, keys and the focus reach its widgets.
+class PrePayEntryFixture : public PrePayStoreFixture
 {
 protected:
     void SetUp() override
     {
-        EquityDeskFixture::SetUp();
-        CTZ_PrePayDataManager::setProgramFolder(data.path());
-        login();
-        ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
+        PrePayStoreFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // the quote boards' shared market-data access learns this test's server
         TZQBiz_TradeGroupBase()->GetMarketAccountInfo(TZTRADE_STOCK);
-        store = std::make_unique<CTZ_PrePayDataManager>();
-        ASSERT_TRUE(store->InitFilePath());
-        ASSERT_EQ(store->LoadPrePayData(), 0);
         equitydesk::mainWindowHandle = win32::handleOf(&mainWindow);
         dialog = std::make_unique<TZDialog_PrePay>();
         dialog->setPrePayManager(store.get());
@@ -42,10 +36,8 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        store.reset();
         equitydesk::mainWindowHandle = 0;
-        CTZ_PrePayDataManager::setProgramFolder(QString());
-        EquityDeskFixture::TearDown();
+        PrePayStoreFixture::TearDown();
     }
 
     Ui::TZDialog_PrePay* f() const { return dialog->form(); }
@@ -135,8 +127,6 @@ protected:
                && !f()->dSpinTriggerPrice->isEnabled() && !f()->checkMakeBargainTrigger->isEnabled();
     }
 
-    testkit::TempFolder data;
     MessageSink mainWindow;
-    std::unique_ptr<CTZ_PrePayDataManager> store;
     std::unique_ptr<TZDialog_PrePay> dialog;
 };
