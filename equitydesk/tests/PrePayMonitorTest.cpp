@@ -6,6 +6,7 @@
 #include "equitydesk/preplaced/CTZWnd_QueryPrePay.h"
 #include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
 #include "equitydesk/preplaced/TZDialog_PrePay.h"
+#include "platform/chartpanes/CMarketAnalysisChart.h"
 #include "equitydesk/tests/PrePayTestSupport.h"
 #include "platform/panelhub/PluginEntry.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
@@ -168,6 +169,10 @@ TEST_F(PrePayMonitorTest, ATwoLegOrderWrittenInTheEntryTabIsShownTriggeredLegByL
     ASSERT_EQ(entry->currentCode(), QStringLiteral("000001"));
     ASSERT_FALSE(chart.empty());
     EXPECT_EQ(chart.back(), std::make_pair(0, QStringLiteral("000001")));
+    auto* chartWindow = window->form()->wndMarketView->findChild<CMarketAnalysisChart*>();
+    ASSERT_NE(chartWindow, nullptr);
+    EXPECT_EQ(chartWindow->code(), QStringLiteral("000001")) << "the main window's chart follows the tab";
+    EXPECT_EQ(chartWindow->market(), 0);
     // leg 1: buy 100 at 10.80 once the last reaches 10.60; leg 2, after the fill: sell 100 at
     // 10.60 once it reaches 10.70
     f->cmbPriceCalculation->setCurrentIndex(0);
