@@ -63,6 +63,8 @@ TZDialog_equitydesk::TZDialog_equitydesk(QWidget* parent)
     ui->setupUi(this);
     connect(ui->wndStockTrade, &TZDialog_NormalTrade::MarketAnslysisSignal, ui->wndMarketView,
             &TZ_QMarketView::showStockCode);
+    connect(ui->wndSweepPos, &TZDialog_SweepPos::MarketAnslysisSignal, ui->wndMarketView,
+            &TZ_QMarketView::showStockCode);
     InstallCrashHandler();
     setAttribute(Qt::WA_DeleteOnClose);
 

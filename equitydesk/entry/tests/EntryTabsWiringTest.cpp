@@ -90,3 +90,53 @@ TEST_F(EntryTabsWiringTest, TheQuickOrderTabShowsTheSecurityTheBoardAndTheChart)
 }
 
 } // namespace
+
+namespace {
+
+using namespace entrytest;
+
+TEST_F(EntryTabsWiringTest, TheSweepTabFillsTheSummedVolumeOfTheLiveBook)
+{
+    loginAll();
+    std::unique_ptr<TZDialog_equitydesk> window(create());
+    ASSERT_NE(window, nullptr);
+    Ui::TZDialog_equitydesk* ui = window->form();
+    auto* sweep = qobject_cast<TZDialog_SweepPos*>(ui->tabStockTrade->widget(2));
+    ASSERT_NE(sweep, nullptr);
+    EXPECT_EQ(ui->tabStockTrade->tabText(2), QStringLiteral("扫盘"));
+    ui->tabStockTrade->setCurrentIndex(2);
+    window->resize(1280, 820);
+    showActive(*window);
+
+    ASSERT_TRUE(waitForHoldingsAndFunds(*sweep));
+    enter(*sweep, "600036");
+    ASSERT_TRUE(waitForSnapshot(*sweep));
+    TZ_QOrderEntryForm& form = sweep->form();
+    auto* chart = ui->wndMarketView->findChild<CMarketAnalysisChart*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->code(), QStringLiteral("600036"));
+    ASSERT_TRUE(refreshUntil([&] {
+        const char* shown = form.widgetMarketBoard->currentSnapshotData();
+        return shown && std::strncmp(shown, "600036", 6) == 0;
+    }));
+    CTZDCM_struStockMarketData board;
+    std::memcpy(&board, form.widgetMarketBoard->currentSnapshotData(), sizeof board);
+    emit form.widgetMarketBoard->ButtonClickedSignal(PRICETYPE(8), &board);   // 卖③
+    EXPECT_DOUBLE_EQ(form.dSpinEntrustPrice->value(), board.askPrice[2] / 10000.0);
+    const std::int64_t sum = board.askVolume[0] + board.askVolume[1] + board.askVolume[2];
+    EXPECT_EQ(form.iSpinEntrustAmount->value(), (sum + 99) / 100 * 100);
+    testkit::processEvents();
+    shoot(window.get(), "issue-27-sweep.png");
+
+    // the positions view's holding reaches the sweep page while its tab is shown
+    char holding[271] = {};
+    std::strcpy(holding + 60, "601318");
+    const std::int32_t quantity = 900;
+    std::memcpy(holding + 191, &quantity, sizeof quantity);
+    PostMessage(win32::handleOf(window.get()), equitydesk::WM_QUICK_ORDER_FILL, WPARAM(holding), 0);
+    testkit::processEvents();
+    EXPECT_EQ(form.editStockCode->text(), QStringLiteral("601318"));
+    EXPECT_EQ(form.iSpinEntrustAmount->value(), 900);
+}
+
+} // namespace

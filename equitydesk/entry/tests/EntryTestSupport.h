@@ -9,6 +9,7 @@
 #include "platform/testkit/TestSupport.h"
 #include "platform/win32/CodePage.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -177,6 +178,39 @@ protected:
         return advanceUntil([&] {
             return dialog.dataObject()->m_nHoldDataCount > 0 && dialog.dataObject()->m_nFundDataCount > 0;
         });
+    }
+
+    // An entry dialog on a security, with its snapshot, holdings and funds there.
+    template <typename Dialog>
+    std::unique_ptr<Dialog> dialogOn(const char* code)
+    {
+        auto dialog = std::make_unique<Dialog>();
+        EXPECT_TRUE(waitForHoldingsAndFunds(*dialog));
+        EXPECT_TRUE(advanceUntil([&] { return dialog->dataObject()->GetOperatorHolder(2) == 1; }));
+        enter(*dialog, code);
+        EXPECT_EQ(dialog->dataObject()->code, QString::fromLatin1(code));
+        EXPECT_TRUE(waitForSnapshot(*dialog));
+        return dialog;
+    }
+
+    // The STAR share 688001 with the reference data the checks rely on, sent unconfirmed.
+    template <typename Dialog>
+    std::unique_ptr<Dialog> starDialog()
+    {
+        auto dialog = dialogOn<Dialog>("688001");
+        TZ_QBaseData* data = dialog->dataObject();
+        EXPECT_TRUE(data->isStarMarket());
+        data->basicInfo.priceTick = 0.01;
+        data->basicInfo.highProtectPrice = 48000;
+        data->basicInfo.lowProtectPrice = 39000;
+        data->basicInfo.minLimitBuyQty = 200;
+        data->basicInfo.maxLimitBuyQty = 100000;
+        data->basicInfo.minMarketBuyQty = 200;
+        data->basicInfo.maxMarketBuyQty = 50000;
+        data->basicInfo.buyQtyFloor = 200;
+        snapshotRecord(*dialog)->preClose = 43600;
+        dialog->form().checkOrderConfirm->setChecked(true);
+        return dialog;
     }
 
     // The requests last handed to the helper (its copy), read at their offsets.

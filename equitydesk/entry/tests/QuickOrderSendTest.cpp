@@ -16,17 +16,11 @@ using namespace entrytest;
 class QuickOrderSendTest : public EntryDialogFixture
 {
 protected:
-    // A quick order dialog on a security, its snapshot, holdings and funds there.
     std::unique_ptr<TZDialog_NormalTrade> dialogOn(const char* code)
     {
-        auto dialog = std::make_unique<TZDialog_NormalTrade>();
-        EXPECT_TRUE(waitForHoldingsAndFunds(*dialog));
-        EXPECT_TRUE(advanceUntil([&] { return dialog->dataObject()->GetOperatorHolder(2) == 1; }));
-        enter(*dialog, code);
-        EXPECT_EQ(dialog->dataObject()->code, QString::fromLatin1(code));
-        EXPECT_TRUE(waitForSnapshot(*dialog));
-        return dialog;
+        return EntryDialogFixture::dialogOn<TZDialog_NormalTrade>(code);
     }
+    std::unique_ptr<TZDialog_NormalTrade> starDialog() { return EntryDialogFixture::starDialog<TZDialog_NormalTrade>(); }
 
     static void typeOrder(TZDialog_NormalTrade& dialog, double price, int quantity)
     {
@@ -35,25 +29,6 @@ protected:
     }
 
     static void withoutConfirmation(TZDialog_NormalTrade& dialog) { dialog.form().checkOrderConfirm->setChecked(true); }
-
-    // The STAR share 688001 with reference data the checks below rely on.
-    std::unique_ptr<TZDialog_NormalTrade> starDialog()
-    {
-        auto dialog = dialogOn("688001");
-        TZ_QBaseData* data = dialog->dataObject();
-        EXPECT_TRUE(data->isStarMarket());
-        data->basicInfo.priceTick = 0.01;
-        data->basicInfo.highProtectPrice = 48000;
-        data->basicInfo.lowProtectPrice = 39000;
-        data->basicInfo.minLimitBuyQty = 200;
-        data->basicInfo.maxLimitBuyQty = 100000;
-        data->basicInfo.minMarketBuyQty = 200;
-        data->basicInfo.maxMarketBuyQty = 50000;
-        data->basicInfo.buyQtyFloor = 200;
-        snapshotRecord(*dialog)->preClose = 43600;
-        withoutConfirmation(*dialog);
-        return dialog;
-    }
 };
 
 TEST_F(QuickOrderSendTest, TypedPricesAreSentInTenThousandthsAndCapped)
