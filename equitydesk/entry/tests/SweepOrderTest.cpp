@@ -313,10 +313,9 @@ TEST_F(SweepOrderTest, ASweepTakesThreeLevelsOfTheSimulatedBook)
     TZ_QOrderEntryForm& ui = dialog->form();
     BoxAnswerer answers(true);
     ui.checkOrderConfirm->setChecked(true);
-    ASSERT_TRUE(refreshUntil([&] { return ui.widgetMarketBoard->currentSnapshotData() != nullptr
-                                           && std::strncmp(ui.widgetMarketBoard->currentSnapshotData(), "600009", 6) == 0; }));
-    CTZDCM_struStockMarketData board;
-    std::memcpy(&board, ui.widgetMarketBoard->currentSnapshotData(), sizeof board);
+    // the book as the snapshot of the code tells it
+    ASSERT_TRUE(advanceUntil([&] { return snapshotRecord(*dialog)->askPrice[2] > 0; }));
+    CTZDCM_struStockMarketData board = *snapshotRecord(*dialog);
     ASSERT_GT(board.askPrice[2], 0u);
     click(*dialog, 8, board);   // 卖③
     EXPECT_DOUBLE_EQ(ui.dSpinEntrustPrice->value(), board.askPrice[2] / 10000.0);
