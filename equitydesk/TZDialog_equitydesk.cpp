@@ -62,6 +62,10 @@ TZDialog_equitydesk::TZDialog_equitydesk(QWidget* parent)
     // the chart made inside the form binds its F12 to this window
     equitydesk::mainWindowHandle = win32::handleOf(this);
     ui->setupUi(this);
+    connect(ui->wndStockTrade, &TZDialog_NormalTrade::MarketAnslysisSignal, ui->wndMarketView,
+            &TZ_QMarketView::showStockCode);
+    connect(ui->wndSweepPos, &TZDialog_SweepPos::MarketAnslysisSignal, ui->wndMarketView,
+            &TZ_QMarketView::showStockCode);
     InstallCrashHandler();
     setAttribute(Qt::WA_DeleteOnClose);
 

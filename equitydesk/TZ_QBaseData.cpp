@@ -154,6 +154,13 @@ void TZ_QBaseData::releaseEtf()
     etfComponents = nullptr;
 }
 
+void TZ_QBaseData::releaseEtfInfo()
+{
+    releaseEtf();
+    etfCode.clear();
+    etfType = 0;
+}
+
 void TZ_QBaseData::loadEtfInfo(const QString& etf, int etfMarket)
 {
     releaseEtf();

@@ -33,6 +33,8 @@ public:
     bool selectCode(const QString& code);
     void loadEtfInfo(const QString& code, int market);
     void showEtfList();
+    // Gives the ETF blocks back and forgets the creation/redemption code and list kind.
+    void releaseEtfInfo();
     // The popup of the list loaded last, or the message that there is none.
     void showLoadedEtfList();
     bool isStarMarket() const { return securityType == 21; }
