@@ -9,6 +9,7 @@
 #include "quotefeed/maintain/RecordText.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cstring>
 
 SubscriptionPolicy::SubscriptionPolicy(const Texts& texts, int marketClass, int subDataType)
@@ -580,6 +581,7 @@ std::vector<HWND> SubscriptionEngine::WindowsOf(const std::vector<std::string>& 
             for (const auto& entry : m_windows)
                 windows.push_back(entry.first);
         }
+        std::unordered_set<HWND> seen;
         const std::vector<HWND>* previous = nullptr;
         for (const std::string& key : keys) {
             auto it = m_codes.find(key);
@@ -591,7 +593,7 @@ std::vector<HWND> SubscriptionEngine::WindowsOf(const std::vector<std::string>& 
                 continue;
             previous = &watching;
             for (HWND hwnd : watching) {
-                if (std::find(windows.begin(), windows.end(), hwnd) == windows.end())
+                if (seen.insert(hwnd).second)
                     windows.push_back(hwnd);
             }
         }
