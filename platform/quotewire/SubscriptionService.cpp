@@ -43,9 +43,19 @@ void pushBatch(int service, std::uint64_t generation, const PushEncoder& encoder
                                            dataWithOneBlock(records, count, encoder.recordSize()));
 }
 
+// The records of a series from a time on, inclusive.
+template <class Record>
+void recordsFrom(const std::vector<Record>& series, int startTime, std::vector<Record>& out)
+{
+    for (const Record& record : series) {
+        if (record.time >= startTime)
+            out.push_back(record);
+    }
+}
+
 // The latest image of newly subscribed codes, so that a subscriber needs not wait for the
-// codes to change: the snapshot-like kinds' current record, and the ticks from a start time
-// (above 0) on.
+// codes to change: the snapshot-like kinds' current record, and the ticks, trades and orders
+// from a start time (above 0) on.
 bool latestImage(sim::SimExchange& venue, sim::DataKind kind, const std::vector<sim::CodeRef>& codes,
                  int startTime, sim::MarketBatch& batch)
 {
@@ -53,13 +63,23 @@ bool latestImage(sim::SimExchange& venue, sim::DataKind kind, const std::vector<
     if (kind == sim::DataKind::Tick) {
         if (startTime <= 0)
             return false;
-        for (const sim::CodeRef& ref : codes) {
-            for (const sim::Tick& tick : venue.ticks(ref.code, ref.market)) {
-                if (tick.time >= startTime)
-                    batch.ticks.push_back(tick);
-            }
-        }
+        for (const sim::CodeRef& ref : codes)
+            recordsFrom(venue.ticks(ref.code, ref.market), startTime, batch.ticks);
         return !batch.ticks.empty();
+    }
+    if (kind == sim::DataKind::Trade) {
+        if (startTime <= 0)
+            return false;
+        for (const sim::CodeRef& ref : codes)
+            recordsFrom(venue.trades(ref.code, ref.market), startTime, batch.trades);
+        return !batch.trades.empty();
+    }
+    if (kind == sim::DataKind::Order) {
+        if (startTime <= 0)
+            return false;
+        for (const sim::CodeRef& ref : codes)
+            recordsFrom(venue.orderRecords(ref.code, ref.market), startTime, batch.orders);
+        return !batch.orders.empty();
     }
     if (kind == sim::DataKind::Snapshot) {
         batch.snapshots = venue.snapshots(codes);
