@@ -141,21 +141,6 @@ void SubscribedSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_
         NotifyCodeWnd(changed, 0);
 }
 
-void SubscribedSeriesMaintian::AppendLatest(const std::string& key, const Record& record)
-{
-    std::lock_guard<std::mutex> guard(m_cacheLock);
-    try {
-        Series& series = m_cache[key];
-        // Subscribed again from the last record's time, the records of that time come again.
-        if (seriesfamily::RepeatsTail(series, record))
-            return;
-        series.push_back(record);
-        seriesfamily::KeepLatest(series, m_profile.recordLimit);
-    } catch (const std::bad_alloc&) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
-    }
-}
-
 void SubscribedSeriesMaintian::InsertLatestInTimeOrder(const std::string& key, const Record& record)
 {
     std::lock_guard<std::mutex> guard(m_cacheLock);

@@ -93,9 +93,9 @@ protected:
     // item is its entry.
     virtual void FillOut(const Record& record, bool found, const MarketCodeItem& item, char* out) = 0;
 
-    // Rules of keeping records, each bounded by the profile's limit: in arrival order, or in
-    // time order without exact repeats.
-    void AppendLatest(const std::string& key, const Record& record);
+    // The rule of keeping records, bounded by the profile's limit: in time order, records of
+    // one time in arrival order, without exact repeats (a subscription again from the last
+    // record's time brings the records from that time again, possibly after the first live ones).
     void InsertLatestInTimeOrder(const std::string& key, const Record& record);
 
 private:
