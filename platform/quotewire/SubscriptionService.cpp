@@ -43,14 +43,19 @@ void pushBatch(int service, std::uint64_t generation, const PushEncoder& encoder
                                            dataWithOneBlock(records, count, encoder.recordSize()));
 }
 
-// The records of a series from a time on, inclusive.
-template <class Record>
-void recordsFrom(const std::vector<Record>& series, int startTime, std::vector<Record>& out)
+// The records of the codes' series from a time (above 0) on, inclusive; false when none.
+template <class Record, class Fetch>
+bool seriesFrom(const std::vector<sim::CodeRef>& codes, int startTime, std::vector<Record>& out, Fetch fetch)
 {
-    for (const Record& record : series) {
-        if (record.time >= startTime)
-            out.push_back(record);
+    if (startTime <= 0)
+        return false;
+    for (const sim::CodeRef& ref : codes) {
+        for (const Record& record : fetch(ref)) {
+            if (record.time >= startTime)
+                out.push_back(record);
+        }
     }
+    return !out.empty();
 }
 
 // The latest image of newly subscribed codes, so that a subscriber needs not wait for the
@@ -61,25 +66,16 @@ bool latestImage(sim::SimExchange& venue, sim::DataKind kind, const std::vector<
 {
     batch.kind = kind;
     if (kind == sim::DataKind::Tick) {
-        if (startTime <= 0)
-            return false;
-        for (const sim::CodeRef& ref : codes)
-            recordsFrom(venue.ticks(ref.code, ref.market), startTime, batch.ticks);
-        return !batch.ticks.empty();
+        return seriesFrom(codes, startTime, batch.ticks,
+                          [&](const sim::CodeRef& ref) { return venue.ticks(ref.code, ref.market); });
     }
     if (kind == sim::DataKind::Trade) {
-        if (startTime <= 0)
-            return false;
-        for (const sim::CodeRef& ref : codes)
-            recordsFrom(venue.trades(ref.code, ref.market), startTime, batch.trades);
-        return !batch.trades.empty();
+        return seriesFrom(codes, startTime, batch.trades,
+                          [&](const sim::CodeRef& ref) { return venue.trades(ref.code, ref.market); });
     }
     if (kind == sim::DataKind::Order) {
-        if (startTime <= 0)
-            return false;
-        for (const sim::CodeRef& ref : codes)
-            recordsFrom(venue.orderRecords(ref.code, ref.market), startTime, batch.orders);
-        return !batch.orders.empty();
+        return seriesFrom(codes, startTime, batch.orders,
+                          [&](const sim::CodeRef& ref) { return venue.orderRecords(ref.code, ref.market); });
     }
     if (kind == sim::DataKind::Snapshot) {
         batch.snapshots = venue.snapshots(codes);
