@@ -8,7 +8,7 @@
 // without fresh data 5 s after its site died, a window that stalls, a hole, repeat or
 // out-of-order tick, or memory beyond the bound.
 //
-//   quotefeed_soak [--duration S] [--period S] [--baseline S] [--memory-bound MB]
+//   quotefeed_soak [--duration S] [--period S] [--baseline S] [--memory-bound MB] [--log LEVEL]
 #include "include/FutureRecords.h"
 #include "include/MarketRecords.h"
 #include "include/MarketTypes.h"
@@ -18,6 +18,7 @@
 #include "include/TickRecords.h"
 #include "include/WindowMessageIds.h"
 #include "platform/simexchange/SimExchange.h"
+#include "platform/tracelib/Log4zManager.h"
 #include "platform/win32/MessageReceiver.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/CTZ_DCMarketServer.h"
@@ -58,6 +59,7 @@ struct Options
     int periodS = 10;
     int baselineS = 60;
     int memoryBoundMb = 50;
+    int logLevel = -1;   // --log L: the market log at that level (0 trace) under log/; -1 none
 };
 
 Options ReadOptions(int argc, char** argv)
@@ -74,6 +76,8 @@ Options ReadOptions(int argc, char** argv)
             options.baselineS = value;
         else if (name == "--memory-bound")
             options.memoryBoundMb = value;
+        else if (name == "--log")
+            options.logLevel = value;
     }
     options.periodS = std::max(options.periodS, 2);
     options.baselineS = std::min(options.baselineS, options.durationS / 2);
@@ -400,6 +404,12 @@ int main(int argc, char** argv)
     std::printf("failover soak: %d s, a site taken down every %d s, memory baseline at %d s, bound %d MB\n",
                 options.durationS, options.periodS, options.baselineS, options.memoryBoundMb);
 
+    if (options.logLevel >= 0) {
+        zsummer::log4z::ILog4zManager& log = zsummer::log4z::ILog4zManager::getRef();
+        log.config("./config/log.ini");
+        log.start();
+        log.setLoggerLevel(log.findLogger("market"), options.logLevel);
+    }
     sim::SimSettings settings;
     settings.stepMs = 100;
     settings.sites = SoakSites();
@@ -538,7 +548,10 @@ int main(int argc, char** argv)
                     death.lost[type] = true;
                 else if (death.lost[type] && !death.reconnected.count(type))
                     death.reconnected[type] = now;
-                if (!death.fresh.count(i) && windows[i]->LastFresh() > death.at)
+                // Only data after the reconnect is fresh: what the dead link had sent before it
+                // died may still arrive after the death.
+                auto back = death.reconnected.find(type);
+                if (!death.fresh.count(i) && back != death.reconnected.end() && windows[i]->LastFresh() > back->second)
                     death.fresh[i] = windows[i]->LastFresh();
             }
         }
@@ -627,6 +640,8 @@ int main(int argc, char** argv)
     windows.clear();
     TZ_DCMarketStop();
     sim::SimExchange::instance().stop();
+    if (options.logLevel >= 0)
+        zsummer::log4z::ILog4zManager::getRef().stop();
     if (!failures.empty()) {
         std::printf("\nFAIL (%zu):\n", failures.size());
         for (const std::string& failure : failures)
