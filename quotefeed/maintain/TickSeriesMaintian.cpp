@@ -258,9 +258,15 @@ void TickSeriesMaintian::CollectGroup(const MDAPI_DataBlock& block, std::map<std
             if (lastEntry && key == lastKey) {
                 SetItemTime(*lastEntry, TimeOfTick(tick));
             } else {
+                // A code the table does not hold yet (a request right after the login, before
+                // the code list came) is subscribed all the same, as a code without data is.
                 MarketCodeItem item;
-                if (!FindCode(key, &item))
-                    continue;
+                if (!FindCode(key, &item)) {
+                    std::int32_t market = 0;
+                    std::memcpy(&market, tick.data(), sizeof(market));
+                    item = recordtext::BareItem(market, recordtext::Of(tick.data() + 4, 16));
+                    recordtext::Put(item.code2, recordtext::Of(item.code));
+                }
                 SetItemTime(item, TimeOfTick(tick));
                 lastEntry = &(resubscribe[key] = item);
                 lastKey = key;

@@ -1,6 +1,6 @@
 // The market-data library under failover, as a trader would live it: four market servers on
 // the simulated exchange (live, pushing), twenty windows of stock and index snapshots, stock
-// ticks, stock minutes and futures snapshots, and the site the stock server is
+// ticks, stock minutes, futures snapshots and futures ticks, and the site the stock server is
 // linked to taken down every period (every other time it comes back after half a period,
 // otherwise it stays down until the next turn). Reports per data type the time from a site's
 // death and from the reconnect to fresh data at each affected window, stalled windows, tick
@@ -342,9 +342,9 @@ std::vector<Watch> Watches()
         watches.push_back({"futures snapshot", DATATYPE_FUTURE_SNAPSHOT, TZDCMARKET_FUTURE,
                            CodesOf(InstrumentKind::Future, -1, i * 2, 2), sizeof(STTZ_SecurityCode),
                            sizeof(CTZDCM_struFutureMarketData), false, false});
-    for (std::size_t i = 4; i < 6; ++i)
-        watches.push_back({"stock ticks", DATATYPE_TICK, TZDCMARKET_STOCK, CodesOf(InstrumentKind::Stock, 1, i, 1),
-                           sizeof(TickCodeRecord), sizeof(TickRecord), true, false});
+    for (std::size_t i = 0; i < 2; ++i)
+        watches.push_back({"futures ticks", DATATYPE_TICK, TZDCMARKET_FUTURE, CodesOf(InstrumentKind::Future, -1, i, 1),
+                           sizeof(TickCodeRecord), sizeof(CTZDCM_struTickTransData), true, false});
     return watches;
 }
 
