@@ -7,6 +7,7 @@
 #include "quotefeed/PinyinInitials.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 CTZ_MarketMaintian::CTZ_MarketMaintian()
@@ -162,6 +163,27 @@ std::string CTZ_MarketMaintian::CodeKey(const char* code, int market)
     std::string key(code ? code : "");
     AppendMarket(key, market);
     return key;
+}
+
+void CTZ_MarketMaintian::RecordKeyInto(const char* record, std::string& key)
+{
+    constexpr std::size_t CODE_OFFSET = 4;
+    constexpr std::size_t CODE_SIZE = 16;
+    std::int32_t market = 0;
+    std::memcpy(&market, record, sizeof(market));
+    const char* code = record + CODE_OFFSET;
+    key.assign(code, strnlen(code, CODE_SIZE));
+    AppendMarket(key, market);
+}
+
+void CTZ_MarketMaintian::RequestKeyInto(const char* codes, int index, std::string& key)
+{
+    const char* record = codes + static_cast<std::size_t>(index) * sizeof(STTZ_SecurityCode);
+    const char* code = record + offsetof(STTZ_SecurityCode, code);
+    std::int32_t market = 0;
+    std::memcpy(&market, record + offsetof(STTZ_SecurityCode, market), sizeof(market));
+    key.assign(code, strnlen(code, sizeof(STTZ_SecurityCode::code)));
+    AppendMarket(key, ConvertReqMarket(market));
 }
 
 void CTZ_MarketMaintian::AppendMarket(std::string& key, int market)

@@ -77,6 +77,12 @@ public:
     static std::string CodeKey(const char* code, int market);
     // Appends the market's decimal digits to a key, without a temporary.
     static void AppendMarket(std::string& key, int market);
+    // The code key of an API record with the market at 0 and the code (16 bytes) at 4, as
+    // every snapshot record lays them out; written into key without a temporary.
+    static void RecordKeyInto(const char* record, std::string& key);
+    // The code key of the index-th caller code record (STTZ_SecurityCode, the caller's market
+    // converted), written into key without a temporary.
+    static void RequestKeyInto(const char* codes, int index, std::string& key);
     // Milliseconds of the process clock, the one that tests replace.
     static std::int64_t ClockNow();
 

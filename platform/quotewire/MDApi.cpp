@@ -50,9 +50,9 @@ int MDApi_GetServiceStatus(int service)
     return QuoteWireEngine::instance().serviceStatus(service);
 }
 
-void MDApi_SetReconnect(int service, int intervalSeconds, int count)
+void MDApi_SetReconnect(int service, int intervalTenths, int count)
 {
-    QuoteWireEngine::instance().setReconnect(service, intervalSeconds, count);
+    QuoteWireEngine::instance().setReconnect(service, intervalTenths, count);
 }
 
 bool MDApi_ConnectService(int service, const char* address, unsigned short port, bool byName, const char*)
@@ -65,9 +65,9 @@ bool MDApi_DisconnectService(int service)
     return QuoteWireEngine::instance().disconnect(service);
 }
 
-void MDApi_SetHeartbeatTime(int service, int intervalSeconds)
+void MDApi_SetHeartbeatTime(int service, int intervalTenths)
 {
-    QuoteWireEngine::instance().setHeartbeat(service, intervalSeconds);
+    QuoteWireEngine::instance().setHeartbeat(service, intervalTenths);
 }
 
 bool MDApi_LoginServiceBC(int service, const MarketLoginAccount* account)

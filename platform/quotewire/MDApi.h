@@ -33,16 +33,22 @@ int MDApi_Stop();
 int MDApi_CreateService(void* user);
 // MDAPI_STATUS_...; 0 also for an unknown handle.
 int MDApi_GetServiceStatus(int service);
-// After a lost or failed connection the service retries every intervalSeconds, count times,
-// then reports MDAPI_EVENT_RECONNECT_FAILED and stays idle.
-void MDApi_SetReconnect(int service, int intervalSeconds, int count);
+// After a lost or failed connection the service tries again count times, one attempt every
+// intervalTenths tenths of a second (the first one that long after the loss or the failed
+// connect); when the last attempt fails too it reports MDAPI_EVENT_RECONNECT_FAILED (event 8)
+// and stays idle, for its owner to connect elsewhere. (10, 3): three attempts 1 s apart, so a
+// site that stays down is given up about 3 s after it went.
+void MDApi_SetReconnect(int service, int intervalTenths, int count);
 // Starts connecting; the outcome comes as events. False for an unknown handle or a service
 // that is not idle. The flag says that the address is a host name.
 bool MDApi_ConnectService(int service, const char* address, unsigned short port, bool byName,
                           const char* localAddress);
 bool MDApi_DisconnectService(int service);
-// A connected service hears the server's heartbeat every intervalSeconds (event 5).
-void MDApi_SetHeartbeatTime(int service, int intervalSeconds);
+// A connected service exchanges a heartbeat with its server every intervalTenths tenths of a
+// second: each answered one is event 5; one left unanswered for its interval closes the link
+// as lost (event 4, "心跳超时"), which then reconnects as above. 10: a silent link is noticed
+// within about 1 s. 0 stops the heartbeat.
+void MDApi_SetHeartbeatTime(int service, int intervalTenths);
 
 // Sends the login; the answer comes as API kind 1 with an MDAPI_AnsLogin.
 bool MDApi_LoginServiceBC(int service, const MarketLoginAccount* account);

@@ -14,6 +14,7 @@ namespace quotewire {
 namespace {
 
 constexpr int TIMER_POLL_MS = 5;
+constexpr int TENTH_MS = 100;   // the unit of the reconnect and heartbeat intervals
 constexpr int SPEED_ANSWER_SIZE = 16;
 const char* const VERSION_TEXT = "quotewire 1.0.0 (simulated exchange)";
 
@@ -143,13 +144,13 @@ int QuoteWireEngine::serviceStatus(int service) const
     return it == m_services.end() ? MDAPI_STATUS_IDLE : it->second.status;
 }
 
-void QuoteWireEngine::setReconnect(int service, int intervalSeconds, int count)
+void QuoteWireEngine::setReconnect(int service, int intervalTenths, int count)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     auto it = m_services.find(service);
     if (it == m_services.end())
         return;
-    it->second.reconnectIntervalMs = intervalSeconds > 0 ? intervalSeconds * 1000 : 1000;
+    it->second.reconnectIntervalMs = intervalTenths > 0 ? intervalTenths * TENTH_MS : TENTH_MS;
     it->second.reconnectCount = count > 0 ? count : 0;
 }
 
@@ -199,13 +200,13 @@ bool QuoteWireEngine::disconnect(int service)
     return true;
 }
 
-void QuoteWireEngine::setHeartbeat(int service, int intervalSeconds)
+void QuoteWireEngine::setHeartbeat(int service, int intervalTenths)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     auto it = m_services.find(service);
     if (it == m_services.end())
         return;
-    it->second.heartbeatMs = intervalSeconds > 0 ? intervalSeconds * 1000 : 0;
+    it->second.heartbeatMs = intervalTenths > 0 ? intervalTenths * TENTH_MS : 0;
     it->second.nextHeartbeat = it->second.heartbeatMs > 0 ? now() + it->second.heartbeatMs : 0;
 }
 
@@ -362,6 +363,13 @@ bool QuoteWireEngine::runDueTimers()
     std::lock_guard<std::mutex> pass(m_timerMutex);
     const std::int64_t clock = now();
     std::vector<int> attempts;
+    struct Beat
+    {
+        int service;
+        std::uint64_t generation;
+        sim::LinkId link;
+    };
+    std::vector<Beat> beats;
     bool fired = false;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -373,10 +381,22 @@ bool QuoteWireEngine::runDueTimers()
             }
             if (s.status == MDAPI_STATUS_CONNECTED && s.nextHeartbeat != 0 && clock >= s.nextHeartbeat) {
                 s.nextHeartbeat = clock + s.heartbeatMs;
-                postEvent(entry.first, s.generation, MDAPI_EVENT_HEARTBEAT, std::string());
-                fired = true;
+                beats.push_back(Beat{entry.first, s.generation, s.link});
             }
         }
+    }
+    // A heartbeat the server does not answer within its interval means a dead link, even one
+    // whose end never said so: it is closed and reconnected like a lost one.
+    sim::SimExchange* venue = beats.empty() ? nullptr : exchange();
+    for (const Beat& beat : beats) {
+        fired = true;
+        if (!venue || venue->linkAnswers(beat.link)) {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            postEvent(beat.service, beat.generation, MDAPI_EVENT_HEARTBEAT, std::string());
+            continue;
+        }
+        onLinkLost(beat.service, beat.generation, "心跳超时");
+        venue->disconnect(beat.link);
     }
     for (int service : attempts)
         attemptConnect(service);

@@ -37,10 +37,10 @@ public:
 
     int createService(void* user);
     int serviceStatus(int service) const;
-    void setReconnect(int service, int intervalSeconds, int count);
+    void setReconnect(int service, int intervalTenths, int count);
     bool connect(int service, const char* address, unsigned short port, bool byName);
     bool disconnect(int service);
-    void setHeartbeat(int service, int intervalSeconds);
+    void setHeartbeat(int service, int intervalTenths);
     bool login(int service, const MarketLoginAccount* account);
     int networkSpeed(int service);
     // Ends the timer thread (at process exit); the callback threads go on.
@@ -74,7 +74,7 @@ private:
         sim::LinkId link = 0;
         std::string address;
         int port = 0;
-        int reconnectIntervalMs = 10000;
+        int reconnectIntervalMs = 1000;
         int reconnectCount = 3;
         int attemptsLeft = 0;            // retries left after the attempt under way
         std::int64_t nextAttempt = 0;    // clock of the next connect attempt; 0 none

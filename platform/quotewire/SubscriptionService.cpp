@@ -43,23 +43,39 @@ void pushBatch(int service, std::uint64_t generation, const PushEncoder& encoder
                                            dataWithOneBlock(records, count, encoder.recordSize()));
 }
 
+// The records of the codes' series from a time (above 0) on, inclusive; false when none.
+template <class Record, class Fetch>
+bool seriesFrom(const std::vector<sim::CodeRef>& codes, int startTime, std::vector<Record>& out, Fetch fetch)
+{
+    if (startTime <= 0)
+        return false;
+    for (const sim::CodeRef& ref : codes) {
+        for (const Record& record : fetch(ref)) {
+            if (record.time >= startTime)
+                out.push_back(record);
+        }
+    }
+    return !out.empty();
+}
+
 // The latest image of newly subscribed codes, so that a subscriber needs not wait for the
-// codes to change: the snapshot-like kinds' current record, and the ticks from a start time
-// (above 0) on.
+// codes to change: the snapshot-like kinds' current record, and the ticks, trades and orders
+// from a start time (above 0) on.
 bool latestImage(sim::SimExchange& venue, sim::DataKind kind, const std::vector<sim::CodeRef>& codes,
                  int startTime, sim::MarketBatch& batch)
 {
     batch.kind = kind;
     if (kind == sim::DataKind::Tick) {
-        if (startTime <= 0)
-            return false;
-        for (const sim::CodeRef& ref : codes) {
-            for (const sim::Tick& tick : venue.ticks(ref.code, ref.market)) {
-                if (tick.time >= startTime)
-                    batch.ticks.push_back(tick);
-            }
-        }
-        return !batch.ticks.empty();
+        return seriesFrom(codes, startTime, batch.ticks,
+                          [&](const sim::CodeRef& ref) { return venue.ticks(ref.code, ref.market); });
+    }
+    if (kind == sim::DataKind::Trade) {
+        return seriesFrom(codes, startTime, batch.trades,
+                          [&](const sim::CodeRef& ref) { return venue.trades(ref.code, ref.market); });
+    }
+    if (kind == sim::DataKind::Order) {
+        return seriesFrom(codes, startTime, batch.orders,
+                          [&](const sim::CodeRef& ref) { return venue.orderRecords(ref.code, ref.market); });
     }
     if (kind == sim::DataKind::Snapshot) {
         batch.snapshots = venue.snapshots(codes);

@@ -230,7 +230,7 @@ std::vector<Delivery> SimExchange::State::collectMarketPushes()
 {
     std::vector<Delivery> deliveries;
     for (const auto& [id, sub] : subscribers) {
-        if (sub->trade || !sites.alive(sub->link))
+        if (sub->trade || !sites.alive(sub->link) || sites.silent(sub->link))
             continue;
         MarketBatch batch;
         batch.kind = sub->kind;
@@ -772,7 +772,8 @@ bool SimExchange::deliver(LinkId link, std::function<void()> fn, int extraDelayM
         std::shared_ptr<CallbackGuard> guard;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
-            if (gen != state->generation || !state->sites.alive(link))
+            // A hung site's answers are lost on the way.
+            if (gen != state->generation || !state->sites.alive(link) || state->sites.silent(link))
                 return;
             guard = state->linkGuard(link);
         }
@@ -781,6 +782,23 @@ bool SimExchange::deliver(LinkId link, std::function<void()> fn, int extraDelayM
             fn();
     });
     return true;
+}
+
+bool SimExchange::setSiteSilent(const std::string& address, int port, bool silent)
+{
+    State& s = *m_state;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.sites.setSilent(address, port, silent)) {
+        s.log("no site " + address + ":" + std::to_string(port));
+        return false;
+    }
+    return true;
+}
+
+bool SimExchange::linkAnswers(LinkId link) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->sites.alive(link) && !m_state->sites.silent(link);
 }
 
 bool SimExchange::marketLogin(LinkId link, const std::string& user, const std::string& password, std::string& refusal)

@@ -96,6 +96,11 @@ public:
     // unless called from inside one of them. Its sessions log out, its subscribers stop.
     void disconnect(LinkId link);
     bool linkAlive(LinkId link) const;
+    // Fault: a site hangs: its links stay open but no answer, push or heartbeat comes back,
+    // and a connect to it fails ("连接超时"); false for a site not in the table.
+    bool setSiteSilent(const std::string& address, int port, bool silent);
+    // Whether the link's site answers (false for a dead link or a hung site).
+    bool linkAnswers(LinkId link) const;
     // Fault: the link is lost as if the network dropped it (Lost event as above).
     bool dropLink(LinkId link, const std::string& text = "连接已断开");
     int linkDelay(LinkId link) const;                 // the site's delay; -1 for a dead link

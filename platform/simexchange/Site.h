@@ -18,6 +18,8 @@ struct Site
     int delayMs = 0;              // answer delay of the site (connect, login, requests)
     bool up = true;               // a down site refuses connections
     std::vector<int> markets;     // market sites: the TZ_ENUM_MARKET numbers served; trade sites: empty
+    bool silent = false;          // a hung site: its links stay open but nothing comes back,
+                                  // and a connect to it gets no answer
 };
 
 // Result of SimExchange::connect.

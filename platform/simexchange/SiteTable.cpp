@@ -21,6 +21,10 @@ ConnectResult SiteTable::connect(const std::string& address, int port, SiteKind 
             result.text = "连接被拒绝";
             return result;
         }
+        if (site.silent) {
+            result.text = "连接超时";
+            return result;
+        }
         Link link;
         link.id = ++m_nextLink;
         link.site = i;
@@ -54,6 +58,24 @@ bool SiteTable::setUp(const std::string& address, int port, bool up, std::vector
         }
     }
     return found;
+}
+
+bool SiteTable::setSilent(const std::string& address, int port, bool silent)
+{
+    bool found = false;
+    for (Site& site : m_sites) {
+        if (site.address == address && site.port == port) {
+            site.silent = silent;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool SiteTable::silent(LinkId id) const
+{
+    const Site* site = siteOf(id);
+    return site && site->silent;
 }
 
 bool SiteTable::kill(LinkId id)

@@ -33,6 +33,10 @@ public:
                           std::function<void(const LinkEvent&)> onEvent);
     // Marks a site up or down; when it goes down, the ids of the links that died.
     bool setUp(const std::string& address, int port, bool up, std::vector<LinkId>& lost);
+    // Makes a site hang (its links stay open, nothing is answered) or answer again.
+    bool setSilent(const std::string& address, int port, bool silent);
+    // Whether a link's site hangs.
+    bool silent(LinkId id) const;
     // Marks a link dead (it stays known until removed, so that its Lost event can run).
     bool kill(LinkId id);
     // Forgets a link; its guard for the caller to close outside any lock.

@@ -32,15 +32,9 @@ SubscriptionPolicy::Texts Texts()
     return texts;
 }
 
-
 bool IsStockMarket(int market)
 {
     return market == TZ_MARKET_SZ || market == TZ_MARKET_SH;
-}
-
-std::string KeyOfSide(const MDAPI_OrderQueue& side)
-{
-    return CTZ_MarketMaintian::CodeKey(recordtext::Of(side.code).c_str(), side.market);
 }
 
 } // namespace
@@ -103,38 +97,33 @@ void CMaintianAB50Data::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayo
         MARKET_LOG(MLOG_DEBUG, TAG, "获取现货委托队列pHead和pData数据为空");
         return;
     }
-    const std::vector<MDAPI_OrderQueue> records = snapshotfamily::CollectRecords<MDAPI_OrderQueue>(layout, data, TAG);
-    for (const MDAPI_OrderQueue& side : records) {
-        MARKET_LOG(MLOG_DEBUG, TAG,
-                   "【现货委托队列数据】市场[%d]代码[%s]日期[%d]时间[%d]价格档位[%c]买卖方向[%c]委托价格[%u]"
-                   "价位总委托笔数[%u]价位揭示委托笔[%u]",
-                   side.market, recordtext::Of(side.code).c_str(), side.date, side.time, side.level, side.side,
-                   side.price, side.totalOrders, side.disclosedOrders);
-    }
-
-    if (records.empty()) {
-        bool hadPush = false;
-        {
-            std::lock_guard<std::mutex> guard(m_cacheLock);
-            hadPush = !m_lastPush.empty();
-        }
-        if (hadPush)
-            NotifyWnd(0);
-        return;
-    }
-
+    // Records are read where they lie in the answer. A push may carry one side of a stock
+    // only: the other side stays as it was cached.
+    const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
+    std::size_t received = 0;
     bool stored = false;
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        // A push may carry one side of a stock only: the other side stays as it was cached.
         std::map<std::string, QueuePair> pairs;
-        for (const MDAPI_OrderQueue& side : records) {
+        std::string key;
+        snapshotfamily::ForEachRecord(layout, data, sizeof(MDAPI_OrderQueue), TAG,
+                                      [&](const char* record, std::size_t bytes) {
+            ++received;
+            MDAPI_OrderQueue side;
+            snapshotfamily::StoreRecord(side, record, bytes);
+            if (logRecords) {
+                MARKET_LOG(MLOG_DEBUG, TAG,
+                           "【现货委托队列数据】市场[%d]代码[%s]日期[%d]时间[%d]价格档位[%c]买卖方向[%c]委托价格[%u]"
+                           "价位总委托笔数[%u]价位揭示委托笔[%u]",
+                           side.market, recordtext::Of(side.code).c_str(), side.date, side.time, side.level, side.side,
+                           side.price, side.totalOrders, side.disclosedOrders);
+            }
             if (side.side != 'B' && side.side != 'A') {
                 MARKET_LOG(MLOG_ERROR, TAG, "现货委托队列数据:代码[%s]买卖方向[%c]无效", recordtext::Of(side.code).c_str(),
                            side.side);
-                continue;
+                return;
             }
-            const std::string key = KeyOfSide(side);
+            RecordKeyInto(record, key);
             auto it = pairs.find(key);
             if (it == pairs.end()) {
                 QueuePair start;
@@ -146,18 +135,22 @@ void CMaintianAB50Data::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayo
                 it = pairs.emplace(key, start).first;
             }
             (side.side == 'B' ? it->second.bid : it->second.ask) = side;
-        }
-        try {
-            std::vector<std::string> keys;
-            for (const auto& pair : pairs)
-                keys.push_back(pair.first);
-            for (const auto& pair : pairs)
-                m_cache[pair.first] = pair.second;
-            m_lastPush.swap(keys);
-            stored = !m_lastPush.empty();
-        } catch (const std::bad_alloc&) {
-            MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-            m_lastPush.clear();
+        });
+        if (received == 0) {
+            stored = !m_lastPush.empty();   // an empty push tells the windows of the last one again
+        } else {
+            try {
+                std::vector<std::string> keys;
+                for (const auto& pair : pairs)
+                    keys.push_back(pair.first);
+                for (const auto& pair : pairs)
+                    m_cache[pair.first] = pair.second;
+                m_lastPush.swap(keys);
+                stored = !m_lastPush.empty();
+            } catch (const std::bad_alloc&) {
+                MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
+                m_lastPush.clear();
+            }
         }
     }
     if (stored)

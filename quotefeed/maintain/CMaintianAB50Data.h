@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ private:
 
     SubscriptionPolicy m_policy;
     SubscriptionEngine m_engine;        // the codes, the set of windows that asked, the subscription
-    std::map<std::string, QueuePair> m_cache;   // code key -> last pair
+    std::unordered_map<std::string, QueuePair> m_cache;   // code key -> last pair
     std::vector<std::string> m_lastPush;        // keys of the latest push, in key order
     mutable std::mutex m_cacheLock;
 };

@@ -10,6 +10,7 @@
 #include "quotefeed/maintain/RecordText.h"
 #include "quotefeed/maintain/SnapshotFamily.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -85,30 +86,33 @@ void CMaintianETFArbMonitor::OnRspData(const MDAPI_AnsHead* head, const MDAPI_An
         MARKET_LOG(MLOG_DEBUG, TAG, "获取ETF套利监控数据pHead和pData数据为空");
         return;
     }
-    const std::vector<MDAPI_ETFArbMonitor> records = snapshotfamily::CollectRecords<MDAPI_ETFArbMonitor>(layout, data, TAG);
-    if (records.empty())
-        return;
-
+    // Records are read where they lie in the answer.
+    const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
     std::vector<std::string> keys;
+    std::string key;
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        for (const MDAPI_ETFArbMonitor& r : records) {
-            const std::string code = recordtext::Of(r.code);
-            const std::string key = CodeKey(code.c_str(), r.market);
-            m_cache[key] = r;
+        snapshotfamily::ForEachRecord(layout, data, sizeof(MDAPI_ETFArbMonitor), TAG,
+                                      [&](const char* record, std::size_t bytes) {
+            RecordKeyInto(record, key);
+            MDAPI_ETFArbMonitor& r = m_cache[key];
+            snapshotfamily::StoreRecord(r, record, bytes);
             keys.push_back(key);
+            if (!logRecords)
+                return;
             MARKET_LOG(MLOG_DEBUG, TAG,
                        "【ETF套利监控】市场[%d]代码[%s]日期[%d]时间[%d]ETF溢价盘口市值[%lld]成份股溢价盘口市值[%lld]"
                        "溢价预期费用[%lld]溢价预期利润[%lld]ETF折价盘口市值[%lld]成份股折价盘口市值[%lld]折价预期费用[%lld]"
                        "折价预期利润[%lld]",
-                       r.market, code.c_str(), r.date, r.time, static_cast<long long>(r.premiumEtfValue),
+                       r.market, recordtext::Of(r.code).c_str(), r.date, r.time, static_cast<long long>(r.premiumEtfValue),
                        static_cast<long long>(r.premiumBasketValue), static_cast<long long>(r.premiumCost),
                        static_cast<long long>(r.premiumProfit), static_cast<long long>(r.discountEtfValue),
                        static_cast<long long>(r.discountBasketValue), static_cast<long long>(r.discountCost),
                        static_cast<long long>(r.discountProfit));
-        }
+        });
     }
-    NotifyCodeWnd(keys, 0);
+    if (!keys.empty())
+        NotifyCodeWnd(keys, 0);
 }
 
 void CMaintianETFArbMonitor::NotifyCodeWnd(const std::vector<std::string>& keys, HWND hwnd)
@@ -132,28 +136,41 @@ int CMaintianETFArbMonitor::GetData(int, char*& out, int& count, int, char* code
         MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
         return -1;
     }
-    std::memset(buffer, 0, static_cast<std::size_t>(codeCount) * recordSize);
-
-    int written = 0;
+    std::vector<std::string> keys(static_cast<std::size_t>(codeCount));
     for (int i = 0; i < codeCount; ++i) {
-        MonitorCodeRecord code;
-        std::memcpy(&code, codes + static_cast<std::size_t>(i) * sizeof(code), sizeof(code));
-        const std::string key = CodeKey(recordtext::Of(code.code).c_str(), ConvertReqMarket(code.market));
-        std::lock_guard<std::mutex> guard(m_cacheLock);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end())
-            continue;
-        CTZDCM_struETFArbMonitorData record;
-        std::memset(&record, 0, sizeof(record));
-        ConvertRecord(&it->second, &record);
-        MarketCodeItem item;
-        if (m_engine.Find(key, &item)) {
-            record.market = ConvertApiMarket(item.market);
-            recordtext::Put(record.name, recordtext::Of(item.name));
-        }
-        std::memcpy(buffer + static_cast<std::size_t>(written) * recordSize, &record, recordSize);
-        ++written;
+        const char* code = codes + static_cast<std::size_t>(i) * sizeof(MonitorCodeRecord);
+        std::int32_t market = 0;
+        std::memcpy(&market, code + offsetof(MonitorCodeRecord, market), sizeof(market));
+        const char* text = code + offsetof(MonitorCodeRecord, code);
+        keys[i].assign(text, strnlen(text, sizeof(MonitorCodeRecord::code)));
+        AppendMarket(keys[i], ConvertReqMarket(market));
     }
+    // The registrations once for all the codes, then the cached records under one hold of the
+    // cache lock, each converted straight into the caller's buffer.
+    std::vector<MarketCodeItem> items;
+    std::vector<char> registered;
+    m_engine.FindMany(keys, items, registered);
+    int written = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_cacheLock);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            auto it = m_cache.find(keys[i]);
+            if (it == m_cache.end())
+                continue;
+            CTZDCM_struETFArbMonitorData& record =
+                *reinterpret_cast<CTZDCM_struETFArbMonitorData*>(buffer + static_cast<std::size_t>(written) * recordSize);
+            std::memset(&record, 0, sizeof(record));
+            ConvertRecord(&it->second, &record);
+            if (registered[i]) {
+                record.market = ConvertApiMarket(items[i].market);
+                recordtext::Put(record.name, recordtext::Of(items[i].name));
+            }
+            ++written;
+        }
+    }
+    // Only what was not filled is cleared.
+    std::memset(buffer + static_cast<std::size_t>(written) * recordSize, 0,
+                static_cast<std::size_t>(codeCount - written) * recordSize);
     if (written == 0) {
         delete[] buffer;
         return -1;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,6 +45,6 @@ public:
 private:
     SubscriptionPolicy m_policy;
     SubscriptionEngine m_engine;        // the ETFs, the set of windows that asked, the subscription
-    std::map<std::string, MDAPI_ETFArbMonitor> m_cache;   // code key -> last record
+    std::unordered_map<std::string, MDAPI_ETFArbMonitor> m_cache;   // code key -> last record
     mutable std::mutex m_cacheLock;
 };

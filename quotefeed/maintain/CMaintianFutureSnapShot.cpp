@@ -10,8 +10,10 @@
 #include "quotefeed/maintain/RecordText.h"
 #include "quotefeed/maintain/SnapshotFamily.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -77,25 +79,27 @@ void CMaintianFutureSnapShot::OnRspData(const MDAPI_AnsHead* head, const MDAPI_A
         MARKET_LOG(MLOG_DEBUG, TAG, "获取期货行情快照pHead和pData数据为空");
         return;
     }
-    // One walk over the groups: a block count above 1 would only repeat the same records.
-    const std::vector<MDAPI_FutureSnapshot> records = snapshotfamily::CollectRecords<MDAPI_FutureSnapshot>(layout, data, TAG);
-    if (records.empty())
-        return;
-
+    // Records are read where they lie in the answer; a shorter record is zero-filled to ours.
+    const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
     std::vector<std::string> keys;
+    std::string key;
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        for (const MDAPI_FutureSnapshot& snapshot : records) {
-            const std::string code = recordtext::Of(snapshot.code);
-            const std::string key = CodeKey(code.c_str(), snapshot.market);
-            m_cache[key] = snapshot;
+        snapshotfamily::ForEachRecord(layout, data, sizeof(MDAPI_FutureSnapshot), TAG,
+                                      [&](const char* record, std::size_t bytes) {
+            RecordKeyInto(record, key);
+            MDAPI_FutureSnapshot& slot = m_cache[key];
+            snapshotfamily::StoreRecord(slot, record, bytes);
             keys.push_back(key);
-            MARKET_LOG(MLOG_DEBUG, TAG, "【期货行情快照】市场[%d]代码[%s]日期[%d]时间[%d]最新价[%d]成交量[%lld]持仓量[%lld]",
-                       snapshot.market, code.c_str(), snapshot.date, snapshot.time, snapshot.last,
-                       static_cast<long long>(snapshot.volume), static_cast<long long>(snapshot.openInterest));
-        }
+            if (logRecords) {
+                MARKET_LOG(MLOG_DEBUG, TAG, "【期货行情快照】市场[%d]代码[%s]日期[%d]时间[%d]最新价[%d]成交量[%lld]持仓量[%lld]",
+                           slot.market, recordtext::Of(slot.code).c_str(), slot.date, slot.time, slot.last,
+                           static_cast<long long>(slot.volume), static_cast<long long>(slot.openInterest));
+            }
+        });
     }
-    NotifyCodeWnd(keys, 0);
+    if (!keys.empty())
+        NotifyCodeWnd(keys, 0);
 }
 
 void CMaintianFutureSnapShot::NotifyCodeWnd(const std::vector<std::string>& keys, HWND hwnd)
@@ -119,34 +123,51 @@ int CMaintianFutureSnapShot::GetData(int, char*& out, int& count, int, char* cod
         MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
         return -1;
     }
-    std::memset(buffer, 0, static_cast<std::size_t>(codeCount) * recordSize);
 
+    std::vector<std::string> keys(static_cast<std::size_t>(codeCount));
+    for (int i = 0; i < codeCount; ++i)
+        RequestKeyInto(codes, i, keys[i]);
+    // The registrations once for all the codes, then the cached snapshots under one hold of
+    // the cache lock, each converted straight into the caller's buffer.
+    std::vector<MarketCodeItem> items;
+    std::vector<char> registered;
+    m_engine.FindMany(keys, items, registered);
     int written = 0;
-    for (int i = 0; i < codeCount; ++i) {
-        STTZ_SecurityCode code;
-        std::memcpy(&code, codes + static_cast<std::size_t>(i) * sizeof(code), sizeof(code));
-        const std::string key = CodeKey(recordtext::Of(code.code).c_str(), ConvertReqMarket(code.market));
+    std::vector<std::pair<int, std::size_t>> withoutDecimals;   // record written, key
+    {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end())
-            continue;
-        CTZDCM_struFutureMarketData record;
-        std::memset(&record, 0, sizeof(record));
-        ConvertRecord(&it->second, &record);
-        // The contract's own market, also once no window watches it any longer.
-        record.market = ConvertApiMarket(it->second.market);
-        MarketCodeItem item;
-        if (m_engine.Find(key, &item)) {
-            record.market = ConvertApiMarket(item.market);
-            recordtext::Put(record.name, recordtext::Of(item.name));
-            record.itemValue = item.decimals;
-            MarketCodeItem tableItem;
-            if (record.itemValue == 0 && MarketSingleton::GetInstance()->FindFutureCode(key, &tableItem))
-                record.itemValue = tableItem.decimals;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            auto it = m_cache.find(keys[i]);
+            if (it == m_cache.end())
+                continue;
+            CTZDCM_struFutureMarketData& record =
+                *reinterpret_cast<CTZDCM_struFutureMarketData*>(buffer + static_cast<std::size_t>(written) * recordSize);
+            std::memset(&record, 0, sizeof(record));
+            ConvertRecord(&it->second, &record);
+            // The contract's own market, also once no window watches it any longer.
+            record.market = ConvertApiMarket(it->second.market);
+            if (registered[i]) {
+                const MarketCodeItem& item = items[i];
+                record.market = ConvertApiMarket(item.market);
+                recordtext::Put(record.name, recordtext::Of(item.name));
+                record.itemValue = item.decimals;
+                if (record.itemValue == 0)
+                    withoutDecimals.emplace_back(written, i);
+            }
+            ++written;
         }
-        std::memcpy(buffer + static_cast<std::size_t>(written) * recordSize, &record, recordSize);
-        ++written;
     }
+    // Decimals from the code table where the registered item has none, outside the cache lock.
+    for (const std::pair<int, std::size_t>& missing : withoutDecimals) {
+        MarketCodeItem tableItem;
+        if (MarketSingleton::GetInstance()->FindFutureCode(keys[missing.second], &tableItem)) {
+            reinterpret_cast<CTZDCM_struFutureMarketData*>(buffer + static_cast<std::size_t>(missing.first) * recordSize)
+                ->itemValue = tableItem.decimals;
+        }
+    }
+    // Only what was not filled is cleared.
+    std::memset(buffer + static_cast<std::size_t>(written) * recordSize, 0,
+                static_cast<std::size_t>(codeCount - written) * recordSize);
     if (written == 0) {
         // Nothing to hand out: a caller that sees -1 frees nothing, so nothing stays allocated.
         delete[] buffer;

@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,6 +46,6 @@ public:
 private:
     SubscriptionPolicy m_policy;
     SubscriptionEngine m_engine;
-    std::map<std::string, MDAPI_FutureSnapshot> m_cache;   // code key -> last snapshot
+    std::unordered_map<std::string, MDAPI_FutureSnapshot> m_cache;   // code key -> last snapshot
     mutable std::mutex m_cacheLock;
 };

@@ -6,6 +6,7 @@
 #include "quotefeed/maintain/SnapshotFamily.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -62,6 +63,21 @@ WindowSetCacheRules Rules()
     return rules;
 }
 
+// The code text and the market of the index-th caller code record, for the trace line.
+std::string RequestCodeText(const char* codes, int index)
+{
+    const char* code = codes + static_cast<std::size_t>(index) * sizeof(STTZ_SecurityCode);
+    return FieldText(code, sizeof(STTZ_SecurityCode::code));
+}
+
+int RequestMarket(const char* codes, int index)
+{
+    std::int32_t market = 0;
+    std::memcpy(&market, codes + static_cast<std::size_t>(index) * sizeof(STTZ_SecurityCode) +
+                             offsetof(STTZ_SecurityCode, market), sizeof(market));
+    return market;
+}
+
 ApiStockSnapshotRecord ApiRecord(const char* record)
 {
     ApiStockSnapshotRecord r;
@@ -101,15 +117,11 @@ int CMaintianStkSnapShot::GetData(int, char*& out, int& count, int, char* codes,
     }
     MARKET_LOG(MLOG_TRACE, TAG, "前端现货行情快照数据,个数[%d]!", codeCount);
 
-    std::vector<std::string> keys;
-    keys.reserve(static_cast<std::size_t>(codeCount));
-    std::string code;
+    std::vector<std::string> keys(static_cast<std::size_t>(codeCount));
     for (int i = 0; i < codeCount; ++i) {
-        int market = -1;
-        ReadCode(codes, i, code, market);
-        market = ConvertReqMarket(market);
-        MARKET_LOG(MLOG_TRACE, TAG, "前端现货行情快照数据,代码[%s],市场[%d]!", code.c_str(), market);
-        keys.push_back(CodeKey(code.c_str(), market));
+        RequestKeyInto(codes, i, keys[i]);
+        MARKET_LOG(MLOG_TRACE, TAG, "前端现货行情快照数据,代码[%s],市场[%d]!", RequestCodeText(codes, i).c_str(),
+                   ConvertReqMarket(RequestMarket(codes, i)));
     }
     // The registrations once for all the codes, then the cached records under one hold of
     // the cache lock; the conversion writes straight into the caller's buffer.
@@ -119,8 +131,7 @@ int CMaintianStkSnapShot::GetData(int, char*& out, int& count, int, char* codes,
     std::vector<std::size_t> filled;   // the key of each record written
     filled.reserve(keys.size());
     ForEachCached(keys, [&](std::size_t index, const char* cached) {
-        ApiStockSnapshotRecord from;
-        std::memcpy(&from, cached, sizeof(from));
+        const ApiStockSnapshotRecord& from = *reinterpret_cast<const ApiStockSnapshotRecord*>(cached);
         CTZDCM_struStockMarketData& record =
             *reinterpret_cast<CTZDCM_struStockMarketData*>(out + static_cast<std::size_t>(count) * RECORD_SIZE);
         std::memset(&record, 0, sizeof(record));
@@ -142,8 +153,7 @@ int CMaintianStkSnapShot::GetData(int, char*& out, int& count, int, char* codes,
 void CMaintianStkSnapShot::FillFromItem(const std::string& key, const MarketCodeItem& item,
                                         CTZDCM_struStockMarketData& record)
 {
-    const std::string name = FieldText(item.name, sizeof(record.name) - 1);
-    std::memcpy(record.name, name.data(), name.size());
+    std::memcpy(record.name, item.name, strnlen(item.name, std::min(sizeof(item.name), sizeof(record.name) - 1)));
     record.market = ConvertApiMarket(item.market);
     record.kind = item.kind;
     record.decimals = item.decimals;
@@ -156,8 +166,7 @@ void CMaintianStkSnapShot::FillFromItem(const std::string& key, const MarketCode
 
 void CMaintianStkSnapShot::ConvertRecord(const ApiStockSnapshotRecord& from, CTZDCM_struStockMarketData& to)
 {
-    const std::string code = FieldText(from.code, sizeof(from.code));
-    std::memcpy(to.code, code.data(), std::min(code.size(), sizeof(to.code) - 1));
+    std::memcpy(to.code, from.code, strnlen(from.code, std::min(sizeof(from.code), sizeof(to.code) - 1)));
     to.date = from.date;
     to.time = from.time;
     to.status = from.status;

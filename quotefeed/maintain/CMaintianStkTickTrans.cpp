@@ -65,7 +65,7 @@ void CMaintianStkTickTrans::SaveAnswer(const std::string& key, const ApiStockTic
 {
     Record record{};
     std::memcpy(record.data(), &tick, sizeof(tick));
-    AppendLatest(key, record);
+    InsertLatestInTimeOrder(key, record);
 }
 
 void CMaintianStkTickTrans::ConvertRecord(const ApiStockTickRecord& tick, TickRecord& out)

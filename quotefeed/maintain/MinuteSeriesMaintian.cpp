@@ -181,15 +181,21 @@ void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsL
     }
     // One walk over the blocks: repeating it for the head's count would only store the points again.
     std::int64_t lastTag = 0;
+    const bool logPoints = MarketLog::Enabled(MLOG_DEBUG);
     MaintianAnswerGroups::ForEachBlock(layout, data, m_profile.tag, [&](const MDAPI_DataBlock& block) {
         lastTag = block.requestId;
+        // One hold of the cache lock per group; StoreAnswer stores through SavePoint.
+        std::lock_guard<std::mutex> guard(m_cacheLock);
+        m_storeSeries = nullptr;
         for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
             const Point point = seriesfamily::CopyRecord<Point>(
                 block.records + static_cast<std::size_t>(r) * block.recordStride, block.recordStride,
                 m_profile.pointSize);
-            LogPoint(point);
+            if (logPoints)
+                LogPoint(point);
             StoreAnswer(point);
         }
+        m_storeSeries = nullptr;
     });
     // An answer for a window that is gone is for no one; only an untagged one is for all.
     const HWND window = WindowOfTag(lastTag);
@@ -201,12 +207,18 @@ void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsL
 
 void MinuteSeriesMaintian::SavePoint(const Point& point)
 {
-    const std::string key = seriesfamily::KeyOf(point);
     const int date = seriesfamily::DateOf(point);
     const int time = seriesfamily::TimeOf(point);
-    std::lock_guard<std::mutex> guard(m_cacheLock);
     try {
-        Series& series = m_cache[key];
+        seriesfamily::KeyInto(point, m_keyScratch);
+        // The points of one code lie together in an answer: the next needs no look-up.
+        if (!m_storeSeries || m_keyScratch != m_storeKey) {
+            m_storeSeries = nullptr;
+            m_storeSeries = &m_cache[m_keyScratch];
+            m_storeKey = m_keyScratch;
+            m_storeAt = 0;
+        }
+        Series& series = *m_storeSeries;
         if (m_profile.newDayRestarts && !series.empty()) {
             const int seriesDate = seriesfamily::DateOf(series.front());
             // The minutes of a new day would otherwise overwrite those of the day before.
@@ -215,14 +227,28 @@ void MinuteSeriesMaintian::SavePoint(const Point& point)
             else if (date < seriesDate)
                 return;
         }
-        // A push renews the latest minute mostly: looked for from the back.
-        for (auto it = series.rbegin(); it != series.rend(); ++it) {
-            if (seriesfamily::TimeOf(*it) == time) {
-                *it = point;
-                return;
+        // A push renews the latest minute mostly, an answer of the day the minute after the one
+        // before it: those two places first, then from the back.
+        std::size_t at = series.size();
+        if (!series.empty() && seriesfamily::TimeOf(series.back()) == time)
+            at = series.size() - 1;
+        else if (m_storeAt < series.size() && seriesfamily::TimeOf(series[m_storeAt]) == time)
+            at = m_storeAt;
+        else {
+            for (std::size_t i = series.size(); i-- > 0;) {
+                if (seriesfamily::TimeOf(series[i]) == time) {
+                    at = i;
+                    break;
+                }
             }
         }
-        series.push_back(point);
+        if (at < series.size()) {
+            series[at] = point;
+        } else {
+            series.push_back(point);
+            at = series.size() - 1;
+        }
+        m_storeAt = at + 1;
     } catch (const std::bad_alloc&) {
         MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
     }

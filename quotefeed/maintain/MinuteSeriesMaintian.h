@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ protected:
 
     // The family's rule: a point of a stored minute replaces it, another is appended; a point
     // of a later trading day starts the series anew and one of an earlier day is dropped.
+    // Called by StoreAnswer only, while the walk of an answer holds the cache lock.
     void SavePoint(const Point& point);
 
 private:
@@ -115,6 +117,12 @@ private:
     Profile m_profile;
     Policy m_policy;
     SubscriptionEngine m_engine;            // window -> known codes of its last request
-    std::map<std::string, Series> m_cache;  // code key -> points in order of first arrival
+    std::unordered_map<std::string, Series> m_cache;  // code key -> points in order of first arrival
     mutable std::mutex m_cacheLock;
+    // The series the walk of an answer stored into last, its key and the place after the point
+    // stored last (under the cache lock).
+    std::string m_storeKey;
+    std::string m_keyScratch;
+    Series* m_storeSeries = nullptr;
+    std::size_t m_storeAt = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "include/MarketRecords.h"
+#include "quotefeed/CTZ_MarketMaintian.h"
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/maintain/RecordText.h"
 
@@ -72,6 +73,16 @@ std::string KeyOf(const Record& record)
     std::int32_t market = 0;
     std::memcpy(&market, record.data(), sizeof(market));
     return recordtext::Of(record.data() + 4, 16) + std::to_string(market);
+}
+
+// The same key written into key without a temporary (its room is reused record after record).
+template <class Record>
+void KeyInto(const Record& record, std::string& key)
+{
+    std::int32_t market = 0;
+    std::memcpy(&market, record.data(), sizeof(market));
+    key.assign(record.data() + 4, strnlen(record.data() + 4, 16));
+    CTZ_MarketMaintian::AppendMarket(key, market);
 }
 
 // Copies one record of an answer block (its stride may differ from the record's size) into

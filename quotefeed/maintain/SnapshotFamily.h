@@ -34,6 +34,16 @@ std::string MessageText(const char* msg, int msgLen);
 void ForEachRecord(const MDAPI_AnsLayout* layout, const char* data, std::size_t size, const char* tag,
                    const std::function<void(const char* record, std::size_t bytes)>& fn);
 
+// Copies a pushed record of the given bytes (at most its size) into the stored record, the
+// rest zero-filled: a shorter record of an older API leaves its tail empty.
+template <class Record>
+void StoreRecord(Record& stored, const char* at, std::size_t bytes)
+{
+    if (bytes < sizeof(Record))
+        std::memset(&stored, 0, sizeof(Record));
+    std::memcpy(&stored, at, bytes < sizeof(Record) ? bytes : sizeof(Record));
+}
+
 // The records of a data answer, each size bytes, walked once; a shorter stride leaves the rest 0.
 std::vector<std::vector<char>> CollectRawRecords(const MDAPI_AnsLayout* layout, const char* data, std::size_t size,
                                                  const char* tag);

@@ -35,8 +35,28 @@ SubscriptionPolicy::Texts PolicyTexts(const SubscribedSeriesMaintian::Profile& p
 
 } // namespace
 
+SubscribedSeriesMaintian::Policy::Policy(const Texts& texts, SubscribedSeriesMaintian& cache)
+    : SubscriptionPolicy(texts, 0, cache.m_profile.subDataType), m_cache(cache)
+{
+}
+
+int SubscribedSeriesMaintian::Policy::StartTime(const MarketCodeItem& item) const
+{
+    return m_cache.LastRecordTime(recordtext::KeyOf(item));
+}
+
+int SubscribedSeriesMaintian::LastRecordTime(const std::string& key) const
+{
+    std::lock_guard<std::mutex> guard(m_cacheLock);
+    auto it = m_cache.find(key);
+    if (it == m_cache.end() || it->second.empty())
+        return SUBSCRIBE_TIME;
+    const int time = seriesfamily::TimeOf(it->second.back());
+    return time > 0 ? time : SUBSCRIBE_TIME;
+}
+
 SubscribedSeriesMaintian::SubscribedSeriesMaintian(const Profile& profile)
-    : m_profile(profile), m_policy(PolicyTexts(profile), 0, profile.subDataType), m_engine(*this, m_policy)
+    : m_profile(profile), m_policy(PolicyTexts(profile), *this), m_engine(*this, m_policy)
 {
     m_apiKind = profile.apiKind;
     m_marketClass = 0;
@@ -119,18 +139,6 @@ void SubscribedSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_
     });
     if (!changed.empty())
         NotifyCodeWnd(changed, 0);
-}
-
-void SubscribedSeriesMaintian::AppendLatest(const std::string& key, const Record& record)
-{
-    std::lock_guard<std::mutex> guard(m_cacheLock);
-    try {
-        Series& series = m_cache[key];
-        series.push_back(record);
-        seriesfamily::KeepLatest(series, m_profile.recordLimit);
-    } catch (const std::bad_alloc&) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
-    }
 }
 
 void SubscribedSeriesMaintian::InsertLatestInTimeOrder(const std::string& key, const Record& record)
@@ -226,7 +234,8 @@ void SubscribedSeriesMaintian::ClearCache()
 
 void SubscribedSeriesMaintian::ReUpdate()
 {
-    ClearCache();
+    // The records stay: the re-subscription goes on from each code's last one.
+    m_engine.ClearRetry();
     m_engine.ResetSubscription();
     MARKET_LOG(MLOG_TRACE, m_profile.tag, "%s", m_profile.reUpdateLine);
     NotifyCodeWnd({}, 0);

@@ -16,8 +16,9 @@
 // trade-by-trade 1110): a window's new codes are subscribed at once, the latest records that
 // the API pushes are kept per code and the windows of the changed codes are told. Failed
 // subscriptions are retried at most every 10 s, codes of dead windows are cancelled every 5 s,
-// and after a reconnect every code is subscribed again. A cache gives its record, its rule
-// of keeping records and its texts.
+// and after a reconnect every code is subscribed again from its last record's time, its
+// records kept: the series goes on across the outage without a hole or a repeat. A cache
+// gives its record, its rule of keeping records and its texts.
 class SubscribedSeriesMaintian : public CTZ_MarketMaintian
 {
 public:
@@ -92,16 +93,32 @@ protected:
     // item is its entry.
     virtual void FillOut(const Record& record, bool found, const MarketCodeItem& item, char* out) = 0;
 
-    // Rules of keeping records, each bounded by the profile's limit: in arrival order, or in
-    // time order without exact repeats.
-    void AppendLatest(const std::string& key, const Record& record);
+    // The rule of keeping records, bounded by the profile's limit: in time order, records of
+    // one time in arrival order, without exact repeats (a subscription again from the last
+    // record's time brings the records from that time again, possibly after the first live ones).
     void InsertLatestInTimeOrder(const std::string& key, const Record& record);
 
 private:
     using Series = std::vector<Record>;
 
+    // The series' start times: a code with records is subscribed again from its last record's
+    // time (a reconnect, a retry), so that what was traded meanwhile comes; a code without
+    // from now on.
+    class Policy : public SubscriptionPolicy
+    {
+    public:
+        Policy(const Texts& texts, SubscribedSeriesMaintian& cache);
+        int StartTime(const MarketCodeItem& item) const override;
+
+    private:
+        SubscribedSeriesMaintian& m_cache;
+    };
+
+    // The time of the code's last record, or -1 without one.
+    int LastRecordTime(const std::string& key) const;
+
     Profile m_profile;
-    SubscriptionPolicy m_policy;
+    Policy m_policy;
     SubscriptionEngine m_engine;          // the codes, every window that asked, the subscription
     std::map<std::string, Series> m_cache;   // code key -> its latest records
     mutable std::mutex m_cacheLock;

@@ -235,22 +235,45 @@ void TickSeriesMaintian::CollectGroup(const MDAPI_DataBlock& block, std::map<std
     const bool answersRequest = alive || tag == MDAPI_BATCH_TAG;
     notifyTag = (windowTag || tag == MDAPI_BATCH_TAG) ? tag : 0;
 
-    for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
-        Tick tick{};
-        const std::size_t size = block.recordStride < TICK_SIZE ? block.recordStride : TICK_SIZE;
-        std::memcpy(tick.data(), block.records + static_cast<std::size_t>(r) * block.recordStride, size);
-        ticksReceived = true;
-        LogTick(tick);
-        StoreTick(tick);
-        if (!answersRequest)
-            continue;
-        const std::string key = KeyOfTick(tick);
-        MarketCodeItem item;
-        if (!FindCode(key, &item))
-            continue;
-        SetItemTime(item, TimeOfTick(tick));
-        resubscribe[key] = item;
-        MARKET_LOG(MLOG_DEBUG, m_profile.tag, m_profile.resubscribeLine, static_cast<long long>(tag), alive ? 1 : 0);
+    std::string key;
+    std::string lastKey;   // of the previous tick of a request's answer, with its entry
+    MarketCodeItem* lastEntry = nullptr;
+    {
+        // One hold of the cache lock for the whole group; the code table's lock may be taken
+        // inside it (as the copy-out does), never the other way round.
+        std::lock_guard<std::mutex> guard(m_cacheLock);
+        m_storeSeries = nullptr;
+        const bool logTicks = MarketLog::Enabled(MLOG_DEBUG);
+        for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
+            Tick tick{};
+            const std::size_t size = block.recordStride < TICK_SIZE ? block.recordStride : TICK_SIZE;
+            std::memcpy(tick.data(), block.records + static_cast<std::size_t>(r) * block.recordStride, size);
+            ticksReceived = true;
+            if (logTicks)
+                LogTick(tick);
+            StoreTick(tick);
+            if (!answersRequest)
+                continue;
+            seriesfamily::KeyInto(tick, key);
+            if (lastEntry && key == lastKey) {
+                SetItemTime(*lastEntry, TimeOfTick(tick));
+            } else {
+                // A code the table does not hold yet (a request right after the login, before
+                // the code list came) is subscribed all the same, as a code without data is.
+                MarketCodeItem item;
+                if (!FindCode(key, &item)) {
+                    std::int32_t market = 0;
+                    std::memcpy(&market, tick.data(), sizeof(market));
+                    item = recordtext::BareItem(market, recordtext::Of(tick.data() + 4, 16));
+                    recordtext::Put(item.code2, recordtext::Of(item.code));
+                }
+                SetItemTime(item, TimeOfTick(tick));
+                lastEntry = &(resubscribe[key] = item);
+                lastKey = key;
+            }
+            MARKET_LOG(MLOG_DEBUG, m_profile.tag, m_profile.resubscribeLine, static_cast<long long>(tag), alive ? 1 : 0);
+        }
+        m_storeSeries = nullptr;
     }
     for (int i = 0; block.noDataCodes && i < block.noDataCount; ++i) {
         const MDAPI_CodeEntry& entry = block.noDataCodes[i];
@@ -263,12 +286,22 @@ void TickSeriesMaintian::CollectGroup(const MDAPI_DataBlock& block, std::map<std
     }
 }
 
+TickSeriesMaintian::Series& TickSeriesMaintian::SeriesOfLocked(const Tick& tick)
+{
+    seriesfamily::KeyInto(tick, m_keyScratch);
+    if (m_storeSeries && m_keyScratch == m_storeKey)
+        return *m_storeSeries;
+    m_storeSeries = nullptr;
+    Series& series = m_cache[m_keyScratch];
+    m_storeKey = m_keyScratch;
+    m_storeSeries = &series;
+    return series;
+}
+
 void TickSeriesMaintian::InsertInTimeOrder(const Tick& tick, std::size_t limit)
 {
-    const std::string key = KeyOfTick(tick);
-    std::lock_guard<std::mutex> guard(m_cacheLock);
     try {
-        Series& series = m_cache[key];
+        Series& series = SeriesOfLocked(tick);
         // An exact repeat (a push overlapping the answer) is kept once.
         if (seriesfamily::InsertInTimeOrder(series, tick))
             seriesfamily::KeepLatest(series, limit);
@@ -279,10 +312,8 @@ void TickSeriesMaintian::InsertInTimeOrder(const Tick& tick, std::size_t limit)
 
 void TickSeriesMaintian::Append(const Tick& tick)
 {
-    const std::string key = KeyOfTick(tick);
-    std::lock_guard<std::mutex> guard(m_cacheLock);
     try {
-        Series& series = m_cache[key];
+        Series& series = SeriesOfLocked(tick);
         // The subscription starts at the last tick's time: what the answer held comes again.
         if (!seriesfamily::RepeatsTail(series, tick))
             series.push_back(tick);
@@ -293,10 +324,8 @@ void TickSeriesMaintian::Append(const Tick& tick)
 
 void TickSeriesMaintian::AppendIfLater(const Tick& tick)
 {
-    const std::string key = KeyOfTick(tick);
-    std::lock_guard<std::mutex> guard(m_cacheLock);
     try {
-        Series& series = m_cache[key];
+        Series& series = SeriesOfLocked(tick);
         // Several trades may share a time: only an earlier tick or an exact repeat is dropped.
         if (!series.empty() && TimeOfTick(tick) < TimeOfTick(series.back()))
             return;

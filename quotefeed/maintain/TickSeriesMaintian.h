@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -115,7 +116,8 @@ protected:
 
     // Series rules: in time order without exact repeats (the oldest dropped beyond a limit
     // above 0); appended unless earlier than the last tick or an exact repeat; appended in
-    // arrival order unless an exact repeat of the last ticks of its time.
+    // arrival order unless an exact repeat of the last ticks of its time. Called by StoreTick
+    // only, while the walk of an answer holds the cache lock.
     void InsertInTimeOrder(const Tick& tick, std::size_t limit = 0);
     void AppendIfLater(const Tick& tick);
     void Append(const Tick& tick);
@@ -150,10 +152,18 @@ private:
     void CollectGroup(const MDAPI_DataBlock& block, std::map<std::string, MarketCodeItem>& resubscribe,
                       bool& ticksReceived, std::int64_t& notifyTag);
 
+    // The series of a tick's code; the caller holds the cache lock. The ticks of one code lie
+    // together in an answer: the next tick of the same code needs no look-up.
+    Series& SeriesOfLocked(const Tick& tick);
+
     Profile m_profile;
     SeriesKind m_kind;
     Policy m_policy;
     SubscriptionEngine m_engine;        // the codes, window -> keys of its last request, the subscription
-    std::map<std::string, Series> m_cache;   // code key -> the code's ticks
+    std::unordered_map<std::string, Series> m_cache;   // code key -> the code's ticks
     mutable std::mutex m_cacheLock;
+    // The series the walk of an answer stored into last, and its key (under the cache lock).
+    std::string m_storeKey;
+    std::string m_keyScratch;
+    Series* m_storeSeries = nullptr;
 };

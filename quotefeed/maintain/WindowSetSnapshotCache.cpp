@@ -9,6 +9,7 @@
 #include "quotefeed/maintain/SnapshotFamily.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -55,32 +56,10 @@ bool WindowSetSnapshotCache::FindCached(const std::string& key, void* out)
     return true;
 }
 
-void WindowSetSnapshotCache::ForEachCached(const std::vector<std::string>& keys,
-                                           const std::function<void(std::size_t index, const char* record)>& fn)
-{
-    std::lock_guard<std::mutex> guard(m_cacheLock);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto it = m_slotOf.find(keys[i]);
-        if (it != m_slotOf.end())
-            fn(i, m_slots.data() + it->second * m_rules.apiRecordSize);
-    }
-}
-
 bool WindowSetSnapshotCache::FindRegisteredMany(const std::vector<std::string>& keys,
                                                 std::vector<MarketCodeItem>& items, std::vector<char>& found) const
 {
     return m_engine.FindMany(keys, items, found);
-}
-
-void WindowSetSnapshotCache::RecordKeyInto(const char* record, std::string& key)
-{
-    constexpr std::size_t CODE_OFFSET = 4;
-    constexpr std::size_t CODE_SIZE = 16;
-    std::int32_t market = 0;
-    std::memcpy(&market, record, sizeof(market));
-    const char* code = record + CODE_OFFSET;
-    key.assign(code, strnlen(code, CODE_SIZE));
-    AppendMarket(key, market);
 }
 
 bool WindowSetSnapshotCache::FindRegistered(const std::string& key, MarketCodeItem* item) const

@@ -96,9 +96,18 @@ protected:
     // Copies the cached record of the key (apiRecordSize bytes) into out.
     bool FindCached(const std::string& key, void* out);
     // Calls fn(i, record) for each keys[i] that has a cached record, under one hold of the
-    // cache lock (fn must not take the cache's locks).
-    void ForEachCached(const std::vector<std::string>& keys,
-                       const std::function<void(std::size_t index, const char* record)>& fn);
+    // cache lock (fn must not take the cache's locks). The record lies in its slot, aligned
+    // for the API record type, placed there by a copy of the pushed bytes.
+    template <class Fn>
+    void ForEachCached(const std::vector<std::string>& keys, Fn&& fn)
+    {
+        std::lock_guard<std::mutex> guard(m_cacheLock);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            auto it = m_slotOf.find(keys[i]);
+            if (it != m_slotOf.end())
+                fn(i, m_slots.data() + it->second * m_rules.apiRecordSize);
+        }
+    }
     bool FindRegistered(const std::string& key, MarketCodeItem* item) const;
     // Replaces the registered item of a key (an item registered before the code list came).
     void RepairRegistered(const std::string& key, const MarketCodeItem& item);
@@ -106,9 +115,6 @@ protected:
     // The registered items of many keys under one hold of the registration lock.
     bool FindRegisteredMany(const std::vector<std::string>& keys, std::vector<MarketCodeItem>& items,
                             std::vector<char>& found) const;
-    // The code key of an API record: market at 0, code (16 bytes) at 4, as every snapshot of
-    // the Shenzhen and Shanghai markets lays them out; written into key without a temporary.
-    static void RecordKeyInto(const char* record, std::string& key);
 
 private:
     const WindowSetCacheTexts m_texts;

@@ -305,12 +305,60 @@ TEST_F(StockTickCache, ReconnectTellsEveryWindowAndSubscribesEveryCodeAgain)
 
     Reconnect(m_server);
     Deliver();
-    EXPECT_FALSE(window.answers.empty()) << "the window hears that its ticks were dropped";
+    EXPECT_FALSE(window.answers.empty()) << "the window hears of the reconnect";
     RunFast(m_server, 500);
     EXPECT_EQ(SubscribedKeys(), (std::vector<std::string>{"6000001", "6000041"}));
     EXPECT_EQ(Subscriptions(m_server).size(), 1u);
     Step(5000);
     EXPECT_FALSE(Read<TickRecord>(TICK, {"600000", 1}).empty());
+}
+
+TEST_F(StockTickCache, WhatTradedDuringAnOutageReachesTheSeriesWithoutHoleOrRepeat)
+{
+    AnswerReceiver window;
+    ASSERT_EQ(Ask(TICK, window, {{"600000", 1}}), 0);
+    ASSERT_EQ(Ask(TRADE, window, {{"600000", 1}}), 0);
+    Step(SITE_DELAY_MS);
+    Step(3000);
+    const auto ticksBefore = Read<TickRecord>(TICK, {"600000", 1});
+    const auto tradesBefore = Read<StockTransRecord>(TRADE, {"600000", 1});
+    ASSERT_FALSE(ticksBefore.empty());
+    ASSERT_FALSE(tradesBefore.empty());
+
+    // The site goes and comes back four seconds later; the exchange trades on meanwhile.
+    const int index = m_server->CurrentIndex();
+    SetSiteUp(index, false);
+    Step(4000);
+    SetSiteUp(index, true);
+    ASSERT_TRUE(StepUntilConnected(m_server));
+    LogIn(m_server);
+    RunFast(m_server, 1000);
+    Step(2000);
+    Deliver();
+
+    // The series end as the exchange's own records of the code do: nothing missing, nothing twice.
+    const auto ticks = Read<TickRecord>(TICK, {"600000", 1});
+    const std::vector<sim::Tick> venueTicks = sim::SimExchange::instance().ticks("600000", 1);
+    ASSERT_GE(venueTicks.size(), ticks.size());
+    ASSERT_GT(ticks.size(), 10u);
+    // What came before the outage is still there, and what came during it too.
+    EXPECT_LE(+ticks.front().time, +ticksBefore.back().time);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const sim::Tick& expected = venueTicks[venueTicks.size() - ticks.size() + i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(+ticks[i].time, expected.time);
+        EXPECT_EQ(+ticks[i].volume, static_cast<std::uint32_t>(expected.volume));
+    }
+    const auto trades = Read<StockTransRecord>(TRADE, {"600000", 1});
+    const std::vector<sim::TradeRecord> venueTrades = sim::SimExchange::instance().trades("600000", 1);
+    ASSERT_GE(venueTrades.size(), trades.size());
+    ASSERT_GT(trades.size(), 10u);
+    EXPECT_LE(+trades.front().tradeIndex, +tradesBefore.back().tradeIndex);
+    for (std::size_t i = 0; i < trades.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(+trades[i].tradeIndex,
+                  static_cast<std::uint32_t>(venueTrades[venueTrades.size() - trades.size() + i].index));
+    }
 }
 
 TEST_F(StockTickCache, FailedCodeOfASubscriptionAnswerIsSentAgainAfterTenSeconds)

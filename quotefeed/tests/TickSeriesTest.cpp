@@ -118,6 +118,27 @@ TEST_F(TickSeries, HistoryIsAskedOnceThenFollowedBySubscriptionWithoutGapsOrRepe
     EXPECT_EQ(SeriesRequestsOf(server).size(), 1u);
 }
 
+TEST_F(TickSeries, ContractAskedForBeforeTheCodeListCameIsSubscribedAllTheSame)
+{
+    CTZ_DCMarketServer* server = LoggedInServer(TZDCMARKET_FUTURE);
+    ASSERT_NE(server, nullptr);
+    Step(5000);
+    // The window asks right after the login, before the futures code list has come.
+    MarketSingleton::GetInstance()->SetFutureCodeTable({});
+    AnswerReceiver window;
+    ASSERT_EQ(Ask(server, window, {{"IF2406", 2}}), 0);
+    Step(SITE_DELAY_MS);
+    Deliver();
+    EXPECT_EQ(Times(Read(server, {"IF2406", 2})), ExchangeTimes("IF2406", 2));
+    EXPECT_EQ(SubscribedKeys(server), (std::vector<std::string>{"IF24062"}));
+
+    Step(10000);
+    Deliver();
+    const auto records = Read(server, {"IF2406", 2});
+    EXPECT_GT(records.size(), 10u);
+    EXPECT_EQ(Times(records), ExchangeTimes("IF2406", 2)) << "the live ticks follow the day's";
+}
+
 TEST_F(TickSeries, ReconnectAsksForTheWholeDayAgain)
 {
     CTZ_DCMarketServer* server = LoggedInServer(TZDCMARKET_FUTURE);

@@ -187,18 +187,19 @@ TEST_F(QuoteWire, ConnectReportsConnectingThenConnectedOnTheApiThread)
 TEST_F(QuoteWire, RefusedConnectRetriesThenGivesUp)
 {
     const int service = MDApi_CreateService(nullptr);
+    // Three attempts 1 s apart after the first connect.
     MDApi_SetReconnect(service, 10, 3);
     ASSERT_TRUE(MDApi_ConnectService(service, "127.0.0.1", PORT_DOWN, false, ""));
     ASSERT_TRUE(quotewire::testing::settle());
     EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{0, 3}));
     EXPECT_EQ(MDApi_GetServiceStatus(service), MDAPI_STATUS_RECONNECTING);
 
-    step(9999);
+    step(999);
     EXPECT_EQ(g_recorder.eventCodes(service).size(), 2u);
     step(1);
     EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{0, 3, 0, 3}));
-    step(10000);
-    step(10000);
+    step(1000);
+    step(1000);
     EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{0, 3, 0, 3, 0, 3, 0, 3, 8}));
     EXPECT_EQ(MDApi_GetServiceStatus(service), MDAPI_STATUS_IDLE);
     // Given up: nothing more happens by itself.
@@ -221,22 +222,67 @@ TEST_F(QuoteWire, LostLinkReconnectsToTheSameSite)
     EXPECT_EQ(MDApi_GetServiceStatus(service), MDAPI_STATUS_LOST);
 
     ASSERT_TRUE(sim::SimExchange::instance().setSiteUp("127.0.0.1", PORT_UP, true));
-    step(10000);
+    step(1000);
     step(DELAY_MS);
     EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{4, 0, 2}));
     EXPECT_EQ(MDApi_GetServiceStatus(service), MDAPI_STATUS_CONNECTED);
 }
 
-TEST_F(QuoteWire, LostLinkGivesUpAfterTheRetries)
+TEST_F(QuoteWire, LostLinkTriesThreeTimesOneSecondApartThenReportsReconnectFailed)
 {
     const int service = connectedService();
     g_recorder.clear();
     ASSERT_TRUE(sim::SimExchange::instance().setSiteUp("127.0.0.1", PORT_UP, false));
-    step(1);
-    for (int i = 0; i < 4; ++i)
-        step(10000);
-    EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{4, 0, 3, 0, 3, 0, 3, 8}));
+    step(1);   // the loss, at t = 1 ms
+    struct Moment
+    {
+        int stepMs;
+        std::vector<int> events;
+    };
+    const Moment moments[] = {
+        {998, {4}},
+        {1, {4, 0, 3}},                       // first attempt at 1 s
+        {999, {4, 0, 3}},
+        {1, {4, 0, 3, 0, 3}},                 // second at 2 s
+        {1000, {4, 0, 3, 0, 3, 0, 3, 8}},     // third at 3 s, and with it the end
+        {10000, {4, 0, 3, 0, 3, 0, 3, 8}},
+    };
+    for (const Moment& m : moments) {
+        step(m.stepMs);
+        EXPECT_EQ(g_recorder.eventCodes(service), m.events);
+    }
     EXPECT_EQ(MDApi_GetServiceStatus(service), MDAPI_STATUS_IDLE);
+}
+
+TEST_F(QuoteWire, SilentLinkIsClosedByTheHeartbeatWithinItsInterval)
+{
+    const int service = connectedService();
+    MDApi_SetHeartbeatTime(service, 10);
+    g_recorder.clear();
+    step(1000);
+    EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{MDAPI_EVENT_HEARTBEAT}));
+
+    // The site hangs: the link stays open on its side, but the next heartbeat goes unanswered.
+    ASSERT_TRUE(sim::SimExchange::instance().setSiteSilent("127.0.0.1", PORT_UP, true));
+    step(999);
+    EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{5}));
+    step(1);
+    EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{5, MDAPI_EVENT_DISCONNECTED}));
+    EXPECT_EQ(MDApi_GetServiceStatus(service), MDAPI_STATUS_LOST);
+    {
+        std::lock_guard<std::mutex> guard(g_recorder.mutex);
+        ASSERT_FALSE(g_recorder.events.empty());
+        EXPECT_EQ(g_recorder.events.back().msg, win32::utf8ToGbk("心跳超时"));
+    }
+
+    // While it hangs a connect gets no answer; once it answers again the API is back on it.
+    step(1000);
+    EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{5, 4, 0, 3}));
+    ASSERT_TRUE(sim::SimExchange::instance().setSiteSilent("127.0.0.1", PORT_UP, false));
+    step(1000);
+    step(DELAY_MS);
+    EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{5, 4, 0, 3, 0, 2}));
+    EXPECT_EQ(MDApi_GetServiceStatus(service), MDAPI_STATUS_CONNECTED);
 }
 
 TEST_F(QuoteWire, DisconnectDropsWhatTheOldConnectionHadQueued)
@@ -262,10 +308,11 @@ TEST_F(QuoteWire, HeartbeatEveryIntervalWhileConnected)
     const int service = connectedService();
     MDApi_SetHeartbeatTime(service, 10);
     g_recorder.clear();
-    step(9999);
+    // 10: every second.
+    step(999);
     EXPECT_TRUE(g_recorder.eventCodes(service).empty());
     step(1);
-    step(10000);
+    step(1000);
     EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{5, 5}));
 }
 

@@ -9,7 +9,9 @@
 #include "quotefeed/maintain/RecordText.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cstring>
+#include <iterator>
 
 SubscriptionPolicy::SubscriptionPolicy(const Texts& texts, int marketClass, int subDataType)
     : m_texts(texts), m_marketClass(marketClass), m_subDataType(subDataType)
@@ -454,9 +456,26 @@ bool SubscriptionEngine::ResendAll()
             m_phase = Phase::None;
         }
     }
+    // Codes subscribed from different times (series from their last record on) go in one
+    // call per time: the earliest opens the subscription, the others are added once its
+    // answer names it.
+    std::vector<Entry> opening = entries;
+    if (subscribes) {
+        std::map<int, std::vector<Entry>> byTime;
+        for (const Entry& entry : entries)
+            byTime[m_policy.StartTime(entry.second)].push_back(entry);
+        if (byTime.size() > 1) {
+            opening = byTime.begin()->second;
+            std::lock_guard<std::mutex> guard(m_stateLock);
+            for (auto group = std::next(byTime.begin()); group != byTime.end(); ++group) {
+                for (const Entry& entry : group->second)
+                    m_waiting[entry.first] = entry.second;
+            }
+        }
+    }
     std::vector<MarketCodeItem> items;
-    items.reserve(entries.size());
-    for (const Entry& entry : entries)
+    items.reserve(opening.size());
+    for (const Entry& entry : opening)
         items.push_back(entry.second);
     const int result = subscribes ? Send(Call::Resend, MDAPI_SUB_NEW, RESUBSCRIBE_IDENTITY, items)
                                   : m_policy.SendAll(items);
@@ -465,6 +484,7 @@ bool SubscriptionEngine::ResendAll()
     std::lock_guard<std::mutex> guard(m_stateLock);
     if (subscribes && m_phase == Phase::Opening)
         m_phase = Phase::None;
+    m_waiting.clear();
     PutRetryLocked(entries);
     return true;
 }
@@ -580,6 +600,7 @@ std::vector<HWND> SubscriptionEngine::WindowsOf(const std::vector<std::string>& 
             for (const auto& entry : m_windows)
                 windows.push_back(entry.first);
         }
+        std::unordered_set<HWND> seen;
         const std::vector<HWND>* previous = nullptr;
         for (const std::string& key : keys) {
             auto it = m_codes.find(key);
@@ -591,7 +612,7 @@ std::vector<HWND> SubscriptionEngine::WindowsOf(const std::vector<std::string>& 
                 continue;
             previous = &watching;
             for (HWND hwnd : watching) {
-                if (std::find(windows.begin(), windows.end(), hwnd) == windows.end())
+                if (seen.insert(hwnd).second)
                     windows.push_back(hwnd);
             }
         }
