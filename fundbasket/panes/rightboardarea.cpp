@@ -1,7 +1,7 @@
 #include "fundbasket/panes/rightboardarea.h"
 
 #include "fundbasket/panes/stockmarketboard.h"
-#include "platform/win32/CodePage.h"
+#include "fundbasket/panes/stockmarketdisplay.h"
 #include <QVBoxLayout>
 #include <cstring>
 
@@ -11,9 +11,16 @@ RightBoardArea::RightBoardArea(QWidget* parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("RightBoardArea"));
     resize(208, 511);
+    // Both rules are kept commented out: the widgets choose their own fonts.
+    setStyleSheet(QStringLiteral("\n/*StockMarketDisplay{ font-family:\"微软雅黑\"; }*/\n"
+                                 "/*StockMarketBoard{ font:14px \"微软雅黑\"; }*/"));
     auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_pStockDisplay = new StockMarketDisplay(this);
+    m_pStockDisplay->setObjectName(QStringLiteral("stockDisplay"));
+    layout->addWidget(m_pStockDisplay);
     m_pStockBoard = new StockMarketBoard(this);
     m_pStockBoard->setObjectName(QStringLiteral("stockBoard"));
     layout->addWidget(m_pStockBoard);
@@ -25,6 +32,7 @@ RightBoardArea::~RightBoardArea() = default;
 
 void RightBoardArea::setStockCode(QByteArray code, int exchangeType, bool isHk)
 {
-    m_pStockBoard->setStockCode(win32::fromGbk(code.constData(), int(strnlen(code.constData(), size_t(code.size())))),
-                                exchangeType, isHk);
+    m_pStockDisplay->setStockCode(code, exchangeType);
+    const QByteArray text(code.constData(), int(strnlen(code.constData(), size_t(code.size()))));
+    m_pStockBoard->setStockCode(text.isEmpty() ? nullptr : text.constData(), exchangeType, isHk);
 }
