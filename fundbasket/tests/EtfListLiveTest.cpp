@@ -1,0 +1,155 @@
+#include "FundbasketTestSupport.h"
+
+#include "fundbasket/etflist/etflistmodel.h"
+#include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/leftetflistarea.h"
+#include "fundbasket/panes/topbasketlistarea.h"
+#include "fundbasket/workers/uidatamanager.h"
+#include "platform/panelhub/PanelHub.h"
+#include "platform/quotewire/QuoteWireTesting.h"
+#include "platform/simexchange/SimExchange.h"
+#include "quotefeed/CMarketServerStock.h"
+#include "quotefeed/MarketSingleton.h"
+#include "quotefeed/TZDCMarketApi.h"
+#include "viewkit/table/BaseTableView.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <cstring>
+#include <map>
+#include <memory>
+
+using namespace fundbaskettest;
+
+// The module as a user runs it after the login: the exchange live on its own thread with the
+// real clock, the market-data server's own workers and the worker's own 200 ms cycle.
+class EtfListLiveTest : public ModuleWorld
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWorld::SetUp();
+        LeftEtfListArea::setLayoutFolder(folder.path());
+        win32::setClock(nullptr);
+        sim::SimSettings settings = sim::SimExchange::instance().settings();
+        settings.deterministic = false;
+        settings.clock = nullptr;
+        ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+        ASSERT_TRUE(sim::SimExchange::instance().start());
+        CTZ_DCMarketServer::SetWorkersEnabled(true);
+        MarketSingleton::SetServerFactory([this](TZDCMARKET_TYPE type, const char* name) -> CTZ_DCMarketServer* {
+            server = new CMarketServerStock(type, name);
+            return server;
+        });
+        ASSERT_TRUE(TZ_DCMarketStart());
+        CTZDCMarketServerInfo site;
+        std::memset(&site, 0, sizeof site);
+        std::strcpy(site.address, "127.0.0.1");
+        site.port = 7701;
+        site.marketType = TZDCMARKET_STOCK;
+        ASSERT_EQ(TZ_DCMarketCreateServer(TZDCMARKET_STOCK, &site, 1, 0), 0);
+        ASSERT_TRUE(server);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return server->IsLoggedIn(); }, std::chrono::seconds(20)));
+        logInNormalAccount();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        TZ_DCMarketEndServer(-1);
+        quotewire::testing::settle();
+        MarketSingleton::SetServerFactory(nullptr);
+        sim::SimExchange::instance().stop();
+        win32::setClock(&clock);
+        LeftEtfListArea::setLayoutFolder(QString());
+        ModuleWorld::TearDown();
+    }
+
+    // What the table shows now: code -> premium rate, profits and last price texts.
+    std::map<QString, QStringList> shownFigures() const
+    {
+        const QAbstractItemModel* shown = window->leftArea()->table()->model();
+        std::map<QString, QStringList> figures;
+        for (int row = 0; row < shown->rowCount(); ++row) {
+            QStringList texts;
+            for (int column : {EtfListModel::PremiumRateColumn, EtfListModel::PremiumProfitColumn,
+                               EtfListModel::DiscountProfitColumn, EtfListModel::LastPriceColumn})
+                texts << shown->index(row, column).data().toString();
+            figures[shown->index(row, EtfListModel::CodeColumn).data().toString()] = texts;
+        }
+        return figures;
+    }
+
+    static bool changed(const std::map<QString, QStringList>& before, const std::map<QString, QStringList>& after,
+                        int figure)
+    {
+        for (const auto& [code, texts] : after)
+            if (before.count(code) && before.at(code).at(figure) != texts.at(figure))
+                return true;
+        return false;
+    }
+
+    CTZ_DCMarketServer* server = nullptr;
+    QWidget tabHost;
+    std::unique_ptr<fundbasket> window;
+};
+
+TEST_F(EtfListLiveTest, TheLeftPaneListsBothExchangesLiveAndAClickedRowBecomesTheBasketEtf)
+{
+    tabHost.resize(1400, 800);
+    void* widget = nullptr;
+    bool isNew = false;
+    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
+    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
+    ASSERT_TRUE(window);
+    window->resize(1400, 800);
+    window->show();
+    LeftEtfListArea* pane = window->leftArea();
+    BaseTableView* table = pane->table();
+
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return table->model()->rowCount() > 0; }, std::chrono::seconds(20)));
+    const std::map<QString, QStringList> first = shownFigures();
+    EXPECT_EQ(first.count(QStringLiteral("159919")), 1u);
+    EXPECT_EQ(first.count(QStringLiteral("510300")), 0u);   // Shenzhen first
+    // figures move with the market: a few seconds of cycles
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::map<QString, QStringList> last = first;
+    ASSERT_TRUE(testkit::processEventsUntil(
+        [&] {
+            last = shownFigures();
+            return elapsed.elapsed() > 3500 && changed(first, last, 0) && changed(first, last, 3);
+        },
+        std::chrono::seconds(30)))
+        << "premium rates or prices did not move";
+    bool profitShown = false;
+    for (const auto& [code, texts] : last)
+        profitShown = profitShown || texts.at(1) != QStringLiteral("-") || texts.at(2) != QStringLiteral("-");
+    EXPECT_TRUE(profitShown);
+
+    QTest::mouseClick(pane->findChild<QPushButton*>("btnHu"), Qt::LeftButton);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return shownFigures().count(QStringLiteral("510300")) == 1; }));
+    EXPECT_EQ(shownFigures().count(QStringLiteral("159919")), 0u);
+
+    // a click on 510300's row makes it the basket area's ETF and the window's current one
+    int row = 0;
+    for (; row < table->model()->rowCount(); ++row)
+        if (table->model()->index(row, EtfListModel::CodeColumn).data().toString() == QStringLiteral("510300"))
+            break;
+    ASSERT_LT(row, table->model()->rowCount());
+    table->scrollTo(table->model()->index(row, EtfListModel::NameColumn));
+    const QRect cell = table->visualRect(table->model()->index(row, EtfListModel::NameColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const QByteArray expected = QByteArray("510300") + QByteArray(18, '\0');
+    EXPECT_EQ(window->topArea()->etfCode(), expected);
+    EXPECT_EQ(window->dataManager().uiDataManager()->currentEtfCode(), expected);
+
+    // a picture of the window for the notes, when asked for
+    const QString shots = qEnvironmentVariable("ETFLIST_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
+        window->grab().save(QDir(shots).filePath("issue-37-module-window.png"));
+        pane->grab().save(QDir(shots).filePath("issue-37-etf-list.png"));
+    }
+}
