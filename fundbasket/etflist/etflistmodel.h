@@ -84,6 +84,8 @@ public:
     // The code-table entry of a row: code, name and market, the rest zero.
     static STTZ_SecurityCode securityCodeOf(const ETFMonitor& row);
     ConfigManager* store() const { return m_pStore; }
+    // The font of the cells but the two profit columns.
+    QFont cellFont() const { return m_font; }
 
     // The row's whole 24-byte code field; empty for an invalid index.
     QByteArray codeAt(const QModelIndex& index) const;

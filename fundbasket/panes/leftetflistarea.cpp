@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -241,6 +242,12 @@ void LeftEtfListArea::setupTable()
     // pin column (20) and narrow stored widths above what they say
     view->horizontalHeader()->setMinimumSectionSize(10);
     view->setHorHeaderLabels(EtfListModel::columnDeclarations());
+    // the pin mark and a six-digit code must show whole, whatever the font the system falls
+    // back to: "51..." would not tell 510050 from 510300
+    const QFontMetrics cellFont(listModel->cellFont());
+    for (const auto& [column, sample] : {std::pair<int, QString>{EtfListModel::PinColumn, QStringLiteral("置顶")},
+                                         std::pair<int, QString>{EtfListModel::CodeColumn, QStringLiteral("000000")}})
+        view->setColumnWidth(column, std::max(view->columnWidth(column), cellFont.horizontalAdvance(sample) + 12));
     // the model's own order (pinned rows, smart sort) until the user sorts by a column
     view->tableSortByColumn(-1, 0);
 

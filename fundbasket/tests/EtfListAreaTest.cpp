@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -193,7 +194,23 @@ TEST_F(EtfListAreaTest, TheFormHasItsButtonsTableAndMenu)
 
 TEST_F(EtfListAreaTest, TheLayoutFileSetsTheWidthsItHolds)
 {
+    // without a file: the declared widths, the pin and code columns wide enough for their texts
+    QFile::remove(LeftEtfListArea::layoutFilePath());
+    openArea();
     const QList<BaseHeaderSetItem> declared = EtfListModel::columnDeclarations();
+    std::vector<int> defaults;
+    for (int column = 0; column < 21; ++column) {
+        defaults.push_back(table()->columnWidth(column));
+        if (column > 1)
+            EXPECT_EQ(defaults.back(), declared.at(column).width) << column;
+    }
+    EXPECT_GE(defaults[0], declared.at(0).width);
+    EXPECT_GE(defaults[1], declared.at(1).width);
+    const QFontMetrics font(model()->cellFont());
+    EXPECT_GT(defaults[1], font.horizontalAdvance("510300"));
+    EXPECT_GT(defaults[0], font.horizontalAdvance(QStringLiteral("置顶")));
+    splitter.reset();
+
     struct Case
     {
         const char* label;
@@ -215,8 +232,7 @@ TEST_F(EtfListAreaTest, TheLayoutFileSetsTheWidthsItHolds)
         writeLayout(c.content);
         openArea();
         for (int column = 0; column < 21; ++column) {
-            const int expected = column < int(c.expected.size()) ? c.expected[size_t(column)]
-                                                                  : declared.at(column).width;
+            const int expected = column < int(c.expected.size()) ? c.expected[size_t(column)] : defaults[size_t(column)];
             if (std::string(c.label) == "longer")
                 EXPECT_EQ(table()->columnWidth(column), 31 + column) << column;
             else
@@ -224,9 +240,6 @@ TEST_F(EtfListAreaTest, TheLayoutFileSetsTheWidthsItHolds)
         }
         splitter.reset();
     }
-    QFile::remove(LeftEtfListArea::layoutFilePath());
-    openArea();
-    EXPECT_EQ(table()->columnWidth(20), 120);   // no file: the declared widths
 }
 
 TEST_F(EtfListAreaTest, ClosingWritesTheWidthsOfEveryColumnIndented)
@@ -234,6 +247,7 @@ TEST_F(EtfListAreaTest, ClosingWritesTheWidthsOfEveryColumnIndented)
     QFile::remove(LeftEtfListArea::layoutFilePath());
     openArea();
     table()->setColumnWidth(2, 77);
+    const int pinWidth = table()->columnWidth(0);
     splitter.reset();   // the pane goes with its splitter
 
     QFile file(LeftEtfListArea::layoutFilePath());
@@ -244,11 +258,13 @@ TEST_F(EtfListAreaTest, ClosingWritesTheWidthsOfEveryColumnIndented)
     EXPECT_TRUE(layout.value("model").isNull());
     const QJsonArray widths = layout.value("width").toArray();
     ASSERT_EQ(widths.size(), 22);
-    EXPECT_EQ(widths.at(0).toInt(), 20);
+    EXPECT_EQ(widths.at(0).toInt(), pinWidth);
     EXPECT_EQ(widths.at(2).toInt(), 77);
     EXPECT_EQ(widths.at(20).toInt(), 120);
     // indented by four spaces, "model" before "width"
-    EXPECT_TRUE(written.startsWith("{\n    \"model\": null,\n    \"width\": [\n        20,")) << written.toStdString();
+    EXPECT_TRUE(written.startsWith(QByteArray("{\n    \"model\": null,\n    \"width\": [\n        ")
+                                   + QByteArray::number(pinWidth) + ",\n"))
+        << written.toStdString();
 
     // the next pane reads what the last one wrote
     openArea();

@@ -79,6 +79,13 @@ struct RowCase
     std::vector<CellExpectation> cells;
 };
 
+// Columns 13 to 20 of a row with no fees or book values: "0.00" in black.
+std::vector<CellExpectation> withZeroFigures(std::vector<CellExpectation> first13)
+{
+    first13.resize(21, {"0.00", black, 0.0});
+    return first13;
+}
+
 std::vector<RowCase> rowCases()
 {
     ETFMonitor up = monitorRow("510300", QStringLiteral("沪深300ETF"), 1);
@@ -155,7 +162,7 @@ std::vector<RowCase> rowCases()
           {"1234567.89", black, 1234567.891}}},
         {"fall",
          down,
-         {{" ", black, QVariant()},
+         withZeroFigures({{" ", black, QVariant()},
           {"159919", black, QStringLiteral("159919")},
           {"300ETF", black, QStringLiteral("300ETF")},
           {"-3.20", green, -3.2},
@@ -167,18 +174,10 @@ std::vector<RowCase> rowCases()
           {"-0.50%", black, -0.5},
           {"7", green, qlonglong(7)},
           {"300000.000", green, 3000000000u},
-          {"0.001", black, 10u},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0}}},
+          {"0.001", black, 10u}})},
         {"near zero",
          flat,
-         {{" ", black, QVariant()},
+         withZeroFigures({{" ", black, QVariant()},
           {"159901", black, QStringLiteral("159901")},
           {QStringLiteral("深100ETF"), black, QStringLiteral("深100ETF")},
           {"0.00", red, 0.0000006},
@@ -190,18 +189,10 @@ std::vector<RowCase> rowCases()
           {"0.00%", black, 0.0000006},
           {"0", black, qlonglong(0)},
           {"0.000", black, 0u},
-          {"0.000", black, 0u},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0}}},
+          {"0.000", black, 0u}})},
         {"not arbitraged",
          closed,
-         {{" ", black, QVariant()},
+         withZeroFigures({{" ", black, QVariant()},
           {"511990", black, QStringLiteral("511990")},
           {QStringLiteral("华宝添益"), black, QStringLiteral("华宝添益")},
           {"-", black, 0},
@@ -213,15 +204,7 @@ std::vector<RowCase> rowCases()
           {"-0.10%", black, -0.1},
           {"0", red, qlonglong(0)},
           {"0.000", red, 0u},
-          {"0.000", black, 0u},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0},
-          {"0.00", black, 0.0}}},
+          {"0.000", black, 0u}})},
     };
 }
 
