@@ -1,28 +1,49 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QWidget>
 
+class BaseTableView;
 class DataManager;
+class EtfListModel;
+class QAction;
+class QButtonGroup;
+class QLabel;
 class QMenu;
 class QSplitter;
-class QTableView;
 
-// The left pane of the module window: the ETF monitor list. This holds what the main widget
-// and the message bridge wire; the ETF-list side fills the table.
+// The left pane of the module window: the ETF monitor list under the tabs "全部ETF" and
+// "常用ETF", the exchange or common-list buttons and a collapse button. A left click makes a
+// row the basket area's ETF; the context menu pins rows, switches smart sort, edits the common
+// lists, refreshes, copies and opens another module window. The pane collapses to a 30-pixel
+// strip in step with its splitter; the column widths live in "<program>/Data/QtEtfTable.json".
 class LeftEtfListArea : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit LeftEtfListArea(QWidget* parent = nullptr);
+    // Writes the column layout file, then the widget tree goes.
     ~LeftEtfListArea() override;
 
-    // Connects the request for a fresh ETF list to the market worker.
+    // Joins the market worker's ETF lists to the model and the refresh request to the worker.
     void setDataManager(DataManager* dm);
     // Couples the pane to the splitter that holds it as widget index.
     void attachSplitter(QSplitter* splitter, int index);
+    void setCollapsed(bool collapse);
+    bool isCollapsed() const { return m_bCollapsed; }
+    int savedWidth() const { return m_nSavedWidth; }
+
+    // The column layout file: "/Data/QtEtfTable.json" under the running program's folder, or
+    // under the folder given to setLayoutFolder (tests; empty returns to the program's).
+    static QString layoutFilePath();
+    static void setLayoutFolder(const QString& folder);
+
+    BaseTableView* table() const;
+    EtfListModel* model() const;
     QMenu* contextMenu() const { return m_pMenu; }
+    QLabel* verticalLabel() const { return m_pVerticalLabel; }
 
 signals:
     void widthChanged(int currentWidth);
@@ -32,8 +53,37 @@ signals:
     void multipleClicked();
 
 private:
-    QTableView* m_pTable = nullptr;
+    struct Form;
+
+    void setupForm();
+    void wireButtons();
+    void setupTable();
+    QAction* addMenuEntry(const QString& text, void (LeftEtfListArea::*handler)());
+    void showCommonMenu(bool commonShown);
+    void adjustPinEntries();
+    QModelIndex currentRow() const;
+    void pinCurrentRow();
+    void unpinCurrentRow();
+    void switchSmartSort(bool on);
+    void addCurrentToCommon(int commonType);
+    void removeCurrentFromCommon();
+    void copyTable();
+    void onSplitterMoved(int pos, int handle);
+
+    Form* ui;
+    int m_nSavedWidth = 30;
+    const int m_nCollapsedWidth = 30;
+    bool m_bCollapsed = false;
+    bool m_bSmartSort = true;
+    QLabel* m_pVerticalLabel = nullptr;
     QMenu* m_pMenu = nullptr;
-    QSplitter* m_pSplitter = nullptr;
-    int m_nSplitterIndex = -1;
+    QButtonGroup* m_pTabGroup = nullptr;
+    QButtonGroup* m_pExchangeGroup = nullptr;
+    QButtonGroup* m_pCommonGroup = nullptr;
+    QAction* m_pPinAction = nullptr;
+    QAction* m_pUnpinAction = nullptr;
+    QAction* m_pSmartOnAction = nullptr;
+    QAction* m_pSmartOffAction = nullptr;
+    QAction* m_pCommonActions[3] = {};
+    QAction* m_pRemoveCommonAction = nullptr;
 };

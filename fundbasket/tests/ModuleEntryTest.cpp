@@ -221,7 +221,7 @@ TEST_F(ModuleEntryTest, AtMostFourWindowsAndAnotherOneAfterAClose)
     }
     // the ETF list's context menu asks the same way
     boxes.clear();
-    windows[1]->leftArea()->contextMenu()->actions().at(1)->trigger();
+    windows[1]->leftArea()->contextMenu()->actions().last()->trigger();   // "新增套利"
     EXPECT_EQ(boxes.texts(), QStringList(QStringLiteral("达到窗口多开数量上限")));
     EXPECT_TRUE(frame.opened.empty());
 

@@ -1,6 +1,10 @@
 #include "FundbasketTestSupport.h"
 
+#include "fundbasket/etflist/etflistmodel.h"
 #include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/leftetflistarea.h"
+#include "fundbasket/panes/topbasketlistarea.h"
+#include "fundbasket/workers/uidatamanager.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/quotewire/QuoteWireTesting.h"
@@ -8,7 +12,13 @@
 #include "quotefeed/CMarketServerStock.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/TZDCMarketApi.h"
+#include "viewkit/table/BaseTableView.h"
+#include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTest>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -99,4 +109,102 @@ TEST_F(ModuleMarketLiveTest, TheEtfListsArriveEveryCycleAndMoveWithTheMarket)
     for (const auto& [code, price] : prices.back())
         moved = moved || (prices.front().count(code) && prices.front().at(code) != price);
     EXPECT_TRUE(moved) << "no ETF price changed between the first and the last list";
+}
+
+namespace {
+
+// What the ETF list shows now: code -> premium rate, profits and last price texts.
+std::map<QString, QStringList> shownFigures(const LeftEtfListArea* pane)
+{
+    const QAbstractItemModel* shown = pane->table()->model();
+    std::map<QString, QStringList> figures;
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        QStringList texts;
+        for (int column : {EtfListModel::PremiumRateColumn, EtfListModel::PremiumProfitColumn,
+                           EtfListModel::DiscountProfitColumn, EtfListModel::LastPriceColumn})
+            texts << shown->index(row, column).data().toString();
+        figures[shown->index(row, EtfListModel::CodeColumn).data().toString()] = texts;
+    }
+    return figures;
+}
+
+bool figureChanged(const std::map<QString, QStringList>& before, const std::map<QString, QStringList>& after,
+                   int figure)
+{
+    for (const auto& [code, texts] : after)
+        if (before.count(code) && before.at(code).at(figure) != texts.at(figure))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(ModuleMarketLiveTest, TheLeftPaneListsBothExchangesLiveAndAClickedRowBecomesTheBasketEtf)
+{
+    LeftEtfListArea::setLayoutFolder(folder.path());
+    struct LayoutFolderReset
+    {
+        ~LayoutFolderReset() { LeftEtfListArea::setLayoutFolder(QString()); }
+    } layoutFolderReset;
+    tabHost.resize(1400, 800);
+    void* widget = nullptr;
+    bool isNew = false;
+    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
+    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
+    ASSERT_TRUE(window);
+    window->resize(1400, 800);
+    window->show();
+    LeftEtfListArea* pane = window->leftArea();
+    BaseTableView* table = pane->table();
+
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return table->model()->rowCount() > 0; }, std::chrono::seconds(20)));
+    const std::map<QString, QStringList> first = shownFigures(pane);
+    EXPECT_EQ(first.count(QStringLiteral("159919")), 1u);
+    EXPECT_EQ(first.count(QStringLiteral("510300")), 0u);   // Shenzhen first
+    // figures move with the market: a few seconds of cycles
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::map<QString, QStringList> last = first;
+    ASSERT_TRUE(testkit::processEventsUntil(
+        [&] {
+            last = shownFigures(pane);
+            return elapsed.elapsed() > 3500 && figureChanged(first, last, 0) && figureChanged(first, last, 3);
+        },
+        std::chrono::seconds(30)))
+        << "premium rates or prices did not move";
+    bool profitShown = false;
+    for (const auto& [code, texts] : last)
+        profitShown = profitShown || texts.at(1) != QStringLiteral("-") || texts.at(2) != QStringLiteral("-");
+    EXPECT_TRUE(profitShown);
+
+    QTest::mouseClick(pane->findChild<QPushButton*>("btnHu"), Qt::LeftButton);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return shownFigures(pane).count(QStringLiteral("510300")) == 1; }));
+    EXPECT_EQ(shownFigures(pane).count(QStringLiteral("159919")), 0u);
+
+    // a click on 510300's row makes it the basket area's ETF and the window's current one
+    int row = 0;
+    for (; row < table->model()->rowCount(); ++row)
+        if (table->model()->index(row, EtfListModel::CodeColumn).data().toString() == QStringLiteral("510300"))
+            break;
+    ASSERT_LT(row, table->model()->rowCount());
+    table->scrollTo(table->model()->index(row, EtfListModel::NameColumn));
+    const QRect cell = table->visualRect(table->model()->index(row, EtfListModel::NameColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const QByteArray expected = QByteArray("510300") + QByteArray(18, '\0');
+    EXPECT_EQ(window->topArea()->etfCode(), expected);
+    EXPECT_EQ(window->dataManager().uiDataManager()->currentEtfCode(), expected);
+
+    // a picture of the window for the notes, when asked for
+    const QString shots = qEnvironmentVariable("ETFLIST_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        table->horizontalScrollBar()->setValue(0);
+        testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
+        window->grab().save(QDir(shots).filePath("issue-37-module-window.png"));
+        // the pane dragged wide, as a trader does to see every column
+        if (auto* splitter = qobject_cast<QSplitter*>(pane->parentWidget())) {
+            splitter->setSizes({1150, 250});
+            testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
+            pane->grab().save(QDir(shots).filePath("issue-37-etf-list-wide.png"));
+        }
+    }
 }
