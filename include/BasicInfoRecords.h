@@ -40,13 +40,17 @@ struct CTZDCM_StockBasicInfoData
     double       conversionPrice;     // convertible bonds; else 0
     char         marketOrderAllowed;  // 'Y' / 'N'
     char         starFlag;            // 'Y' for the STAR market
-    char         underlyingCode[24];  // convertible bonds: the stock
+    // Convertible bonds: the stock. Shares: the first byte is the limit-rule code, 10 or 17
+    // when the day's limits are derived from the previous close (new listings), else 0.
+    char         underlyingCode[24];
     std::int64_t minMarketBuyQty;     // least quantity of one market-order buy
     std::int64_t maxMarketBuyQty;     // largest quantity of one market-order buy
     std::int64_t limitDownX;
     std::int64_t tickSizeX;
     std::int32_t multiplier;          // 1
-    char         flags[4];            // limits, T+0, suspended, STAR: 'Y' / 'N' each
+    // 'Y' / 'N' each: not yet profitable, voting-rights difference, registration-based
+    // listing, agreement-control structure.
+    char         flags[4];
     char         fullName[32];
     char         category[8];         // "A股", "指数", "ETF", "可转债"
 };
@@ -152,7 +156,9 @@ struct CTZDCM_HKStockBasicInfoData
     std::int32_t shortSellFlag;
     char         remark[50];
     char         isin[12];
-    char         tradeClass[8];
+    char         szConnect;           // non-zero: tradable through the Shenzhen-Hong Kong connect
+    char         shConnect;           // non-zero: tradable through the Shanghai-Hong Kong connect
+    char         tradeClass[6];
 };
 #pragma pack(pop)
 
@@ -261,4 +267,6 @@ static_assert(offsetof(CTZDCM_HKStockBasicInfoData, roundLot) == 162);
 static_assert(offsetof(CTZDCM_HKStockBasicInfoData, shortSellFlag) == 166);
 static_assert(offsetof(CTZDCM_HKStockBasicInfoData, remark) == 170);
 static_assert(offsetof(CTZDCM_HKStockBasicInfoData, isin) == 220);
-static_assert(offsetof(CTZDCM_HKStockBasicInfoData, tradeClass) == 232);
+static_assert(offsetof(CTZDCM_HKStockBasicInfoData, szConnect) == 232);
+static_assert(offsetof(CTZDCM_HKStockBasicInfoData, shConnect) == 233);
+static_assert(offsetof(CTZDCM_HKStockBasicInfoData, tradeClass) == 234);

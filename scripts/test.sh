@@ -17,7 +17,7 @@ export QT_QPA_PLATFORM=offscreen
 
 # ThreadSanitizer: only the threaded layers' tests.
 tsan="$root/build-tsan"
-tsan_tests=(quotefeed_tests quotewire_tests baseutil_tests win32_tests)
+tsan_tests=(quotefeed_tests quotewire_tests baseutil_tests win32_tests portfoliostore_tests)
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERMINAL_TSAN=ON -DTERMINAL_TESTS=ON
 cmake --build "$tsan" -j "$jobs" --target program_folder "${tsan_tests[@]}"
 pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"

@@ -7,8 +7,8 @@
 
 // The combination position manager as far as it goes today: it is opened and closed around
 // the trade connection's life (the frame opens it after the trade connection and closes it
-// first at shutdown) and keeps the logged-in accounts that the login hands over. It holds no
-// positions, baskets or orders yet.
+// first at shutdown) and keeps the logged-in accounts that the login hands over. The positions
+// and their orders are the calls of PositionManagerCalls.h.
 
 // Opens the manager; 0 on success. A second open while open changes nothing and returns 0.
 int TZ_COMPOS_Init();

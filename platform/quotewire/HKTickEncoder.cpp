@@ -36,9 +36,10 @@ public:
             r.riseFlag = t.riseFlag;
             r.tickFlag = t.tickFlag;
             r.tradeSide = t.side;
-            r.values[0] = static_cast<std::int32_t>(t.bidPrice);
-            r.values[1] = static_cast<std::int32_t>(t.askPrice);
-            r.values[2] = static_cast<std::int32_t>(t.index);
+            // The cumulative volume at the bid and at the ask, an int64 each, which the
+            // tick caches pass on to bytes 128 and 136 of the caller's record.
+            std::memcpy(&r.values[0], &t.innerVolume, sizeof t.innerVolume);
+            std::memcpy(&r.values[2], &t.outerVolume, sizeof t.outerVolume);
             const char* p = reinterpret_cast<const char*>(&r);
             records.insert(records.end(), p, p + sizeof(r));
             ++count;

@@ -182,7 +182,9 @@ struct MDAPI_HKStockBasicInfo
     std::int32_t shortSellFlag;
     char         remark[50];
     char         isin[12];
-    char         tradeClass[8];
+    char         szConnect;           // non-zero: tradable through the Shenzhen-Hong Kong connect
+    char         shConnect;           // non-zero: tradable through the Shanghai-Hong Kong connect
+    char         tradeClass[6];
 };
 
 // One market of an ETF answer: the heads of its funds and, one fund after the other in head
@@ -419,7 +421,8 @@ static_assert(offsetof(MDAPI_HKStockBasicInfo, roundLot) == 172);
 static_assert(offsetof(MDAPI_HKStockBasicInfo, shortSellFlag) == 176);
 static_assert(offsetof(MDAPI_HKStockBasicInfo, remark) == 180);
 static_assert(offsetof(MDAPI_HKStockBasicInfo, isin) == 230);
-static_assert(offsetof(MDAPI_HKStockBasicInfo, tradeClass) == 242);
+static_assert(offsetof(MDAPI_HKStockBasicInfo, szConnect) == 242);
+static_assert(offsetof(MDAPI_HKStockBasicInfo, tradeClass) == 244);
 
 static_assert(offsetof(MDAPI_AnsETF, fundCount) == 8);
 static_assert(offsetof(MDAPI_AnsETF, headSize) == 12);

@@ -75,7 +75,7 @@ struct MDAPI_HKStockTick
     char          tickFlag;
     char          tradeSide;
     char          reserved43[13];
-    std::int32_t  values[4];        // best bid, best ask, tick number of the day, 0
+    std::int32_t  values[4];        // inner volume (int64, values 0-1), outer volume (int64, values 2-3)
 };
 
 // Futures minute point: API kind 1, sub-kind 1 on the futures server (sub data type 2).

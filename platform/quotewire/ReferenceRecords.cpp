@@ -155,15 +155,16 @@ MDAPI_StockBasicInfo ReferenceRecords::stockBasic(const sim::Instrument& instrum
     record.marketOrderAllowed = yesNo(instrument.kind != sim::InstrumentKind::Index);
     record.starFlag = yesNo(star);
     copyAscii(record.underlyingCode, sizeof(record.underlyingCode), instrument.underlyingCode);
+    // A share has no underlying: the field's first byte carries its limit-rule code.
+    if (instrument.underlyingCode.empty())
+        record.underlyingCode[0] = static_cast<char>(instrument.limitRule);
     record.minMarketBuyQty = instrument.minQty;
     record.maxMarketBuyQty = instrument.maxMarketQty;
     record.limitDownX = instrument.limitDown;
     record.tickSizeX = instrument.tickSize;
     record.multiplier = 1;
-    record.flags[0] = yesNo(limited);
-    record.flags[1] = yesNo(instrument.tPlusZero);
-    record.flags[2] = yesNo(instrument.suspended);
-    record.flags[3] = yesNo(star);
+    for (std::size_t i = 0; i < sizeof(record.flags); ++i)
+        record.flags[i] = i < instrument.listingFlags.size() ? instrument.listingFlags[i] : 'N';
     copyName(record.category, sizeof(record.category), categoryOf(instrument));
     copyName(record.fullName, sizeof(record.fullName), instrument.name);
     return record;
@@ -270,6 +271,8 @@ MDAPI_HKStockBasicInfo ReferenceRecords::hkBasic(const sim::Instrument& instrume
     record.listDate = instrument.listDate;
     record.roundLot = clamped(instrument.lotSize);
     copyAscii(record.isin, sizeof(record.isin), "HK" + instrument.code);
+    record.szConnect = instrument.szConnect ? 1 : 0;
+    record.shConnect = instrument.shConnect ? 1 : 0;
     return record;
 }
 

@@ -20,6 +20,8 @@ int tradeExchangeOfMarket(int market)
 
 int marketOfTradeExchange(int exchange)
 {
+    if (exchange == kExchangeSzHkConnect)
+        return kMarketHongKong;
     for (int market = 0; market < kMarketCount; ++market)
         if (tradeExchangeOfMarket(market) == exchange)
             return market;

@@ -18,13 +18,15 @@ constexpr int kExchangeSz = 1;
 constexpr int kExchangeSh = 2;
 constexpr int kExchangeSzOption = 11;
 constexpr int kExchangeShOption = 12;
-constexpr int kExchangeHkConnect = 13;   // 沪港通
+constexpr int kExchangeHkConnect = 13;   // 沪港通, the Hong Kong market's default exchange
+constexpr int kExchangeSzHkConnect = 14; // 深港通
 constexpr int kExchangeCffex = 100;
 constexpr int kExchangeShfe = 101;
 constexpr int kExchangeCzce = 102;
 constexpr int kExchangeDce = 103;
 
-// The trade exchange of a market number (-1 for none) and back.
+// The trade exchange of a market number (-1 for none) and back; both Hong Kong connects are
+// the Hong Kong market.
 int tradeExchangeOfMarket(int market);
 int marketOfTradeExchange(int exchange);
 

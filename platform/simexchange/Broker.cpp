@@ -57,7 +57,7 @@ std::vector<Shareholder> holdersFor(int type, const std::string& account)
     switch (type) {
     case kAccountNormal:
         return {holder(kExchangeSz, "0" + account + "001"), holder(kExchangeSh, "A" + account + "001"),
-                holder(kExchangeHkConnect, "A" + account + "001")};
+                holder(kExchangeHkConnect, "A" + account + "001"), holder(kExchangeSzHkConnect, "0" + account + "001")};
     case kAccountCredit:
         return {holder(kExchangeSz, "06" + account + "01"), holder(kExchangeSh, "E" + account + "001")};
     case kAccountFutures:
@@ -230,9 +230,11 @@ bool Broker::marketAllowed(int type, int market) const
 
 const Shareholder* Broker::holderFor(const Book& book, int market, const std::string& holderId) const
 {
+    // Hong Kong shares trade through either connect: the shareholder account named picks it,
+    // without one the default (Shanghai) connect.
     const int exchange = tradeExchangeOfMarket(market);
     for (const Shareholder& h : book.account.shareholders)
-        if (h.exchange == exchange && (holderId.empty() || h.holderId == holderId))
+        if (h.market == market && (holderId.empty() ? h.exchange == exchange : h.holderId == holderId))
             return &h;
     return nullptr;
 }
@@ -386,7 +388,7 @@ Position& Broker::positionOf(Book& book, const Instrument& in, char direction, c
         pos.account = book.account.account;
         pos.code = in.code;
         pos.market = in.market;
-        pos.exchange = tradeExchangeOfMarket(in.market);
+        pos.exchange = holder ? holder->exchange : tradeExchangeOfMarket(in.market);
         pos.holderId = holder ? holder->holderId : std::string();
         pos.name = in.name;
         pos.direction = direction;

@@ -52,6 +52,16 @@ struct Instrument
     // Convertible bonds.
     std::int64_t conversionPrice = 0;  // x10000
 
+    // Shares: marks of the basic information. limitRule 10 or 17 when the day's limits are
+    // derived from the previous close, else 0; listingFlags 'Y'/'N' for not yet profitable,
+    // voting-rights difference, registration-based listing, agreement-control structure.
+    int limitRule = 0;
+    std::string listingFlags = "NNNN";
+
+    // Hong Kong shares: the connects they can be traded through.
+    bool szConnect = false;
+    bool shConnect = false;
+
     CodeRef ref() const { return CodeRef{code, market}; }
 };
 

@@ -29,6 +29,31 @@ int decimalsOf(double tick)
     return decimals;
 }
 
+// The optional marks of a share, space-separated: "nolimit" (no price limits, a STAR
+// listing's first days), "rule=10" or "rule=17" (limits derived from the previous close),
+// "flags=XXXX" (four 'Y'/'N'). False for anything else.
+bool applyMarks(Instrument& in, const std::string& marks)
+{
+    std::size_t at = 0;
+    while (at < marks.size()) {
+        const std::size_t end = std::min(marks.find(' ', at), marks.size());
+        const std::string mark = marks.substr(at, end - at);
+        at = end + 1;
+        if (mark.empty())
+            continue;
+        if (mark == "nolimit")
+            in.limitRatio = 0;
+        else if (mark == "rule=10" || mark == "rule=17")
+            in.limitRule = std::stoi(mark.substr(5));
+        else if (mark.size() == 10 && mark.compare(0, 6, "flags=") == 0
+                 && mark.find_first_not_of("YN", 6) == std::string::npos)
+            in.listingFlags = mark.substr(6);
+        else
+            return false;
+    }
+    return true;
+}
+
 std::string where(const TabFile& file, const TabFile::Row& row)
 {
     return file.path() + " line " + std::to_string(row.line());
@@ -109,6 +134,10 @@ bool ReferenceData::loadStocks(const std::string& folder, std::string& error)
         in.listDate = static_cast<int>(row.integer("listDate"));
         in.suspended = row.integer("suspended") != 0;
         in.totalShares = row.number("totalShares");
+        if (!applyMarks(in, row.text("marks"))) {
+            error = where(file, row) + ": marks \"" + row.text("marks") + "\" are not understood";
+            return false;
+        }
         PriceRules::applyLimits(in);
         if (!add(std::move(in), error))
             return false;
@@ -135,6 +164,13 @@ bool ReferenceData::loadHongKong(const std::string& folder, std::string& error)
         in.tPlusZero = true;
         in.prevClose = yuan(row.number("prevClose"));
         in.tickSize = PriceRules::hkTick(in.prevClose);
+        const std::string connect = row.text("connect");
+        if (!connect.empty() && connect != "both" && connect != "sh" && connect != "sz" && connect != "none") {
+            error = where(file, row) + ": connect is both, sh, sz or none";
+            return false;
+        }
+        in.shConnect = connect.empty() || connect == "both" || connect == "sh";
+        in.szConnect = connect.empty() || connect == "both" || connect == "sz";
         if (!add(std::move(in), error))
             return false;
     }

@@ -42,6 +42,7 @@ CTZMarketBase::~CTZMarketBase()
     release(m_pIndexSnapShot);
     release(m_pStockBasicInfo);
     release(m_pPOFNewTable);
+    release(m_pTickTranData);
     delete[] m_pMarketAccountInfo;
     // m_pReqList is the callers'.
 }
@@ -68,7 +69,7 @@ int CTZMarketBase::GetMarketAccountInfo()
     return CTZ_MarketManager::CheckMarketServerLinkStatus(id) ? 1 : 0;
 }
 
-int CTZMarketBase::load(int dataType, char*& block, int& count, const STTZ_SecurityCode* codes, int codeCount)
+int CTZMarketBase::load(int dataType, char*& block, int& count, const void* codes, int codeCount)
 {
     if (m_nMarketServerId < 0 && GetMarketAccountInfo() == 0 && m_nMarketServerId < 0)
         return -1;
@@ -93,6 +94,48 @@ int CTZMarketBase::load(int dataType, char*& block, int& count, const STTZ_Secur
     block = fresh;
     count = freshCount;
     return count;
+}
+
+int CTZMarketBase::ReqMarketCodeTable(HWND window)
+{
+    if (!window)
+        return -1;
+    if (m_nMarketServerId < 0 && GetMarketAccountInfo() == 0 && m_nMarketServerId < 0)
+        return -1;
+    int counts[5] = {0, 0, 0, 0, 0};
+    int sizes[5] = {static_cast<int>(sizeof(STTZ_SecurityCode)), 0, 0, 0, 0};
+    return CTZ_MarketManager::SendMarketRequset(m_nMarketServerId, window, m_codeListType, counts, 5, sizes, 5, 1,
+                                                nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+                                                WM_MARKET_ANSWER);
+}
+
+int CTZMarketBase::ReqStockMarketTickTranData(HWND window, const char* code, int market, int)
+{
+    if (!window || !code || !*code)
+        return -1;
+    if (m_nMarketServerId < 0 && GetMarketAccountInfo() == 0 && m_nMarketServerId < 0)
+        return -1;
+    std::memset(&m_tickCode, 0, sizeof m_tickCode);
+    std::strncpy(m_tickCode.code, code, sizeof m_tickCode.code - 1);
+    m_tickCode.market = market;
+    TickCodeRecord request = m_tickCode;
+    int counts[5] = {1, 0, 0, 0, 0};
+    int sizes[5] = {static_cast<int>(sizeof(TickCodeRecord)), 0, 0, 0, 0};
+    return CTZ_MarketManager::SendMarketRequset(m_nMarketServerId, window, DATATYPE_TICK, counts, 5, sizes, 5, 1,
+                                                reinterpret_cast<char*>(&request), nullptr, nullptr, nullptr, nullptr,
+                                                0, nullptr, WM_MARKET_ANSWER);
+}
+
+int CTZMarketBase::GetStockMarketTickTranData()
+{
+    if (!m_tickCode.code[0])
+        return -1;
+    char* block = reinterpret_cast<char*>(m_pTickTranData);
+    const int got = load(DATATYPE_TICK, block, m_nTickTranDataCount, &m_tickCode, 1);
+    m_pTickTranData = reinterpret_cast<CTZDCM_struTickTransData*>(block);
+    if (got < 0)
+        m_nTickTranDataCount = 0;
+    return got;
 }
 
 int CTZMarketBase::GetMarketCodeTable()

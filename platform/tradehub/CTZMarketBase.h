@@ -4,6 +4,7 @@
 #include "include/MarketRecords.h"
 #include "include/MarketTypes.h"
 #include "include/NewIssueRecords.h"
+#include "include/SeriesRecords.h"
 #include "platform/win32/Win32Types.h"
 
 // The market-data object that the trading modules' widgets derive from beside QWidget, over
@@ -22,7 +23,11 @@ public:
     // Finds the market server of the object's market: 1 when it is known and linked (its id
     // in m_nMarketServerId), 0 otherwise (the id stays -1 while there is no server).
     virtual int GetMarketAccountInfo();
-    // The code table (1010, 1011 or 1012): the count, -1 (table kept) when not loaded yet.
+    // Asks the server for its code table on behalf of a window (answered by WM_MARKET_ANSWER).
+    // 0 sent; -1 without a window or server (the table the library already holds is still
+    // read by GetMarketCodeTable).
+    virtual int ReqMarketCodeTable(HWND window);
+    // The code table (1010, 1011, 1012 or 1013): the count, -1 (table kept) when not loaded yet.
     virtual int GetMarketCodeTable();
     // Index of the code in the code table, -1 when absent.
     virtual int IsValidCode(const char* code);
@@ -38,6 +43,11 @@ public:
     // Stock basic information (1036) of every code; of one code into out (false: not found).
     virtual int GetStockBasicInfo();
     virtual bool GetStockBasicInfo(const char* code, int market, CTZDCM_StockBasicInfoData& out);
+    // Ticks (1113) of one code: the request subscribes the code for the window and makes it
+    // the object's tick code; the getter copies the cached ticks of that code, oldest first,
+    // into m_pTickTranData: the count, -1 (and no ticks) when none are cached.
+    virtual int ReqStockMarketTickTranData(HWND window, const char* code, int market, int reserved);
+    virtual int GetStockMarketTickTranData();
     // The new-issue subscription list (1033): the count, -1 when not loaded.
     virtual int GetMarketPOFNewTable();
     // Basic information of the market's instruments; only the option object has any.
@@ -63,15 +73,23 @@ public:
     int m_nStockBasicInfoCount = 0;
     CTZDCM_PurchaseOfNewData* m_pPOFNewTable = nullptr;
     int m_nPOFNewTableCount = 0;
+    // Ticks of the last GetStockMarketTickTranData; released by callers that change code.
+    CTZDCM_struTickTransData* m_pTickTranData = nullptr;
+    int m_nTickTranDataCount = 0;
+    // The market of the code the caller shows (set by the callers).
+    int m_nMarket = -1;
 
 protected:
     // Replaces a kept block by the library's records of a data type: with codes the library's
     // answer for them, whatever it holds; without codes (tables) only when there are records.
-    int load(int dataType, char*& block, int& count, const STTZ_SecurityCode* codes, int codeCount);
+    int load(int dataType, char*& block, int& count, const void* codes, int codeCount);
     int sendSnapshotRequest(HWND window, const STTZ_SecurityCode* codes, int count, const STTZ_SecurityCode* list2,
                             int count2);
 
     const TZDCMARKET_TYPE m_marketType;
     const int m_codeListType;
     const int m_snapshotType;
+
+private:
+    TickCodeRecord m_tickCode{};
 };

@@ -17,19 +17,6 @@ CTZMarketHKStock::~CTZMarketHKStock()
     TZ_MarketReleaseData(raw, true);
 }
 
-int CTZMarketHKStock::ReqMarketCodeTable(HWND window)
-{
-    if (!window)
-        return -1;
-    if (m_nMarketServerId < 0 && GetMarketAccountInfo() == 0 && m_nMarketServerId < 0)
-        return -1;
-    int counts[5] = {0, 0, 0, 0, 0};
-    int sizes[5] = {static_cast<int>(sizeof(STTZ_SecurityCode)), 0, 0, 0, 0};
-    return CTZ_MarketManager::SendMarketRequset(m_nMarketServerId, window, m_codeListType, counts, 5, sizes, 5, 1,
-                                                nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                                                WM_MARKET_ANSWER);
-}
-
 int CTZMarketHKStock::GetHKStockBasioInfo(int serverId)
 {
     const int own = m_nMarketServerId;

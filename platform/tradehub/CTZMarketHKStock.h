@@ -13,10 +13,6 @@ public:
     CTZMarketHKStock();
     ~CTZMarketHKStock() override;
 
-    // Asks the server for its code table on behalf of a window (answered by WM_MARKET_ANSWER).
-    // 0 sent; -1 without a window or server (the table the library already holds is still
-    // read by GetMarketCodeTable).
-    virtual int ReqMarketCodeTable(HWND window);
     // Basic information of every Hong Kong code from the given server (this object's server
     // when the id is 0 or less): the count, -1 (the records kept) when there is none.
     virtual int GetHKStockBasioInfo(int serverId);

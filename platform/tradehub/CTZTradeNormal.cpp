@@ -221,7 +221,7 @@ std::int64_t CTZTradeNormal::ReqExchangeRateData(HWND window)
     return query(window, TRADE_FUNC_STOCK_EXCHANGE_RATE);
 }
 
-int CTZTradeNormal::GetExchangeRateData(int requestKey)
+int CTZTradeNormal::GetExchangeRateData(std::int64_t requestKey)
 {
     return keep(TRADE_FUNC_STOCK_EXCHANGE_RATE, requestKey > 0 ? requestKey : 0, m_pExchangeRate,
                 m_nExchangeRateCount);

@@ -39,10 +39,9 @@ public:
     virtual std::int64_t SendEntrustRequest(HWND window);
     virtual std::int64_t SendCancelEntrustRequest(HWND window);
     // The Hong Kong connects' exchange rates (110805), one record per connect; the getter
-    // reads the answer of a request key (the low 32 bits the answer head carries), or the
-    // latest one with 0.
+    // reads the answer of a request key, or the latest one with 0.
     virtual std::int64_t ReqExchangeRateData(HWND window);
-    virtual int GetExchangeRateData(int requestKey);
+    virtual int GetExchangeRateData(std::int64_t requestKey);
 
     // The ETF module's names of the kept arrays and of the order request buffer.
     CTZStockAnsFun0301* GetAnsFun0301Ptr() const { return m_pFundData; }

@@ -103,6 +103,9 @@ std::int64_t levelPrice(const CTZDCM_struStockMarketData& s, int priceType, bool
     case PRICETYPE_AUTO:
         return buy ? automaticLevel(s.askPrice, s.askVolume, quantity) : automaticLevel(s.bidPrice, s.bidVolume, quantity);
     case PRICETYPE_OPPOSITE: return buy ? s.askPrice[0] : s.bidPrice[0];
+    // A stock has no nominal price of its own: the latest, before the first trade the
+    // previous close.
+    case PRICETYPE_BOARD: return s.last > 0 ? s.last : s.preClose;
     default: return 0;
     }
 }

@@ -25,7 +25,9 @@ public:
     // direction (1 buy, else sell) and quantity, moved by floatType ticks of the security's
     // decimals and kept within the price limits; 0 when the level has no price. The
     // automatic level (23) is the first opposite level whose cumulative volume covers the
-    // quantity, the deepest one with a price when none does.
+    // quantity, the deepest one with a price when none does. 22 and 24 are the limit-down
+    // price, 25 the opposite best (ask one for a buy, bid one for a sell), 26 the nominal
+    // price (the latest, the previous close before the first trade).
     static std::int64_t GetStockMarketPrice(const CTZDCM_struStockMarketData* snapshot, int priceType, int floatType,
                                             int direction, std::int64_t quantity, double reserved, int reserved2);
     // PRICESTATUS of a snapshot: 3 suspended, 1 at limit-up, 2 at limit-down, 0 otherwise.

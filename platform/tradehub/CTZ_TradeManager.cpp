@@ -69,6 +69,8 @@ const ExchangePair kExchanges[] = {
     {1, TRADE_EXCHANGE_SH},          // TZ_MARKET_SH
     {7, TRADE_EXCHANGE_SZ_OPTION},   // TZ_MARKET_SZ_OPTION
     {6, TRADE_EXCHANGE_SH_OPTION},   // TZ_MARKET_SH_OPTION
+    {8, TRADE_EXCHANGE_SH_HK},       // TZ_MARKET_HK through the Shanghai connect (the default)
+    {8, TRADE_EXCHANGE_SZ_HK},       // TZ_MARKET_HK through the Shenzhen connect
 };
 
 bool startsWith(const char* code, const char* prefix)

@@ -112,8 +112,9 @@ struct CTZStockAnsFun0201
 {
     std::int32_t result;            // 0 taken, -1 refused
     char         message[96];
-    char         contractNo[24];    // 100
-    char         reserved124[36];
+    char         contractNo[24];    // 100 the entrust number of the cancelled order
+    char         newContractNo[24]; // 124 the cancel's own entrust number
+    char         reserved148[128];
 };
 
 // A holding (function 110302).
@@ -219,6 +220,13 @@ struct CTZStockAnsFun0805
 // The ETF module's name of a fill record.
 using CTZStockAnsFun0306 = StockFillRecord;
 
+// The trading modules' name of an order of the day (588 bytes). The market-data records hold a
+// 74-byte order-by-order record of the same short name at global scope, so the business core
+// keeps its own in its namespace.
+namespace tradehub {
+using StockOrderRecord = CTZStockAnsFun0304;
+}
+
 static_assert(sizeof(CTZStockHolder) == 120);
 static_assert(offsetof(CTZStockHolder, account) == 8);
 static_assert(offsetof(CTZStockHolder, fundAccount) == 24);
@@ -255,9 +263,10 @@ static_assert(offsetof(CTZStockAnsFun0805, exchange) == 28);
 static_assert(sizeof(CTZStockReqFun0201) == 320);
 static_assert(offsetof(CTZStockReqFun0201, exchange) == 220);
 static_assert(offsetof(CTZStockReqFun0201, contractNo) == 264);
-static_assert(sizeof(CTZStockAnsFun0201) == 160);
+static_assert(sizeof(CTZStockAnsFun0201) == 276);
 static_assert(offsetof(CTZStockAnsFun0201, message) == 4);
 static_assert(offsetof(CTZStockAnsFun0201, contractNo) == 100);
+static_assert(offsetof(CTZStockAnsFun0201, newContractNo) == 124);
 
 static_assert(sizeof(CTZStockAnsFun0302) == 271);
 static_assert(offsetof(CTZStockAnsFun0302, exchange) == 40);

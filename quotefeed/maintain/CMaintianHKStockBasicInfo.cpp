@@ -48,6 +48,8 @@ CTZDCM_HKStockBasicInfoData convert(const char* apiRecord)
     c.shortSellFlag = a.shortSellFlag;
     copyText(c.remark, a.remark);
     copyText(c.isin, a.isin);
+    c.szConnect = a.szConnect;
+    c.shConnect = a.shConnect;
     copyText(c.tradeClass, a.tradeClass);
     return c;
 }

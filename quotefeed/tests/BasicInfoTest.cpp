@@ -84,7 +84,9 @@ TEST_F(BasicInfo, StockRecordsFieldByFieldAtTheirOffsets)
     EXPECT_EQ(At<std::int64_t>(r, 255), in.limitDown);
     EXPECT_EQ(At<std::int64_t>(r, 263), in.tickSize);
     EXPECT_EQ(At<std::int32_t>(r, 271), 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r) + 275, 4), "YNNN");
+    // Not yet profitable, voting-rights difference, registration-based, agreement control.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r) + 275, 4), "NNNN");
+    EXPECT_EQ(At<char>(r, 215), 0) << "no limit-rule code";
     EXPECT_EQ(TextAt(r, 279, 32), "浦发银行");
     EXPECT_EQ(TextAt(r, 311, 8), "A股");
 

@@ -392,7 +392,11 @@ TEST_F(Broker, QueriesAnswerFromTheBooks)
     const BrokerAnswer holdings = await([&](auto cb) { return ex.query(session, RequestKind::QueryPositions, cb); });
     EXPECT_GT(holdings.positions.size(), 10u);
     const BrokerAnswer holders = await([&](auto cb) { return ex.query(session, RequestKind::QueryShareholders, cb); });
-    EXPECT_EQ(holders.shareholders.size(), 3u);
+    ASSERT_EQ(holders.shareholders.size(), 4u);
+    // Sz, Sh and both Hong Kong connects, each on its own exchange.
+    EXPECT_EQ(holders.shareholders[2].exchange, kExchangeHkConnect);
+    EXPECT_EQ(holders.shareholders[3].exchange, kExchangeSzHkConnect);
+    EXPECT_EQ(holders.shareholders[3].market, kMarketHongKong);
 }
 
 TEST_F(Broker, PushesFollowOrderChangesAfterTheAnswerDelay)

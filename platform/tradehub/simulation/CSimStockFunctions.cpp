@@ -418,8 +418,15 @@ void CSimStockFunctions::cancel(const TradeRequest& request, CTradeFunctionRoute
                 done(refused);
                 return;
             }
+            // The simulated broker gives a cancel no entrust number of its own: the answer carries
+            // the cancelled order's number in both places.
             const sim::RequestId id = sim::SimExchange::instance().cancelOrder(
-                session, orderNo, [done, refused](const sim::BrokerAnswer& answer) { done(answered(refused, answer)); });
+                session, orderNo, [done, refused](const sim::BrokerAnswer& answer) {
+                    CTZStockAnsFun0201 a = answered(refused, answer);
+                    if (answer.result == 0)
+                        std::memcpy(a.newContractNo, a.contractNo, sizeof a.newContractNo);
+                    done(a);
+                });
             if (!id) {
                 put(refused.message, gbk(kNotLinked));
                 done(refused);

@@ -56,6 +56,44 @@ TEST(StockMarketPrice, EveryLevelOfTheBook)
     EXPECT_EQ(CTZ_MarketManager::GetStockMarketPrice(nullptr, 11, 0, 1, 0, 0.0, 0), 0);
 }
 
+// Every kind the order windows pass, for a buy and a sell, with offsets of one and five ticks.
+TEST(StockMarketPrice, KindsAndOffsetsForBothDirections)
+{
+    const CTZDCM_struStockMarketData s = book();
+    struct Case
+    {
+        int type;
+        int direction;     // 1 buy, 2 sell
+        int ticks;
+        std::int64_t quantity;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {PRICETYPE_LIMITUP, 1, 0, 100, 110000},   {PRICETYPE_LIMITUP, 2, -1, 100, 109900},
+        {10, 1, 1, 100, 100200},                  {10, 2, -5, 100, 99600},     // ask one
+        {6, 1, 5, 100, 101000},                   {6, 2, 0, 100, 100500},      // ask five
+        {PRICETYPE_LAST, 1, 5, 100, 100500},      {PRICETYPE_LAST, 2, -5, 100, 99500},
+        {12, 1, -1, 100, 99800},                  {12, 2, 1, 100, 100000},     // bid one
+        {16, 2, -5, 100, 99000},                                               // bid five
+        {22, 1, 5, 100, 90500},                   {22, 2, -1, 100, 90000},     // limit-down, clamped
+        {PRICETYPE_AUTO, 1, 1, 250, 100300},      {PRICETYPE_AUTO, 2, -1, 250, 99700},
+        {PRICETYPE_LIMITDOWN, 1, 0, 100, 90000},  {PRICETYPE_LIMITDOWN, 2, 5, 100, 90500},
+        {PRICETYPE_OPPOSITE, 1, 5, 100, 100600},  {PRICETYPE_OPPOSITE, 2, -5, 100, 99400},
+        {PRICETYPE_OPPOSITE, 1, -1, 100, 100000}, {PRICETYPE_OPPOSITE, 2, 1, 100, 100000},
+        {PRICETYPE_BOARD, 1, 0, 100, 100000},     {PRICETYPE_BOARD, 2, 1, 100, 100100},
+        {PRICETYPE_LIMITUP, 1, 5, 100, 110000},   {PRICETYPE_LIMITDOWN, 2, -5, 100, 90000},  // clamped
+        {1, 1, 1, 100, 0},                        {21, 2, -5, 100, 0},         // empty levels
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(price(s, c.type, c.ticks, c.direction, c.quantity), c.expected)
+            << "type " << c.type << " direction " << c.direction << " ticks " << c.ticks;
+
+    CTZDCM_struStockMarketData untraded = book();
+    untraded.last = 0;
+    EXPECT_EQ(price(untraded, PRICETYPE_BOARD), 100000) << "before the first trade: the previous close";
+    EXPECT_EQ(price(untraded, PRICETYPE_LAST), 0);
+}
+
 TEST(StockMarketPrice, TicksAtTwoAndThreeDecimalsAndClamping)
 {
     const CTZDCM_struStockMarketData two = book(2);
@@ -126,14 +164,17 @@ TEST(StockMarketPrice, StatusOfTheSnapshot)
 
 TEST(TradeManagerTexts, ExchangeConversionsBothWays)
 {
-    const std::pair<int, int> pairs[] = {{0, 1}, {1, 2}, {7, 11}, {6, 12}};
-    for (const auto& p : pairs) {
-        EXPECT_EQ(CTZ_TradeManager::MarketExchangeToTradeExchange(p.first), p.second);
-        EXPECT_EQ(CTZ_TradeManager::TradeExchangeToMarketExchange(p.second), p.first);
-    }
-    for (int market : {-1, 2, 3, 8, 99})
+    // Market to exchange; Hong Kong goes out through the Shanghai connect.
+    const std::pair<int, int> markets[] = {{0, 1}, {1, 2}, {7, 11}, {6, 12}, {8, 13}};
+    for (const auto& p : markets)
+        EXPECT_EQ(CTZ_TradeManager::MarketExchangeToTradeExchange(p.first), p.second) << p.first;
+    // Exchange to market; both Hong Kong connects are the Hong Kong market.
+    const std::pair<int, int> exchanges[] = {{1, 0}, {2, 1}, {11, 7}, {12, 6}, {13, 8}, {14, 8}};
+    for (const auto& p : exchanges)
+        EXPECT_EQ(CTZ_TradeManager::TradeExchangeToMarketExchange(p.first), p.second) << p.first;
+    for (int market : {-1, 2, 3, 99})
         EXPECT_EQ(CTZ_TradeManager::MarketExchangeToTradeExchange(market), -1) << market;
-    for (int exchange : {0, 3, 13, 14, 100})
+    for (int exchange : {0, 3, 4, 100})
         EXPECT_EQ(CTZ_TradeManager::TradeExchangeToMarketExchange(exchange), -1) << exchange;
 }
 

@@ -396,7 +396,10 @@ TEST_F(StockTradingTest, RestingOrderListedCancelledAndItsCancelFill)
     ASSERT_GT(cancelKey, 0);
     EXPECT_EQ(+await(window, TRADE_FUNC_STOCK_CANCEL, cancelKey).result, 0);
     ASSERT_EQ(trade.GetEntrustCancelAns(cancelKey), 1);
+    static_assert(sizeof(CTZStockAnsFun0201) == 276);
     EXPECT_EQ(at<std::int32_t>(trade.m_pCancelAns, 0), 0);
+    EXPECT_EQ(textAt(trade.m_pCancelAns, 100, 24), entrustNo);
+    EXPECT_EQ(textAt(trade.m_pCancelAns, 124, 24), entrustNo) << "the simulated cancel has no number of its own";
 
     const std::int64_t fillsKey = trade.ReqBusinessData(window.handle(), 0, '1');
     EXPECT_EQ(+await(window, TRADE_FUNC_STOCK_FILLS, fillsKey).result, 0);
@@ -419,6 +422,268 @@ TEST_F(StockTradingTest, RestingOrderListedCancelledAndItsCancelFill)
     ASSERT_EQ(trade.GetEntrustCancelAns(badKey), 1);
     EXPECT_EQ(at<std::int32_t>(trade.m_pCancelAns, 0), -1);
     EXPECT_EQ(trade.PrepareData0201(nullptr, 1), 0);
+}
+
+TEST_F(StockTradingTest, HoldingsAnswerMatchesTheBrokersBookFieldByField)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    const std::int64_t key = trade.ReqHoldData(window.handle());
+    ASSERT_EQ(+await(window, TRADE_FUNC_STOCK_HOLD, key).result, 0);
+    ASSERT_GT(trade.GetHoldData(), 10);
+    bool sawEtf = false;
+    for (int i = 0; i < trade.m_nHoldDataCount; ++i) {
+        const void* r = &trade.m_pHoldData[i];
+        const std::string code = textAt(r, 60, 24);
+        SCOPED_TRACE(code);
+        const int exchange = at<std::int32_t>(r, 40);
+        const int market = CTZ_TradeManager::TradeExchangeToMarketExchange(exchange);
+        sim::Position p;
+        ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", code, market, p));
+        EXPECT_EQ(exchange, p.exchange);
+        EXPECT_EQ(textAt(r, 44, 16), p.holderId);
+        EXPECT_EQ(utf8(textAt(r, 84, 40)), p.name);
+        EXPECT_EQ(at<std::int64_t>(r, 183), p.quantity);
+        EXPECT_EQ(at<std::int64_t>(r, 191), p.available);
+        EXPECT_EQ(at<std::int64_t>(r, 199), p.redeemable());
+        EXPECT_EQ(at<std::int64_t>(r, 207), p.quantity);
+        EXPECT_EQ(at<std::int64_t>(r, 215), p.frozen);
+        EXPECT_EQ(at<std::int64_t>(r, 223), p.costPrice);
+        const double lastPrice = static_cast<double>(at<std::int64_t>(r, 231)) / 10000.0;
+        const double value = at<double>(r, 247);
+        EXPECT_NEAR(value, lastPrice * static_cast<double>(p.quantity), 0.01 + value * 1e-9);
+        EXPECT_NEAR(at<double>(r, 255), value - static_cast<double>(p.costPrice) / 10000.0 * p.quantity,
+                    0.01 + value * 1e-6);
+        if (code == "510050") {
+            sawEtf = true;
+            EXPECT_GT(at<std::int64_t>(r, 199), 0) << "an ETF holding can be redeemed";
+        }
+    }
+    EXPECT_TRUE(sawEtf);
+}
+
+TEST_F(StockTradingTest, OrdersAndFillsAnswersMatchTheBrokersBook)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    const sim::Instrument pufa = instrument("600000", 1);
+    ASSERT_TRUE(sim::SimExchange::instance().holdPrice("600000", 1, true));
+    const std::string filled = order(trade, window, "600000", 2, pufa.limitUp, 200);
+    ASSERT_FALSE(filled.empty());
+
+    const std::int64_t ordersKey = trade.ReqEntrustData(window.handle(), 0, '0');
+    ASSERT_EQ(+await(window, TRADE_FUNC_STOCK_ORDERS, ordersKey).result, 0);
+    ASSERT_GT(trade.GetEntrustData(), 0);
+    const std::vector<sim::Order> book = sim::SimExchange::instance().accountOrders("880001");
+    const sim::Order* brokers = nullptr;
+    for (const sim::Order& o : book)
+        if (std::to_string(o.orderNo) == filled)
+            brokers = &o;
+    ASSERT_NE(brokers, nullptr);
+    const tradehub::StockOrderRecord* listed = nullptr;
+    for (int i = 0; i < trade.m_nEntrustDataCount; ++i)
+        if (textAt(&trade.m_pEntrustData[i], 206, 24) == filled)
+            listed = &trade.m_pEntrustData[i];
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(at<std::int32_t>(listed, 40), brokers->exchange);
+    EXPECT_EQ(textAt(listed, 44, 16), brokers->holderId);
+    EXPECT_EQ(textAt(listed, 92, 24), "600000");
+    EXPECT_EQ(textAt(listed, 230, 16), brokers->contractNo);
+    EXPECT_EQ(at<char>(listed, 383), brokers->status);
+    EXPECT_EQ(at<char>(listed, 383), '8') << "filled at once";
+    EXPECT_EQ(at<std::int32_t>(listed, 392), brokers->date);
+    EXPECT_EQ(at<std::int32_t>(listed, 396), brokers->time);
+    EXPECT_EQ(at<std::int64_t>(listed, 400), 200);
+    EXPECT_EQ(at<std::int64_t>(listed, 416), 200);
+    EXPECT_EQ(at<std::int64_t>(listed, 424), brokers->avgFillPrice);
+
+    EXPECT_EQ(trade.GetEntrustCancelAns(0), -1) << "no key, no answer";
+    const std::int64_t fillsKey = trade.ReqBusinessData(window.handle(), 0, '1');
+    ASSERT_EQ(+await(window, TRADE_FUNC_STOCK_FILLS, fillsKey).result, 0);
+    ASSERT_GT(trade.GetBusinessData(true), 0);
+    std::int64_t filledQty = 0;
+    for (int i = 0; i < trade.m_nStockAnsFun0306; ++i) {
+        const void* f = &trade.m_pStockAnsFun0306[i];
+        if (textAt(f, 206, 24) != filled)
+            continue;
+        EXPECT_EQ(at<char>(f, 407), '0');
+        EXPECT_EQ(textAt(f, 92, 24), "600000");
+        EXPECT_EQ(textAt(f, 230, 16), brokers->contractNo);
+        EXPECT_EQ(at<std::int32_t>(f, 408), 1);
+        EXPECT_EQ(at<std::int64_t>(f, 424), 200);
+        EXPECT_GT(at<std::int64_t>(f, 448), 0);
+        EXPECT_EQ(at<std::int64_t>(f, 456), 0);
+        filledQty += at<std::int64_t>(f, 440);
+    }
+    EXPECT_EQ(filledQty, 200);
+}
+
+TEST_F(StockTradingTest, BothHongKongConnectsHaveAShareholderAccount)
+{
+    login();
+    OwningTrade trade;
+    ready(trade);
+    AnswerWindow window;
+    for (int exchange : {TRADE_EXCHANGE_SH_HK, TRADE_EXCHANGE_SZ_HK}) {
+        SCOPED_TRACE(exchange);
+        ASSERT_EQ(trade.GetOperatorHolder(exchange), 1);
+        const CTZStockHolder* holder = trade.currentHolder();
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(at<std::int32_t>(holder, 40), exchange);
+        EXPECT_FALSE(textAt(holder, 0, 8).empty());
+        EXPECT_EQ(textAt(holder, 24, 16), "880001");
+        EXPECT_FALSE(textAt(holder, 44, 16).empty());
+        EXPECT_FALSE(textAt(holder, 84, 32).empty()) << "the seat";
+    }
+    EXPECT_EQ(trade.GetOperatorHolder(TRADE_EXCHANGE_SZB), 0);
+    EXPECT_EQ(trade.currentHolder(), nullptr);
+
+    // A Hong Kong buy through the Shenzhen connect is that connect's order.
+    const sim::Instrument tencent = instrument("00700", 8);
+    ASSERT_TRUE(sim::SimExchange::instance().holdPrice("00700", 8, true));
+    const std::string entrustNo = order(trade, window, "00700", TRADE_EXCHANGE_SZ_HK, tencent.prevClose, 100);
+    ASSERT_FALSE(entrustNo.empty());
+    bool found = false;
+    for (const sim::Order& o : sim::SimExchange::instance().accountOrders("880001"))
+        if (std::to_string(o.orderNo) == entrustNo) {
+            found = true;
+            EXPECT_EQ(o.exchange, TRADE_EXCHANGE_SZ_HK);
+            EXPECT_EQ(o.market, 8);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(StockTradingTest, BasicInformationCarriesListingMarksAndConnectFlags)
+{
+    CTZ_DCMarketServer* server = LoggedIn(TZDCMARKET_STOCK);
+    ASSERT_NE(server, nullptr);
+    RunFast(server, 2000);
+    CTZMarketStock market;
+    ASSERT_EQ(market.GetMarketAccountInfo(), 1);
+    struct Case
+    {
+        const char* code;
+        int market;
+        char listing;       // byte 188
+        int limitRule;      // byte 215
+        const char* flags;  // bytes 275-278
+    };
+    const Case cases[] = {
+        {"688041", 1, 'P', 10, "YNYN"},   // STAR listing without limits
+        {"688271", 1, 'P', 0, "NNYN"},
+        {"688001", 1, 'N', 0, "NNNN"},
+        {"300957", 0, 'N', 17, "NYYN"},   // ChiNext, registration-based
+        {"300896", 0, 'N', 0, "NNYN"},
+        {"600000", 1, 'N', 0, "NNNN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CTZDCM_StockBasicInfoData info;
+        ASSERT_TRUE(market.GetStockBasicInfo(c.code, c.market, info));
+        EXPECT_EQ(at<char>(&info, 188), c.listing);
+        EXPECT_EQ(at<char>(&info, 215), static_cast<char>(c.limitRule));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&info) + 275, 4), c.flags);
+    }
+    const sim::Instrument unlimited = instrument("688041", 1);
+    EXPECT_EQ(unlimited.limitUp, 0) << "no price limits in its snapshot either";
+    EXPECT_GT(market.GetStockBasicInfo(), 100) << "the list form";
+
+    CTZ_DCMarketServer* hkServer = LoggedIn(TZDCMARKET_HKSTOCK);
+    ASSERT_NE(hkServer, nullptr);
+    RunFast(hkServer, 2000);
+    CTZMarketHKStock hk;
+    ASSERT_EQ(hk.GetMarketAccountInfo(), 1);
+    ASSERT_GT(hk.GetHKStockBasioInfo(hk.m_nMarketServerId), 0);
+    struct HkCase
+    {
+        const char* code;
+        bool sz, sh;
+        std::uint32_t unit;
+    };
+    const HkCase hkCases[] = {
+        {"00700", true, true, 100}, {"09988", true, false, 100}, {"01299", false, true, 200}, {"09618", false, false, 50},
+    };
+    for (const HkCase& c : hkCases) {
+        SCOPED_TRACE(c.code);
+        const CTZDCM_HKStockBasicInfoData* info = hk.basicInfo(c.code);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(at<char>(info, 232) != 0, c.sz);
+        EXPECT_EQ(at<char>(info, 233) != 0, c.sh);
+        EXPECT_EQ(at<std::uint32_t>(info, 162), static_cast<std::uint32_t>(instrument(c.code, 8).lotSize));
+    }
+}
+
+// Ticks of a stock and of a Hong Kong share: the trade side at 99 and the cumulative inner and
+// outer volumes at 128 and 136, oldest first, as the exchange produced them.
+TEST_F(StockTradingTest, TicksCarryTheirSideAndInnerAndOuterVolumes)
+{
+    struct Case
+    {
+        TZDCMARKET_TYPE type;
+        const char* code;
+        int market;
+    };
+    const Case cases[] = {{TZDCMARKET_STOCK, "600000", 1}, {TZDCMARKET_HKSTOCK, "00700", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CTZ_DCMarketServer* server = LoggedIn(c.type);
+        ASSERT_NE(server, nullptr);
+        RunFast(server, 2000);
+        std::unique_ptr<CTZMarketBase> market;
+        if (c.type == TZDCMARKET_STOCK)
+            market = std::make_unique<CTZMarketStock>();
+        else
+            market = std::make_unique<CTZMarketHKStock>();
+        ASSERT_EQ(market->GetMarketAccountInfo(), 1);
+        AnswerWindow window;
+        EXPECT_EQ(market->GetStockMarketTickTranData(), -1) << "no tick code yet";
+        EXPECT_EQ(market->ReqStockMarketTickTranData(0, c.code, c.market, 0), -1) << "nobody to answer";
+        ASSERT_EQ(market->ReqStockMarketTickTranData(window.handle(), c.code, c.market, 0), 0);
+        bool ticked = false;
+        for (int i = 0; i < 80 && !ticked; ++i) {
+            Deliver();
+            RunFast(server, 250);
+            testkit::processEvents();
+            ticked = market->GetStockMarketTickTranData() > 2;
+        }
+        ASSERT_TRUE(ticked);
+        bool answered = false;
+        for (const AnswerHead& h : window.market)
+            answered = answered || h.id == DATATYPE_TICK;
+        EXPECT_TRUE(answered);
+        const std::vector<sim::Tick> produced = sim::SimExchange::instance().ticks(c.code, c.market);
+        std::map<int, sim::Tick> byTime;
+        for (const sim::Tick& t : produced)
+            byTime[t.time] = t;
+        int previousTime = -1;
+        std::int64_t previousInner = -1;
+        int matched = 0;
+        for (int i = 0; i < market->m_nTickTranDataCount; ++i) {
+            const void* r = &market->m_pTickTranData[i];
+            EXPECT_EQ(textAt(r, 16, 24), c.code);
+            const int time = at<std::int32_t>(r, 84);
+            EXPECT_GE(time, previousTime) << "oldest first";
+            previousTime = time;
+            const char side = at<char>(r, 99);
+            EXPECT_TRUE(side == 'B' || side == 'S' || side == 'N') << side;
+            const std::int64_t inner = at<std::int64_t>(r, 128);
+            EXPECT_GE(inner, previousInner) << "cumulative";
+            previousInner = inner;
+            const auto found = byTime.find(time);
+            if (found == byTime.end())
+                continue;
+            ++matched;
+            EXPECT_EQ(side, found->second.side);
+            EXPECT_EQ(inner, found->second.innerVolume);
+            EXPECT_EQ(at<std::int64_t>(r, 136), found->second.outerVolume);
+        }
+        EXPECT_GT(matched, 0);
+        EXPECT_GT(previousInner + at<std::int64_t>(&market->m_pTickTranData[market->m_nTickTranDataCount - 1], 136), 0);
+    }
 }
 
 TEST_F(StockTradingTest, AutomaticRefreshReachesEveryObjectAndTheWindowsThatAsked)
@@ -750,7 +1015,7 @@ TEST_F(EtfCoreTest, ExchangeRatesOfBothConnectsInOneAnswer)
     const AnswerHead head = await(window, TRADE_FUNC_STOCK_EXCHANGE_RATE, key);
     EXPECT_EQ(+head.result, 0);
     EXPECT_EQ(window.tradeCount(TRADE_FUNC_STOCK_EXCHANGE_RATE), 1);
-    ASSERT_EQ(trade.GetExchangeRateData(static_cast<int>(key)), 2);
+    ASSERT_EQ(trade.GetExchangeRateData(key), 2);
     ASSERT_NE(trade.GetAnsFun0805Ptr(), nullptr);
     ASSERT_EQ(trade.GetAnsFun0805Num(), 2);
     const double rate = sim::SimExchange::instance().settings().hkdRate;

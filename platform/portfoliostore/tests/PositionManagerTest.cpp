@@ -1,0 +1,591 @@
+#include "platform/portfoliostore/CCompositionEngine.h"
+#include "platform/portfoliostore/PositionManagerCalls.h"
+#include "platform/simexchange/SimExchange.h"
+#include "platform/testkit/TestSupport.h"
+#include "platform/tradehub/TradeTypes.h"
+#include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
+#include "platform/tradelink/TradeLink.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/CodePage.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kCombKey = "null";
+const std::string kEtfKey = "ETF-0001";
+
+template <typename T>
+T at(const void* record, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
+    return value;
+}
+
+std::string textAt(const void* record, std::size_t offset, std::size_t width)
+{
+    const char* p = static_cast<const char*>(record) + offset;
+    return std::string(p, strnlen(p, width));
+}
+
+ComEntrustItem item(const char* code, int market, int direction, std::int64_t quantity, int priceType,
+                    int floatType = 0, bool notTraded = false)
+{
+    ComEntrustItem r;
+    std::memset(&r, 0, sizeof r);
+    std::strcpy(r.code, code);
+    r.market = market;
+    r.direction = direction;
+    r.quantity = quantity;
+    r.priceType = priceType;
+    r.floatType = floatType;
+    r.notTraded = notTraded ? 1 : 0;
+    return r;
+}
+
+ComCancelItem named(const char* code, int market)
+{
+    ComCancelItem r;
+    std::memset(&r, 0, sizeof r);
+    std::strcpy(r.code, code);
+    r.market = market;
+    return r;
+}
+
+// Copies out one of the per-position lists and releases the array as the tabs do.
+template <typename Record>
+std::vector<Record> list(bool (*call)(const std::string&, const std::string&, char**, int*), const std::string& key,
+                         const std::string& positionId)
+{
+    char* records = nullptr;
+    int count = -1;
+    std::vector<Record> out;
+    if (!call(key, positionId, &records, &count))
+        return out;
+    EXPECT_GE(count, 0);
+    if (records && count > 0)
+        out.assign(reinterpret_cast<Record*>(records), reinterpret_cast<Record*>(records) + count);
+    EXPECT_TRUE(TZ_COMPOS_ReleasePtr(&records, 1));
+    EXPECT_EQ(records, nullptr);
+    return out;
+}
+
+class PositionManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_scopedClock = std::make_unique<win32::ScopedClock>(&m_clock);
+        sim::SimSettings settings;
+        settings.deterministic = true;
+        settings.clock = &m_clock;
+        settings.log = [](const std::string&) {};
+        ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+        ASSERT_TRUE(ResetExchangeWithTradeSite({}, 20, 93000000));
+        CCompositionEngine::instance().reset();
+        ASSERT_EQ(TZ_DCTradeStart(), 0);
+    }
+
+    void TearDown() override
+    {
+        if (m_live)
+            sim::SimExchange::instance().stop();
+        CCompositionEngine::instance().reset();
+        TZ_DCTradeStop();
+        m_scopedClock.reset();
+    }
+
+    void tick()
+    {
+        if (m_live) {
+            m_clock.advance(5);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        } else {
+            sim::SimExchange::instance().step(5);
+        }
+        testkit::processEvents();
+    }
+
+    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 10000)
+    {
+        for (int done = 0; done < maxMs; done += 5) {
+            if (condition())
+                return true;
+            tick();
+        }
+        return condition();
+    }
+
+    void advance(int ms)
+    {
+        for (int done = 0; done < ms; done += 5)
+            tick();
+    }
+
+    void login()
+    {
+        m_login = LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
+        m_entry.serverId = m_login.serverId;
+        m_entry.accountType = TZDCTRADE_NORMAL;
+        m_entry.account = &m_login.account;
+        m_entry.accountCount = 1;
+    }
+
+    // A named position with one combination on the demo account.
+    void create(const std::string& key, const std::string& name, std::string& positionId, std::string& comId)
+    {
+        ASSERT_TRUE(TZ_COMPOS_CreateArbPos(key, 0, positionId, ""));
+        ASSERT_TRUE(TZ_COMPOS_SetArbPosName(key, positionId, win32::utf8ToGbk(name)));
+        ASSERT_TRUE(TZ_COMPOS_CreateCom(key, positionId, 1, comId, ""));
+        ASSERT_TRUE(TZ_COMPOS_SetComAccount(key, positionId, comId, &m_entry));
+        ASSERT_TRUE(TZ_COMPOS_SetComUseStore(key, positionId, comId, false));
+        ASSERT_TRUE(TZ_COMPOS_SetComLimitUpDown(key, positionId, comId, false, false));
+    }
+
+    std::vector<ComTradeInfoRecord> components(const std::string& positionId, const std::string& key = kCombKey)
+    {
+        return list<ComTradeInfoRecord>(&TZ_COMPOS_GetAllComTradeInfo_1, key, positionId);
+    }
+
+    std::vector<ComTradeOrderRecord> orders(const std::string& positionId)
+    {
+        return list<ComTradeOrderRecord>(&TZ_COMPOS_GetAllComTradeEntrustInfo_1, kCombKey, positionId);
+    }
+
+    std::vector<ComTradeLogRecord> logLines(const std::string& positionId)
+    {
+        return list<ComTradeLogRecord>(&TZ_COMPOS_GetAllComTradeLogInfo_1, kCombKey, positionId);
+    }
+
+    static const ComTradeInfoRecord* row(const std::vector<ComTradeInfoRecord>& rows, const char* code)
+    {
+        for (const ComTradeInfoRecord& r : rows)
+            if (textAt(&r, 96, 24) == code)
+                return &r;
+        return nullptr;
+    }
+
+    // A copy of the component row of a code (zeroed when absent).
+    ComTradeInfoRecord rowOf(const std::string& positionId, const char* code)
+    {
+        ComTradeInfoRecord r;
+        std::memset(&r, 0, sizeof r);
+        const std::vector<ComTradeInfoRecord> rows = components(positionId);
+        if (const ComTradeInfoRecord* found = row(rows, code))
+            r = *found;
+        return r;
+    }
+
+    ArbPositionRecord position(const std::string& positionId, const std::string& key = kCombKey)
+    {
+        ArbPositionRecord r;
+        std::memset(&r, 0, sizeof r);
+        EXPECT_TRUE(TZ_COMPOS_GetArbPosInfoByIdentify(key, positionId, reinterpret_cast<char*>(&r)));
+        return r;
+    }
+
+    // Every order of the position answered by the broker.
+    bool answered(const std::string& positionId)
+    {
+        const std::vector<ComTradeOrderRecord> all = orders(positionId);
+        for (const ComTradeOrderRecord& o : all)
+            if (textAt(&o, 302, 24).empty() && at<char>(&o, 479) != '9')
+                return false;
+        return !all.empty();
+    }
+
+    bool logHas(const std::string& positionId, int kind, const std::string& utf8Text)
+    {
+        for (const ComTradeLogRecord& l : logLines(positionId))
+            if (at<std::int32_t>(&l, 12) == kind
+                && win32::gbkToUtf8(textAt(&l, 16, 256)).find(utf8Text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    static sim::Instrument instrument(const char* code, int market)
+    {
+        sim::Instrument in;
+        sim::SimExchange::instance().findInstrument(code, market, in);
+        return in;
+    }
+
+    static void hold(const char* code, int market)
+    {
+        ASSERT_TRUE(sim::SimExchange::instance().holdPrice(code, market, true));
+    }
+
+    win32::ManualClock m_clock;
+    std::unique_ptr<win32::ScopedClock> m_scopedClock;
+    DemoAccountLogin m_login;
+    CTZTradeAccountEntry m_entry;
+    bool m_live = false;
+};
+
+TEST_F(PositionManagerTest, OpeningFollowsTheBrokerUntilEveryComponentIsOpened)
+{
+    login();
+    hold("600000", 1);
+    hold("601318", 1);
+    hold("600036", 1);
+    std::string positionId, comId;
+    create(kCombKey, "测试头寸", positionId, comId);
+    const std::vector<ComEntrustItem> items = {
+        item("600000", 1, 1, 200, PRICETYPE_LIMITUP),          // marketable
+        item("601318", 1, 1, 300, 16, -5),                     // bid five less five ticks: rests
+        item("600036", 1, 1, 100, PRICETYPE_AUTO, 0, true),    // kept, not traded
+    };
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, items));
+    EXPECT_EQ(+position(positionId).status, ARBPOS_OPEN_STARTED) << "sent, nothing answered yet";
+    ASSERT_TRUE(advanceUntil([&] { return answered(positionId); }));
+    advance(200);
+
+    std::vector<ComTradeInfoRecord> rows = components(positionId);
+    ASSERT_EQ(rows.size(), 3u);
+    const ComTradeInfoRecord* filled = row(rows, "600000");
+    const ComTradeInfoRecord* resting = row(rows, "601318");
+    const ComTradeInfoRecord* idle = row(rows, "600036");
+    ASSERT_TRUE(filled && resting && idle);
+    EXPECT_EQ(at<std::int64_t>(filled, 208), 0);
+    EXPECT_EQ(at<std::int64_t>(filled, 216), 200);
+    EXPECT_EQ(at<std::int64_t>(filled, 224), 0);
+    EXPECT_EQ(at<std::int32_t>(filled, 168), ARBPOS_OPENED);
+    EXPECT_EQ(at<std::int32_t>(filled, 164), 1);
+    EXPECT_EQ(at<std::int32_t>(filled, 160), 2) << "Shanghai";
+    EXPECT_GT(at<double>(filled, 304), 0.0) << "filled amount of the opening";
+    EXPECT_EQ(at<std::int64_t>(filled, 320), 200);
+    EXPECT_EQ(at<std::int64_t>(resting, 208), 300);
+    EXPECT_EQ(at<std::int64_t>(resting, 216), 0);
+    EXPECT_EQ(at<std::int64_t>(resting, 224), 300);
+    EXPECT_EQ(at<std::int32_t>(resting, 168), ARBPOS_OPEN_STARTED);
+    EXPECT_EQ(at<std::int64_t>(idle, 216), 0);
+    EXPECT_EQ(at<std::int64_t>(idle, 224), 0);
+    EXPECT_EQ(at<std::int32_t>(idle, 168), ARBPOS_INITIAL);
+    EXPECT_GT(at<std::int64_t>(resting, 256), 0) << "the account's sellable quantity";
+
+    ArbPositionRecord p = position(positionId);
+    EXPECT_EQ(textAt(&p, 0, 32), positionId);
+    EXPECT_EQ(win32::gbkToUtf8(textAt(&p, 32, 32)), "测试头寸");
+    EXPECT_EQ(at<std::int32_t>(&p, 312), ARBPOS_OPENING);
+    EXPECT_DOUBLE_EQ(at<double>(&p, 148), 40.0) << "200 of 500";
+    EXPECT_GT(at<double>(&p, 100), 0.0);
+    EXPECT_FALSE(textAt(&p, 164, 32).empty());
+    EXPECT_FALSE(textAt(&p, 196, 32).empty());
+
+    // The price walks through the resting buy: the opening completes.
+    const std::int64_t restingPrice = at<std::int64_t>(resting, 192);
+    ASSERT_TRUE(sim::SimExchange::instance().forcePrice("601318", 1, restingPrice - 200));
+    ASSERT_TRUE(advanceUntil([&] { return position(positionId).status == ARBPOS_OPENED; }));
+    p = position(positionId);
+    EXPECT_EQ(at<double>(&p, 148), 100.0);
+    EXPECT_GT(at<double>(&p, 116), 0.0);
+
+    // Orders, fills and log lines at their offsets, and in the account's own orders too.
+    const std::vector<ComTradeOrderRecord> sent = orders(positionId);
+    ASSERT_EQ(sent.size(), 2u);
+    const std::vector<sim::Order> account = sim::SimExchange::instance().accountOrders("880001");
+    for (const ComTradeOrderRecord& o : sent) {
+        SCOPED_TRACE(textAt(&o, 188, 24));
+        EXPECT_EQ(at<std::int32_t>(&o, 136), 2);
+        EXPECT_EQ(textAt(&o, 140, 16), "A880001001");
+        EXPECT_EQ(at<char>(&o, 479), '8');
+        EXPECT_EQ(at<std::int32_t>(&o, 480), 1);
+        EXPECT_EQ(at<std::int32_t>(&o, 488), sim::SimExchange::instance().date());
+        EXPECT_EQ(at<std::int64_t>(&o, 512), at<std::int64_t>(&o, 496));
+        EXPECT_GT(at<std::int64_t>(&o, 520), 0);
+        bool inAccount = false;
+        for (const sim::Order& a : account)
+            inAccount = inAccount || std::to_string(a.orderNo) == textAt(&o, 302, 24);
+        EXPECT_TRUE(inAccount);
+    }
+    const std::vector<ComTradeFillRecord> fills =
+        list<ComTradeFillRecord>(&TZ_COMPOS_GetAllComTradeBusinessInfo_1, kCombKey, positionId);
+    ASSERT_GE(fills.size(), 2u);
+    std::int64_t filledQty = 0;
+    for (const ComTradeFillRecord& f : fills) {
+        EXPECT_EQ(at<char>(&f, 503), '0');
+        EXPECT_EQ(at<std::int32_t>(&f, 504), 1);
+        EXPECT_FALSE(textAt(&f, 302, 24).empty());
+        EXPECT_EQ(win32::gbkToUtf8(textAt(&f, 212, 40)).empty(), false);
+        filledQty += at<std::int64_t>(&f, 536);
+    }
+    EXPECT_EQ(filledQty, 500);
+    EXPECT_TRUE(logHas(positionId, COMLOG_ORDER_SENT, "601318"));
+    EXPECT_TRUE(logHas(positionId, COMLOG_ORDER_ANSWER, "委托成功"));
+}
+
+TEST_F(PositionManagerTest, CancelRepairReEntryAndCloseThroughEveryStatus)
+{
+    login();
+    hold("601318", 1);
+    hold("600036", 1);
+    std::string positionId, comId;
+    create(kCombKey, "撤补", positionId, comId);
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId,
+                                         {item("601318", 1, 1, 200, 16, -5), item("600036", 1, 1, 100, 16, -5)}));
+    ASSERT_TRUE(advanceUntil([&] { return answered(positionId); }));
+
+    // Cancel the first: a '6' order and a cancel line; nothing pending, all still to open.
+    ASSERT_TRUE(TZ_COMPOS_ComCancelExt(kCombKey, positionId, comId, {named("601318", 1)}));
+    ASSERT_TRUE(advanceUntil([&] {
+        const ComTradeInfoRecord r = rowOf(positionId, "601318");
+        return textAt(&r, 96, 24) == "601318" && at<std::int64_t>(&r, 224) == 0;
+    }));
+    bool cancelledOrder = false;
+    for (const ComTradeOrderRecord& o : orders(positionId))
+        cancelledOrder = cancelledOrder || (textAt(&o, 188, 24) == "601318" && at<char>(&o, 479) == '6'
+                                            && at<std::int64_t>(&o, 528) == 200);
+    EXPECT_TRUE(cancelledOrder);
+    EXPECT_TRUE(logHas(positionId, COMLOG_CANCEL_SENT, "601318"));
+    EXPECT_TRUE(logHas(positionId, COMLOG_CANCEL_ANSWER, "撤单成功"));
+    EXPECT_EQ(list<ComTradeOrderRecord>(&TZ_COMPOS_GetAllComTradeCancelInfo_1, kCombKey, positionId).size(), 1u)
+        << "only the other resting order can still be cancelled";
+    std::vector<ComTradeFillRecord> fills;
+    ASSERT_TRUE(advanceUntil([&] {
+        fills = list<ComTradeFillRecord>(&TZ_COMPOS_GetAllComTradeBusinessInfo_1, kCombKey, positionId);
+        return !fills.empty();
+    }));
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(at<char>(&fills[0], 503), '1');
+    EXPECT_EQ(at<std::int64_t>(&fills[0], 552), 200);
+
+    // Repair sends only what is missing, here at the limit-up price, which fills at once.
+    ComEntrustItem repairItem = item("601318", 1, 1, 0, PRICETYPE_LIMITUP);
+    ComEntrustItem skipped = item("600036", 1, 1, 0, PRICETYPE_LIMITUP, 0, true);
+    ASSERT_TRUE(TZ_COMPOS_ComRepairEntrust(kCombKey, positionId, comId, {repairItem, skipped}));
+    ASSERT_TRUE(advanceUntil([&] {
+        const ComTradeInfoRecord r = rowOf(positionId, "601318");
+        return at<std::int64_t>(&r, 216) == 200;
+    }));
+    std::vector<ComTradeOrderRecord> all = orders(positionId);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(textAt(&all[2], 188, 24), "601318");
+    EXPECT_EQ(at<std::int64_t>(&all[2], 496), 200);
+
+    // Cancel and re-enter the second at the limit-up price: sent again once cancelled.
+    ComReEntrustParams params;
+    std::memset(&params, 0, sizeof params);
+    params.priceType = PRICETYPE_LIMITUP;
+    params.reserved20 = 1;
+    ASSERT_TRUE(TZ_COMPOS_ComReEntrust(kCombKey, positionId, comId, {named("600036", 1)}, params));
+    ASSERT_TRUE(advanceUntil([&] { return position(positionId).status == ARBPOS_OPENED; }));
+    all = orders(positionId);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(textAt(&all[1], 188, 24), "600036");
+    EXPECT_EQ(at<char>(&all[1], 479), '6');
+    EXPECT_EQ(textAt(&all[3], 188, 24), "600036");
+    EXPECT_EQ(at<std::int64_t>(&all[3], 496), 100) << "the cancelled quantity again";
+    EXPECT_EQ(at<std::int64_t>(&all[3], 504), instrument("600036", 1).limitUp) << "at the new price kind";
+    EXPECT_TRUE(logHas(positionId, COMLOG_REORDER_SENT, "600036"));
+    EXPECT_EQ(+position(positionId).openProgress, 100.0);
+
+    // Close one component, then the other: 4, 5, 6.
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustClose(kCombKey, positionId, comId, {item("601318", 1, 2, 0, 22)}));
+    EXPECT_EQ(+position(positionId).status, ARBPOS_CLOSE_STARTED);
+    ASSERT_TRUE(advanceUntil([&] { return position(positionId).status == ARBPOS_CLOSING; }));
+    const ComTradeInfoRecord closedRow = rowOf(positionId, "601318");
+    EXPECT_EQ(at<std::int64_t>(&closedRow, 240), 200);
+    EXPECT_EQ(at<std::int64_t>(&closedRow, 232), 0) << "nothing left to close";
+    EXPECT_EQ(at<std::int32_t>(&closedRow, 168), ARBPOS_CLOSED);
+    EXPECT_EQ(at<std::int64_t>(&closedRow, 328), 200);
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustClose(kCombKey, positionId, comId, {item("600036", 1, 2, 0, 22)}));
+    ASSERT_TRUE(advanceUntil([&] { return position(positionId).status == ARBPOS_CLOSED; }));
+    const ArbPositionRecord p = position(positionId);
+    EXPECT_EQ(+p.closeProgress, 100.0);
+    EXPECT_FALSE(textAt(&p, 228, 32).empty());
+    bool sold = false;
+    for (const ComTradeOrderRecord& o : orders(positionId))
+        sold = sold || (at<std::int32_t>(&o, 480) == 2 && at<std::int64_t>(&o, 512) == 100);
+    EXPECT_TRUE(sold);
+}
+
+TEST_F(PositionManagerTest, HoldingMovesIntoAnotherPositionsCombination)
+{
+    login();
+    hold("600000", 1);
+    std::string from, fromCom, to, toCom;
+    create(kCombKey, "源", from, fromCom);
+    create(kCombKey, "目标", to, toCom);
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, from, fromCom, {item("600000", 1, 1, 300, PRICETYPE_LIMITUP)}));
+    ASSERT_TRUE(advanceUntil([&] { return position(from).status == ARBPOS_OPENED; }));
+
+    std::vector<ComTradeHoldInfo> held = list<ComTradeHoldInfo>(&TZ_COMPOS_GetAllComTradeHoldInfo_1, kCombKey, from);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(textAt(&held[0], 128, 24), "600000");
+    EXPECT_EQ(at<std::int64_t>(&held[0], 200), 300);
+    EXPECT_EQ(textAt(&held[0], 96, 16), "880001");
+    EXPECT_EQ(textAt(&held[0], 112, 16), "A880001001");
+    EXPECT_EQ(at<std::int32_t>(&held[0], 192), 2);
+    EXPECT_GT(at<std::int64_t>(&held[0], 208), 0);
+    sim::Position account;
+    ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", "600000", 1, account));
+    EXPECT_EQ(at<std::int64_t>(&held[0], 232), account.available);
+
+    EXPECT_FALSE(TZ_COMPOS_HoldTransfer(kCombKey, from, fromCom, "99999999", toCom, {named("600000", 1)}));
+    ASSERT_TRUE(TZ_COMPOS_HoldTransfer(kCombKey, from, fromCom, to, toCom, {named("600000", 1)}));
+    EXPECT_TRUE(list<ComTradeHoldInfo>(&TZ_COMPOS_GetAllComTradeHoldInfo_1, kCombKey, from).empty());
+    EXPECT_TRUE(components(from).empty());
+    held = list<ComTradeHoldInfo>(&TZ_COMPOS_GetAllComTradeHoldInfo_1, kCombKey, to);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(at<std::int64_t>(&held[0], 200), 300);
+    EXPECT_EQ(orders(to).size(), 1u) << "the orders move with the holding";
+    EXPECT_EQ(+position(to).status, ARBPOS_OPENED);
+}
+
+TEST_F(PositionManagerTest, SwitchesPercentAndInventoryShapeTheOrders)
+{
+    login();
+    hold("600000", 1);
+    hold("601318", 1);
+    std::string positionId, comId;
+    create(kCombKey, "限制", positionId, comId);
+    ASSERT_TRUE(TZ_COMPOS_SetComLimitUpDown(kCombKey, positionId, comId, true, true));
+    ASSERT_TRUE(sim::SimExchange::instance().forcePrice("600000", 1, instrument("600000", 1).limitUp));
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("600000", 1, 2, 100, 12)}));
+    EXPECT_TRUE(orders(positionId).empty()) << "no sell at limit-up";
+    EXPECT_TRUE(logHas(positionId, COMLOG_OTHER, "涨停不卖出"));
+
+    // Half of 1,050 rounds down to 500; with inventory on, the account's 601318 covers a buy.
+    EXPECT_FALSE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 0.0));
+    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 50.0));
+    ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId, {item("601318", 1, 2, 1050, 12)}, nullptr));
+    std::vector<ComTradeOrderRecord> sent = orders(positionId);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(at<std::int64_t>(&sent[0], 496), 500);
+    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 100.0));
+    ASSERT_TRUE(TZ_COMPOS_SetComUseStore(kCombKey, positionId, comId, true));
+    ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId, {item("601318", 1, 1, 1000, 12)}, nullptr));
+    EXPECT_EQ(orders(positionId).size(), 1u) << "the holding covers the buy: nothing sent";
+    const ComTradeInfoRecord* bought = nullptr;
+    const std::vector<ComTradeInfoRecord> rows = components(positionId);
+    for (const ComTradeInfoRecord& r : rows)
+        if (textAt(&r, 96, 24) == "601318" && at<std::int32_t>(&r, 164) == 1)
+            bought = &r;
+    ASSERT_NE(bought, nullptr);
+    EXPECT_EQ(at<std::int64_t>(bought, 216), 1000);
+    EXPECT_EQ(at<std::int32_t>(bought, 168), ARBPOS_OPENED);
+
+    // A large buy is split at the largest quantity of one order.
+    std::string bigId, bigCom;
+    create(kCombKey, "拆单", bigId, bigCom);
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, bigId, bigCom, {item("600000", 1, 1, 2500000, 16, -5)}));
+    sent = orders(bigId);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(at<std::int64_t>(&sent[0], 496), 1000000);
+    EXPECT_EQ(at<std::int64_t>(&sent[1], 496), 1000000);
+    EXPECT_EQ(at<std::int64_t>(&sent[2], 496), 500000);
+}
+
+TEST_F(PositionManagerTest, PositionsBelongToTheirKeyAndUnknownIdsChangeNothing)
+{
+    std::string a, b, e;
+    ASSERT_TRUE(TZ_COMPOS_CreateArbPos(kCombKey, 0, a, ""));
+    ASSERT_TRUE(TZ_COMPOS_CreateArbPos(kCombKey, 0, b, ""));
+    ASSERT_TRUE(TZ_COMPOS_CreateArbPos(kEtfKey, 0, e, ""));
+    EXPECT_LT(a, b) << "ids sort in creation order";
+    EXPECT_LT(b, e);
+
+    char* records = nullptr;
+    int count = 0;
+    ASSERT_TRUE(TZ_COMPOS_GetAllArbPosInfoByType_1(kCombKey, 0, &records, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(textAt(records, 0, 32), a);
+    EXPECT_EQ(textAt(records + sizeof(ArbPositionRecord), 0, 32), b);
+    EXPECT_EQ(at<std::int32_t>(records, 312), ARBPOS_INITIAL);
+    TZ_COMPOS_ReleasePtr(&records, 1);
+    EXPECT_EQ(records, nullptr);
+    ASSERT_TRUE(TZ_COMPOS_GetAllArbPosInfoByType_1(kEtfKey, 0, &records, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(textAt(records, 0, 32), e);
+    TZ_COMPOS_ReleasePtr(&records, 1);
+
+    char buffer[sizeof(ArbPositionRecord)] = {};
+    EXPECT_FALSE(TZ_COMPOS_GetArbPosInfoByIdentify(kCombKey, e, buffer)) << "another key's position";
+    EXPECT_FALSE(TZ_COMPOS_GetArbPosInfoByIdentify(kEtfKey, a, buffer));
+    EXPECT_FALSE(TZ_COMPOS_SetArbPosName(kCombKey, e, "x"));
+    EXPECT_FALSE(TZ_COMPOS_DeleteArbPosByIdentify(kCombKey, "00009999"));
+    std::string comId;
+    EXPECT_FALSE(TZ_COMPOS_CreateCom(kEtfKey, a, 1, comId, ""));
+    ASSERT_TRUE(TZ_COMPOS_CreateCom(kCombKey, a, 1, comId, ""));
+    EXPECT_EQ(comId.compare(0, a.size(), a), 0);
+    EXPECT_FALSE(TZ_COMPOS_ComEntrustOpen(kCombKey, a, comId, {item("600000", 1, 1, 100, 12)}))
+        << "a combination without its account";
+    EXPECT_FALSE(TZ_COMPOS_SetComAccount(kCombKey, a, comId, nullptr));
+    EXPECT_FALSE(TZ_COMPOS_ComCancelExt(kCombKey, a, "nope", {named("600000", 1)}));
+    EXPECT_FALSE(TZ_COMPOS_GetAllComTradeInfo_1(kEtfKey, a, &records, &count));
+
+    ASSERT_TRUE(TZ_COMPOS_GetAllComInfoByIdentify_1(kCombKey, a, &records, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(textAt(records, 0, 32), comId);
+    EXPECT_EQ(at<std::int32_t>(records, 352), ARBPOS_INITIAL);
+    TZ_COMPOS_ReleasePtr(&records, 1);
+
+    ASSERT_TRUE(TZ_COMPOS_DeleteAllArbPosByType(kCombKey, 0));
+    ASSERT_TRUE(TZ_COMPOS_GetAllArbPosInfoByType_1(kCombKey, 0, &records, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(records, nullptr);
+    EXPECT_TRUE(TZ_COMPOS_GetArbPosInfoByIdentify(kEtfKey, e, buffer)) << "the other key's positions stay";
+
+    char* none = nullptr;
+    EXPECT_TRUE(TZ_COMPOS_ReleasePtr(&none, 1));
+    EXPECT_TRUE(TZ_COMPOS_ReleasePtr(static_cast<char**>(nullptr), 1));
+}
+
+// The broker's pushes arrive on the simulation's own thread while this thread, as the tabs
+// do, reads every list of the positions.
+TEST_F(PositionManagerTest, ReadsOnOneThreadWhileTheExchangeThreadPushes)
+{
+    sim::SimSettings settings = sim::SimExchange::instance().settings();
+    settings.deterministic = false;
+    ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+    ASSERT_TRUE(sim::SimExchange::instance().start());
+    m_live = true;
+    login();
+    std::string positionId, comId;
+    create(kCombKey, "并发", positionId, comId);
+    std::vector<ComEntrustItem> items;
+    for (const char* code : {"600000", "601318", "600036", "601398"})
+        items.push_back(item(code, 1, 1, 300, PRICETYPE_LIMITUP));
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, items));
+    std::string etfPosition, etfCom;
+    create(kEtfKey, "510050", etfPosition, etfCom);
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kEtfKey, etfPosition, etfCom, {item("601288", 1, 1, 500, PRICETYPE_LIMITUP)}));
+
+    int reads = 0;
+    const bool done = testkit::processEventsUntil(
+        [&] {
+            tick();
+            ++reads;
+            char* records = nullptr;
+            int count = 0;
+            for (auto call : {&TZ_COMPOS_GetAllComTradeInfo_1, &TZ_COMPOS_GetAllComTradeHoldInfo_1,
+                              &TZ_COMPOS_GetAllComTradeBusinessInfo_1, &TZ_COMPOS_GetAllComTradeEntrustInfo_1,
+                              &TZ_COMPOS_GetAllComTradeCancelInfo_1, &TZ_COMPOS_GetAllComTradeLogInfo_1}) {
+                EXPECT_TRUE(call(kCombKey, positionId, &records, &count));
+                TZ_COMPOS_ReleasePtr(&records, 1);
+            }
+            EXPECT_TRUE(TZ_COMPOS_GetAllArbPosInfoByType_1(kCombKey, 0, &records, &count));
+            TZ_COMPOS_ReleasePtr(&records, 1);
+            ArbPositionRecord a, b;
+            return TZ_COMPOS_GetArbPosInfoByIdentify(kCombKey, positionId, reinterpret_cast<char*>(&a))
+                && TZ_COMPOS_GetArbPosInfoByIdentify(kEtfKey, etfPosition, reinterpret_cast<char*>(&b))
+                && a.status == ARBPOS_OPENED && b.status == ARBPOS_OPENED;
+        },
+        std::chrono::milliseconds(20000));
+    EXPECT_TRUE(done);
+    EXPECT_GT(reads, 1);
+    EXPECT_EQ(+position(positionId).openProgress, 100.0);
+    sim::SimExchange::instance().stop();
+    m_live = false;
+}
+
+} // namespace
