@@ -891,17 +891,35 @@ BasketFigures::ComponentMarket MarketOperate::lookupComponent(const char* code)
     return c;
 }
 
-BasketFigures::ComponentMarket MarketOperate::componentMarket(const char* code, bool withTrade,
-                                                              const std::map<std::string, std::vector<int>>* sells)
+MarketOperate::SnapshotIndex MarketOperate::snapshotIndex() const
 {
-    BasketFigures::ComponentMarket c = lookupComponent(code);
-    if (!withTrade)
-        return c;
+    SnapshotIndex index;
+    RecursiveLock lock(m_mtxComponentSnapshots);
+    if (m_currentSnapshot.code[0] != '\0')
+        index.emplace(codeText(m_currentSnapshot.code), m_currentSnapshot);
+    for (int i = 0; m_pComponentSnapshots && i < m_nComponentSnapshots; ++i) {
+        const auto* record = reinterpret_cast<const CTZDCM_struStockMarketData*>(m_pComponentSnapshots) + i;
+        index.emplace(codeText(record->code), *record);   // the first record of a code wins
+    }
+    return index;
+}
+
+BasketFigures::ComponentMarket MarketOperate::componentMarket(const char* code, const SnapshotIndex& snapshots,
+                                                              const std::map<std::string, std::vector<int>>& sells)
+{
+    BasketFigures::ComponentMarket c;
+    const std::string text = codeText(code);
+    c.hasHkSnapshot = getHKSnapshot(code, &c.hkSnapshot);
+    const auto snapshot = snapshots.find(text);
+    c.hasSnapshot = snapshot != snapshots.end();
+    if (c.hasSnapshot)
+        c.snapshot = snapshot->second;
+    c.isFund = c.hasSnapshot && isFundCode(code, c.snapshot.market);
     if (m_pUiDataManager) {
         // the pane marks a code by its text or by its whole 24-byte field
         char field[24] = {};
         std::strncpy(field, code, 23);
-        c.untraded = m_pUiDataManager->isUntradedCode(QByteArray(code, int(strnlen(code, 24))))
+        c.untraded = m_pUiDataManager->isUntradedCode(QByteArray(text.data(), int(text.size())))
             || m_pUiDataManager->isUntradedCode(QByteArray(field, 24));
     }
     CTZStockAnsFun0302 holding;
@@ -910,11 +928,9 @@ BasketFigures::ComponentMarket MarketOperate::componentMarket(const char* code, 
         c.usableQty = holding.sellable;
         c.redeemableQty = holding.redeemable;
     }
-    if (sells) {
-        const auto found = sells->find(codeText(code));
-        if (found != sells->end())
-            c.earlierSells = found->second;
-    }
+    const auto found = sells.find(text);
+    if (found != sells.end())
+        c.earlierSells = found->second;
     return c;
 }
 
@@ -1009,9 +1025,10 @@ void MarketOperate::computeBasket()
     fillMarketInputs(in);
     const auto ownSets = m_pUiDataManager->codeTradeSets();
     const auto sells = m_tradeSource.sellHistory ? m_tradeSource.sellHistory() : std::map<std::string, std::vector<int>>{};
+    const SnapshotIndex snapshots = snapshotIndex();
     in.components.reserve(in.info.components.size());
     for (const auto& item : in.info.components) {
-        BasketFigures::ComponentMarket c = componentMarket(item.code, true, &sells);
+        BasketFigures::ComponentMarket c = componentMarket(item.code, snapshots, sells);
         const auto own = ownSets.find(codeText(item.code));
         if (own != ownSets.end()) {
             c.hasOwnSet = true;

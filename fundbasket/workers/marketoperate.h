@@ -216,8 +216,12 @@ private:
     void fetchSnapshots(const std::vector<STTZ_SecurityCode>& codes, char*& buffer, int& count, int& capacity);
     void postStockSnapshot();
     // What the figures read of one constituent, and of the whole basket.
-    BasketFigures::ComponentMarket componentMarket(const char* code, bool withTrade,
-                                                   const std::map<std::string, std::vector<int>>* sells);
+    using SnapshotIndex = std::map<std::string, CTZDCM_struStockMarketData>;
+    // Every constituent snapshot (and the current stock's) by code, copied under lock 3 at once,
+    // so that a basket of many constituents does not search the buffer once per constituent.
+    SnapshotIndex snapshotIndex() const;
+    BasketFigures::ComponentMarket componentMarket(const char* code, const SnapshotIndex& snapshots,
+                                                   const std::map<std::string, std::vector<int>>& sells);
     BasketFigures::ComponentMarket lookupComponent(const char* code);
     void fillMarketInputs(BasketFigures::BasketInputs& in);
     void setCycleState(int state);
