@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -577,6 +578,34 @@ TEST_F(MarketWorkerTest, TheBasketSlotsRecomputeTheRowsWithTheMarksSettingsAndHo
     EXPECT_EQ(+first.redeemableQty, 250);
     EXPECT_GT(+first.lastPrice, 0);
     EXPECT_EQ(+first.untraded, 0);
+
+    // the single-order side asks for the estimate from its own thread while the worker
+    // refreshes the snapshots and recomputes the basket
+    std::atomic<bool> stop{false};
+    std::atomic<int> estimates{0};
+    std::atomic<bool> finite{true};
+    std::thread asker([&] {
+        const FeeRateSet fees;
+        while (!stop.load()) {
+            double prices[2] = {4.0, 4.01};
+            double premium = -1, discount = -1, premiumCost = 0, discountCost = 0, details[24] = {};
+            market->calculateArbitrage(1, info, prices, fees, fees, &premium, &discount, false, false, &premiumCost,
+                                       &discountCost, details);
+            finite = finite && std::isfinite(premium) && std::isfinite(discount) && std::isfinite(premiumCost);
+            ++estimates;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        inWorker([&] {
+            market->getEtfMarketData();
+            market->computeBasket();
+        });
+        pump(50);
+    }
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return estimates.load() > 5; }));
+    stop.store(true);
+    asker.join();
+    EXPECT_TRUE(finite.load());
 
     // "使用库存" with two units: the 250 shares available lower every buy
     UiBasketSet set;
