@@ -75,7 +75,7 @@ void BM_BasketRowsAndFundFigures(benchmark::State& state)
         BasketFigures::FundFigures fund;
         BasketFigures::computeRows(in, rows, balance);
         BasketFigures::computeFund(in, fund);
-        benchmark::DoNotOptimize(rows.constData());
+        benchmark::DoNotOptimize(rows.size());
         benchmark::DoNotOptimize(fund.benefitInfo.size());
     }
     state.counters["rows"] = Constituents;
