@@ -62,6 +62,16 @@ protected:
         ModuleWorld::TearDown();
     }
 
+    // The module's window as the frame opens it from the T0 menu.
+    void openModule()
+    {
+        void* widget = nullptr;
+        bool isNew = false;
+        TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
+        window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
+        ASSERT_TRUE(window);
+    }
+
     CTZ_DCMarketServer* server = nullptr;
     QWidget tabHost;
     std::unique_ptr<fundbasket> window;
@@ -69,11 +79,7 @@ protected:
 
 TEST_F(ModuleMarketLiveTest, TheEtfListsArriveEveryCycleAndMoveWithTheMarket)
 {
-    void* widget = nullptr;
-    bool isNew = false;
-    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
-    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
-    ASSERT_TRUE(window);
+    ASSERT_NO_FATAL_FAILURE(openModule());
     MarketOperate* market = window->dataManager().marketOperate();
 
     QObject receiver;
@@ -107,11 +113,7 @@ TEST_F(ModuleMarketLiveTest, TheEtfListsArriveEveryCycleAndMoveWithTheMarket)
 
 TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFiguresThatMoveWithTheMarket)
 {
-    void* widget = nullptr;
-    bool isNew = false;
-    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
-    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
-    ASSERT_TRUE(window);
+    ASSERT_NO_FATAL_FAILURE(openModule());
     MarketOperate* market = window->dataManager().marketOperate();
     TradeOperate* trade = window->dataManager().tradeOperate();
 
