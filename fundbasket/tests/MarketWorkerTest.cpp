@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -525,4 +526,142 @@ TEST_F(MarketWorkerTest, LookupsFromAnotherThreadWhileTheWorkerReloads)
     reader.join();
     EXPECT_TRUE(done);
     EXPECT_GT(+etfsSeen.load(), 0);
+}
+
+TEST_F(MarketWorkerTest, TheBasketSlotsRecomputeTheRowsWithTheMarksSettingsAndHoldingsOfTheChosenEtf)
+{
+    logInStock();
+    // holdings of every constituent through the worker's trade seam
+    std::atomic<int> holdingLookups{0};
+    MarketOperate::TradeSource source;
+    source.findHolding = [&](const char*, CTZStockAnsFun0302* out) {
+        ++holdingLookups;
+        std::memset(out, 0, sizeof *out);
+        out->shareBalance = 900;
+        out->sellable = 700;
+        out->redeemable = 250;
+        return true;
+    };
+    source.sellHistory = [] { return std::map<std::string, std::vector<int>>{}; };
+    openWindow();
+    inWorker([&] { market->setTradeSource(source); });
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("510300"); }));
+
+    std::vector<QList<BasketListInfo>> baskets;
+    std::vector<QVariantList> benefits;
+    int balances = 0;
+    QObject::connect(market, &MarketOperate::basketDataUpdated, &receiver,
+                     [&](QList<BasketListInfo> rows) { baskets.push_back(rows); });
+    QObject::connect(market, &MarketOperate::balanceInfoUpdated, &receiver, [&](double, double, double) { ++balances; });
+    QObject::connect(market, &MarketOperate::benefitInfoUpdated, &receiver,
+                     [&](QVariantList benefit) { benefits.push_back(benefit); });
+
+    const QByteArray etf = codeField("510300");
+    inWorker([&] { market->updateBasketDataCode(etf); });
+    for (int i = 0; i < 4; ++i)
+        pump(50);
+    inWorker([&] { market->computeBasket(); });
+    testkit::processEvents();
+    ASSERT_FALSE(baskets.empty());
+    const QList<BasketListInfo> rows = baskets.back();
+    const EtfFullInfo info = bridge->uiDataManager()->currentEtfInfo();
+    ASSERT_EQ(rows.size(), int(info.components.size()));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_GT(holdingLookups.load(), 0);
+    EXPECT_GE(balances, 1);
+    ASSERT_FALSE(benefits.empty());
+    EXPECT_EQ(benefits.back().size(), 14);
+    EXPECT_GT(benefits.back()[2].toDouble(), 0) << "DIOPV";
+    const BasketListInfo first = rows[0];
+    EXPECT_EQ(+first.holdQty, 900);
+    EXPECT_EQ(+first.usableQty, 700);
+    EXPECT_EQ(+first.redeemableQty, 250);
+    EXPECT_GT(+first.lastPrice, 0);
+    EXPECT_EQ(+first.untraded, 0);
+
+    // the single-order side asks for the estimate from its own thread while the worker
+    // refreshes the snapshots and recomputes the basket
+    std::atomic<bool> stop{false};
+    std::atomic<int> estimates{0};
+    std::atomic<bool> finite{true};
+    std::thread asker([&] {
+        const FeeRateSet fees;
+        while (!stop.load()) {
+            double prices[2] = {4.0, 4.01};
+            double premium = -1, discount = -1, premiumCost = 0, discountCost = 0, details[24] = {};
+            market->calculateArbitrage(1, info, prices, fees, fees, &premium, &discount, false, false, &premiumCost,
+                                       &discountCost, details);
+            finite = finite && std::isfinite(premium) && std::isfinite(discount) && std::isfinite(premiumCost);
+            ++estimates;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        inWorker([&] {
+            market->getEtfMarketData();
+            market->computeBasket();
+        });
+        pump(50);
+    }
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return estimates.load() > 5; }));
+    stop.store(true);
+    asker.join();
+    EXPECT_TRUE(finite.load());
+
+    // "使用库存" with two units: the 250 shares available lower every buy
+    UiBasketSet set;
+    set.units = 2;
+    set.useStock = 1;
+    inWorker([&] { market->updateBasketDataSet(set, false); });
+    testkit::processEvents();
+    const auto sides = bridge->uiDataManager()->stockTradeSets();
+    ASSERT_EQ(sides.count(0), 1u);
+    EXPECT_EQ(sides.at(0).useStock, 1);
+    EXPECT_EQ(sides.at(1).roundUp, 1);
+    for (const BasketListInfo& row : baskets.back()) {
+        if (row.cashFlag != '0' && row.cashFlag != '1')
+            continue;
+        if (row.priceStatus == 3)
+            continue;
+        std::int64_t expected = std::max<std::int64_t>(std::int64_t(row.componentQty) * 2 - 250, 0);
+        if (expected % 100)
+            expected = (expected / 100 + 1) * 100;
+        EXPECT_EQ(+row.buyQty, expected) << row.code;
+        EXPECT_EQ(+row.stockUsedQty, 250) << row.code;
+    }
+
+    // one code marked not traded, then every code, then none
+    const QByteArray marked(rows[0].code);
+    inWorker([&] { market->updateBasketUntradeItem(marked, true); });
+    testkit::processEvents();
+    EXPECT_EQ(+baskets.back()[0].untraded, 1);
+    EXPECT_EQ(+baskets.back()[0].buyQty, 0);
+    EXPECT_EQ(+baskets.back()[0].keepQty, std::int64_t(rows[0].componentQty) * 2);
+    EXPECT_EQ(+baskets.back()[1].untraded, 0);
+    EXPECT_TRUE(bridge->uiDataManager()->hasUntradedCodeString(marked.toStdString()));
+    QByteArrayList all;
+    for (const BasketListInfo& row : rows)
+        all.append(QByteArray(row.code));
+    inWorker([&] { market->updateBasketUntradeAll(all, true); });
+    testkit::processEvents();
+    for (const BasketListInfo& row : baskets.back())
+        EXPECT_EQ(+row.untraded, 1) << row.code;
+    inWorker([&] { market->updateBasketUntradeAll({}, false); });
+    testkit::processEvents();
+    for (const BasketListInfo& row : baskets.back())
+        EXPECT_EQ(+row.untraded, 0) << row.code;
+
+    // choosing the ETF again clears the marks
+    inWorker([&] { market->updateBasketUntradeItem(marked, true); });
+    inWorker([&] { market->updateBasketDataCode(etf); });
+    testkit::processEvents();
+    EXPECT_EQ(+baskets.back()[0].untraded, 0);
+
+    // an ETF without constituents: an empty basket and no balance or fund figures
+    const size_t benefitCount = benefits.size();
+    const int balanceCount = balances;
+    inWorker([&] { market->updateBasketDataCode(codeField("999999")); });
+    testkit::processEvents();
+    EXPECT_TRUE(baskets.back().isEmpty());
+    EXPECT_EQ(benefits.size(), benefitCount);
+    EXPECT_EQ(balances, balanceCount);
 }

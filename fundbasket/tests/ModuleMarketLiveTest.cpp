@@ -5,7 +5,9 @@
 #include "fundbasket/panes/leftetflistarea.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/tradeoperate.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/simexchange/SimExchange.h"
@@ -19,6 +21,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QMetaObject>
+#include <QVariantList>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -68,6 +72,16 @@ protected:
         ModuleWorld::TearDown();
     }
 
+    // The module's window as the frame opens it from the T0 menu.
+    void openModule()
+    {
+        void* widget = nullptr;
+        bool isNew = false;
+        TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
+        window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
+        ASSERT_TRUE(window);
+    }
+
     CTZ_DCMarketServer* server = nullptr;
     QWidget tabHost;
     std::unique_ptr<fundbasket> window;
@@ -75,11 +89,7 @@ protected:
 
 TEST_F(ModuleMarketLiveTest, TheEtfListsArriveEveryCycleAndMoveWithTheMarket)
 {
-    void* widget = nullptr;
-    bool isNew = false;
-    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
-    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
-    ASSERT_TRUE(window);
+    ASSERT_NO_FATAL_FAILURE(openModule());
     MarketOperate* market = window->dataManager().marketOperate();
 
     QObject receiver;
@@ -147,11 +157,7 @@ TEST_F(ModuleMarketLiveTest, TheLeftPaneListsBothExchangesLiveAndAClickedRowBeco
         ~LayoutFolderReset() { LeftEtfListArea::setLayoutFolder(QString()); }
     } layoutFolderReset;
     tabHost.resize(1400, 800);
-    void* widget = nullptr;
-    bool isNew = false;
-    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
-    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
-    ASSERT_TRUE(window);
+    ASSERT_NO_FATAL_FAILURE(openModule());
     window->resize(1400, 800);
     window->show();
     LeftEtfListArea* pane = window->leftArea();
@@ -207,4 +213,86 @@ TEST_F(ModuleMarketLiveTest, TheLeftPaneListsBothExchangesLiveAndAClickedRowBeco
             pane->grab().save(QDir(shots).filePath("issue-37-etf-list-wide.png"));
         }
     }
+}
+
+TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFiguresThatMoveWithTheMarket)
+{
+    ASSERT_NO_FATAL_FAILURE(openModule());
+    MarketOperate* market = window->dataManager().marketOperate();
+    TradeOperate* trade = window->dataManager().tradeOperate();
+
+    QObject receiver;
+    int lists = 0;
+    QList<BasketListInfo> rows;
+    std::vector<QVariantList> benefits;
+    QObject::connect(market, &MarketOperate::etfListDataUpdated, &receiver,
+                     [&](QList<ETFMonitor>, QList<ETFMonitor>) { ++lists; });
+    QObject::connect(market, &MarketOperate::basketDataUpdated, &receiver,
+                     [&](QList<BasketListInfo> basket) { rows = basket; });
+    QObject::connect(market, &MarketOperate::benefitInfoUpdated, &receiver,
+                     [&](QVariantList benefit) { benefits.push_back(benefit); });
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return lists > 0; }, std::chrono::seconds(20)));
+
+    // the account's holdings as the trade base holds them
+    QMetaObject::invokeMethod(trade, [trade] { trade->ReqHoldData(trade->replyWindow()); }, Qt::BlockingQueuedConnection);
+
+    QByteArray code(24, '\0');
+    std::memcpy(code.data(), "510050", 6);
+    QMetaObject::invokeMethod(market, "updateBasketDataCode", Qt::QueuedConnection, Q_ARG(QByteArray, code));
+    auto priced = [&] {
+        int withPrice = 0;
+        for (const BasketListInfo& row : rows)
+            withPrice += row.lastPrice > 0 ? 1 : 0;
+        return !rows.isEmpty() && withPrice == rows.size();
+    };
+    ASSERT_TRUE(testkit::processEventsUntil(priced, std::chrono::seconds(20)));
+
+    EtfFullInfo info;
+    ASSERT_TRUE(market->getEtfInfo("510050", &info.head, info.components));
+    ASSERT_EQ(rows.size(), int(info.components.size()));
+    std::map<std::string, CTZStockAnsFun0302> held;
+    QMetaObject::invokeMethod(
+        trade,
+        [&] {
+            trade->GetHoldData();
+            for (int i = 0; trade->GetAnsFun0302Ptr() && i < trade->GetAnsFun0302Num(); ++i)
+                held[std::string(trade->GetAnsFun0302Ptr()[i].code)] = trade->GetAnsFun0302Ptr()[i];
+        },
+        Qt::BlockingQueuedConnection);
+    for (int i = 0; i < rows.size(); ++i) {
+        const BasketListInfo row = rows[i];
+        SCOPED_TRACE(row.code);
+        EXPECT_EQ(std::string(row.code), std::string(info.components[size_t(i)].code));
+        CTZDCM_struStockMarketData snapshot;
+        ASSERT_TRUE(market->findSnapshot(row.code, &snapshot));
+        const std::int64_t low = snapshot.limitDown, high = snapshot.limitUp;
+        for (std::int64_t price : {std::int64_t(row.lastPrice), std::int64_t(row.buyPrice), std::int64_t(row.sellPrice)}) {
+            if (price == 0)
+                continue;
+            if (low > 0)
+                EXPECT_GE(price, low);
+            if (high > 0)
+                EXPECT_LE(price, high);
+        }
+        const auto found = held.find(row.code);
+        EXPECT_EQ(std::int64_t(row.holdQty), found == held.end() ? 0 : std::int64_t(found->second.shareBalance));
+        EXPECT_EQ(std::int64_t(row.redeemableQty), found == held.end() ? 0 : std::int64_t(found->second.redeemable));
+    }
+
+    // the fund figures of every computation, over a few seconds of market
+    benefits.clear();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return elapsed.elapsed() > 4000 && benefits.size() >= 4; },
+                                            std::chrono::seconds(30)));
+    ASSERT_EQ(benefits.front().size(), 14);
+    EXPECT_GT(benefits.front()[1].toDouble(), 0) << "IOPV";
+    EXPECT_GT(benefits.front()[2].toDouble(), 0) << "DIOPV";
+    bool iopvMoved = false, diopvMoved = false;
+    for (const QVariantList& later : benefits) {
+        iopvMoved = iopvMoved || later[1].toDouble() != benefits.front()[1].toDouble();
+        diopvMoved = diopvMoved || later[2].toDouble() != benefits.front()[2].toDouble();
+    }
+    EXPECT_TRUE(iopvMoved);
+    EXPECT_TRUE(diopvMoved);
 }

@@ -3,6 +3,7 @@
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/logcategories.h"
 #include "fundbasket/workers/settings/configmanager.h"
+#include "fundbasket/workers/settings/oemsetmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
@@ -227,6 +228,12 @@ bool MarketOperate::findSnapshot(const char* code, CTZDCM_struStockMarketData* o
         return false;
     const std::string wanted = codeText(code);
     RecursiveLock lock(m_mtxComponentSnapshots);
+    // the current stock (the basket's ETF, or the order panel's stock) first
+    if (m_currentSnapshot.code[0] != '\0' && codeText(m_currentSnapshot.code) == wanted) {
+        if (out)
+            std::memcpy(out, &m_currentSnapshot, sizeof *out);
+        return true;
+    }
     for (int i = 0; m_pComponentSnapshots && i < m_nComponentSnapshots; ++i) {
         const auto* record = reinterpret_cast<const CTZDCM_struStockMarketData*>(m_pComponentSnapshots) + i;
         if (codeText(record->code) == wanted) {
@@ -474,9 +481,13 @@ void MarketOperate::getStockMarketData()
         result = TZ_DCMarketGetMaintianData(marketServerId(), TypeSnapshot, buffer, count, 0,
                                             reinterpret_cast<char*>(&m_currentStock), 1, TZ_ENUM_TICKDATA(0));
     if (result == 0 && buffer && count > 0) {
-        std::memcpy(&m_currentSnapshot, buffer, sizeof m_currentSnapshot);
+        {
+            RecursiveLock lock(m_mtxComponentSnapshots);
+            std::memcpy(&m_currentSnapshot, buffer, sizeof m_currentSnapshot);
+        }
         postStockSnapshot();
     } else {
+        RecursiveLock lock(m_mtxComponentSnapshots);
         std::memset(&m_currentSnapshot, 0, sizeof m_currentSnapshot);
     }
     qCDebug(logMarket) << "[*] getStockMarketData "
@@ -641,14 +652,15 @@ void MarketOperate::loadBasket(QByteArray etfCode, bool fromImport)
             m_pTradeOperate->messageBox(QStringLiteral("未获取到ETF信息！"), QMessageBox::Ok);
         return;
     }
+    {
+        // a new basket subscribes its Hong Kong stocks again
+        std::lock_guard<std::mutex> lock(m_mtxHk);
+        m_setHkSubscribed.clear();
+    }
     setCurrentStock(info.head.code);
     buildComponentCodes(info.head, info.components.data());
 }
 
-void MarketOperate::computeBasket()
-{
-    // the basket figures of the current ETF are computed here once the basket side is built
-}
 
 // ---- the cycle ----
 
@@ -661,6 +673,7 @@ void MarketOperate::setCycleState(int state)
 void MarketOperate::startOperate()
 {
     initMarket();
+    applySideSettings();
     m_nLastEmission = win32::tickCount64();
     if (timersEnabled.load())
         m_pStateTimer->start();
@@ -782,5 +795,317 @@ void MarketOperate::manualGetBasketData()
     loadBasket(code, false);
     waitOnClock(200);
     getEtfMarketData();
+    computeBasket();
+}
+
+// ---- the basket figures ----
+
+bool MarketOperate::getHKSnapshot(const char* code, CTZDCM_struHKStockMarketData* out)
+{
+    if (!code)
+        return false;
+    STTZ_SecurityCode entry;
+    if (!findHKCode(code, &entry))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mtxHk);
+    // the library answers every subscription with a message to the window: a code is
+    // subscribed once per basket, and its held record is read afterwards
+    if (m_setHkSubscribed.insert(codeText(code)).second)
+        ReqMarketSnapShot(m_hReplyWnd, code, entry.market, 0);
+    if (GetMarketSnapShot(code, entry.market) <= 0 || !m_pSnapShot || m_nSnapShotCount <= 0)
+        return false;
+    const auto* records = snapshots();
+    for (int i = 0; i < m_nSnapShotCount; ++i) {
+        if (codeText(records[i].code, sizeof records[i].code) == codeText(code)) {
+            if (out)
+                std::memcpy(out, &records[i], sizeof *out);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MarketOperate::isFundCode(const char* code, int market) const
+{
+    if (!code || !*code || market != 1)
+        return false;
+    STTZ_SecurityCode entry;
+    return findStockCode(code, &entry) && ((entry.kind >> 4) & 0xF) == 3;
+}
+
+bool MarketOperate::hasOtherMarketComponent(const EtfFullInfo& info, bool* has159900) const
+{
+    if (has159900)
+        *has159900 = false;
+    if (info.head.market != 0)
+        return false;
+    const auto table = stockCodes();
+    for (const auto& item : info.components) {
+        const std::string code = codeText(item.code);
+        if (code == "159900" && has159900)
+            *has159900 = true;
+        const auto found = table->byCode.find(code);
+        if (found != table->byCode.end() && found->second.market == 1)
+            return true;
+    }
+    return false;
+}
+
+bool MarketOperate::hasUnknownComponent(const EtfFullInfo& info) const
+{
+    if (info.head.market != 1)
+        return false;
+    const auto table = stockCodes();
+    return std::any_of(info.components.begin(), info.components.end(), [&](const CTZMD_struETFRedemptionCodeList& item) {
+        const auto found = table->byCode.find(codeText(item.code));
+        return found == table->byCode.end() || found->second.market == 0;
+    });
+}
+
+void MarketOperate::classifyComponents(const std::vector<CTZMD_struETFRedemptionCodeList>& components,
+                                       int* hasMissing, int* hasBothMarkets) const
+{
+    const auto table = stockCodes();
+    int missing = 0, shenzhen = 0, shanghai = 0;
+    for (const auto& item : components) {
+        const auto found = table->byCode.find(codeText(item.code));
+        if (found == table->byCode.end())
+            ++missing;
+        else if (found->second.market == 0)
+            ++shenzhen;
+        else if (found->second.market == 1)
+            ++shanghai;
+    }
+    if (missing > 0 && hasMissing)
+        *hasMissing = 1;
+    if (shenzhen > 0 && shanghai > 0 && hasBothMarkets)
+        *hasBothMarkets = 1;
+}
+
+BasketFigures::ComponentMarket MarketOperate::lookupComponent(const char* code)
+{
+    BasketFigures::ComponentMarket c;
+    c.hasHkSnapshot = getHKSnapshot(code, &c.hkSnapshot);
+    c.hasSnapshot = findSnapshot(code, &c.snapshot);
+    c.isFund = c.hasSnapshot && isFundCode(code, c.snapshot.market);
+    return c;
+}
+
+MarketOperate::SnapshotIndex MarketOperate::snapshotIndex() const
+{
+    SnapshotIndex index;
+    RecursiveLock lock(m_mtxComponentSnapshots);
+    if (m_currentSnapshot.code[0] != '\0')
+        index.emplace(codeText(m_currentSnapshot.code), m_currentSnapshot);
+    for (int i = 0; m_pComponentSnapshots && i < m_nComponentSnapshots; ++i) {
+        const auto* record = reinterpret_cast<const CTZDCM_struStockMarketData*>(m_pComponentSnapshots) + i;
+        index.emplace(codeText(record->code), *record);   // the first record of a code wins
+    }
+    return index;
+}
+
+BasketFigures::ComponentMarket MarketOperate::componentMarket(const char* code, const SnapshotIndex& snapshots,
+                                                              const std::map<std::string, std::vector<int>>& sells)
+{
+    BasketFigures::ComponentMarket c;
+    const std::string text = codeText(code);
+    c.hasHkSnapshot = getHKSnapshot(code, &c.hkSnapshot);
+    const auto snapshot = snapshots.find(text);
+    c.hasSnapshot = snapshot != snapshots.end();
+    if (c.hasSnapshot)
+        c.snapshot = snapshot->second;
+    c.isFund = c.hasSnapshot && isFundCode(code, c.snapshot.market);
+    if (m_pUiDataManager) {
+        // the pane marks a code by its text or by its whole 24-byte field
+        char field[24] = {};
+        std::strncpy(field, code, 23);
+        c.untraded = m_pUiDataManager->isUntradedCode(QByteArray(text.data(), int(text.size())))
+            || m_pUiDataManager->isUntradedCode(QByteArray(field, 24));
+    }
+    CTZStockAnsFun0302 holding;
+    if (m_tradeSource.findHolding && m_tradeSource.findHolding(code, &holding)) {
+        c.holdQty = holding.shareBalance;
+        c.usableQty = holding.sellable;
+        c.redeemableQty = holding.redeemable;
+    }
+    const auto found = sells.find(text);
+    if (found != sells.end())
+        c.earlierSells = found->second;
+    return c;
+}
+
+void MarketOperate::fillMarketInputs(BasketFigures::BasketInputs& in)
+{
+    in.hasEtfSnapshot = findSnapshot(in.info.head.code, &in.etfSnapshot);
+    in.exchangeRate = in.info.head.market == 0 ? m_rateShenzhen.rate.load()
+                    : in.info.head.market == 1 ? m_rateShanghai.rate.load() : 0.0;
+}
+
+std::int64_t MarketOperate::priceAt(const char* code, int kind, int ticks, int side, std::int64_t qty)
+{
+    return BasketFigures::priceAt(lookupComponent(code), kind, ticks, side, qty);
+}
+
+std::int64_t MarketOperate::levelPrice(const char* code, int kind, int side, int decimals)
+{
+    return BasketFigures::levelPrice(lookupComponent(code), kind, side, decimals);
+}
+
+double MarketOperate::amountAt(const char* code, int kind, int ticks, int side, std::int64_t qty)
+{
+    if (!code || !*code)
+        return 0;
+    return BasketFigures::amountAt(lookupComponent(code), kind, ticks, side, qty);
+}
+
+void MarketOperate::calculateArbitrage(int units, const EtfFullInfo& info, const double etfPrices[2], FeeRateSet sz,
+                                       FeeRateSet sh, double* premiumProfit, double* discountProfit, bool shAlt,
+                                       bool szAlt, double* premiumCost, double* discountCost, double* details)
+{
+    BasketFigures::BasketInputs in;
+    in.info = info;
+    in.shenzhenFees = sz;
+    in.shanghaiFees = sh;
+    fillMarketInputs(in);
+    in.components.reserve(info.components.size());
+    for (const auto& item : info.components)
+        in.components.push_back(lookupComponent(item.code));
+    BasketFigures::calculateArbitrage(units, in, etfPrices, shAlt, szAlt, premiumProfit, discountProfit, premiumCost,
+                                      discountCost, details);
+}
+
+double MarketOperate::hkExchangeRate(int market) const
+{
+    return market == 8 ? m_rateShenzhen.rate.load() : m_rateShanghai.rate.load();
+}
+
+void MarketOperate::stockHKrateQuery(CTZStockAnsFun0805* AnsFun0805, int stockAnsFun0805)
+{
+    if (!AnsFun0805 || stockAnsFun0805 <= 0)
+        return;
+    for (int i = 0; i < stockAnsFun0805; ++i) {
+        const CTZStockAnsFun0805& record = AnsFun0805[i];
+        RateSlot* slot = record.exchange == 14 ? &m_rateShenzhen : record.exchange == 13 ? &m_rateShanghai : nullptr;
+        if (!slot)
+            continue;
+        slot->market.store(record.exchange);
+        slot->rate.store(record.rate);
+        slot->date.store(record.date);
+    }
+}
+
+void MarketOperate::applySideSettings()
+{
+    if (m_pUiDataManager)
+        m_pUiDataManager->setStockTradeSets(BasketFigures::sideSettings(m_pUiDataManager->basketSet()));
+}
+
+void MarketOperate::computeBasket()
+{
+    if (!m_pUiDataManager || m_pUiDataManager->currentEtfCode().size() != 24)
+        return;
+    BasketFigures::BasketInputs in;
+    in.info = m_pUiDataManager->currentEtfInfo();
+    if (in.info.components.empty()) {
+        emit basketDataUpdated({});
+        return;
+    }
+    in.units = m_pUiDataManager->basketSet().units;
+    in.sides = m_pUiDataManager->stockTradeSets();
+    ConfigManager& config = *ConfigManager::instance();
+    in.priceEnhance = config.functionSwitch(13);
+    in.validPrice = OemSetManager::instance()->validPrice() != 0;
+    // the rows read the cross-market switch as the previous fund run took it
+    in.crossMarketSwitch = m_bCrossMarket.load();
+    in.otherMarket = hasOtherMarketComponent(in.info, nullptr);
+    in.unknownComponent = hasUnknownComponent(in.info);
+    in.crossMarketBasket = isCrossMarketBasket(in.info);
+    in.shenzhenFees = m_pUiDataManager->feeRates(0);
+    in.shanghaiFees = m_pUiDataManager->feeRates(1);
+    fillMarketInputs(in);
+    const auto ownSets = m_pUiDataManager->codeTradeSets();
+    const auto sells = m_tradeSource.sellHistory ? m_tradeSource.sellHistory() : std::map<std::string, std::vector<int>>{};
+    const SnapshotIndex snapshots = snapshotIndex();
+    in.components.reserve(in.info.components.size());
+    for (const auto& item : in.info.components) {
+        BasketFigures::ComponentMarket c = componentMarket(item.code, snapshots, sells);
+        const auto own = ownSets.find(codeText(item.code));
+        if (own != ownSets.end()) {
+            c.hasOwnSet = true;
+            c.ownSet = own->second;
+        }
+        in.components.push_back(std::move(c));
+    }
+
+    QList<BasketListInfo> rows;
+    BasketFigures::BalanceValues balance;
+    BasketFigures::computeRows(in, rows, balance);
+    emit basketDataUpdated(rows);
+    emit balanceInfoUpdated(balance.suspended, balance.limitUp, balance.limitDown);
+
+    // the fund figures take the switch afresh; the next rows read this copy
+    m_bCrossMarket.store(config.functionSwitch(14));
+    in.crossMarketSwitch = m_bCrossMarket.load();
+    BasketFigures::FundFigures fund;
+    if (BasketFigures::computeFund(in, fund))
+        emit benefitInfoUpdated(fund.benefitInfo);
+}
+
+void MarketOperate::updateBasketDataCode(QByteArray etfCode)
+{
+    if (!m_pUiDataManager)
+        return;
+    if (etfCode != m_pUiDataManager->currentEtfCode())
+        m_pUiDataManager->setCurrentEtfCode(etfCode);
+    m_pUiDataManager->clearUntradedCodes();
+    m_pUiDataManager->clearUntradedCodeStrings();
+    m_pUiDataManager->clearCodeTradeSets();
+    loadBasket(etfCode, false);
+    computeBasket();
+    if (timersEnabled.load())
+        m_pBasketTimer->start();
+}
+
+void MarketOperate::updateBasketDataSet(UiBasketSet sets, bool isRefresh)
+{
+    if (!m_pUiDataManager)
+        return;
+    m_pUiDataManager->setBasketSet(sets, isRefresh);
+    applySideSettings();
+    if (m_pUiDataManager->currentEtfCode().size() == 24) {
+        getEtfMarketData();
+        computeBasket();
+    }
+}
+
+void MarketOperate::updateBasketUntradeItem(QByteArray code, bool checked)
+{
+    if (!m_pUiDataManager)
+        return;
+    const std::string text = codeText(code.constData(), size_t(code.size()));
+    if (checked && !code.isEmpty()) {
+        m_pUiDataManager->addUntradedCode(code);
+        m_pUiDataManager->addUntradedCodeString(text);
+    } else if (!checked) {
+        m_pUiDataManager->removeUntradedCode(code);
+        m_pUiDataManager->removeUntradedCodeString(text);
+    }
+    computeBasket();
+}
+
+void MarketOperate::updateBasketUntradeAll(QByteArrayList code, bool checked)
+{
+    if (!m_pUiDataManager)
+        return;
+    if (checked) {
+        std::vector<std::string> texts;
+        for (const QByteArray& one : code)
+            texts.push_back(codeText(one.constData(), size_t(one.size())));
+        m_pUiDataManager->setUntradedCodes(code);
+        m_pUiDataManager->setUntradedCodeStrings(texts);
+    } else {
+        m_pUiDataManager->clearUntradedCodes();
+        m_pUiDataManager->clearUntradedCodeStrings();
+    }
     computeBasket();
 }

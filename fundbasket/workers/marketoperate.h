@@ -1,19 +1,23 @@
 #pragma once
 
 #include "fundbasket/common/etfrecords.h"
+#include "fundbasket/workers/basketfigures.h"
 #include "fundbasket/workers/etflistfigures.h"
 #include "include/ETFMonitorRecords.h"
 #include "include/MarketRecords.h"
 #include "include/SnapshotRecords.h"
 #include "platform/tradehub/CTZMarketHKStock.h"
+#include "platform/tradehub/StockTradeRecords.h"
 #include "platform/win32/Win32Types.h"
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +57,16 @@ public:
     void setTradeOperate(TradeOperate* tradeOperate) { m_pTradeOperate = tradeOperate; }
     void setUiDataManager(UiDataManager* uiDataManager) { m_pUiDataManager = uiDataManager; }
     TradeOperate* tradeOperate() const { return m_pTradeOperate; }
+
+    // What the basket figures read of the trade side: a constituent's holding and the
+    // quantities of the earlier sells of each code. Set where the workers are made, before the
+    // thread starts; unset parts give no holdings and no earlier sells.
+    struct TradeSource
+    {
+        std::function<bool(const char* code, CTZStockAnsFun0302* out)> findHolding;
+        std::function<std::map<std::string, std::vector<int>>()> sellHistory;
+    };
+    void setTradeSource(TradeSource source) { m_tradeSource = std::move(source); }
     UiDataManager* uiDataManager() const { return m_pUiDataManager; }
     HWND replyWindow() const { return m_hReplyWnd; }
 
@@ -85,6 +99,35 @@ public:
     bool getEtfInfo(const char* etfCode, CTZMD_struETFRedemptionHead* head,
                     std::vector<CTZMD_struETFRedemptionCodeList>& list) const;
     bool isCrossMarketBasket(const EtfFullInfo& info) const;
+    // The held Hong Kong snapshot of a code of the Hong Kong table; the code is subscribed once
+    // per basket, later calls read the record the library keeps up to date.
+    bool getHKSnapshot(const char* code, CTZDCM_struHKStockMarketData* out);
+    // A Shanghai fund: its amounts count ten times its price and quantity.
+    bool isFundCode(const char* code, int market) const;
+    // A Shenzhen ETF holding Shanghai stocks; has159900: its list has the cash line.
+    bool hasOtherMarketComponent(const EtfFullInfo& info, bool* has159900) const;
+    // A Shanghai ETF holding a stock the code table does not know or a Shenzhen stock.
+    bool hasUnknownComponent(const EtfFullInfo& info) const;
+    // Sets *hasMissing to 1 when a code is not in the code table and *hasBothMarkets to 1 when
+    // the constituents are in both exchanges; leaves them as they are otherwise.
+    void classifyComponents(const std::vector<CTZMD_struETFRedemptionCodeList>& components, int* hasMissing,
+                            int* hasBothMarkets) const;
+    // Prices and amounts of a constituent at a price kind (side 1 buy, 2 sell).
+    std::int64_t priceAt(const char* code, int kind, int ticks, int side, std::int64_t qty);
+    std::int64_t levelPrice(const char* code, int kind, int side, int decimals);
+    double amountAt(const char* code, int kind, int ticks, int side, std::int64_t qty);
+    // The arbitrage estimate for units creation units (any thread); premiumCost, discountCost
+    // and details (24 doubles) may be null.
+    void calculateArbitrage(int units, const EtfFullInfo& info, const double etfPrices[2], FeeRateSet sz,
+                            FeeRateSet sh, double* premiumProfit, double* discountProfit, bool shAlt, bool szAlt,
+                            double* premiumCost, double* discountCost, double* details);
+    // The Hong Kong exchange rate: the Shenzhen connect's for market 8, the Shanghai one's otherwise.
+    double hkExchangeRate(int market) const;
+    // The basket-wide side settings from the basket pane's form.
+    void applySideSettings();
+    // The rows and figures of the current basket (worker thread).
+    void computeBasket();
+    bool crossMarketSwitchCopy() const { return m_bCrossMarket.load(); }
 
     // Worker thread: the steps of the cycle and of the refreshes.
     bool initMarket();
@@ -122,9 +165,19 @@ public slots:
     // The user asked for a fresh ETF list or basket.
     void manualGetEtfListData();
     void manualGetBasketData();
+    // The basket pane chose an ETF, changed its settings or its not-traded marks.
+    void updateBasketDataCode(QByteArray etfCode);
+    void updateBasketDataSet(UiBasketSet sets, bool isRefresh);
+    void updateBasketUntradeItem(QByteArray code, bool checked);
+    void updateBasketUntradeAll(QByteArrayList code, bool checked);
+    // The exchange rates of the trade worker's answer: stockAnsFun0805 records of 33 bytes.
+    void stockHKrateQuery(CTZStockAnsFun0805* AnsFun0805, int stockAnsFun0805);
 
 signals:
     void etfListDataUpdated(QList<ETFMonitor> shenData, QList<ETFMonitor> huData);
+    void basketDataUpdated(QList<BasketListInfo> basketData);
+    void balanceInfoUpdated(double suspendValue, double limitUpValue, double limitDownValue);
+    void benefitInfoUpdated(QVariantList benefitInfo);
 
 private:
     // Code tables and the all-ETF list as the worker last loaded them; never changed once
@@ -162,7 +215,15 @@ private:
     // Fetches data type 1101 for codes into a buffer that keeps its capacity.
     void fetchSnapshots(const std::vector<STTZ_SecurityCode>& codes, char*& buffer, int& count, int& capacity);
     void postStockSnapshot();
-    void computeBasket();
+    // What the figures read of one constituent, and of the whole basket.
+    using SnapshotIndex = std::map<std::string, CTZDCM_struStockMarketData>;
+    // Every constituent snapshot (and the current stock's) by code, copied under lock 3 at once,
+    // so that a basket of many constituents does not search the buffer once per constituent.
+    SnapshotIndex snapshotIndex() const;
+    BasketFigures::ComponentMarket componentMarket(const char* code, const SnapshotIndex& snapshots,
+                                                   const std::map<std::string, std::vector<int>>& sells);
+    BasketFigures::ComponentMarket lookupComponent(const char* code);
+    void fillMarketInputs(BasketFigures::BasketInputs& in);
     void setCycleState(int state);
     void waitOnClock(std::uint64_t ms);
 
@@ -211,6 +272,20 @@ private:
     std::uint64_t m_nLastEmission = 0;        // the cycle clock
     QTimer* m_pStateTimer = nullptr;
     QTimer* m_pBasketTimer = nullptr;
+
+    TradeSource m_tradeSource;
+    // the exchange-rate slots of the two Hong Kong connects: rates written in one step
+    struct RateSlot
+    {
+        std::atomic<int> market{0};
+        std::atomic<double> rate{0.0};
+        std::atomic<int> date{0};
+    };
+    RateSlot m_rateShenzhen;                                // market 14
+    RateSlot m_rateShanghai;                                // market 13
+    std::atomic<bool> m_bCrossMarket{false};                // switch 14 as the last fund run read it
+    mutable std::mutex m_mtxHk;                             // the Hong Kong base and its subscriptions
+    std::set<std::string> m_setHkSubscribed;
 
     std::atomic<int> m_nStockServerId{0};
     std::atomic<int> m_nHkServerId{0};
