@@ -4,6 +4,7 @@
 #include "equitydesk/EquityDeskValues.h"
 #include "equitydesk/TZ_QEntryTab.h"
 #include "equitydesk/preplaced/CTZWnd_QueryPrePay.h"
+#include "equitydesk/query/CTZWnd_LogQuery.h"
 #include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
 #include "include/WindowMessageIds.h"
 #include "platform/prefstore/PrefStore.h"
@@ -142,6 +143,7 @@ void TZDialog_equitydesk::initPrePayMonitor()
     toggleHint->setFixedSize(100, 20);
     layout->addWidget(toggleHint);
     ui->tabQueryTrade->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(ui->tabLog, &CTZWnd_LogQuery::newLogSignal, this, &TZDialog_equitydesk::showRealTradeInfo);
 
     prePayStore = new CTZ_PrePayDataManager;
     prePayStore->SetMainWnd(win32::handleOf(this));

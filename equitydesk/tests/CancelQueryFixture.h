@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EquityDeskFixture.h"
+#include "ViewTestSupport.h"
 #include "equitydesk/EquityDeskValues.h"
 #include "equitydesk/TZ_QListView.h"
 #include "equitydesk/orders/CTZStk_CancelQuery.h"
@@ -73,25 +74,10 @@ public:
         postHead(TRADE_FUNC_STOCK_CANCELLABLE, 0);
     }
 
-    void postHead(int functionId, int result)
-    {
-        static AnswerHead head;
-        std::memset(&head, 0, sizeof head);
-        head.size = 237;
-        head.id = functionId;
-        head.result = result;
-        PostMessage(win32::handleOf(this), WM_TRADE_ANSWER, WPARAM(&head), 0);
-        testkit::processEvents();
-    }
+    void postHead(int functionId, int result) { postTradeAnswerHead(this, functionId, result); }
 
     QTimer* timer(const char* name) { return findChild<QTimer*>(QString::fromLatin1(name)); }
-    void tick(const char* name)
-    {
-        QTimer* t = timer(name);
-        ASSERT_NE(t, nullptr);
-        QTimerEvent event(t->timerId());
-        QCoreApplication::sendEvent(t, &event);
-    }
+    void tick(const char* name) { fireTimer(this, name); }
 
     QStringList requestedCancels() const
     {

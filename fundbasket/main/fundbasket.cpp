@@ -2,6 +2,7 @@
 
 #include "deskwidgets/market/TZ_QEtfListPopup.h"
 #include "fundbasket/common/constants.h"
+#include "fundbasket/common/promptbox.h"
 #include "fundbasket/main/etfinfocalls.h"
 #include "fundbasket/main/modulestylesheet.h"
 #include "fundbasket/panes/bottomqueryarea.h"
@@ -219,20 +220,7 @@ int fundbasket::showMessageBox(QWidget* parent, const QString& text, int buttons
     if (s_bMessageBoxBusy)
         return QMessageBox::Cancel;
     s_bMessageBoxBusy = true;
-    QMessageBox box(parent);
-    box.setWindowTitle(QStringLiteral("提示"));
-    box.setText(text);
-    if (buttons & QMessageBox::Ok) {
-        QAbstractButton* ok = box.addButton(QMessageBox::Ok);
-        ok->setText(QStringLiteral("确认"));
-        ok->setFixedSize(90, 23);
-    }
-    if (buttons & QMessageBox::Cancel) {
-        QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
-        cancel->setText(QStringLiteral("取消"));
-        cancel->setFixedSize(90, 23);
-    }
-    const int result = box.exec();
+    const int result = PromptBox::exec(parent, text, buttons);
     s_bMessageBoxBusy = false;
     return result;
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The module's modal prompt: titled "提示", with "确认" for QMessageBox::Ok and "取消" for
+// QMessageBox::Cancel in buttons, each 90 x 23. Callers keep their own one-at-a-time rule.
+class PromptBox
+{
+public:
+    // Returns the button the user chose (QMessageBox::Ok or Cancel).
+    static int exec(QWidget* parent, const QString& text, int buttons);
+};
