@@ -1,4 +1,6 @@
+#include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
+#include "fundbasket/main/fundbasket.h"
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/panes/windowlogtab.h"
 #include "platform/log/CTZLogBook.h"
@@ -262,4 +264,22 @@ TEST_F(TradeLogTest, LogTabListsTheLinesNewestFirst)
     EXPECT_EQ(tab->table()->item(0, 2)->text(), QStringLiteral("第二行"));
     EXPECT_EQ(tab->table()->item(1, 2)->text(), QStringLiteral("第一行"));
     EXPECT_EQ(tab->table()->item(0, 0)->text(), QString::number(worker.logRecords().front().date));
+}
+
+// In a module window, the query area's log tab shows the window's own trade worker's lines.
+class WindowLogTabWiringTest : public fundbaskettest::ModuleWorld
+{
+};
+
+TEST_F(WindowLogTabWiringTest, TheModuleWindowsLogTabShowsItsWorkersLines)
+{
+    fundbasket window(nullptr);
+    fundbasket other(nullptr);
+    WindowLogTab* tab = window.bottomArea()->logTab();
+    ASSERT_NE(tab, nullptr);
+    window.dataManager().tradeOperate()->writeLog(2, "%s", "本窗口");
+    other.dataManager().tradeOperate()->writeLog(2, "%s", "另一窗口");
+    tab->refresh();
+    ASSERT_EQ(tab->table()->rowCount(), 1);
+    EXPECT_EQ(tab->table()->item(0, 2)->text(), QStringLiteral("本窗口"));
 }

@@ -284,6 +284,13 @@ TEST_F(TradeWorkerTest, SinglePanelOrderAnswerShowsSuccessThenEachRefusal)
               0u);
     EXPECT_EQ(lines[1].kind, 7);
     EXPECT_EQ(lines[3].kind, 2);
+
+    // an answer head whose key the broker never answered repeats nothing of the last answer
+    QMetaObject::invokeMethod(trade, [this] { trade->newTradeMessage(headCopy(TRADE_FUNC_STOCK_ENTRUST, 999999, 0)); },
+                              Qt::QueuedConnection);
+    inWorker([] {});
+    EXPECT_EQ(trade->logRecords().size(), 4u);
+    EXPECT_EQ(trade->windowEntrustNumbers().size(), 2u);
 }
 
 // Answers of the trade base replaced by fixtures, handed to a worker in its running thread.

@@ -222,8 +222,8 @@ void TradeOperate::newTradeMessage(QByteArray msg)
         std::vector<CTZStockAnsFun0201> answers;
         {
             RecursiveLock lock(m_mtxTradeData);
-            GetEntrustCancelAns(key);
-            if (GetAnsFun0201Ptr() && GetAnsFun0201Num() > 0)
+            // a key without an answer keeps the previous answer's array: nothing to log then
+            if (GetEntrustCancelAns(key) >= 0 && GetAnsFun0201Ptr() && GetAnsFun0201Num() > 0)
                 answers.assign(GetAnsFun0201Ptr(), GetAnsFun0201Ptr() + GetAnsFun0201Num());
         }
         logCancelAnswers(answers.data(), static_cast<int>(answers.size()));
@@ -249,8 +249,8 @@ void TradeOperate::newTradeMessage(QByteArray msg)
     case TRADE_FUNC_STOCK_EXCHANGE_RATE: {
         // the receiver (the market worker, same thread, direct) copies the records at once
         RecursiveLock lock(m_mtxTradeData);
-        GetExchangeRateData(static_cast<int>(key & 0xFFFFFFFF));
-        if (GetAnsFun0805Ptr() && GetAnsFun0805Num() > 0)
+        if (GetExchangeRateData(static_cast<int>(key & 0xFFFFFFFF)) >= 0 && GetAnsFun0805Ptr()
+            && GetAnsFun0805Num() > 0)
             emit stockHKrateUpdated(GetAnsFun0805Ptr(), GetAnsFun0805Num());
         break;
     }
@@ -291,8 +291,7 @@ void TradeOperate::handleOrderAnswer(qint64 key, bool succeeded)
     std::vector<CTZStockAnsFun0200> answers;
     {
         RecursiveLock lock(m_mtxTradeData);
-        GetEntrustAns(key);
-        if (GetAnsFun0200Ptr() && GetAnsFun0200Num() > 0)
+        if (GetEntrustAns(key) >= 0 && GetAnsFun0200Ptr() && GetAnsFun0200Num() > 0)
             answers.assign(GetAnsFun0200Ptr(), GetAnsFun0200Ptr() + GetAnsFun0200Num());
     }
     if (!answers.empty()) {
