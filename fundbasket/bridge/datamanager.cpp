@@ -12,31 +12,6 @@
 #include <QThread>
 #include <cstring>
 
-namespace {
-
-// The holdings the basket rows show, from the trade base's last holdings answer: the first
-// record of the code. Earlier sells are the trade worker's own record and come with it.
-MarketOperate::TradeSource holdingsOfTradeBase(TradeOperate* trade)
-{
-    MarketOperate::TradeSource source;
-    source.findHolding = [trade](const char* code, CTZStockAnsFun0302* out) {
-        if (!code || trade->GetHoldData() < 0)
-            return false;
-        const CTZStockAnsFun0302* records = trade->GetAnsFun0302Ptr();
-        const int count = trade->GetAnsFun0302Num();
-        for (int i = 0; records && i < count; ++i) {
-            if (strncmp(records[i].code, code, sizeof records[i].code) == 0) {
-                std::memcpy(out, &records[i], sizeof *out);
-                return true;
-            }
-        }
-        return false;
-    };
-    return source;
-}
-
-} // namespace
-
 static_assert(sizeof(AnswerHead) == DataManager::AnswerSize);
 
 DataManager::DataManager(QWidget* owner)
@@ -97,7 +72,13 @@ void DataManager::createWorkers()
     m_pTradeOperate->m_pMarketOperate = m_pMarketOperate;
     m_pTradeOperate->m_pUiDataManager = m_pUiDataManager;
     m_pTradeOperate->m_pMainWidget = m_pOwnerWidget;
-    m_pMarketOperate->setTradeSource(holdingsOfTradeBase(m_pTradeOperate));
+    // the basket rows read the trade worker's holdings and its earlier sells, and value Hong
+    // Kong constituents at the rates its answers bring
+    m_pMarketOperate->setTradeSource(
+        {[trade = m_pTradeOperate](const char* code, CTZStockAnsFun0302* out) { return trade->findHolding(code, out); },
+         [trade = m_pTradeOperate] { return trade->sellHistory(); }});
+    connect(m_pTradeOperate, &TradeOperate::stockHKrateUpdated, m_pMarketOperate, &MarketOperate::stockHKrateQuery,
+            Qt::DirectConnection);
 
     m_pWorkerThread->start(QThread::InheritPriority);
 }

@@ -2,21 +2,33 @@
 
 #include <QPushButton>
 #include <QMessageBox>
+#include <QPointer>
 
 int PromptBox::exec(QWidget* parent, const QString& text, int buttons)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(QStringLiteral("提示"));
-    box.setText(text);
+    // the parent may go while the box runs (its window closed): the box goes with it
+    QPointer<QMessageBox> box = create(parent, text, buttons);
+    const int result = box->exec();
+    if (!box)
+        return QMessageBox::Cancel;
+    delete box;
+    return result;
+}
+
+QMessageBox* PromptBox::create(QWidget* parent, const QString& text, int buttons)
+{
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(QStringLiteral("提示"));
+    box->setText(text);
     if (buttons & QMessageBox::Ok) {
-        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        QPushButton* ok = box->addButton(QMessageBox::Ok);
         ok->setText(QStringLiteral("确认"));
         ok->setFixedSize(90, 23);
     }
     if (buttons & QMessageBox::Cancel) {
-        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        QPushButton* cancel = box->addButton(QMessageBox::Cancel);
         cancel->setText(QStringLiteral("取消"));
         cancel->setFixedSize(90, 23);
     }
-    return box.exec();
+    return box;
 }

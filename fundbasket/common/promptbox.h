@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 // The module's modal prompt: titled "提示", with "确认" for QMessageBox::Ok and "取消" for
@@ -11,4 +12,6 @@ class PromptBox
 public:
     // Returns the button the user chose (QMessageBox::Ok or Cancel).
     static int exec(QWidget* parent, const QString& text, int buttons);
+    // The same box, not shown yet, for a caller that must outlive a parent deleted meanwhile.
+    static QMessageBox* create(QWidget* parent, const QString& text, int buttons);
 };

@@ -1,6 +1,8 @@
 #include "fundbasket/panes/bottomqueryarea.h"
 
+#include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/panes/singletradepanel.h"
+#include "fundbasket/panes/windowlogtab.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
@@ -19,7 +21,8 @@ BottomQueryArea::BottomQueryArea(QWidget* parent)
     m_pQueryTabs->setObjectName(QStringLiteral("tabWidget"));
     const char* titles[] = {"可撤单", "委托", "成交", "持仓", "日志"};
     for (int i = 0; i < 5; ++i) {
-        auto* tab = new QWidget(m_pQueryTabs);
+        // the log tab shows the window's operation log; the others are filled by the query side
+        QWidget* tab = i == 4 ? (m_pLogTab = new WindowLogTab(m_pQueryTabs)) : new QWidget(m_pQueryTabs);
         tab->setObjectName(QStringLiteral("tab_%1").arg(i + 1));
         m_pQueryTabs->addTab(tab, QString::fromUtf8(titles[i]));
     }
@@ -44,6 +47,7 @@ BottomQueryArea::~BottomQueryArea() = default;
 
 void BottomQueryArea::setDataManager(DataManager* dm)
 {
+    m_pLogTab->setTradeOperate(dm ? dm->tradeOperate() : nullptr);
     for (int i = 0; i < 3; ++i)
         m_pPanels[i]->setDataManager(dm, i);
 }

@@ -1,3 +1,4 @@
+#include "FundbasketTestSupport.h"
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
@@ -448,8 +449,16 @@ TEST_F(MarketWorkerTest, ABasketOpensWithWholeCodesAndThePanelGetsTheSnapshotOfT
     inWorker([this] { market->loadBasket(codeField("510050").left(23), false); });
     testkit::processEvents();
     EXPECT_EQ(infoChanges, 1);
-    // an ETF without a list empties the current information
-    inWorker([this] { market->loadBasket(QByteArray(24, '\0'), false); });
+    // an ETF without a list empties the current information; the trade worker's box says so
+    // on the GUI thread while the worker waits, so the call is queued, not blocking
+    fundbaskettest::BoxAnswerer boxes;
+    std::atomic<bool> loaded{false};
+    QMetaObject::invokeMethod(market, [&] {
+        market->loadBasket(QByteArray(24, '\0'), false);
+        loaded = true;
+    }, Qt::QueuedConnection);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return loaded.load(); }));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("未获取到ETF信息！")});
     testkit::processEvents();
     EXPECT_EQ(infoChanges, 2);
     EXPECT_TRUE(store->currentEtfInfo().components.empty());

@@ -1,25 +1,210 @@
 #include "fundbasket/workers/tradeoperate.h"
 
 #include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/common/clocktimer.h"
 #include "fundbasket/common/logcategories.h"
+#include "fundbasket/common/promptbox.h"
+#include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/settings/configmanager.h"
+#include "fundbasket/workers/settings/oemsetmanager.h"
+#include "fundbasket/workers/tradelogtexts.h"
+#include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
+#include "platform/baseutil/DateMillTime.h"
+#include "platform/log/Log.h"
+#include "platform/tracelib/Log4zManager.h"
+#include "platform/tradehub/CTZ_MarketManager.h"
+#include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/win32/CodePage.h"
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimerEvent>
+#include <QWidget>
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using RecursiveLock = std::lock_guard<std::recursive_mutex>;
+
+// Function switches of the settings store read here.
+constexpr unsigned SwitchSingleAnswerPrompt = 3;
+constexpr unsigned SwitchShanghaiAuctionWarning = 16;
+constexpr unsigned SwitchComboNoticeShown = 18;
+
+constexpr int KindSent = 2;
+constexpr int KindAnswer = 7;
+
+std::atomic<bool> boxOpen{false};
+
+std::string fieldText(const char* field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+template <std::size_t N>
+std::string fieldText(const char (&field)[N])
+{
+    return fieldText(field, N);
+}
+
+// A text of the trading back end (GBK) as UTF-8.
+template <std::size_t N>
+std::string localText(const char (&field)[N])
+{
+    return win32::fromGbk(field, static_cast<int>(strnlen(field, N))).toStdString();
+}
+
+double logPrice(std::int64_t price)
+{
+    // the small addition carries an exact half upwards when the line rounds
+    return static_cast<double>(price) / 10000.0 + 0.00000005;
+}
+
+// Cuts a UTF-8 text to at most maxBytes without splitting a character.
+std::size_t utf8Cut(const char* text, std::size_t length, std::size_t maxBytes)
+{
+    if (length <= maxBytes)
+        return length;
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+// The price part of a sent order's line for the price types without a price; null for a limit
+// order and for an unknown type.
+const char* orderPriceText(int priceType, bool reEntry)
+{
+    switch (priceType) {
+    case 2: return ",价格:对方最优价格";
+    case 3: return ",价格:本方最优价格";
+    case 4: return ",价格:即时成交剩余撤销";
+    case 5: return ",市价:全额成交或撤销";
+    case 6: return ",价格:全额成交或撤销";
+    case 7: return ",市价:最优五档剩余转限价";
+    case 10: return reEntry ? nullptr : ",价格:竞价限价";
+    case 11: return reEntry ? nullptr : ",价格:增强限价";
+    case 12: return reEntry ? nullptr : ",价格:零股限价";
+    case 14: return ",价格:场外模式";
+    default: return nullptr;
+    }
+}
+
+const char* answerPriceText(int priceType)
+{
+    switch (priceType) {
+    case 2: return ",市价:对方最优价格 ";
+    case 3: return ",市价:本方最优价格";
+    case 4: return ",市价:即时成交剩余撤销";
+    case 5: return ",市价:最优五档剩余撤销 ";
+    case 6: return ",市价:全额成交或撤销";
+    case 7: return ",市价:最优五档剩余转限价";
+    case 10: return ",市价:竞价限价";
+    case 11: return ",市价:增强限价";
+    case 12: return ",市价:零股限价";
+    case 14: return ",价格:场外模式";
+    default: return ",未知价格类型";
+    }
+}
+
+bool isCreationOrRedemption(int tradeType)
+{
+    return tradeType == 3 || tradeType == 4;
+}
+
+} // namespace
+
+// The wait of one question, shared by the worker that waits and the call in the GUI thread
+// that shows the box: whichever ends last frees it, so neither writes into the other's stack.
+struct TradeOperate::BoxWait
+{
+    std::mutex lock;
+    int result = QMessageBox::Cancel;   // declined unless a button says otherwise
+    bool answered = false;              // the box was shown and closed
+    bool abandoned = false;             // the worker stopped waiting (its window goes)
+    QEventLoop* loop = nullptr;         // set while the worker waits in it
+};
 
 TradeOperate::TradeOperate(HWND replyWindow)
     : m_hWnd(replyWindow)
 {
+    CTZTradeAccount account{};
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        if (GetTradeAccountInfo() && currentAccount())
+            account = *currentAccount();
+        m_nServerId = m_nTradeServerId;
+    }
+    ConfigManager::instance()->loadEntrustNumbers(account);
 }
 
 TradeOperate::~TradeOperate()
 {
+    if (m_nAutoPurchaseTimer)
+        killTimer(m_nAutoPurchaseTimer);
     // the order requests are written and grown by the worker, so it frees them
     delete[] m_pEntrustReq;
     m_pEntrustReq = nullptr;
     qCDebug(logNormal) << "delete TradeOperate";
 }
 
+bool TradeOperate::refreshAccount()
+{
+    RecursiveLock lock(m_mtxTradeData);
+    const int found = GetTradeAccountInfo();
+    m_nServerId = m_nTradeServerId;
+    return found != 0;
+}
+
+void TradeOperate::requestAccountData(bool withExchangeRates)
+{
+    RecursiveLock lock(m_mtxTradeData);
+    ReqFundData(m_hWnd);
+    ReqHoldData(m_hWnd);
+    ReqCancelData(m_hWnd, 0, '0');
+    ReqBusinessData(m_hWnd, 0, '1');
+    if (withExchangeRates)
+        ReqExchangeRateData(m_hWnd);
+}
+
 void TradeOperate::startOperate()
 {
-    qCDebug(logNormal) << "TradeOperate started";
+    if (refreshAccount()) {
+        requestAccountData(true);
+        return;
+    }
+    // no account yet: look again every 500 ms; the late account also needs the exchange
+    // rates, or the Hong Kong constituents would stay valued at 0 for the session
+    m_pAccountRetry = new ClockTimer(this);
+    m_pAccountRetry->setInterval(RetryIntervalMs);
+    connect(m_pAccountRetry, &ClockTimer::timeout, this, [this] {
+        if (!refreshAccount()) {
+            m_pAccountRetry->start();
+            return;
+        }
+        requestAccountData(true);
+        m_pAccountRetry->deleteLater();
+        m_pAccountRetry = nullptr;
+    });
+    m_pAccountRetry->start();
+}
+
+void TradeOperate::timerEvent(QTimerEvent* event)
+{
+    const int id = event->timerId();
+    if (id == 0)
+        return;
+    if (id == m_nAutoPurchaseTimer)
+        checkAutoPurchase();
+    else if (id == m_nRedeemSellTimeoutTimer)
+        endRedeemSell(false);
+    else if (id == m_nRedeemSellTimer)
+        checkRedeemSell();
 }
 
 void TradeOperate::newTradeMessage(QByteArray msg)
@@ -28,11 +213,592 @@ void TradeOperate::newTradeMessage(QByteArray msg)
     if (!DataManager::readAnswer(msg, head))
         return;
     ++m_nTradeMessages;
-    qCDebug(logNormal) << "trade answer" << head.id << "result" << head.result;
+    const qint64 key = head.requestKey;
+    switch (head.id) {
+    case TRADE_FUNC_STOCK_ENTRUST:
+        handleOrderAnswer(key, head.result == 0);
+        return;
+    case TRADE_FUNC_STOCK_CANCEL: {
+        std::vector<CTZStockAnsFun0201> answers;
+        {
+            RecursiveLock lock(m_mtxTradeData);
+            // a key without an answer keeps the previous answer's array: nothing to log then
+            if (GetEntrustCancelAns(key) >= 0 && GetAnsFun0201Ptr() && GetAnsFun0201Num() > 0)
+                answers.assign(GetAnsFun0201Ptr(), GetAnsFun0201Ptr() + GetAnsFun0201Num());
+        }
+        logCancelAnswers(answers.data(), static_cast<int>(answers.size()));
+        return;
+    }
+    default:
+        break;
+    }
+    // funds, holdings and rates of a failed answer are ignored
+    if (head.result != 0)
+        return;
+    switch (head.id) {
+    case TRADE_FUNC_STOCK_FUNDS:
+        handleFundAnswer();
+        emit singleCalCountSignal();
+        break;
+    case TRADE_FUNC_STOCK_HOLD: {
+        RecursiveLock lock(m_mtxTradeData);
+        GetHoldData();
+    }
+        emit singleCalCountSignal();
+        break;
+    case TRADE_FUNC_STOCK_EXCHANGE_RATE: {
+        // the receiver (the market worker, same thread, direct) copies the records at once
+        RecursiveLock lock(m_mtxTradeData);
+        if (GetExchangeRateData(static_cast<int>(key & 0xFFFFFFFF)) >= 0 && GetAnsFun0805Ptr()
+            && GetAnsFun0805Num() > 0)
+            emit stockHKrateUpdated(GetAnsFun0805Ptr(), GetAnsFun0805Num());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TradeOperate::handleFundAnswer()
+{
+    CTZStockAnsFun0301 fund{};
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        GetFundData();
+    }
+    if (findRmbFundKept(&fund))
+        emit fundDataUpdated(fund.available, fund.marketValue, fund.totalAssets);
+    else
+        emit fundDataUpdated(0, 0, 0);
+}
+
+bool TradeOperate::findRmbFundKept(CTZStockAnsFun0301* out) const
+{
+    RecursiveLock lock(m_mtxTradeData);
+    const CTZStockAnsFun0301* funds = GetAnsFun0301Ptr();
+    for (int i = 0; funds && i < GetAnsFun0301Num(); ++i) {
+        if (funds[i].currency == '0') {
+            if (out)
+                std::memcpy(out, &funds[i], sizeof *out);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TradeOperate::handleOrderAnswer(qint64 key, bool succeeded)
+{
+    std::vector<CTZStockAnsFun0200> answers;
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        if (GetEntrustAns(key) >= 0 && GetAnsFun0200Ptr() && GetAnsFun0200Num() > 0)
+            answers.assign(GetAnsFun0200Ptr(), GetAnsFun0200Ptr() + GetAnsFun0200Num());
+    }
+    if (!answers.empty()) {
+        logEntrustAnswers(answers.data(), static_cast<int>(answers.size()));
+        for (const CTZStockAnsFun0200& answer : answers)
+            addWindowEntrustNo(fieldText(answer.entrustNo));
+    }
+    if (succeeded) {
+        if (answers.empty())
+            return;
+        {
+            RecursiveLock lock(m_mtxLists);
+            if (std::find(m_vAutoEntrustReqId.begin(), m_vAutoEntrustReqId.end(), key) != m_vAutoEntrustReqId.end()) {
+                for (const CTZStockAnsFun0200& answer : answers)
+                    m_vAutoEntrustNo.push_back(fieldText(answer.entrustNo));
+            }
+        }
+    }
+    const bool fromPanel = takeSingleEntrustRequestId(key);
+    if (fromPanel && ConfigManager::instance()->functionSwitch(SwitchSingleAnswerPrompt) && !answers.empty()) {
+        if (succeeded)
+            messageBox(QStringLiteral("股票委托成功！"), QMessageBox::Ok);
+        for (const CTZStockAnsFun0200& answer : answers) {
+            if (answer.result != -1 || !answer.message[0])
+                continue;
+            const QString text = win32::fromGbk(answer.message, static_cast<int>(strnlen(answer.message, sizeof answer.message)));
+            messageBox(succeeded ? text : QStringLiteral("股票委托失败：") + text, QMessageBox::Ok);
+        }
+    }
+    if (!succeeded)
+        return;
+    for (const CTZStockAnsFun0200& answer : answers) {
+        if (answer.tradeType != 4 && answer.tradeType != 6)
+            continue;
+        const std::string code = fieldText(answer.code);
+        const std::string number = fieldText(answer.entrustNo);
+        char line[160];
+        std::snprintf(line, sizeof line, "AddRedemEntrustNo, 证券代码 = [%s], 委托编号 = [%s]", code.c_str(),
+                      number.c_str());
+        if (auto* logs = zsummer::log4z::ILog4zManager::getInstance())
+            logs->pushLog(OemSetManager::etfLoggerId(), zsummer::log4z::LOG_LEVEL_INFO, line, __FILE__, __LINE__);
+        RecursiveLock lock(m_mtxLists);
+        m_vRedemEntrustNo.push_back(number);
+    }
+}
+
+// ---- bookkeeping ----
+
+void TradeOperate::addEntrustRequestId(qint64 key)
+{
+    RecursiveLock lock(m_mtxLists);
+    m_vEntrustReqId.push_back(key);
+}
+
+void TradeOperate::addReEntrustRequestId(qint64 key)
+{
+    RecursiveLock lock(m_mtxLists);
+    m_vAutoEntrustReqId.push_back(key);
+}
+
+void TradeOperate::addSingleEntrustRequestId(qint64 key)
+{
+    RecursiveLock lock(m_mtxLists);
+    m_vSingleReqId.push_back(key);
+}
+
+bool TradeOperate::takeSingleEntrustRequestId(qint64 key)
+{
+    RecursiveLock lock(m_mtxLists);
+    const auto found = std::find(m_vSingleReqId.begin(), m_vSingleReqId.end(), key);
+    if (found == m_vSingleReqId.end())
+        return false;
+    m_vSingleReqId.erase(found);
+    return true;
+}
+
+void TradeOperate::clearSellHistory()
+{
+    RecursiveLock lock(m_mtxLists);
+    m_mapSellHistory.clear();
+}
+
+void TradeOperate::mergeSellHistory(const std::map<std::string, std::vector<int>>& sold)
+{
+    RecursiveLock lock(m_mtxLists);
+    if (m_mapSellHistory.empty()) {
+        m_mapSellHistory = sold;
+        return;
+    }
+    for (const auto& [code, quantities] : sold) {
+        if (!quantities.empty())
+            m_mapSellHistory[code].push_back(quantities.front());
+    }
+}
+
+void TradeOperate::addWindowEntrustNo(const std::string& entrustNo)
+{
+    ConfigManager::instance()->addEntrustNumber(QString::fromStdString(entrustNo));
+    RecursiveLock lock(m_mtxEntrustNo);
+    m_vEntrustNo.push_back(entrustNo);
+}
+
+void TradeOperate::addArbPosIdentify(HWND, const QString& id)
+{
+    RecursiveLock lock(m_mtxLists);
+    m_vArbPosIdentify.append(id);
+}
+
+void TradeOperate::arbPosIdentifies(HWND, QStringList& out) const
+{
+    RecursiveLock lock(m_mtxLists);
+    out = m_vArbPosIdentify;
+}
+
+void TradeOperate::addAutoPurchasePosition(HWND, const QString& id)
+{
+    RecursiveLock lock(m_mtxLists);
+    m_vAutoPurchasePosId.append(id);
+}
+
+void TradeOperate::removeAutoPurchasePosition(HWND, const QString& id)
+{
+    RecursiveLock lock(m_mtxLists);
+    m_vAutoPurchasePosId.removeOne(id);
+}
+
+// ---- copies and lookups ----
+
+std::vector<std::string> TradeOperate::windowEntrustNumbers() const
+{
+    RecursiveLock lock(m_mtxEntrustNo);
+    return m_vEntrustNo;
+}
+
+std::vector<TradeLogRecord> TradeOperate::logRecords() const
+{
+    RecursiveLock lock(m_mtxLogInfo);
+    return std::vector<TradeLogRecord>(m_vLogInfo.begin(), m_vLogInfo.end());
+}
+
+int TradeOperate::logRecordCount() const
+{
+    RecursiveLock lock(m_mtxLogInfo);
+    return static_cast<int>(m_vLogInfo.size());
+}
+
+std::vector<std::string> TradeOperate::autoEntrustNumbers() const
+{
+    RecursiveLock lock(m_mtxLists);
+    return m_vAutoEntrustNo;
+}
+
+std::vector<std::string> TradeOperate::redemptionEntrustNumbers() const
+{
+    RecursiveLock lock(m_mtxLists);
+    return m_vRedemEntrustNo;
+}
+
+std::vector<qint64> TradeOperate::entrustRequestIds() const
+{
+    RecursiveLock lock(m_mtxLists);
+    return m_vEntrustReqId;
+}
+
+std::vector<qint64> TradeOperate::autoEntrustRequestIds() const
+{
+    RecursiveLock lock(m_mtxLists);
+    return m_vAutoEntrustReqId;
+}
+
+std::map<std::string, std::vector<int>> TradeOperate::sellHistory() const
+{
+    RecursiveLock lock(m_mtxLists);
+    return m_mapSellHistory;
+}
+
+bool TradeOperate::findHolding(const char* code, CTZStockAnsFun0302* out)
+{
+    if (!code)
+        return false;
+    RecursiveLock lock(m_mtxTradeData);
+    GetHoldData();
+    const CTZStockAnsFun0302* holdings = GetAnsFun0302Ptr();
+    for (int i = 0; holdings && i < GetAnsFun0302Num(); ++i) {
+        if (fieldText(holdings[i].code) == code) {
+            if (out)
+                std::memcpy(out, &holdings[i], sizeof *out);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TradeOperate::findRmbFund(CTZStockAnsFun0301* out)
+{
+    RecursiveLock lock(m_mtxTradeData);
+    GetFundData();
+    return findRmbFundKept(out);
+}
+
+// ---- operation log ----
+
+void TradeOperate::writeLog(int kind, const char* format, ...)
+{
+    if (!format)
+        return;
+    RecursiveLock lock(m_mtxLogInfo);
+    TradeLogRecord record{};
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = std::vsnprintf(record.text, sizeof record.text, format, arguments);
+    va_end(arguments);
+    if (written < 0)
+        record.text[0] = '\0';
+    // a cut line ends at a whole character
+    const std::size_t length = utf8Cut(record.text, strnlen(record.text, sizeof record.text), LogTextBytes);
+    std::memset(record.text + length, 0, sizeof record.text - length);
+    // the finished text goes to Log as an argument, so a "%" in it is never read as a format;
+    // Log keeps its lines in the terminal's code page
+    TZ_AddLogInfo(LogId, 2, "%s", win32::toGbk(QString::fromUtf8(record.text)).constData());
+    TZ_GetDateMillTime(record.date, record.time);
+    record.logId = LogId;
+    record.kind = kind;
+    m_vLogInfo.push_front(record);
+}
+
+void TradeOperate::logEntrustRequests(const CTZStockReqFun0200* requests, int count)
+{
+    for (int i = 0; requests && i < count; ++i) {
+        const CTZStockReqFun0200& request = requests[i];
+        const std::string code = fieldText(request.code);
+        const char* type = TradeLogTexts::tradeTypeText(request.tradeType);
+        const char* market = TradeLogTexts::marketText(request.exchange);
+        const long long quantity = request.quantity;
+        if (request.priceType == 1) {
+            if (isCreationOrRedemption(request.tradeType))
+                writeLog(KindSent, "证券发送委托:%s,代码:%s,市场:%s,数量:%lld", type, code.c_str(), market, quantity);
+            else
+                writeLog(KindSent, "证券发送委托:%s,代码:%s,市场:%s,数量:%lld,价格:%.4f", type, code.c_str(), market,
+                         quantity, logPrice(request.price));
+            continue;
+        }
+        const char* price = orderPriceText(request.priceType, false);
+        writeLog(KindSent, "证券发送委托:%s,代码:%s,市场:%s,数量:%lld%s", type, code.c_str(), market, quantity,
+                 price ? price : ",价格:未知价格类型");
+    }
+}
+
+void TradeOperate::logReEntrustRequests(const CTZStockReqFun0200* requests, int count)
+{
+    for (int i = 0; requests && i < count; ++i) {
+        const CTZStockReqFun0200& request = requests[i];
+        const std::string code = fieldText(request.code);
+        const char* type = TradeLogTexts::reEntryTradeTypeText(request.tradeType);
+        const char* market = TradeLogTexts::reEntryMarketText(request.exchange);
+        const long long quantity = request.quantity;
+        if (request.priceType == 1) {
+            writeLog(KindSent, "证券重下发送委托:%s,代码:%s,市场:%s,数量:%lld,价格:%.4f", type, code.c_str(), market,
+                     quantity, logPrice(request.price));
+            continue;
+        }
+        const char* price = orderPriceText(request.priceType, true);
+        writeLog(KindSent, "证券重下发送委托:%s,代码:%s,市场:%s,数量:%lld%s", type, code.c_str(), market, quantity,
+                 price ? price : ",价格:未知价格类型");
+    }
+}
+
+void TradeOperate::logEntrustAnswers(const CTZStockAnsFun0200* answers, int count)
+{
+    for (int i = 0; answers && i < count; ++i) {
+        const CTZStockAnsFun0200& answer = answers[i];
+        const std::string code = fieldText(answer.code);
+        const char* market = TradeLogTexts::marketText(answer.exchange);
+        if (answer.result == -1 || answer.message[0]) {
+            writeLog(KindAnswer, "委托失败,代码:%s,市场:%s,%s", code.c_str(), market, localText(answer.message).c_str());
+            continue;
+        }
+        const std::string number = fieldText(answer.entrustNo);
+        const char* type = TradeLogTexts::tradeTypeText(answer.tradeType);
+        const long long quantity = answer.quantity;
+        if (answer.priceType == 1) {
+            if (isCreationOrRedemption(answer.tradeType))
+                writeLog(KindAnswer, "证券委托成功，合同号:%s %s,代码:%s,市场:%s,数量:%lld ", number.c_str(), type,
+                         code.c_str(), market, quantity);
+            else
+                writeLog(KindAnswer, "证券委托成功，合同号:%s %s,代码:%s,市场:%s,数量:%lld,价格:%.4f ", number.c_str(),
+                         type, code.c_str(), market, quantity, logPrice(answer.price));
+            continue;
+        }
+        writeLog(KindAnswer, "证券委托成功,合同号:%s %s ,代码:%s,市场:%s,数量:%lld%s", number.c_str(), type, code.c_str(),
+                 market, quantity, answerPriceText(answer.priceType));
+    }
+}
+
+void TradeOperate::logCancelRequests(const CTZStockAnsFun0304* orders, int count)
+{
+    for (int i = 0; orders && i < count; ++i) {
+        const CTZStockAnsFun0304& order = orders[i];
+        writeLog(KindSent, "证券撤单,合同号: %s 代码: %s 撤单数量: %lld  委托价格: %.3f",
+                 fieldText(order.contractNo).c_str(), fieldText(order.code).c_str(),
+                 static_cast<long long>(order.quantity - order.filledQty), logPrice(order.price));
+    }
+}
+
+void TradeOperate::logCancelAnswers(const CTZStockAnsFun0201* answers, int count)
+{
+    for (int i = 0; answers && i < count; ++i) {
+        const CTZStockAnsFun0201& answer = answers[i];
+        const std::string number = fieldText(answer.contractNo);
+        // the cancel's own entrust number follows the order's at byte 124
+        const char* newField = reinterpret_cast<const char*>(&answer) + 124;
+        static_assert(sizeof(CTZStockAnsFun0201) >= 124 + 24);
+        const std::string newNumber = fieldText(newField, 24);
+        if (answer.result == -1) {
+            const std::string message = localText(answer.message);
+            if (!newNumber.empty())
+                writeLog(KindAnswer, "证券撤单失败,合同号:%s,新合同号:%s,:%s ", number.c_str(), newNumber.c_str(),
+                         message.c_str());
+            else
+                writeLog(KindAnswer, "证券撤单失败,合同号:%s,%s ", number.c_str(), message.c_str());
+        } else if (!newNumber.empty()) {
+            writeLog(KindAnswer, "合同号:%s 新合同号:%s 证券撤单指令已发送", number.c_str(), newNumber.c_str());
+        } else {
+            writeLog(KindAnswer, "合同号:%s 证券撤单指令已发送", number.c_str());
+        }
+    }
+}
+
+// ---- trade buttons and questions ----
+
+bool TradeOperate::tradeLinkUp()
+{
+    return CTZ_TradeManager::CheckTradeServerLinkStatus(tradeServerId()) != 0;
+}
+
+bool TradeOperate::marketLinkUp()
+{
+    return m_pMarketOperate && CTZ_MarketManager::CheckMarketServerLinkStatus(m_pMarketOperate->marketServerId()) != 0;
+}
+
+bool TradeOperate::isEtfCode(const char* code)
+{
+    return m_pMarketOperate && m_pMarketOperate->isEtfCode(code);
+}
+
+bool TradeOperate::etfSnapshot(const char* code, CTZDCM_struStockMarketData* out)
+{
+    return m_pMarketOperate && m_pMarketOperate->findSnapshot(code, out);
+}
+
+void TradeOperate::doTradeOperate(int tradeType, QString buttonName)
+{
+    if (!tradeLinkUp()) {
+        messageBox(QStringLiteral("交易服务器尚未连接,不允许进行交易！"), QMessageBox::Ok);
+        return;
+    }
+    if (!marketLinkUp()
+        && messageBox(QStringLiteral("现货行情服务器尚未连接,是否继续委托下单？"), QMessageBox::Ok | QMessageBox::Cancel)
+               != QMessageBox::Ok)
+        return;
+    if (!m_pUiDataManager)
+        return;
+    const UiBasketSet basket = m_pUiDataManager->basketSet();
+    const EtfFullInfo etf = m_pUiDataManager->currentEtfInfo();
+    const std::map<int, BasketSideSet> sides = m_pUiDataManager->stockTradeSets();
+    (void)sides;   // read for the order paths, which take them again when they run
+    char etfCode[sizeof etf.head.code + 1] = {};
+    std::memcpy(etfCode, etf.head.code, sizeof etf.head.code);
+    if (!isEtfCode(etfCode)) {
+        messageBox(QStringLiteral("请选择需要操作的ETF！"), QMessageBox::Ok);
+        return;
+    }
+    if (basket.units == 0) {
+        messageBox(QStringLiteral("请选择正确的ETF委托份数！"), QMessageBox::Ok);
+        return;
+    }
+    const auto combinedGoesOn = [&] { return confirmComboDefaults() && confirmShanghaiAuction(&etf); };
+    if (tradeType == 1 || tradeType == 2) {
+        if (buttonName == QLatin1String("btnSellBasket") || buttonName == QLatin1String("btnBuyBasket"))
+            entrustBasket(tradeType, {}, false, false);
+        else if (buttonName == QLatin1String("btnBuyAndPurchaseBasket") && combinedGoesOn())
+            entrustBasket(tradeType, {}, false, true);
+    } else if (tradeType == 3 || tradeType == 4) {
+        if (buttonName == QLatin1String("btnApplyEtf") || buttonName == QLatin1String("btnRedeemBasket"))
+            entrustPurchaseRedem(tradeType, false, false);
+        else if (buttonName == QLatin1String("btnRansomAndSellBasket") && combinedGoesOn())
+            entrustPurchaseRedem(tradeType, false, true);
+    }
+}
+
+bool TradeOperate::isBoxOpen()
+{
+    return boxOpen.load();
 }
 
 int TradeOperate::messageBox(const QString& text, QMessageBox::StandardButtons buttons)
 {
-    qCInfo(logNormal) << "question to the user:" << text << "buttons" << int(buttons) << "answered Cancel";
-    return QMessageBox::Cancel;
+    return askUser(text, buttons, nullptr);
+}
+
+int TradeOperate::askUser(const QString& text, QMessageBox::StandardButtons buttons, bool* shown)
+{
+    if (shown)
+        *shown = false;
+    if (boxOpen.exchange(true))
+        return QMessageBox::Cancel;
+    if (!m_pMainWidget) {
+        boxOpen = false;
+        return QMessageBox::Cancel;
+    }
+    auto wait = std::make_shared<BoxWait>();
+    QEventLoop loop;
+    {
+        std::lock_guard<std::mutex> lock(wait->lock);
+        wait->loop = &loop;
+    }
+    QPointer<QWidget> parent = m_pMainWidget;
+    const int buttonBits = int(buttons);
+    QMetaObject::invokeMethod(
+        m_pMainWidget,
+        [wait, parent, text, buttonBits] {
+            {
+                std::lock_guard<std::mutex> lock(wait->lock);
+                if (wait->abandoned)
+                    return;
+            }
+            // the box goes with its parent when the window closes while it is open
+            QPointer<QMessageBox> box = PromptBox::create(parent, text, buttonBits);
+            const int pressed = box->exec();
+            const bool gone = box.isNull();
+            if (!gone)
+                delete box;
+            std::lock_guard<std::mutex> lock(wait->lock);
+            wait->result = gone ? int(QMessageBox::Cancel) : pressed;
+            wait->answered = !gone;
+            if (wait->loop)
+                QMetaObject::invokeMethod(wait->loop, "quit", Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    // the loop also ends when the worker thread is told to quit (the window goes)
+    loop.exec();
+    int result;
+    bool answered;
+    {
+        std::lock_guard<std::mutex> lock(wait->lock);
+        answered = wait->answered;
+        wait->abandoned = true;
+        wait->loop = nullptr;
+        result = wait->result;
+    }
+    boxOpen = false;
+    if (shown)
+        *shown = answered;
+    return result;
+}
+
+bool TradeOperate::confirmShanghaiAuction(const EtfFullInfo* etf)
+{
+    if (!etf || etf->head.market != 1 || !ConfigManager::instance()->functionSwitch(SwitchShanghaiAuctionWarning))
+        return true;
+    CTZDCM_struStockMarketData snapshot;
+    std::memset(&snapshot, 0, sizeof snapshot);
+    char code[sizeof etf->head.code + 1] = {};
+    std::memcpy(code, etf->head.code, sizeof etf->head.code);
+    etfSnapshot(code, &snapshot);
+    if (snapshot.status != 'O')
+        return true;
+    return messageBox(QStringLiteral("上海交易所在早盘9:25-9:30阶段不接受申赎委托，\n\r该时间段发出的申赎委托以废单处理！\n\r\n\r是否继续？"),
+                      QMessageBox::Ok | QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
+bool TradeOperate::confirmComboDefaults()
+{
+    ConfigManager* settings = ConfigManager::instance();
+    if (settings->functionSwitch(SwitchComboNoticeShown))
+        return true;
+    bool shown = false;
+    const int answer = askUser(QStringLiteral("【买+申】，【赎+卖】默认使用界面设置委托方式！\n\r若想单独设置委托方式，请在“设置”界面中更改默认设置！\n\r\n\r是否继续？"),
+                               QMessageBox::Ok | QMessageBox::Cancel, &shown);
+    // shown once per settings file, whatever the answer; a notice that could not be shown
+    // (another box was open) has not been seen and comes again
+    if (shown) {
+        settings->setFunctionSwitch(SwitchComboNoticeShown, true);
+        settings->saveConfig();
+    }
+    return answer == QMessageBox::Ok;
+}
+
+// ---- order paths (filled by the basket and creation orders) ----
+
+void TradeOperate::entrustBasket(int, const std::map<std::string, CTZStockAnsFun0306>&, bool, bool)
+{
+}
+
+void TradeOperate::entrustPurchaseRedem(int, bool, bool)
+{
+}
+
+void TradeOperate::checkAutoPurchase()
+{
+}
+
+void TradeOperate::endRedeemSell(bool)
+{
+}
+
+void TradeOperate::checkRedeemSell()
+{
 }

@@ -1,33 +1,103 @@
 #pragma once
 
+#include "fundbasket/common/etfrecords.h"
+#include "include/EtfTradeRecords.h"
+#include "include/SnapshotRecords.h"
 #include "platform/tradehub/CTZTradeNormal.h"
 #include "platform/win32/Win32Types.h"
 #include <QByteArray>
 #include <QMessageBox>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
+class ClockTimer;
 class MarketOperate;
+class QTimerEvent;
 class QWidget;
 class UiDataManager;
 
-// The trade worker of one module window. It lives in the window's worker thread; trade
-// answers reach it as copies of their answer heads through newTradeMessage.
+// The trade worker of one module window. It lives in the window's worker thread beside the
+// market worker, receives every trade answer of the window (copies of their answer heads
+// through newTradeMessage), keeps the bookkeeping that ties answers to the requests that
+// caused them and the window's operation log, and runs the six trade buttons. Other threads
+// (the query tabs, the order panel) call the accessors, lookups and log writers directly;
+// they lock what they touch and hand out copies.
 class TradeOperate : public QObject, public CTZTradeNormal
 {
     Q_OBJECT
 
 public:
+    // The module's window id: the writer id of its operation-log lines.
+    static constexpr int LogId = 20101;
+    static constexpr int LogTextBytes = 255;
+    static constexpr int RetryIntervalMs = 500;
+
     // replyWindow: the message bridge's window, named by every trade request of the worker.
     explicit TradeOperate(HWND replyWindow);
     ~TradeOperate() override;
 
     HWND replyWindow() const { return m_hWnd; }
 
-    // Asks the user and waits for the answer; for now it only logs the question and answers
-    // Cancel (the box through the main widget joins with the trade worker's buttons).
+    // Shows the question in the GUI thread (a box on the main widget) and waits for it,
+    // delivering the worker's other events meanwhile. Returns the button pressed, or Cancel at
+    // once while another box of this kind is open anywhere in the process; Cancel also when the
+    // window goes while the box is open.
     int messageBox(const QString& text, QMessageBox::StandardButtons buttons);
+    // True while a box of messageBox is open somewhere in the process.
+    static bool isBoxOpen();
+    // The Shanghai call-auction warning: true to go on.
+    bool confirmShanghaiAuction(const EtfFullInfo* etf);
+    // The one-time notice of the combined buttons: true to go on.
+    bool confirmComboDefaults();
+
+    // Bookkeeping (any thread).
+    void addEntrustRequestId(qint64 key);
+    void addReEntrustRequestId(qint64 key);
+    void addSingleEntrustRequestId(qint64 key);
+    bool takeSingleEntrustRequestId(qint64 key);
+    void clearSellHistory();
+    void mergeSellHistory(const std::map<std::string, std::vector<int>>& sold);
+    void addWindowEntrustNo(const std::string& entrustNo);
+    void addArbPosIdentify(HWND window, const QString& id);
+    void arbPosIdentifies(HWND window, QStringList& out) const;
+    void addAutoPurchasePosition(HWND window, const QString& id);
+    void removeAutoPurchasePosition(HWND window, const QString& id);
+
+    // Copies and lookups (any thread).
+    std::vector<std::string> windowEntrustNumbers() const;
+    // Newest line first.
+    std::vector<TradeLogRecord> logRecords() const;
+    int logRecordCount() const;
+    std::vector<std::string> autoEntrustNumbers() const;
+    std::vector<std::string> redemptionEntrustNumbers() const;
+    std::vector<qint64> entrustRequestIds() const;
+    std::vector<qint64> autoEntrustRequestIds() const;
+    std::map<std::string, std::vector<int>> sellHistory() const;
+    // Refreshes the holdings, then copies the first record of the code; false (out unchanged)
+    // when there is none.
+    bool findHolding(const char* code, CTZStockAnsFun0302* out);
+    // Refreshes the funds, then copies the first RMB record; false when there is none.
+    bool findRmbFund(CTZStockAnsFun0301* out);
+    int tradeServerId() const { return m_nServerId.load(); }
+
+    // The operation log (any thread): one line, cut to 255 bytes, to Log and to the window's
+    // log, newest first.
+    void writeLog(int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void logEntrustRequests(const CTZStockReqFun0200* requests, int count);
+    void logReEntrustRequests(const CTZStockReqFun0200* requests, int count);
+    void logEntrustAnswers(const CTZStockAnsFun0200* answers, int count);
+    // The orders being cancelled, as the cancellable-orders query lists them.
+    void logCancelRequests(const CTZStockAnsFun0304* orders, int count);
+    void logCancelAnswers(const CTZStockAnsFun0201* answers, int count);
 
     // Trade answers handled so far (the copies that reached the worker).
     int tradeMessageCount() const { return m_nTradeMessages.load(); }
@@ -37,13 +107,89 @@ public:
     UiDataManager* m_pUiDataManager = nullptr;
     QWidget* m_pMainWidget = nullptr;   // parent of every box the worker shows
 
+signals:
+    void fundDataUpdated(double usableFund, double securityValue, double totalFund);
+    void stockHKrateUpdated(CTZStockAnsFun0805* ansFun0805, int stockAnsFun0805);
+    void basketTaskReq(QString strArbPosIdentify, BasketBuySell basketBuySell);
+    void singleCalCountSignal();
+
 public slots:
     // Runs in the worker thread once the thread has started.
     void startOperate();
     // A copy of the 237-byte answer head of a trade answer.
     void newTradeMessage(QByteArray msg);
+    // A trade button of the basket area: 1 buy, 2 sell, 3 creation, 4 redemption.
+    void doTradeOperate(int tradeType, QString buttonName);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+    // The order paths the buttons hand over to; the basket and creation orders fill them.
+    virtual void entrustBasket(int tradeType, const std::map<std::string, CTZStockAnsFun0306>& delivered,
+                               bool afterRedeem, bool buyAndCreate);
+    virtual void entrustPurchaseRedem(int tradeType, bool automatic, bool redeemThenSell);
+    // The follow-ups of the three timers (automatic creation, redeem-then-sell).
+    virtual void checkAutoPurchase();
+    virtual void endRedeemSell(bool done);
+    virtual void checkRedeemSell();
+
+    // What the dispatch asks of the links and of the market worker.
+    virtual bool tradeLinkUp();
+    virtual bool marketLinkUp();
+    virtual bool isEtfCode(const char* code);
+    virtual bool etfSnapshot(const char* code, CTZDCM_struStockMarketData* out);
+
+    // Looks the account up again under the trade-data lock; true when there is one.
+    bool refreshAccount();
+    // messageBox; shown tells whether the box was really shown and answered.
+    int askUser(const QString& text, QMessageBox::StandardButtons buttons, bool* shown);
+    // The first RMB record of the kept funds, without a refresh.
+    bool findRmbFundKept(CTZStockAnsFun0301* out) const;
+    void requestAccountData(bool withExchangeRates);
+    void handleOrderAnswer(qint64 key, bool succeeded);
+    void handleFundAnswer();
+
+    bool m_bFlagAutoPurchase = false;
+    bool m_bFlagEntrustState = false;
+    bool m_bFlagRedeemSell = false;
+    bool m_bRedeemSellBusy = false;
+    bool m_bSZCrossMarket = false;
+
+    const HWND m_hWnd;
+
+    mutable std::recursive_mutex m_mtxEntrustNo;
+    std::vector<std::string> m_vEntrustNo;
+    mutable std::recursive_mutex m_mtxLogInfo;
+    std::deque<TradeLogRecord> m_vLogInfo;
+
+    // Guards the request-id lists, the position ids, the automatic entrust numbers, the
+    // redemption numbers and the sell history.
+    mutable std::recursive_mutex m_mtxLists;
+    std::vector<qint64> m_vEntrustReqId;
+    std::vector<qint64> m_vSingleReqId;
+    std::map<std::string, std::vector<int>> m_mapSellHistory;
+    std::vector<qint64> m_vAutoEntrustReqId;
+    std::vector<std::string> m_vAutoEntrustNo;
+    std::vector<std::string> m_vRedemEntrustNo;
+    QStringList m_vAutoPurchasePosId;
+    QStringList m_vArbPosIdentify;
+
+    // Guards the trade base: the account and every kept answer array, so that a refresh and
+    // the read that follows it never overlap with another thread's.
+    mutable std::recursive_mutex m_mtxTradeData;
+
+    int m_nAutoPurchaseTimer = 0;
+    int m_nRedeemSellTimeoutTimer = 0;
+    int m_nRedeemSellTimer = 0;
+    QSet<QString> m_setAutoPurchaseEtf;
+    QSet<QString> m_setRedeemSoldCode;
+    void* m_pComEntrustInfo = nullptr;
+    int m_nComEntrustInfo = 0;
 
 private:
-    const HWND m_hWnd;
+    struct BoxWait;
+
+    ClockTimer* m_pAccountRetry = nullptr;   // the 500 ms retry while no account is known
+    std::atomic<int> m_nServerId{-1};
     std::atomic<int> m_nTradeMessages{0};
 };

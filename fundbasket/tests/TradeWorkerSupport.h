@@ -1,0 +1,223 @@
+#pragma once
+
+#include "fundbasket/workers/tradeoperate.h"
+#include "platform/testkit/TestSupport.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tradeworkertest {
+
+// One call of an order path that the trade buttons hand over to.
+struct OrderPathCall
+{
+    bool basket = false;     // entrustBasket, else entrustPurchaseRedem
+    int tradeType = 0;
+    bool afterRedeemOrAutomatic = false;
+    bool createOrRedeemSell = false;
+
+    bool operator==(const OrderPathCall& other) const
+    {
+        return basket == other.basket && tradeType == other.tradeType
+            && afterRedeemOrAutomatic == other.afterRedeemOrAutomatic && createOrRedeemSell == other.createOrRedeemSell;
+    }
+};
+
+// The trade worker with the links, the ETF list and the ETF's snapshot as a test sets them,
+// optional fixture answers in place of the broker's, and the order paths recorded.
+class FixtureTradeOperate : public TradeOperate
+{
+public:
+    using TradeOperate::TradeOperate;
+    using TradeOperate::confirmComboDefaults;
+    using TradeOperate::confirmShanghaiAuction;
+
+    std::atomic<bool> tradeUp{true};
+    std::atomic<bool> marketUp{true};
+    std::atomic<bool> etfKnown{true};
+    std::atomic<char> etfPhase{'T'};
+    std::atomic<int> dispatched{0};
+    // Order-path calls of every fixture worker, also of those already deleted.
+    static inline std::atomic<int> allCalls{0};
+
+    // Fixture answers (set before the worker reads them; empty optional: the broker's).
+    std::optional<std::vector<CTZStockAnsFun0301>> funds;
+    std::optional<std::vector<CTZStockAnsFun0302>> holdings;
+    std::optional<std::vector<CTZStockAnsFun0200>> orderAnswers;
+
+    std::vector<OrderPathCall> calls() const
+    {
+        std::lock_guard<std::mutex> lock(m_callLock);
+        return m_calls;
+    }
+
+    // A button click as the basket area sends it; dispatched counts the clicks handled.
+    void click(int tradeType, const QString& button)
+    {
+        QMetaObject::invokeMethod(this, [this, tradeType, button] {
+            doTradeOperate(tradeType, button);
+            ++dispatched;
+        }, Qt::QueuedConnection);
+    }
+
+    int GetFundData() override
+    {
+        if (!funds)
+            return TradeOperate::GetFundData();
+        return install(*funds, m_pFundData, m_nFundDataCount);
+    }
+    int GetHoldData() override
+    {
+        if (!holdings)
+            return TradeOperate::GetHoldData();
+        return install(*holdings, m_pHoldData, m_nHoldDataCount);
+    }
+    int GetEntrustAns(std::int64_t key) override
+    {
+        if (!orderAnswers)
+            return TradeOperate::GetEntrustAns(key);
+        return install(*orderAnswers, m_pEntrustAns, m_nEntrustAnsCount);
+    }
+
+protected:
+    bool tradeLinkUp() override { return tradeUp; }
+    bool marketLinkUp() override { return marketUp; }
+    bool isEtfCode(const char*) override { return etfKnown; }
+    bool etfSnapshot(const char*, CTZDCM_struStockMarketData* out) override
+    {
+        out->status = etfPhase;
+        return true;
+    }
+    void entrustBasket(int tradeType, const std::map<std::string, CTZStockAnsFun0306>&, bool afterRedeem,
+                       bool buyAndCreate) override
+    {
+        ++allCalls;
+        std::lock_guard<std::mutex> lock(m_callLock);
+        m_calls.push_back({true, tradeType, afterRedeem, buyAndCreate});
+    }
+    void entrustPurchaseRedem(int tradeType, bool automatic, bool redeemThenSell) override
+    {
+        ++allCalls;
+        std::lock_guard<std::mutex> lock(m_callLock);
+        m_calls.push_back({false, tradeType, automatic, redeemThenSell});
+    }
+
+private:
+    // Replaces a kept array of the trade base (array new, as the business core hands them out).
+    template <typename Record>
+    static int install(const std::vector<Record>& records, Record*& data, int& count)
+    {
+        delete[] data;
+        data = records.empty() ? nullptr : new Record[records.size()];
+        std::copy(records.begin(), records.end(), data);
+        count = static_cast<int>(records.size());
+        return count;
+    }
+
+    mutable std::mutex m_callLock;
+    std::vector<OrderPathCall> m_calls;
+};
+
+// A worker of type T in a thread of its own that really runs, as the message bridge sets it up.
+template <typename T>
+class WorkerInThread
+{
+public:
+    WorkerInThread(QWidget* mainWidget, UiDataManager* store, bool start = true)
+        : worker(new T(0))
+    {
+        worker->m_pMainWidget = mainWidget;
+        worker->m_pUiDataManager = store;
+        worker->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, worker, &TradeOperate::startOperate);
+        QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        if (start)
+            thread.start();
+    }
+    ~WorkerInThread() { stop(); }
+
+    // As the message bridge does when its window goes: quit, wait; the worker is deleted in
+    // its thread as it ends.
+    void stop()
+    {
+        thread.quit();
+        thread.wait();
+        worker = nullptr;
+    }
+
+    // Runs work in the worker thread and waits for it.
+    void run(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(worker, work, Qt::BlockingQueuedConnection);
+    }
+
+    QThread thread;
+    T* worker;
+};
+
+// Answers the message boxes that show while it lives, one script entry per box in order:
+// a button to press, or an action that runs while the box is open (it may close it itself).
+// Boxes beyond the script are answered with Ok.
+class ScriptedBoxes
+{
+public:
+    using Action = std::function<void(QMessageBox*)>;
+
+    ScriptedBoxes()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
+        m_timer.start(3);
+    }
+
+    void press(QMessageBox::StandardButton button)
+    {
+        m_script.push_back([button](QMessageBox* box) {
+            if (QAbstractButton* b = box->button(button))
+                b->click();
+        });
+    }
+    void act(Action action) { m_script.push_back(std::move(action)); }
+
+    QStringList texts;
+    QStringList titles;
+    QList<QStringList> buttonTexts;
+
+private:
+    void turn()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->property("scripted").toBool())
+                continue;
+            box->setProperty("scripted", true);
+            texts << box->text();
+            titles << box->windowTitle();
+            QStringList labels;
+            for (QAbstractButton* b : box->buttons())
+                labels << b->text();
+            buttonTexts << labels;
+            Action action = [](QMessageBox* b) { b->button(QMessageBox::Ok)->click(); };
+            if (!m_script.empty()) {
+                action = std::move(m_script.front());
+                m_script.pop_front();
+            }
+            action(box);
+            return;
+        }
+    }
+
+    QTimer m_timer;
+    std::deque<Action> m_script;
+};
+
+} // namespace tradeworkertest
