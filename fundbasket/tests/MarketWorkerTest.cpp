@@ -668,8 +668,17 @@ TEST_F(MarketWorkerTest, TheBasketSlotsRecomputeTheRowsWithTheMarksSettingsAndHo
     // an ETF without constituents: an empty basket and no balance or fund figures
     const size_t benefitCount = benefits.size();
     const int balanceCount = balances;
-    inWorker([&] { market->updateBasketDataCode(codeField("999999")); });
+    // the trade worker's box says there is no list on the GUI thread while the worker waits,
+    // so the call is queued, not blocking
+    fundbaskettest::BoxAnswerer boxes;
+    std::atomic<bool> chosen{false};
+    QMetaObject::invokeMethod(market, [&] {
+        market->updateBasketDataCode(codeField("999999"));
+        chosen = true;
+    }, Qt::QueuedConnection);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return chosen.load(); }));
     testkit::processEvents();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("未获取到ETF信息！")});
     EXPECT_TRUE(baskets.back().isEmpty());
     EXPECT_EQ(benefits.size(), benefitCount);
     EXPECT_EQ(balances, balanceCount);
