@@ -34,20 +34,35 @@ int CTZ_TradeGroupBase::GetMarketAccountInfo(int type)
     if (!market)
         return 0;
     const int result = market->GetMarketAccountInfo();
-    if (type == TZTRADE_FUTURE) {
-        futureAccountList = market->m_pMarketAccountInfo;
-        futureAccountCount = market->m_nMarketAccountInfoCount;
-        futureServerId = market->m_nMarketServerId;
-    } else if (type == TZTRADE_OPTION) {
-        optionAccountList = market->m_pMarketAccountInfo;
-        optionAccountCount = market->m_nMarketAccountInfoCount;
-        optionServerId = market->m_nMarketServerId;
-    } else {
-        stockAccountList = market->m_pMarketAccountInfo;
-        stockAccountCount = market->m_nMarketAccountInfoCount;
-        stockServerId = market->m_nMarketServerId;
-    }
+    copyAccountInfo(type, *market);
     return result;
+}
+
+void CTZ_TradeGroupBase::copyAccountInfo(int type, const CTZMarketBase& market)
+{
+    if (type == TZTRADE_FUTURE) {
+        futureAccountList = market.m_pMarketAccountInfo;
+        futureAccountCount = market.m_nMarketAccountInfoCount;
+        futureServerId = market.m_nMarketServerId;
+    } else if (type == TZTRADE_OPTION) {
+        optionAccountList = market.m_pMarketAccountInfo;
+        optionAccountCount = market.m_nMarketAccountInfoCount;
+        optionServerId = market.m_nMarketServerId;
+    } else {
+        stockAccountList = market.m_pMarketAccountInfo;
+        stockAccountCount = market.m_nMarketAccountInfoCount;
+        stockServerId = market.m_nMarketServerId;
+    }
+}
+
+int CTZ_TradeGroupBase::marketServerId(int type)
+{
+    CTZMarketBase* market = marketOf(type);
+    if (!market)
+        return -1;
+    if (market->currentMarketServerId() >= 0)
+        copyAccountInfo(type, *market);
+    return type == TZTRADE_FUTURE ? futureServerId : type == TZTRADE_OPTION ? optionServerId : stockServerId;
 }
 
 void CTZ_TradeGroupBase::GetMarketCodeTable(int type)

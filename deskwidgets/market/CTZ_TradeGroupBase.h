@@ -33,6 +33,10 @@ public:
     virtual void GetMarketSnapShot(int type, const char* code, int market);
     virtual void GetMarketBasicInfo(int type);
 
+    // The market server of a trade type to ask, found again when the one held is gone or has
+    // lost its link (its account members follow); -1 for a type without a market. While the
+    // market has no server at all the members stay as they are.
+    int marketServerId(int type);
     int GetMarketData(int type);
     int GetMarketSnapShot_Index(int type, const char* code, int market);
     void SetStockReqMarketData(STTZ_SecurityCode* list, int count);
@@ -76,6 +80,8 @@ protected:
 private:
     // The market object of a trade type; null for a type that has none.
     CTZMarketBase* marketOf(int type);
+    // Copies the market object's account list, count and server id into the type's members.
+    void copyAccountInfo(int type, const CTZMarketBase& market);
     // Copies the market object's snapshot pointer, count and size into the type's members.
     void copySnapshots(int type, const CTZMarketBase& market);
     // Copies count records into a request list whose storage never shrinks; false when there

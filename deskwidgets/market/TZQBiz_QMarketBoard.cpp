@@ -355,6 +355,7 @@ void TZQBiz_QMarketBoard::clearBoard()
 {
     std::memset(boardCode, 0, sizeof boardCode);
     boardMarket = -1;
+    serverWatchTimer.stop();
     std::memset(currentSnapshot, 0, kSnapshotBlock);
     std::memset(previousSnapshot, 0, kSnapshotBlock);
     UpdateMarketBoardData();
@@ -380,19 +381,33 @@ void TZQBiz_QMarketBoard::SetStockCode(const char* code, int market)
     std::strncpy(boardCodeRecord->code, code, sizeof boardCodeRecord->code - 1);
     boardCodeRecord->market = market;
     std::memset(currentSnapshot, 0, layout->size);
+    requestBoardData();
+    refreshTimer.start(300, this);
+    serverWatchTimer.start(1000, this);
+}
+
+void TZQBiz_QMarketBoard::requestBoardData()
+{
+    CTZ_TradeGroupBase* access = TZQBiz_TradeGroupBase();
+    requestedServerId = access->marketServerId(boardType);
     if (boardType == TZTRADE_OPTION) {
         int counts[5] = {0, 0, 0, 0, 0};
         int sizes[5] = {static_cast<int>(sizeof(STTZ_SecurityCode)), 0, 0, 0, 0};
-        CTZ_MarketManager::SendMarketRequset(access->optionServerId, win32::handleOf(this), DATATYPE_OPTION_BASICINFO,
+        CTZ_MarketManager::SendMarketRequset(requestedServerId, win32::handleOf(this), DATATYPE_OPTION_BASICINFO,
                                              counts, 5, sizes, 5, 1, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
                                              nullptr, WM_MARKET_ANSWER);
     }
     access->ReqMarketSnapShot(boardType, reinterpret_cast<const char*>(boardCodeRecord), win32::handleOf(this));
-    refreshTimer.start(300, this);
 }
 
 void TZQBiz_QMarketBoard::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == serverWatchTimer.timerId()) {
+        const int serverId = TZQBiz_TradeGroupBase()->marketServerId(boardType);
+        if (boardCode[0] && serverId >= 0 && serverId != requestedServerId)
+            requestBoardData();
+        return;
+    }
     if (event->timerId() != refreshTimer.timerId())
         return;
     CTZ_TradeGroupBase* access = TZQBiz_TradeGroupBase();
@@ -468,8 +483,7 @@ void TZQBiz_QMarketBoard::OnGetCodeMarket()
     if (!layout)
         return;
     CTZ_TradeGroupBase* access = TZQBiz_TradeGroupBase();
-    const int serverId = boardType == TZTRADE_FUTURE ? access->futureServerId
-                       : boardType == TZTRADE_OPTION ? access->optionServerId : access->stockServerId;
+    const int serverId = access->marketServerId(boardType);
     if (serverId <= 0)
         return;
     g_fetch(serverId, layout->dataType, clientData, clientCount, clientSize,

@@ -78,6 +78,9 @@ private:
     unsigned GetUpDownLimitData(char* code, int market, bool up);
     void clearBoard();
     void paintRowLabels();
+    // Asks the board's market server for the code's snapshots (and an option board for the
+    // option basic information), remembering the server asked.
+    void requestBoardData();
 
 public:
     // The widget tree, by the object names of the form.
@@ -111,6 +114,10 @@ private:
     int boardType = 0;
     bool showHeadInfo = false;
     QBasicTimer refreshTimer;
+    // While a code is shown: asks again when the market server is another than the one asked
+    // (a lost link can bring the market back under a new id that knows nothing of the code).
+    QBasicTimer serverWatchTimer;
+    int requestedServerId = -1;
     char* currentSnapshot = nullptr;    // 412 bytes
     char* previousSnapshot = nullptr;   // 412 bytes
     STTZ_SecurityCode* boardCodeRecord = nullptr;

@@ -52,10 +52,16 @@ int CTZMarketBase::GetMarketAccountInfo()
     CTZDCMarketServerAccountInfo* infos = nullptr;
     int count = 0;
     int id = -1;
+    bool linked = false;
     if (TZ_DCMarketGetServerAccoutInfo(infos, count, 0) == 0 && infos) {
-        for (int i = 0; i < count && id < 0; ++i)
-            if (infos[i].marketType == m_marketType)
+        // a server that lost its link may still be listed beside the one that took over
+        for (int i = 0; i < count && !linked; ++i) {
+            if (infos[i].marketType != m_marketType)
+                continue;
+            linked = CTZ_MarketManager::CheckMarketServerLinkStatus(infos[i].serverId) != 0;
+            if (id < 0 || linked)
                 id = infos[i].serverId;
+        }
     }
     delete[] infos;
     if (id < 0)
@@ -66,12 +72,24 @@ int CTZMarketBase::GetMarketAccountInfo()
     m_pMarketAccountInfo[0].serverId = id;
     m_pMarketAccountInfo[0].marketType = m_marketType;
     m_nMarketAccountInfoCount = 1;
-    return CTZ_MarketManager::CheckMarketServerLinkStatus(id) ? 1 : 0;
+    return linked ? 1 : 0;
+}
+
+int CTZMarketBase::currentMarketServerId()
+{
+    if (m_nMarketServerId >= 0 && CTZ_MarketManager::CheckMarketServerLinkStatus(m_nMarketServerId))
+        return m_nMarketServerId;
+    GetMarketAccountInfo();
+    // a held server that is gone (and no other of the market) is no server to ask
+    int state = -1;
+    if (m_nMarketServerId >= 0 && TZ_DCMarketGetServerState(m_nMarketServerId, state) != 0)
+        return -1;
+    return m_nMarketServerId;
 }
 
 int CTZMarketBase::load(int dataType, char*& block, int& count, const void* codes, int codeCount)
 {
-    if (m_nMarketServerId < 0 && GetMarketAccountInfo() == 0 && m_nMarketServerId < 0)
+    if (currentMarketServerId() < 0)
         return -1;
     if (codes) {
         // Snapshots: the library replaces the block itself, with as many records as it holds
@@ -100,7 +118,7 @@ int CTZMarketBase::ReqMarketCodeTable(HWND window)
 {
     if (!window)
         return -1;
-    if (m_nMarketServerId < 0 && GetMarketAccountInfo() == 0 && m_nMarketServerId < 0)
+    if (currentMarketServerId() < 0)
         return -1;
     int counts[5] = {0, 0, 0, 0, 0};
     int sizes[5] = {static_cast<int>(sizeof(STTZ_SecurityCode)), 0, 0, 0, 0};
@@ -113,7 +131,7 @@ int CTZMarketBase::ReqStockMarketTickTranData(HWND window, const char* code, int
 {
     if (!window || !code || !*code)
         return -1;
-    if (m_nMarketServerId < 0 && GetMarketAccountInfo() == 0 && m_nMarketServerId < 0)
+    if (currentMarketServerId() < 0)
         return -1;
     std::memset(&m_tickCode, 0, sizeof m_tickCode);
     std::strncpy(m_tickCode.code, code, sizeof m_tickCode.code - 1);
@@ -161,7 +179,7 @@ int CTZMarketBase::sendSnapshotRequest(HWND window, const STTZ_SecurityCode* cod
 {
     if (!codes || count < 1)
         return -1;
-    if (m_nMarketServerId < 0 && GetMarketAccountInfo() == 0 && m_nMarketServerId < 0)
+    if (currentMarketServerId() < 0)
         return -1;
     int counts[5] = {count, list2 ? count2 : 0, 0, 0, 0};
     int sizes[5] = {static_cast<int>(sizeof(STTZ_SecurityCode)), list2 ? static_cast<int>(sizeof(STTZ_SecurityCode)) : 0,

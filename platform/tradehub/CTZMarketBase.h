@@ -20,9 +20,14 @@ public:
     CTZMarketBase(const CTZMarketBase&) = delete;
     CTZMarketBase& operator=(const CTZMarketBase&) = delete;
 
-    // Finds the market server of the object's market: 1 when it is known and linked (its id
-    // in m_nMarketServerId), 0 otherwise (the id stays -1 while there is no server).
+    // Finds the market server of the object's market, a linked one first when there are
+    // several: 1 when it is known and linked (its id in m_nMarketServerId), 0 otherwise (the
+    // id stays as it was while there is no server of the market).
     virtual int GetMarketAccountInfo();
+    // The id of the market server to ask: the one held while it is linked, else found again,
+    // since after a lost link (reconnect, failover to another site) the market can come back
+    // under a new id. -1 while the market has no server.
+    int currentMarketServerId();
     // Asks the server for its code table on behalf of a window (answered by WM_MARKET_ANSWER).
     // 0 sent; -1 without a window or server (the table the library already holds is still
     // read by GetMarketCodeTable).

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         result |= boards[1]->grab().save(folder + "/quoteboard_light.png") ? 0 : 1;
         char* head = nullptr;
         char* list = nullptr;
-        if (TZ_DCMarketETFInfo(access->stockServerId, const_cast<char*>("510050"), 1, head, list, 0) == 0 && head) {
+        if (TZ_DCMarketETFInfo(access->marketServerId(TZTRADE_STOCK), const_cast<char*>("510050"), 1, head, list, 0) == 0 && head) {
             CTZMD_struETFRedemptionHead copy;
             std::memcpy(&copy, head, sizeof copy);
             TZ_QEtfListPopup popup(copy, reinterpret_cast<CTZMD_struETFRedemptionCodeList*>(list), nullptr);
