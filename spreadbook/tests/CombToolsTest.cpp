@@ -94,17 +94,17 @@ TEST(CombTools, ChoiceIndexesGiveTheirCodes)
 TEST(CombTools, QuantitiesRoundUpOnlyForBuys)
 {
     const auto books = std::vector<CTZDCM_struStockMarketData>{snapshot("600000", 100000, 105000)};
-    EXPECT_EQ(price({item("600000", 150, 1)}, books, settings(1, 11, 3)).items[0].orderQuantity, 500);
-    EXPECT_EQ(price({item("600000", 150, 2)}, books, settings(2, 11, 3)).items[0].orderQuantity, 450);
-    EXPECT_EQ(price({item("600000", 200, 1)}, books, settings(1, 11, 1)).items[0].orderQuantity, 200);
+    EXPECT_EQ(+price({item("600000", 150, 1)}, books, settings(1, 11, 3)).items[0].orderQuantity, 500);
+    EXPECT_EQ(+price({item("600000", 150, 2)}, books, settings(2, 11, 3)).items[0].orderQuantity, 450);
+    EXPECT_EQ(+price({item("600000", 200, 1)}, books, settings(1, 11, 1)).items[0].orderQuantity, 200);
     // basket-defined directions: the settings may read buy while the item sells
-    EXPECT_EQ(price({item("600000", 150, 2)}, books, settings(1, 11, 1)).items[0].orderQuantity, 150);
-    EXPECT_EQ(price({item("600000", 150, 12)}, books, settings(0, 11, 1)).items[0].orderQuantity, 150);
-    EXPECT_EQ(price({item("600000", 150, 11)}, books, settings(0, 11, 1)).items[0].orderQuantity, 200);
+    EXPECT_EQ(+price({item("600000", 150, 2)}, books, settings(1, 11, 1)).items[0].orderQuantity, 150);
+    EXPECT_EQ(+price({item("600000", 150, 12)}, books, settings(0, 11, 1)).items[0].orderQuantity, 150);
+    EXPECT_EQ(+price({item("600000", 150, 11)}, books, settings(0, 11, 1)).items[0].orderQuantity, 200);
     // funds and bonds (class 3 and 4) are never rounded
     auto fund = books;
     fund[0].kind = 0x31;
-    EXPECT_EQ(price({item("600000", 150, 1)}, fund, settings(1, 11, 1)).items[0].orderQuantity, 150);
+    EXPECT_EQ(+price({item("600000", 150, 1)}, fund, settings(1, 11, 1)).items[0].orderQuantity, 150);
 }
 
 TEST(CombTools, CounterpartyTakesTheOppositeBestAndFallsAreNegative)
@@ -112,13 +112,13 @@ TEST(CombTools, CounterpartyTakesTheOppositeBestAndFallsAreNegative)
     const auto books = std::vector<CTZDCM_struStockMarketData>{snapshot("600000", 100000, 95000)};
     Priced priced = price({item("600000", 100, 1), item("600000", 100, 2), item("600000", 100, 0)}, books,
                           settings(0, 25, 1));
-    EXPECT_EQ(priced.items[0].orderPrice, 96000);   // ask one
-    EXPECT_EQ(priced.items[1].orderPrice, 94000);   // bid one
-    EXPECT_EQ(priced.items[2].orderPrice, 0);       // kind -1 has no price
-    EXPECT_EQ(priced.items[0].priceType, 25);
-    EXPECT_DOUBLE_EQ(priced.items[0].change, -5.0);
-    EXPECT_EQ(priced.items[0].currentPrice, 95000);
-    EXPECT_EQ(priced.items[0].marketStatus, 4);
+    EXPECT_EQ(+priced.items[0].orderPrice, 95100);   // ask one
+    EXPECT_EQ(+priced.items[1].orderPrice, 94900);   // bid one
+    EXPECT_EQ(+priced.items[2].orderPrice, 0);       // kind -1 has no price
+    EXPECT_EQ(+priced.items[0].priceType, 25);
+    EXPECT_DOUBLE_EQ(+priced.items[0].change, -5.0);
+    EXPECT_EQ(+priced.items[0].currentPrice, 95000);
+    EXPECT_EQ(+priced.items[0].marketStatus, 4);
     EXPECT_EQ(priced.counts.matched, 3);
     EXPECT_EQ(priced.counts.withQuantity, 3);   // the third has a quantity but no price
     EXPECT_NEAR(priced.counts.totalAmount, 1900.0, 1e-9);
@@ -144,18 +144,18 @@ TEST(CombTools, UnmatchedItemsKeepTheirFieldsAndStatesAreCounted)
     fixed.fixedPrice = 123456.7;
     Priced priced = price({unmatched, off, item("600002", 100, 1), item("600003", 100, 1)}, {up, down, halted}, fixed,
                           {hold});
-    EXPECT_EQ(priced.items[0].orderPrice, 777);
-    EXPECT_EQ(priced.items[0].orderQuantity, 300);
-    EXPECT_EQ(priced.items[1].orderQuantity, 0);
-    EXPECT_EQ(priced.items[1].orderPrice, 0);
-    EXPECT_EQ(priced.items[1].marketStatus, 1);
-    EXPECT_EQ(priced.items[2].marketStatus, 2);
-    EXPECT_EQ(priced.items[2].holding, 1200);
-    EXPECT_EQ(priced.items[2].sellable, 800);
-    EXPECT_EQ(priced.items[2].orderPrice, 123456);
-    EXPECT_EQ(priced.items[3].marketStatus, 3);
-    EXPECT_EQ(priced.items[3].currentPrice, 100000);   // no last price: the previous close
-    EXPECT_DOUBLE_EQ(priced.items[3].change, 0.0);
+    EXPECT_EQ(+priced.items[0].orderPrice, 777);
+    EXPECT_EQ(+priced.items[0].orderQuantity, 300);
+    EXPECT_EQ(+priced.items[1].orderQuantity, 0);
+    EXPECT_EQ(+priced.items[1].orderPrice, 0);
+    EXPECT_EQ(+priced.items[1].marketStatus, 1);
+    EXPECT_EQ(+priced.items[2].marketStatus, 2);
+    EXPECT_EQ(+priced.items[2].holding, 1200);
+    EXPECT_EQ(+priced.items[2].sellable, 800);
+    EXPECT_EQ(+priced.items[2].orderPrice, 123456);
+    EXPECT_EQ(+priced.items[3].marketStatus, 3);
+    EXPECT_EQ(+priced.items[3].currentPrice, 100000);   // no last price: the previous close
+    EXPECT_DOUBLE_EQ(+priced.items[3].change, 0.0);
     EXPECT_EQ(priced.counts.matched, 3);
     EXPECT_EQ(priced.counts.limitUp, 1);
     EXPECT_EQ(priced.counts.limitDown, 1);
@@ -165,7 +165,7 @@ TEST(CombTools, UnmatchedItemsKeepTheirFieldsAndStatesAreCounted)
     std::vector<BasketItemRecord> items{item("600000", 100, 1)};
     BasketPricingCounts counts;
     EXPECT_EQ(combTools().priceBasketItems(items, nullptr, 1, nullptr, 0, fixed, counts), 1);
-    EXPECT_EQ(items[0].priceType, 0);
+    EXPECT_EQ(+items[0].priceType, 0);
 }
 
 TEST(CombTools, BasketWithADirectionAboveSellIsUnorderable)

@@ -2,6 +2,7 @@
 
 #include "fundbasket/tests/FundbasketTestSupport.h"
 #include "platform/portfoliostore/PositionManagerCalls.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "spreadbook/common/CombConstants.h"
 #include "spreadbook/common/CombModule.h"
@@ -42,11 +43,12 @@ protected:
         return window.get();
     }
 
-    std::string createPosition(const std::string& name)
+    // names are stored in the local code page, as the trade windows give them
+    std::string createPosition(const QString& name)
     {
         std::string id;
         EXPECT_TRUE(TZ_COMPOS_CreateArbPos(comb::ARB_POS_TYPE, 0, id, std::string()));
-        EXPECT_TRUE(TZ_COMPOS_SetArbPosName(comb::ARB_POS_TYPE, id, name));
+        EXPECT_TRUE(TZ_COMPOS_SetArbPosName(comb::ARB_POS_TYPE, id, win32::toGbk(name).toStdString()));
         return id;
     }
 

@@ -62,8 +62,8 @@ TEST_F(PositionListTest, EmptyStoreShowsTheHeaderOnly)
 
 TEST_F(PositionListTest, PositionsShowAtTheNextTickOnlyWhileVisible)
 {
-    const std::string first = createPosition("沪深300");
-    const std::string second = createPosition("中证500");
+    const std::string first = createPosition(QStringLiteral("沪深300"));
+    const std::string second = createPosition(QStringLiteral("中证500"));
     window->hide();
     tick();
     EXPECT_EQ(rows(), 0);
@@ -76,7 +76,7 @@ TEST_F(PositionListTest, PositionsShowAtTheNextTickOnlyWhileVisible)
     EXPECT_EQ(shown(0, 3), QStringLiteral("初始化"));
     EXPECT_EQ(shown(0, 6), QStringLiteral("0.00%"));
     // an explicit refresh runs while hidden too
-    createPosition("第三");
+    createPosition(QStringLiteral("第三"));
     window->hide();
     EXPECT_EQ(SendMessage(CombModule::mainWindow(), 3535, 0, 0), 1);
     EXPECT_EQ(rows(), 3);
@@ -84,8 +84,8 @@ TEST_F(PositionListTest, PositionsShowAtTheNextTickOnlyWhileVisible)
 
 TEST_F(PositionListTest, DeleteTakesThePositionOfTheShownRow)
 {
-    const std::string first = createPosition("A");
-    const std::string second = createPosition("B");
+    const std::string first = createPosition(QStringLiteral("A"));
+    const std::string second = createPosition(QStringLiteral("B"));
     tick();
     list->tableView()->sortByColumn(2, Qt::DescendingOrder);   // "B" first now
     selectRow(0);
@@ -100,7 +100,7 @@ TEST_F(PositionListTest, DeleteTakesThePositionOfTheShownRow)
 
 TEST_F(PositionListTest, CancelledOrFailedDeletesChangeNothing)
 {
-    const std::string id = createPosition("A");
+    const std::string id = createPosition(QStringLiteral("A"));
     tick();
     selectRow(0);
     {
@@ -123,9 +123,9 @@ TEST_F(PositionListTest, CancelledOrFailedDeletesChangeNothing)
 
 TEST_F(PositionListTest, AReloadDuringTheQuestionStillDeletesThePositionAsked)
 {
-    const std::string first = createPosition("A");
-    const std::string second = createPosition("B");
-    const std::string third = createPosition("C");
+    const std::string first = createPosition(QStringLiteral("A"));
+    const std::string second = createPosition(QStringLiteral("B"));
+    const std::string third = createPosition(QStringLiteral("C"));
     tick();
     selectRow(1);   // the second position
     LibraryBoxAnswerer answerer;
@@ -143,8 +143,8 @@ TEST_F(PositionListTest, AReloadDuringTheQuestionStillDeletesThePositionAsked)
 
 TEST_F(PositionListTest, DeleteAllEmptiesTheStoreAndTellsTheTabs)
 {
-    createPosition("A");
-    createPosition("B");
+    createPosition(QStringLiteral("A"));
+    createPosition(QStringLiteral("B"));
     tick();
     LibraryBoxAnswerer answerer;
     list->deleteAll();
@@ -161,8 +161,8 @@ TEST_F(PositionListTest, DeleteAllEmptiesTheStoreAndTellsTheTabs)
 
 TEST_F(PositionListTest, APostedActivationKeepsItsRecordThroughAReload)
 {
-    const std::string first = createPosition("A");
-    createPosition("B");
+    const std::string first = createPosition(QStringLiteral("A"));
+    createPosition(QStringLiteral("B"));
     tick();
     TcTableView* view = list->tableView();
     emit view->doubleClicked(view->model()->index(0, 2));
