@@ -176,3 +176,16 @@ TEST_F(PositionListTest, APostedActivationKeepsItsRecordThroughAReload)
     EXPECT_TRUE(tabs.log.take().contains("summary.setPosition(" + id + ")"));
     EXPECT_EQ(window->lowerArea()->accountBar()->positionText(), id);
 }
+
+TEST_F(PositionListTest, AnActivationDroppedWithItsWindowFreesItsCopy)
+{
+    createPosition(QStringLiteral("A"));
+    tick();
+    TcTableView* view = list->tableView();
+    emit view->doubleClicked(view->model()->index(0, 1));
+    // the window goes before the message is handled: the message is dropped, its copy freed
+    // (the leak check of the sanitizer build sees one that is not)
+    window.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(tabs.log.take().isEmpty());
+}
