@@ -147,6 +147,8 @@ void TZDialog_equitydesk::initPrePayMonitor()
 
     prePayStore = new CTZ_PrePayDataManager;
     prePayStore->SetMainWnd(win32::handleOf(this));
+    ui->wndPrePay->setPrePayManager(prePayStore);
+    connect(ui->wndPrePay, &TZDialog_PrePay::MarketAnslysisSignal, ui->wndMarketView, &TZ_QMarketView::showStockCode);
     auto* prePayLayout = new QVBoxLayout(ui->tabPrePay);
     prePayLayout->setContentsMargins(0, 0, 0, 0);
     prePayView = new CTZWnd_QueryPrePay(ui->tabPrePay);

@@ -357,16 +357,7 @@ void CTZ_PrePayDataManager::AddPrePayData(TZ_struPrePay& record)
                 std::memcpy(merged.quantityText2, record.quantityText2, sizeof merged.quantityText2);
                 setField(merged.stateText2, stateText(PREPAY_UNTRIGGERED));
             } else {
-                for (char* text : {merged.triggerText2, merged.directionText2, merged.priceText2,
-                                   merged.quantityText2, merged.stateText2})
-                    win32::copyGbk(text, 32, QStringLiteral("-"));
-                merged.condition2 = 0;
-                merged.triggerPrice2 = 0;
-                merged.direction2 = 0;
-                merged.priceType2 = 0;
-                merged.orderPrice2 = 0;
-                merged.priceLevel2 = 0;
-                merged.state2 = 0;
+                clearLeg2(merged);
             }
             merged.leg2Enabled = record.leg2Enabled;
             stored = merged;

@@ -78,6 +78,9 @@ struct PrePayLeg
     char* entrustNo;
 };
 
+// Leg 2 as a record without one holds it: "-" in its texts, zero in its values.
+void clearLeg2(TZ_struPrePay& record);
+
 // The header of the ".pre" file.
 struct TZ_struPrePayFileHead
 {

@@ -8,6 +8,7 @@
 #include "equitydesk/TZ_QListView.h"
 #include "equitydesk/TradeConstants.h"
 #include "equitydesk/query/CTZStk_CloseOut.h"
+#include "equitydesk/query/QueryViewSupport.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
 #include "platform/tradehub/CTZ_LogManager.h"
@@ -266,6 +267,15 @@ void CTZStk_HoldQuery::onHoldAnswer()
     ReqFundData(win32::handleOf(this));
 }
 
+// The stock market object serves the two stock exchanges only; the connect holdings that the
+// view never shows have no snapshot here.
+int CTZStk_HoldQuery::subscribedMarketOf(const CTZStockAnsFun0302& holding)
+{
+    if (QueryViewSupport::isHongKongConnect(holding.exchange))
+        return -1;
+    return CTZ_TradeManager::TradeExchangeToMarketExchange(holding.exchange);
+}
+
 void CTZStk_HoldQuery::subscribeHeldCodes()
 {
     if (!m_pHoldData || m_nHoldDataCount <= 0 || m_nMarketServerId == -1)
@@ -273,7 +283,7 @@ void CTZStk_HoldQuery::subscribeHeldCodes()
     QStringList codes;
     for (int i = 0; i < m_nHoldDataCount; ++i) {
         const CTZStockAnsFun0302& holding = m_pHoldData[i];
-        const int marketNo = CTZ_TradeManager::TradeExchangeToMarketExchange(holding.exchange);
+        const int marketNo = subscribedMarketOf(holding);
         if (marketNo != -1)
             codes << fieldText(holding.code) + QLatin1Char('_') + QString::number(marketNo);
     }
@@ -291,7 +301,7 @@ void CTZStk_HoldQuery::subscribeHeldCodes()
     int count = 0;
     for (int i = 0; i < m_nHoldDataCount; ++i) {
         const CTZStockAnsFun0302& holding = m_pHoldData[i];
-        const int marketNo = CTZ_TradeManager::TradeExchangeToMarketExchange(holding.exchange);
+        const int marketNo = subscribedMarketOf(holding);
         if (marketNo == -1)
             continue;
         STTZ_SecurityCode& entry = m_pReqList[count++];

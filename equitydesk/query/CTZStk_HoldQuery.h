@@ -58,6 +58,7 @@ private:
     bool findTradeAccount();
     void onHoldAnswer();
     void subscribeHeldCodes();
+    static int subscribedMarketOf(const CTZStockAnsFun0302& holding);
     void showFunds();
     void showBox(const QString& text, int width, int height = 150);
     bool closeOutAllowed();

@@ -1,4 +1,4 @@
-#include "EquityDeskFixture.h"
+#include "PrePayStoreFixture.h"
 #include "equitydesk/preplaced/CTZWnd_QueryPrePay.h"
 #include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
 #include "equitydesk/tests/PrePayTestSupport.h"
@@ -98,18 +98,14 @@ TEST(PrePayTrigger, OrderPriceByLevelWithFallbacksAndClamping)
 
 // The engine over the simulated broker and the stock market server: prices are forced and
 // held, the passes run as the timers would run them.
-class PrePayEngineTest : public EquityDeskFixture
+class PrePayEngineTest : public PrePayStoreFixture
 {
 protected:
     void SetUp() override
     {
-        EquityDeskFixture::SetUp();
-        CTZ_PrePayDataManager::setProgramFolder(data.path());
-        login();
-        ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
-        store = std::make_unique<CTZ_PrePayDataManager>();
-        ASSERT_TRUE(store->InitFilePath());
-        ASSERT_EQ(store->LoadPrePayData(), 0);
+        PrePayStoreFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         view = std::make_unique<CTZWnd_QueryPrePay>();
         view->stopTimers();   // the test runs each turn itself
         view->setPrePayManager(store.get(), win32::handleOf(&entry));
@@ -122,9 +118,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        store.reset();
-        CTZ_PrePayDataManager::setProgramFolder(QString());
-        EquityDeskFixture::TearDown();
+        PrePayStoreFixture::TearDown();
     }
 
     const CTZDCM_struStockMarketData* snapshotOf(const char* code, int market) const
@@ -203,9 +197,7 @@ protected:
         testkit::processEvents();
     }
 
-    testkit::TempFolder data;
     MessageSink entry;
-    std::unique_ptr<CTZ_PrePayDataManager> store;
     std::unique_ptr<CTZWnd_QueryPrePay> view;
 };
 

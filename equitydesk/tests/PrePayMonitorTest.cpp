@@ -1,8 +1,12 @@
+#include "ui_TZDialog_PrePay.h"
 #include "EquityDeskFixture.h"
+#include "deskwidgets/market/CTZ_TradeGroupBase.h"
 #include "deskwidgets/record/TcTableView.h"
 #include "equitydesk/TZDialog_equitydesk.h"
 #include "equitydesk/preplaced/CTZWnd_QueryPrePay.h"
 #include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
+#include "equitydesk/preplaced/TZDialog_PrePay.h"
+#include "platform/chartpanes/CMarketAnalysisChart.h"
 #include "equitydesk/tests/PrePayTestSupport.h"
 #include "platform/panelhub/PluginEntry.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
@@ -11,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -132,6 +137,132 @@ TEST_F(PrePayMonitorTest, AnOrderOfAnEarlierRunIsOfferedShownTriggeredFilledAndC
     }));
     view->refreshRows();
     EXPECT_EQ(shown->index(0, 9).data().toString(), QStringLiteral("已完成"));
+}
+
+TEST_F(PrePayMonitorTest, ATwoLegOrderWrittenInTheEntryTabIsShownTriggeredLegByLegAndOpenedForChanging)
+{
+    login();
+    ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
+    TZQBiz_TradeGroupBase()->GetMarketAccountInfo(TZTRADE_STOCK);
+    sim::SimExchange::instance().holdPrice("000001", 0, true);
+    sim::SimExchange::instance().forcePrice("000001", 0, 105000);
+    auto window = create();
+    ASSERT_NE(window, nullptr);
+    window->resize(1400, 900);
+    window->show();
+    TZDialog_PrePay* entry = window->form()->wndPrePay;
+    ASSERT_EQ(window->form()->tabStockTrade->widget(1), entry);
+    EXPECT_EQ(entry->store(), window->prePayManager()) << "the main window's store";
+    CTZWnd_QueryPrePay* view = window->prePayOrdersView();
+    view->stopTimers();   // the test runs the view's turns
+    window->onMonitorStartTick();   // no file of an earlier run: no prompt
+    CTZ_PrePayDataManager* store = window->prePayManager();
+    ASSERT_TRUE(store->IsInitPath());
+
+    std::vector<std::pair<int, QString>> chart;
+    QObject::connect(entry, &TZDialog_PrePay::MarketAnslysisSignal, entry,
+                     [&](int market, const char* code) { chart.emplace_back(market, QString::fromLatin1(code)); });
+    window->form()->tabStockTrade->setCurrentIndex(1);
+    Ui::TZDialog_PrePay* f = entry->form();
+    QTest::mouseClick(f->btnNewPrePay, Qt::LeftButton);
+    QTest::keyClicks(f->editStockCode, QStringLiteral("000001"));
+    ASSERT_EQ(entry->currentCode(), QStringLiteral("000001"));
+    ASSERT_FALSE(chart.empty());
+    EXPECT_EQ(chart.back(), std::make_pair(0, QStringLiteral("000001")));
+    auto* chartWindow = window->form()->wndMarketView->findChild<CMarketAnalysisChart*>();
+    ASSERT_NE(chartWindow, nullptr);
+    EXPECT_EQ(chartWindow->code(), QStringLiteral("000001")) << "the main window's chart follows the tab";
+    EXPECT_EQ(chartWindow->market(), 0);
+    // leg 1: buy 100 at 10.80 once the last reaches 10.60; leg 2, after the fill: sell 100 at
+    // 10.60 once it reaches 10.70
+    f->cmbPriceCalculation->setCurrentIndex(0);
+    f->dSpinTriggerPrice->setValue(10.60);
+    f->cmbEntrustType->setCurrentIndex(0);
+    f->dSpinEntrustPrice->setValue(10.80);
+    f->iSpinEntrustAmount->setValue(100);
+    f->checkMakeBargainTrigger->setChecked(true);
+    f->cmbPriceCalculation_Pre->setCurrentIndex(0);
+    f->dSpinTriggerPrice_Pre->setValue(10.70);
+    f->cmbEntrustType_Pre->setCurrentIndex(1);
+    f->dSpinEntrustPrice_Pre->setValue(10.60);
+    f->iSpinEntrustAmount_Pre->setValue(100);
+    ASSERT_TRUE(advanceUntil([&] { return entry->m_nHoldDataCount > 0; })) << "the sell is checked against them";
+    const QString number = entry->currentOrderNumber();
+    {
+        BoxAnswers none({});
+        QTest::mouseClick(f->btnPreCast, Qt::LeftButton);
+        ASSERT_EQ(none.opened(), 0) << none.texts.join('|').toStdString();
+    }
+    ASSERT_EQ(store->GetPrePayCount(), 1);
+
+    // the view's next 500 ms turn shows it
+    view->refreshRows();
+    QAbstractItemModel* shown = view->table()->model();
+    ASSERT_EQ(shown->rowCount(), 1);
+    EXPECT_EQ(shown->index(0, 2).data().toString(), number);
+    EXPECT_EQ(shown->index(0, 5).data().toString(), QStringLiteral(">=10.60"));
+    EXPECT_EQ(shown->index(0, 9).data().toString(), QStringLiteral("未触发"));
+    EXPECT_EQ(shown->index(0, 12).data().toString(), QStringLiteral("10.60"));
+
+    // a double-click opens it for changing, and the pre-placed entry tab comes up
+    window->form()->tabStockTrade->setCurrentIndex(0);
+    window->form()->tabQueryTrade->setCurrentIndex(5);
+    testkit::processEvents();
+    TcTableView* table = view->table();
+    const QRect cell = table->visualRect(shown->index(0, 2));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(advanceUntil([&] { return f->btnModification->isEnabled(); }));
+    EXPECT_EQ(entry->currentOrderNumber(), number);
+    EXPECT_TRUE(f->dSpinTriggerPrice->isEnabled());
+    EXPECT_DOUBLE_EQ(f->dSpinEntrustPrice_Pre->value(), 10.60);
+    ASSERT_TRUE(advanceUntil([&] { return window->form()->tabStockTrade->currentIndex() == 1; }));
+    EXPECT_EQ(window->form()->tabQueryTrade->currentIndex(), 5);
+    if (!qEnvironmentVariableIsEmpty("PREPAY_SHOT_PATH"))
+        window->grab().save(qEnvironmentVariable("PREPAY_SHOT_PATH"));
+
+    // the price crosses leg 1's trigger: sent and filled
+    view->GetMarketAccountInfo();
+    ASSERT_TRUE(advanceUntil([&] { return view->GetOperatorHolder(CTZ_TradeManager::MarketExchangeToTradeExchange(0)) == 1; }));
+    sim::SimExchange::instance().forcePrice("000001", 0, 106000);
+    const auto legState = [&](int leg) { return PrePayLeg(*store->GetPrePayItem(0), leg).state; };
+    const auto filled = [&](int leg) {
+        return advanceUntil([&] {
+            view->ReqBusinessData(win32::handleOf(view), 0, 0);
+            view->checkCompletion();
+            return legState(leg) == PREPAY_DONE;
+        });
+    };
+    ASSERT_TRUE(advanceUntil([&] {
+        view->refreshRows();
+        view->checkTriggers();
+        return legState(0) == PREPAY_ENTRUSTED;
+    }));
+    EXPECT_EQ(legState(1), PREPAY_UNTRIGGERED);
+    ASSERT_TRUE(filled(0));
+    // leg 2 is armed now and goes out on its own trigger only
+    view->refreshRows();
+    view->checkTriggers();
+    EXPECT_EQ(legState(1), PREPAY_UNTRIGGERED);
+    sim::SimExchange::instance().forcePrice("000001", 0, 107000);
+    ASSERT_TRUE(advanceUntil([&] {
+        view->refreshRows();
+        view->checkTriggers();
+        return legState(1) == PREPAY_ENTRUSTED;
+    }));
+    ASSERT_TRUE(filled(1));
+    view->refreshRows();
+    EXPECT_EQ(shown->index(0, 9).data().toString(), QStringLiteral("已完成"));
+    EXPECT_EQ(shown->index(0, 14).data().toString(), QStringLiteral("已完成"));
+
+    // the order shown for changing is done: "修改" refuses it and the store keeps it as it is
+    const QByteArray before(reinterpret_cast<const char*>(store->GetPrePayItem(0)), sizeof(TZ_struPrePay));
+    BoxAnswers refused({});
+    QTest::mouseClick(f->btnModification, Qt::LeftButton);
+    ASSERT_EQ(refused.opened(), 1);
+    EXPECT_EQ(refused.texts.front(), QStringLiteral("已触发的预埋单不能修改，如需重新设置，请删除后再添加！"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(store->GetPrePayItem(0)), sizeof(TZ_struPrePay)), before);
 }
 
 } // namespace

@@ -97,6 +97,7 @@ public:
         m_timer.start(1);
     }
     QStringList texts;
+    QList<int> widths;
     int opened() const { return int(texts.size()); }
 
 private:
@@ -106,6 +107,7 @@ private:
         if (!box || !box->isVisible())
             return;
         texts << box->messageText();
+        widths << box->width();
         if (onOpen)
             onOpen();
         const bool yes = m_next < m_answers.size() ? m_answers[m_next] : false;

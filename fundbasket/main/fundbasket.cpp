@@ -12,6 +12,8 @@
 #include "fundbasket/panes/stockmarketboard.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/settings/configmanager.h"
+#include "fundbasket/workers/settings/oemsetmanager.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/PanelHub.h"
@@ -225,7 +227,12 @@ int fundbasket::showMessageBox(QWidget* parent, const QString& text, int buttons
 
 bool fundbasket::nativeEvent(const QByteArray& eventType, void* message, long* result)
 {
-    // WM_TRADESET_CHANGED: the OEM switches and the fee rates are read again here once the
-    // module's settings stores exist; the base handling sees every message
+    // the trade settings changed: the price check and the fee rates are read again; the base
+    // handling still sees every message
+    if (eventType == "windows_generic_MSG" && message
+        && static_cast<const MSG*>(message)->message == WM_TRADESET_CHANGED) {
+        OemSetManager::instance()->reloadParams();
+        ConfigManager::instance()->reloadFeeRates();
+    }
     return QWidget::nativeEvent(eventType, message, result);
 }

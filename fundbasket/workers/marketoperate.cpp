@@ -2,18 +2,94 @@
 
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/logcategories.h"
+#include "fundbasket/workers/settings/configmanager.h"
+#include "fundbasket/workers/tradeoperate.h"
+#include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
 #include "include/MarketTypes.h"
+#include "include/WindowMessageIds.h"
+#include "platform/tradehub/CTZ_MarketManager.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/WindowMessages.h"
 #include "quotefeed/TZDCMarketApi.h"
+#include <QDateTime>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr int TypeStockCodeTable = 1010;
+constexpr int TypeHkCodeTable = 1013;
+constexpr int TypeEtfListChanged = 1031;
+constexpr int TypeSnapshot = 1101;
+constexpr int TypeEtfMonitor = 6302;
+constexpr int SnapshotSize = static_cast<int>(sizeof(CTZDCM_struStockMarketData));
+constexpr int CodeRecordSize = static_cast<int>(sizeof(STTZ_SecurityCode));
+constexpr std::uint64_t InitRetryMs = 400;
+
+std::atomic<bool> timersEnabled{true};
+
+using RecursiveLock = std::lock_guard<std::recursive_mutex>;
+
+std::string codeText(const char* code, size_t width = 24)
+{
+    return std::string(code, strnlen(code, width));
+}
+
+void release(char*& buffer)
+{
+    void* block = buffer;
+    TZ_MarketReleaseData(block, true);
+    buffer = nullptr;
+}
+
+STTZ_SecurityCode codeRecord(const char* code, int market)
+{
+    STTZ_SecurityCode record;
+    std::memset(&record, 0, sizeof record);
+    std::strncpy(record.code, code, 23);
+    record.market = market;
+    return record;
+}
+
+} // namespace
 
 MarketOperate::MarketOperate(HWND replyWindow)
     : m_hReplyWnd(replyWindow)
+    , m_spStockCodes(std::make_shared<CodeTable>())
+    , m_spHkCodes(std::make_shared<CodeTable>())
+    , m_spEtfList(std::make_shared<EtfList>())
+    , m_spSnapshotCopies(std::make_shared<SnapshotPool>())
+    , m_nLastEmission(win32::tickCount64())
+    , m_pStateTimer(new QTimer(this))
+    , m_pBasketTimer(new QTimer(this))
 {
+    m_pStateTimer->setInterval(CycleIntervalMs);
+    connect(m_pStateTimer, &QTimer::timeout, this, &MarketOperate::cycleTick);
+    m_pBasketTimer->setSingleShot(true);
+    m_pBasketTimer->setInterval(300);
+    connect(m_pBasketTimer, &QTimer::timeout, this, [this] {
+        getEtfMarketData();
+        computeBasket();
+    });
 }
 
 MarketOperate::~MarketOperate()
 {
     qCDebug(logMarket) << "delete MarketOperate";
+    m_pStateTimer->stop();
+    release(m_pComponentSnapshots);
+    release(m_pEtfSnapshots);
+    release(m_pMonitorAnswer);
+}
+
+void MarketOperate::setTimersEnabled(bool enabled)
+{
+    timersEnabled.store(enabled);
 }
 
 int MarketOperate::marketServerId()
@@ -55,9 +131,582 @@ int MarketOperate::panelIndexOf(HWND panelWindow) const
     return found == m_mapPanelIndex.end() ? -1 : found->second;
 }
 
+// ---- shared tables ----
+
+std::shared_ptr<const MarketOperate::CodeTable> MarketOperate::stockCodes() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxTables);
+    return m_spStockCodes;
+}
+
+std::shared_ptr<const MarketOperate::CodeTable> MarketOperate::hkCodes() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxTables);
+    return m_spHkCodes;
+}
+
+std::shared_ptr<const MarketOperate::EtfList> MarketOperate::etfList() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxTables);
+    return m_spEtfList;
+}
+
+std::shared_ptr<const MarketOperate::CodeTable> MarketOperate::makeCodeTable(const char* records, int count)
+{
+    auto table = std::make_shared<CodeTable>();
+    table->records.resize(static_cast<size_t>(count));
+    std::memcpy(table->records.data(), records, static_cast<size_t>(count) * sizeof(STTZ_SecurityCode));
+    for (const STTZ_SecurityCode& record : table->records)
+        table->byCode[codeText(record.code)] = record;
+    return table;
+}
+
+bool MarketOperate::findIn(const CodeTable& table, const char* code, STTZ_SecurityCode* out)
+{
+    const auto found = code ? table.byCode.find(codeText(code)) : table.byCode.end();
+    if (found == table.byCode.end())
+        return false;
+    if (out)
+        *out = found->second;
+    return true;
+}
+
+bool MarketOperate::copyOut(const CodeTable& table, std::vector<STTZ_SecurityCode>& records)
+{
+    records.clear();
+    for (const auto& entry : table.byCode)
+        records.push_back(entry.second);
+    return !records.empty();
+}
+
+bool MarketOperate::findStockCode(const char* code, STTZ_SecurityCode* out) const
+{
+    return findIn(*stockCodes(), code, out);
+}
+
+bool MarketOperate::findHKCode(const char* code, STTZ_SecurityCode* out) const
+{
+    return findIn(*hkCodes(), code, out);
+}
+
+QString MarketOperate::stockName(const char* code) const
+{
+    STTZ_SecurityCode record;
+    if (!findStockCode(code, &record))
+        return QString();
+    return QString::fromLocal8Bit(record.name, static_cast<int>(strnlen(record.name, sizeof record.name)));
+}
+
+bool MarketOperate::stockCodeTable(std::vector<STTZ_SecurityCode>& table) const
+{
+    return copyOut(*stockCodes(), table);
+}
+
+bool MarketOperate::hkCodeTable(std::vector<STTZ_SecurityCode>& table) const
+{
+    return copyOut(*hkCodes(), table);
+}
+
+bool MarketOperate::isEtfCode(const char* code) const
+{
+    if (!code)
+        return false;
+    const auto list = etfList();
+    return list->marketOfCode.count(codeText(code)) > 0;
+}
+
+bool MarketOperate::isFundCodeRecord(const STTZ_SecurityCode& record)
+{
+    const int nibble = (record.kind >> 4) & 0xF;
+    return nibble == 3 || nibble == 4;
+}
+
+bool MarketOperate::findSnapshot(const char* code, CTZDCM_struStockMarketData* out) const
+{
+    if (!code)
+        return false;
+    const std::string wanted = codeText(code);
+    RecursiveLock lock(m_mtxComponentSnapshots);
+    for (int i = 0; m_pComponentSnapshots && i < m_nComponentSnapshots; ++i) {
+        const auto* record = reinterpret_cast<const CTZDCM_struStockMarketData*>(m_pComponentSnapshots) + i;
+        if (codeText(record->code) == wanted) {
+            if (out)
+                std::memcpy(out, record, sizeof *out);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MarketOperate::getEtfInfo(const char* etfCode, CTZMD_struETFRedemptionHead* head,
+                               std::vector<CTZMD_struETFRedemptionCodeList>& list) const
+{
+    if (head)
+        std::memset(head, 0, sizeof *head);
+    list.clear();
+    const auto etfs = etfList();
+    if (!etfCode || !*etfCode || etfs->heads.empty())
+        return false;
+    const auto found = etfs->marketOfCode.find(codeText(etfCode));
+    const int market = found == etfs->marketOfCode.end() ? -1 : found->second;
+    char code[24] = {};
+    std::strncpy(code, etfCode, 23);
+    char* headBuffer = nullptr;
+    char* listBuffer = nullptr;
+    TZ_DCMarketETFInfo(m_nStockServerId.load(), code, market, headBuffer, listBuffer, 0);
+    int count = 0;
+    if (headBuffer && listBuffer) {
+        CTZMD_struETFRedemptionHead read;
+        std::memcpy(&read, headBuffer, sizeof read);
+        count = std::max(0, read.componentCount);
+        if (head)
+            *head = read;
+        const auto* components = reinterpret_cast<const CTZMD_struETFRedemptionCodeList*>(listBuffer);
+        list.assign(components, components + count);
+    }
+    release(headBuffer);
+    release(listBuffer);
+    return count > 0;
+}
+
+bool MarketOperate::isCrossMarketBasket(const EtfFullInfo& info) const
+{
+    return EtfListFigures::isCrossMarketBasket(info, stockCodes()->byCode);
+}
+
+// ---- requests and fetches ----
+
+int MarketOperate::usableServerId()
+{
+    const int id = marketServerId();
+    int state = 0;
+    if (id <= 0 || TZ_DCMarketGetServerState(id, state) != 0 || (state & 3) == 0)
+        return 0;
+    return id;
+}
+
+int MarketOperate::sendMarketRequest(int dataType, int count, int recordSize, char* codes)
+{
+    int counts[5] = {count, 0, 0, 0, 0};
+    int sizes[5] = {recordSize, 0, 0, 0, 0};
+    int flagOut = 0;
+    const int sent = CTZ_MarketManager::SendMarketRequset(usableServerId(), m_hReplyWnd, dataType, counts, 5, sizes,
+                                                          5, 1, codes, nullptr, nullptr, nullptr, nullptr, 0, &flagOut,
+                                                          WM_MARKET_ANSWER);
+    return sent != 0 ? -1 : 0;
+}
+
+bool MarketOperate::initMarket()
+{
+    m_nLastInitAttempt = win32::tickCount64();
+    bool ready = false;
+    const int id = usableServerId();
+    if (id > 0) {
+        char* buffer = nullptr;
+        int count = 0;
+        if (TZ_DCMarketGetMaintianData(id, TypeStockCodeTable, buffer, count, 0, nullptr, 0, TZ_ENUM_TICKDATA(0)) == 0
+            && buffer && count > 0) {
+            auto table = makeCodeTable(buffer, count);
+            std::lock_guard<std::mutex> lock(m_mtxTables);
+            m_spStockCodes = std::move(table);
+            ready = true;
+        }
+        release(buffer);
+        count = 0;
+        const int hkId = m_nHkServerId.load();
+        if (hkId > 0
+            && TZ_DCMarketGetMaintianData(hkId, TypeHkCodeTable, buffer, count, 0, nullptr, 0, TZ_ENUM_TICKDATA(0)) == 0
+            && buffer && count > 0) {
+            const HWND panel = panelWindow();
+            GetMarketAccountInfo();
+            ReqMarketCodeTable(panel);
+            GetMarketCodeTable();
+            GetHKStockBasioInfo(hkId);
+            ReqMarketSnapShot(panel);
+            auto table = makeCodeTable(buffer, count);
+            std::lock_guard<std::mutex> lock(m_mtxTables);
+            m_spHkCodes = std::move(table);
+            ready = true;
+        }
+        release(buffer);
+    }
+    if (!ready)
+        qCDebug(logMarket) << "ETFTrade::MarketOperate::initMarkt failed. server id" << m_nStockServerId.load();
+    m_bMarketReady = m_bMarketReady || ready;
+    ++m_nInitAttempts;
+    return ready;
+}
+
+bool MarketOperate::reloadEtfList()
+{
+    const int id = marketServerId();
+    if (id <= 0)
+        return false;
+    m_vEtfCodes.clear();
+    auto list = std::make_shared<EtfList>();
+    char* buffer = nullptr;
+    int count = 0;
+    if (TZ_DCMarketAllETFInfo(id, buffer, count, 0) == 0 && buffer && count > 0) {
+        const auto* heads = reinterpret_cast<const CTZMD_struETFRedemptionHead*>(buffer);
+        list->heads.assign(heads, heads + count);
+        for (const CTZMD_struETFRedemptionHead& head : list->heads) {
+            list->marketOfCode[codeText(head.code, 23)] = head.market;
+            m_vEtfCodes.push_back(codeRecord(head.code, head.market));
+        }
+    }
+    release(buffer);
+    {
+        std::lock_guard<std::mutex> lock(m_mtxTables);
+        m_spEtfList = std::move(list);
+    }
+    if (m_vEtfCodes.empty())
+        return false;
+    return sendMarketRequest(TypeSnapshot, static_cast<int>(m_vEtfCodes.size()), CodeRecordSize,
+                             reinterpret_cast<char*>(m_vEtfCodes.data()))
+           == 0;
+}
+
+void MarketOperate::buildEtfEntries()
+{
+    const auto table = stockCodes();
+    const auto etfs = etfList();
+    std::vector<STTZ_SecurityCode> collected[2];
+    for (int market : {0, 1}) {
+        for (const CTZMD_struETFRedemptionHead& head : etfs->heads) {
+            if (head.market != market)
+                continue;
+            const auto found = table->byCode.find(codeText(head.code, 23));
+            if (found != table->byCode.end() && found->second.market == market)
+                collected[market].push_back(found->second);
+        }
+    }
+    ConfigManager::instance()->setSzEtfCodes(collected[0]);
+    ConfigManager::instance()->setShEtfCodes(collected[1]);
+    std::map<std::string, EtfListFigures::EtfEntry> entries;
+    for (int market : {0, 1}) {
+        for (const STTZ_SecurityCode& record : collected[market]) {
+            EtfFullInfo info;
+            getEtfInfo(record.code, &info.head, info.components);
+            EtfListFigures::EtfEntry entry;
+            std::memset(&entry, 0, sizeof entry);
+            std::strncpy(entry.code, record.code, 23);
+            entry.creationUnit = info.head.unit;
+            entry.arbitrageable = market == 1 ? 1 : !EtfListFigures::isCrossMarketBasket(info, table->byCode);
+            entries[codeText(entry.code)] = entry;
+        }
+    }
+    {
+        RecursiveLock lock(m_mtxEntries);
+        m_mapEtfEntries.swap(entries);
+    }
+    // outside the entry lock: the monitor lock is never taken inside it
+    if (!collected[0].empty() && !collected[1].empty())
+        requestMonitor();
+}
+
+bool MarketOperate::requestMonitor()
+{
+    const auto table = stockCodes();
+    const auto etfs = etfList();
+    std::vector<MonitorCodeRecord> request;
+    for (int market : {0, 1}) {
+        for (const STTZ_SecurityCode& record : table->records) {
+            if (record.market != market)
+                continue;
+            const auto found = etfs->marketOfCode.find(codeText(record.code));
+            if (found == etfs->marketOfCode.end() || found->second != market)
+                continue;
+            MonitorCodeRecord entry;
+            std::memset(&entry, 0, sizeof entry);
+            entry.market = market;
+            std::strncpy(entry.code, record.code, 23);
+            request.push_back(entry);
+        }
+    }
+    if (request.empty())
+        return false;
+    {
+        RecursiveLock lock(m_mtxMonitor);
+        m_vMonitorRequest = std::move(request);
+    }
+    return sendMarketRequest(TypeEtfMonitor, static_cast<int>(m_vMonitorRequest.size()),
+                             static_cast<int>(sizeof(MonitorCodeRecord)),
+                             reinterpret_cast<char*>(m_vMonitorRequest.data()))
+           == 0;
+}
+
+void MarketOperate::fetchSnapshots(const std::vector<STTZ_SecurityCode>& codes, char*& buffer, int& count,
+                                   int& capacity)
+{
+    const int result = codes.empty() ? -1
+                                     : TZ_DCMarketGetMaintianData(marketServerId(), TypeSnapshot, buffer, count, capacity,
+                                                                  const_cast<char*>(reinterpret_cast<const char*>(codes.data())),
+                                                                  static_cast<int>(codes.size()), TZ_ENUM_TICKDATA(0));
+    if (result != 0 || !buffer || count <= 0) {
+        release(buffer);
+        count = 0;
+        capacity = 0;
+        return;
+    }
+    capacity = std::max(capacity, count * SnapshotSize);
+}
+
+void MarketOperate::getEtfListMarketData()
+{
+    RecursiveLock lock(m_mtxEtfSnapshots);
+    fetchSnapshots(m_vEtfCodes, m_pEtfSnapshots, m_nEtfSnapshots, m_nEtfCapacity);
+    qCDebug(logMarket) << "[*] getEtfListMarketData" << m_nEtfSnapshots << m_vEtfCodes.size();
+}
+
+void MarketOperate::getEtfMarketData()
+{
+    RecursiveLock lock(m_mtxComponentSnapshots);
+    fetchSnapshots(m_vComponentCodes, m_pComponentSnapshots, m_nComponentSnapshots, m_nComponentCapacity);
+    qCDebug(logMarket) << "[*] getEtfMarketData" << m_nComponentSnapshots << m_vComponentCodes.size();
+}
+
+void MarketOperate::getStockMarketData()
+{
+    char* buffer = nullptr;
+    int count = 0;
+    int result = -1;
+    if (m_currentStock.code[0] != '\0')
+        result = TZ_DCMarketGetMaintianData(marketServerId(), TypeSnapshot, buffer, count, 0,
+                                            reinterpret_cast<char*>(&m_currentStock), 1, TZ_ENUM_TICKDATA(0));
+    if (result == 0 && buffer && count > 0) {
+        std::memcpy(&m_currentSnapshot, buffer, sizeof m_currentSnapshot);
+        postStockSnapshot();
+    } else {
+        std::memset(&m_currentSnapshot, 0, sizeof m_currentSnapshot);
+    }
+    qCDebug(logMarket) << "[*] getStockMarketData "
+                       << QStringLiteral("[%1] [%2]").arg(m_currentStock.code, m_currentSnapshot.code) << "nRet"
+                       << result << "nAnsData" << count;
+    release(buffer);
+}
+
+void MarketOperate::postStockSnapshot()
+{
+    // the panel copies the record when it handles the message, maybe long after this fetch;
+    // a copy is used again only after its message was handled or dropped
+    std::shared_ptr<SnapshotPool> pool = m_spSnapshotCopies;
+    for (SnapshotCopy& copy : *pool) {
+        bool idle = false;
+        if (!copy.inUse.compare_exchange_strong(idle, true))
+            continue;
+        std::memcpy(&copy.record, &m_currentSnapshot, sizeof copy.record);
+        SnapshotCopy* slot = &copy;
+        win32::postMessageUntilHandled(panelWindow(), WM_STOCK_SNAPSHOT, reinterpret_cast<WPARAM>(&copy.record), 0,
+                                       [pool, slot] { slot->inUse.store(false); });
+        return;
+    }
+    qCDebug(logMarket) << "the order panel has not handled the last snapshots; this one is not posted";
+}
+
+int MarketOperate::snapshotCopiesInUse() const
+{
+    int inUse = 0;
+    for (const SnapshotCopy& copy : *m_spSnapshotCopies)
+        inUse += copy.inUse.load() ? 1 : 0;
+    return inUse;
+}
+
+void MarketOperate::getMonitorData()
+{
+    RecursiveLock monitorLock(m_mtxMonitor);
+    RecursiveLock rowsLock(m_mtxRows);
+    const int result = m_vMonitorRequest.empty()
+                           ? -1
+                           : TZ_DCMarketGetMaintianData(marketServerId(), TypeEtfMonitor, m_pMonitorAnswer,
+                                                        m_nMonitorAnswers, 0,
+                                                        reinterpret_cast<char*>(m_vMonitorRequest.data()),
+                                                        static_cast<int>(m_vMonitorRequest.size()), TZ_ENUM_TICKDATA(0));
+    if (result != 0 || !m_pMonitorAnswer || m_nMonitorAnswers <= 0) {
+        release(m_pMonitorAnswer);
+        m_nMonitorAnswers = 0;
+        m_vEtfRows.clear();
+        return;
+    }
+    EtfListFigures::fillRows(m_vEtfRows, reinterpret_cast<const CTZDCM_struETFArbMonitorData*>(m_pMonitorAnswer),
+                             m_nMonitorAnswers);
+}
+
+void MarketOperate::computeEtfRows()
+{
+    const ConfigManager* store = ConfigManager::instance();
+    EtfListFigures::MarketFees fees[2];
+    for (int market : {0, 1}) {
+        const unsigned base = market == 0 ? 0 : 12;
+        fees[market].etfSellRate = store->feeRate(base + 5);
+        fees[market].componentBuyRate = store->feeRate(base + 0);
+        fees[market].etfBuyRate = store->feeRate(base + 4);
+        fees[market].componentSellRate = store->feeRate(base + 1);
+        fees[market].componentSellRate2 = store->feeRate(base + 3);
+    }
+    RecursiveLock rowsLock(m_mtxRows);
+    {
+        RecursiveLock snapshotLock(m_mtxEtfSnapshots);
+        std::map<std::string, const CTZDCM_struStockMarketData*> snapshotOf;
+        const auto* snapshots = reinterpret_cast<const CTZDCM_struStockMarketData*>(m_pEtfSnapshots);
+        for (int i = 0; snapshots && i < m_nEtfSnapshots; ++i)
+            snapshotOf.emplace(codeText(snapshots[i].code), &snapshots[i]);
+        const std::string currentCode = codeText(m_currentSnapshot.code);
+        CTZDCM_struStockMarketData none;
+        std::memset(&none, 0, sizeof none);
+        for (ETFMonitor& row : m_vEtfRows) {
+            EtfListFigures::computeFees(row, fees[0], fees[1]);
+            const std::string code = codeText(row.code);
+            const CTZDCM_struStockMarketData* snapshot = &none;
+            if (!currentCode.empty() && currentCode == code) {
+                snapshot = &m_currentSnapshot;
+            } else {
+                const auto found = snapshotOf.find(code);
+                if (found != snapshotOf.end())
+                    snapshot = found->second;
+            }
+            EtfListFigures::applySnapshot(row, *snapshot);
+        }
+    }
+    RecursiveLock entriesLock(m_mtxEntries);
+    for (ETFMonitor& row : m_vEtfRows) {
+        const auto found = m_mapEtfEntries.find(codeText(row.code));
+        if (found != m_mapEtfEntries.end())
+            EtfListFigures::applyEntry(row, found->second);
+    }
+}
+
+void MarketOperate::emitEtfLists()
+{
+    std::vector<ETFMonitor> rows = etfRows();
+    if (rows.empty())
+        return;
+    QList<ETFMonitor> shenzhen;
+    QList<ETFMonitor> shanghai;
+    EtfListFigures::splitLists(rows, shenzhen, shanghai);
+    emit etfListDataUpdated(shenzhen, shanghai);
+}
+
+std::vector<ETFMonitor> MarketOperate::etfRows() const
+{
+    RecursiveLock lock(m_mtxRows);
+    return m_vEtfRows;
+}
+
+int MarketOperate::etfSnapshotCount() const
+{
+    RecursiveLock lock(m_mtxEtfSnapshots);
+    return m_nEtfSnapshots;
+}
+
+int MarketOperate::buildComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list)
+{
+    if (!list)
+        return 0;
+    const auto table = stockCodes();
+    for (int i = 0; i < head.componentCount; ++i) {
+        const std::string code = codeText(list[i].code);
+        const auto found = table->byCode.find(code);
+        STTZ_SecurityCode record = codeRecord(code.c_str(), 0);
+        if (found != table->byCode.end())
+            record.market = found->second.market;
+        const bool known = std::any_of(m_vComponentCodes.begin(), m_vComponentCodes.end(),
+                                       [&](const STTZ_SecurityCode& held) { return codeText(held.code) == code; });
+        if (!known)
+            m_vComponentCodes.push_back(record);
+    }
+    return sendMarketRequest(TypeSnapshot, static_cast<int>(m_vComponentCodes.size()), CodeRecordSize,
+                             reinterpret_cast<char*>(m_vComponentCodes.data()));
+}
+
+bool MarketOperate::setCurrentStock(const char* code)
+{
+    std::memset(&m_currentStock, 0, sizeof m_currentStock);
+    if (!findStockCode(code, &m_currentStock))
+        return false;
+    sendMarketRequest(TypeSnapshot, 1, CodeRecordSize, reinterpret_cast<char*>(&m_currentStock));
+    return true;
+}
+
+void MarketOperate::loadBasket(QByteArray etfCode, bool fromImport)
+{
+    if (etfCode.size() != 24)
+        return;
+    EtfFullInfo info;
+    const QByteArray code = etfCode.left(static_cast<int>(strnlen(etfCode.constData(), 24)));
+    getEtfInfo(code.constData(), &info.head, info.components);
+    if (m_pUiDataManager)
+        m_pUiDataManager->setCurrentEtfInfo(info, fromImport);
+    if (info.components.empty()) {
+        if (m_pTradeOperate)
+            m_pTradeOperate->messageBox(QStringLiteral("未获取到ETF信息！"), QMessageBox::Ok);
+        return;
+    }
+    setCurrentStock(info.head.code);
+    buildComponentCodes(info.head, info.components.data());
+}
+
+void MarketOperate::computeBasket()
+{
+    // the basket figures of the current ETF are computed here once the basket side is built
+}
+
+// ---- the cycle ----
+
+void MarketOperate::setCycleState(int state)
+{
+    m_nCycleState.store(state);
+    m_nStateSince = win32::tickCount64();
+}
+
 void MarketOperate::startOperate()
 {
-    qCDebug(logMarket) << "MarketOperate started, stock server" << marketServerId();
+    initMarket();
+    m_nLastEmission = win32::tickCount64();
+    if (timersEnabled.load())
+        m_pStateTimer->start();
+}
+
+void MarketOperate::cycleTick()
+{
+    const std::uint64_t now = win32::tickCount64();
+    qCDebug(logMarket) << "[Timeout] State" << m_nCycleState.load();
+    // the market data is asked for again every 400 ms until the code tables came
+    if (!m_bMarketReady && now - m_nLastInitAttempt >= InitRetryMs)
+        initMarket();
+    switch (m_nCycleState.load()) {
+    case 0:
+        if (marketServerId() > 0) {
+            const bool sent = reloadEtfList();
+            buildEtfEntries();
+            // nothing asked (no usable server, no ETF list yet): ask again at the next tick
+            if (sent)
+                setCycleState(1);
+        }
+        break;
+    case 1:
+        if (now - m_nStateSince >= AnswerTimeoutMs)
+            setCycleState(0);
+        break;
+    case 2:
+        if (requestMonitor())
+            setCycleState(3);
+        break;
+    case 3:
+        if (now - m_nStateSince >= AnswerTimeoutMs)
+            setCycleState(2);
+        break;
+    case 4:
+        if (now - m_nLastEmission > static_cast<std::uint64_t>(CycleIntervalMs)) {
+            m_nLastEmission = now;
+            emitEtfLists();
+            computeBasket();
+            setCycleState(0);
+        }
+        break;
+    default:
+        setCycleState(0);
+        break;
+    }
 }
 
 void MarketOperate::newMarketMessage(QByteArray msg)
@@ -66,10 +715,72 @@ void MarketOperate::newMarketMessage(QByteArray msg)
     if (!DataManager::readAnswer(msg, head))
         return;
     ++m_nMarketMessages;
-    qCDebug(logMarket) << "[Win Msg] Type" << head.id << "result" << head.result;
+    qCDebug(logMarket) << "[Win Msg] State" << m_nCycleState.load() << " Type" << head.id
+                       << QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    if (head.result != 0)
+        return;
+    switch (head.id) {
+    case TypeEtfListChanged:
+        reloadEtfList();
+        buildEtfEntries();
+        break;
+    case TypeSnapshot:
+        getEtfListMarketData();
+        getStockMarketData();
+        getEtfMarketData();
+        if (m_nCycleState.load() == 1)
+            setCycleState(etfSnapshotCount() > 0 ? 2 : 0);
+        break;
+    case TypeEtfMonitor:
+        getMonitorData();
+        // the fees and profits always go with the book values they were computed from, also
+        // when a monitor answer comes outside the cycle's wait for it
+        if (!etfRows().empty())
+            computeEtfRows();
+        if (m_nCycleState.load() == 3)
+            setCycleState(etfRows().empty() ? 2 : 4);
+        break;
+    default:
+        break;
+    }
+}
+
+void MarketOperate::waitOnClock(std::uint64_t ms)
+{
+    // the pause runs on the terminal's clock; a clock that stands still (a test that moves it
+    // by hand and stopped) cannot hold the worker for more than a few seconds
+    const std::uint64_t start = win32::tickCount64();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (win32::tickCount64() - start < ms && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void MarketOperate::manualGetEtfListData()
 {
-    qCDebug(logMarket) << "ETF list asked for, stock server" << marketServerId();
+    if (marketServerId() <= 0)
+        return;
+    reloadEtfList();
+    buildEtfEntries();
+    waitOnClock(300);
+    getEtfListMarketData();
+    getStockMarketData();
+    getEtfMarketData();
+    requestMonitor();
+    waitOnClock(200);
+    getMonitorData();
+    computeEtfRows();
+    emitEtfLists();
+}
+
+void MarketOperate::manualGetBasketData()
+{
+    if (marketServerId() <= 0 || !m_pUiDataManager)
+        return;
+    const QByteArray code = m_pUiDataManager->currentEtfCode();
+    if (code.isEmpty() || code.at(0) == '\0')
+        return;
+    loadBasket(code, false);
+    waitOnClock(200);
+    getEtfMarketData();
+    computeBasket();
 }

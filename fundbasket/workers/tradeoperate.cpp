@@ -30,3 +30,9 @@ void TradeOperate::newTradeMessage(QByteArray msg)
     ++m_nTradeMessages;
     qCDebug(logNormal) << "trade answer" << head.id << "result" << head.result;
 }
+
+int TradeOperate::messageBox(const QString& text, QMessageBox::StandardButtons buttons)
+{
+    qCInfo(logNormal) << "question to the user:" << text << "buttons" << int(buttons) << "answered Cancel";
+    return QMessageBox::Cancel;
+}

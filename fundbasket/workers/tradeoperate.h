@@ -3,7 +3,9 @@
 #include "platform/tradehub/CTZTradeNormal.h"
 #include "platform/win32/Win32Types.h"
 #include <QByteArray>
+#include <QMessageBox>
 #include <QObject>
+#include <QString>
 #include <atomic>
 
 class MarketOperate;
@@ -22,6 +24,10 @@ public:
     ~TradeOperate() override;
 
     HWND replyWindow() const { return m_hWnd; }
+
+    // Asks the user and waits for the answer; for now it only logs the question and answers
+    // Cancel (the box through the main widget joins with the trade worker's buttons).
+    int messageBox(const QString& text, QMessageBox::StandardButtons buttons);
 
     // Trade answers handled so far (the copies that reached the worker).
     int tradeMessageCount() const { return m_nTradeMessages.load(); }

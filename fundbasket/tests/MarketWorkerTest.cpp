@@ -1,0 +1,528 @@
+#include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/settings/configmanager.h"
+#include "fundbasket/workers/settings/tradesetparams.h"
+#include "platform/prefstore/PrefStore.h"
+#include "fundbasket/workers/uidatamanager.h"
+#include "include/AnswerHead.h"
+#include "include/WindowMessageIds.h"
+#include "platform/win32/WindowMessages.h"
+#include "quotefeed/tests/SnapshotFixture.h"
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <set>
+#include <thread>
+
+namespace {
+
+std::string codeOf(const char* field)
+{
+    return std::string(field, strnlen(field, 24));
+}
+
+QByteArray codeField(const char* code)
+{
+    QByteArray field(code);
+    field.append(QByteArray(24 - field.size(), '\0'));
+    return field;
+}
+
+// An order panel's window: keeps a copy of every snapshot the market worker posts.
+class PanelStandIn : public QWidget
+{
+public:
+    std::vector<CTZDCM_struStockMarketData> snapshots;
+
+protected:
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override
+    {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (eventType == "windows_generic_MSG" && msg && msg->message == WM_STOCK_SNAPSHOT && msg->wParam) {
+            CTZDCM_struStockMarketData copy;
+            std::memcpy(&copy, reinterpret_cast<const void*>(msg->wParam), sizeof copy);
+            snapshots.push_back(copy);
+            return true;
+        }
+        return QWidget::nativeEvent(eventType, message, result);
+    }
+};
+
+// Fee values of the trade settings: Shanghai p0 .. p12 as 0.10 .. 0.22, Shenzhen as 1.0 .. 2.2.
+class FixtureFees : public TradeSetParams
+{
+public:
+    FixtureFees()
+    {
+        install(this);
+        ConfigManager::instance()->reloadFeeRates();
+    }
+    ~FixtureFees() override
+    {
+        install(nullptr);
+        ConfigManager::instance()->reloadFeeRates();
+    }
+    QByteArray param(int parameter) override
+    {
+        if (parameter != TRADESET_PARAM_FEES)
+            return TradeSetParams::param(parameter);
+        TradeSetFeeBlock block;
+        for (int i = 0; i < TRADESET_FEE_VALUES; ++i) {
+            block.shanghai[i] = 0.10 + 0.01 * i;
+            block.shenzhen[i] = 1.0 + 0.1 * i;
+        }
+        return QByteArray(reinterpret_cast<const char*>(&block), sizeof block);
+    }
+};
+
+} // namespace
+
+// The market worker in the worker thread of a real message bridge, over the market-data
+// library on the simulated exchange in deterministic mode. The 200 ms timer is off: the test
+// runs the cycle's ticks itself, and moves the exchange and the clock in between.
+class MarketWorkerTest : public SnapshotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SnapshotFixture::SetUp();
+        MarketOperate::setTimersEnabled(false);
+    }
+
+    void TearDown() override
+    {
+        closeWindow();
+        MarketOperate::setTimersEnabled(true);
+        SnapshotFixture::TearDown();
+    }
+
+    void openWindow()
+    {
+        bridge = std::make_unique<DataManager>(&owner);
+        market = bridge->marketOperate();
+        QObject::connect(market, &MarketOperate::etfListDataUpdated, &receiver,
+                         [this](QList<ETFMonitor> shenzhen, QList<ETFMonitor> shanghai) {
+                             lists.push_back({shenzhen, shanghai});
+                         });
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
+        noteState();
+    }
+
+    void closeWindow()
+    {
+        bridge.reset();
+        market = nullptr;
+    }
+
+    // Runs work in the worker thread and waits for it.
+    void inWorker(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+    }
+
+    // Moves the exchange and the clock on, lets the servers answer and the answers reach the
+    // bridge and the worker.
+    void pump(int ms)
+    {
+        Step(ms);
+        if (stock) {
+            stock->OnFastTimer();
+            ASSERT_TRUE(quotewire::testing::settle());
+        }
+        testkit::processEvents();
+        inWorker([] {});
+        testkit::processEvents();
+    }
+
+    void tick()
+    {
+        inWorker([this] { market->cycleTick(); });
+        noteState();
+    }
+
+    void noteState()
+    {
+        const int state = market->cycleState();
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
+    }
+
+    // Ticks every 200 ms until the condition holds; false after maxTicks.
+    bool cycleUntil(const std::function<bool()>& condition, int maxTicks = 400)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (condition())
+                return true;
+            tick();
+            for (int part = 0; part < 4; ++part) {
+                pump(50);
+                noteState();
+            }
+        }
+        return condition();
+    }
+
+    void logInStock() { stock = LoggedIn(TZDCMARKET_STOCK); }
+
+    // A market answer head of a data type, as the library posts it to the bridge.
+    void postAnswer(int dataType)
+    {
+        AnswerHead head;
+        std::memset(&head, 0, sizeof head);
+        head.size = ANSWER_HEAD_SIZE;
+        head.id = dataType;
+        SendMessage(win32::handleOf(bridge.get()), WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(&head), 0);
+        inWorker([] {});
+    }
+
+    std::vector<std::string> listedEtfs(int market)
+    {
+        char* heads = nullptr;
+        int count = 0;
+        std::vector<std::string> codes;
+        if (TZ_DCMarketAllETFInfo(stock->ServiceHandle(), heads, count, 0) == 0) {
+            const auto* records = reinterpret_cast<const CTZMD_struETFRedemptionHead*>(heads);
+            for (int i = 0; i < count; ++i) {
+                if (records[i].market == market)
+                    codes.push_back(codeOf(records[i].code));
+            }
+        }
+        void* block = heads;
+        TZ_MarketReleaseData(block, true);
+        return codes;
+    }
+
+    CTZ_DCMarketServer* stock = nullptr;
+    QWidget owner;
+    QObject receiver;
+    std::unique_ptr<DataManager> bridge;
+    MarketOperate* market = nullptr;
+    std::vector<std::pair<QList<ETFMonitor>, QList<ETFMonitor>>> lists;
+    std::vector<int> states;
+};
+
+TEST_F(MarketWorkerTest, TheCycleRunsItsFiveStatesAndEmitsBothListsOncePerCycle)
+{
+    FixtureFees fees;
+    logInStock();
+    openWindow();
+    ASSERT_TRUE(cycleUntil([&] { return lists.size() >= 2; }));
+    // two whole cycles: 0 1 2 3 4, twice, one emission each
+    ASSERT_GE(states.size(), 10u);
+    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 10), (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(+lists.size(), 2u);
+
+    const auto& [shenzhen, shanghai] = lists.back();
+    std::set<std::string> shown;
+    for (const ETFMonitor& row : shenzhen) {
+        EXPECT_EQ(+row.market, 0);
+        shown.insert(codeOf(row.code));
+    }
+    for (const ETFMonitor& row : shanghai) {
+        EXPECT_EQ(+row.market, 1);
+        shown.insert(codeOf(row.code));
+    }
+    for (int m : {0, 1}) {
+        for (const std::string& code : listedEtfs(m)) {
+            SCOPED_TRACE(code);
+            const bool moneyFund = code.rfind("5116", 0) == 0 || code.rfind("5117", 0) == 0 || code.rfind("5119", 0) == 0;
+            EXPECT_EQ(shown.count(code), moneyFund ? 0u : 1u);
+        }
+    }
+    // the money fund has its row but is not shown
+    const std::vector<ETFMonitor> rows = market->etfRows();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const ETFMonitor& r) { return codeOf(r.code) == "511990"; }));
+    EXPECT_EQ(shown.count("511990"), 0u);
+
+    for (const ETFMonitor& row : shenzhen) {
+        if (codeOf(row.code) == "159967") {
+            // Shenzhen stocks and the cash line: not arbitraged here
+            EXPECT_EQ(+row.arbitrageable, 0);
+            EXPECT_EQ(+row.premiumProfit, 0.0);
+            EXPECT_EQ(+row.discountProfit, 0.0);
+        }
+        if (codeOf(row.code) == "159925")
+            EXPECT_EQ(+row.arbitrageable, 1);
+    }
+    // fees by the trade settings' values: the ETF sell rate p6 and component buy rate p0 on the
+    // premium side, the ETF buy rate p5 and the component sell rates p2 and p4 on the discount side
+    auto expectFees = [](const ETFMonitor& row, double p0, double p2, double p4, double p5, double p6) {
+        const double premiumFee = row.etfPremiumBookValue * p6 / 1000 + row.stockPremiumBookValue * p0 / 1000;
+        const double discountFee = row.etfDiscountBookValue * p5 / 1000 + row.stockDiscountBookValue * (p2 + p4) / 1000;
+        EXPECT_NEAR(+row.premiumFee, premiumFee, 1e-9);
+        EXPECT_NEAR(+row.discountFee, discountFee, 1e-9);
+        if (row.arbitrageable) {
+            EXPECT_NEAR(+row.premiumProfit, row.etfPremiumBookValue - row.stockPremiumBookValue - premiumFee, 1e-9);
+            EXPECT_NEAR(+row.discountProfit, row.stockDiscountBookValue - row.etfDiscountBookValue - discountFee, 1e-9);
+        }
+    };
+    for (const ETFMonitor& row : shenzhen)
+        expectFees(row, 1.0, 1.2, 1.4, 1.5, 1.6);
+    for (const ETFMonitor& row : shanghai)
+        expectFees(row, 0.10, 0.12, 0.14, 0.15, 0.16);
+    for (const ETFMonitor& row : shanghai) {
+        if (codeOf(row.code) == "510300") {
+            EXPECT_GT(+row.lastPrice, 0u);
+            EXPECT_GT(+row.iopv, 0);
+            EXPECT_GT(+row.minCreationValue, 0.0);
+            EXPECT_NE(+row.etfPremiumBookValue, 0.0);
+        }
+    }
+    // the settings store got both lists of all ETFs
+    EXPECT_FALSE(ConfigManager::instance()->szEtfCodes().empty());
+    EXPECT_FALSE(ConfigManager::instance()->shEtfCodes().empty());
+}
+
+TEST_F(MarketWorkerTest, ASnapshotAnswerOutsideItsWaitRefreshesWithoutChangingTheState)
+{
+    logInStock();
+    openWindow();
+    for (int state : {2, 3, 4, 0}) {
+        SCOPED_TRACE(state);
+        // state 3 lasts only until the monitor answer is delivered: a tick in state 2 with
+        // nothing delivered after it
+        ASSERT_TRUE(cycleUntil([&] { return market->cycleState() == (state == 3 ? 2 : state); }));
+        if (state == 3)
+            tick();
+        postAnswer(1101);
+        EXPECT_EQ(market->cycleState(), state);
+        EXPECT_GT(market->etfSnapshotCount(), 0);
+    }
+    // in state 1 the same answer moves the cycle on
+    ASSERT_TRUE(cycleUntil([&] { return market->cycleState() == 0; }));
+    tick();
+    ASSERT_EQ(market->cycleState(), 1);
+    postAnswer(1101);
+    EXPECT_EQ(market->cycleState(), 2);
+    // a failed answer and an unknown type are dropped
+    AnswerHead failed;
+    std::memset(&failed, 0, sizeof failed);
+    failed.size = ANSWER_HEAD_SIZE;
+    failed.id = 6302;
+    failed.result = -1;
+    tick();
+    ASSERT_EQ(market->cycleState(), 3);
+    SendMessage(win32::handleOf(bridge.get()), WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(&failed), 0);
+    postAnswer(4242);
+    EXPECT_EQ(market->cycleState(), 3);
+}
+
+TEST_F(MarketWorkerTest, WithTheStockServerDownTheMarketIsAskedAgainEvery400MsAndTheCycleWaits)
+{
+    std::vector<CTZDCMarketServerInfo> sites = SiteList();
+    for (int i = 0; i < 3; ++i)
+        SetSiteUp(i, false);
+    ASSERT_EQ(TZ_DCMarketCreateServer(TZDCMARKET_STOCK, sites.data(), 3, 0), 0);
+    openWindow();
+    EXPECT_EQ(market->initAttempts(), 1);
+    for (int i = 0; i < 10; ++i) {
+        m_clock.advance(200);
+        tick();
+    }
+    // 2000 ms: five more attempts, none of which found the market
+    EXPECT_EQ(market->initAttempts(), 6);
+    EXPECT_EQ(states, std::vector<int>{0});
+    EXPECT_TRUE(lists.empty());
+    STTZ_SecurityCode found;
+    EXPECT_FALSE(market->findStockCode("600000", &found));
+}
+
+TEST_F(MarketWorkerTest, AWindowOpenedBeforeTheListsCameShowsThemOnceTheyDo)
+{
+    openWindow();
+    for (int i = 0; i < 5; ++i) {
+        m_clock.advance(200);
+        tick();
+    }
+    EXPECT_EQ(market->cycleState(), 0);
+    logInStock();
+    ASSERT_TRUE(cycleUntil([&] { return !lists.empty(); }));
+    EXPECT_FALSE(lists.back().second.isEmpty());
+    EXPECT_TRUE(market->findStockCode("600000", nullptr));
+    EXPECT_TRUE(market->isEtfCode("510300"));
+    EXPECT_FALSE(market->isEtfCode("600000"));
+}
+
+TEST_F(MarketWorkerTest, AWaitWithoutAnswerAsksAgainAfterFiveSeconds)
+{
+    logInStock();
+    openWindow();
+    ASSERT_TRUE(cycleUntil([&] { return market->cycleState() == 2; }));
+    tick();
+    ASSERT_EQ(market->cycleState(), 3);
+    // no answer is delivered while the clock moves on
+    m_clock.advance(4800);
+    tick();
+    EXPECT_EQ(market->cycleState(), 3);
+    m_clock.advance(300);
+    tick();
+    EXPECT_EQ(market->cycleState(), 2);
+}
+
+TEST_F(MarketWorkerTest, LookupsFollowTheCodeTableAndALaterRecordOfACodeWins)
+{
+    logInStock();
+    // a code in both exchanges of the code table
+    MarketSingleton::CodeLists lists;
+    for (const sim::Instrument& i : sim::SimExchange::instance().instruments()) {
+        if (i.market == 0 || i.market == 1)
+            lists[i.market].push_back(ItemOf(i));
+    }
+    MarketCodeItem twin;
+    std::memset(&twin, 0, sizeof twin);
+    std::strcpy(twin.code, "600000");
+    std::strcpy(twin.name, "twin");
+    twin.market = 0;
+    lists[0].push_back(twin);
+    MarketSingleton::GetInstance()->SetStockCodeTable(lists);
+    openWindow();
+
+    char* table = nullptr;
+    int count = 0;
+    ASSERT_EQ(TZ_DCMarketGetMaintianData(stock->ServiceHandle(), 1010, table, count, 0, nullptr, 0, TZ_ENUM_TICKDATA(0)), 0);
+    int later = -1;
+    const auto* records = reinterpret_cast<const STTZ_SecurityCode*>(table);
+    for (int i = 0; i < count; ++i) {
+        if (codeOf(records[i].code) == "600000")
+            later = records[i].market;
+    }
+    void* block = table;
+    TZ_MarketReleaseData(block, true);
+    ASSERT_NE(later, -1);
+
+    STTZ_SecurityCode found;
+    ASSERT_TRUE(market->findStockCode("600000", &found));
+    EXPECT_EQ(+found.market, later);
+    EXPECT_FALSE(market->stockName("600000").isEmpty());
+    EXPECT_TRUE(market->stockName("XQ9999").isEmpty());
+    std::vector<STTZ_SecurityCode> all;
+    ASSERT_TRUE(market->stockCodeTable(all));
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const STTZ_SecurityCode& a, const STTZ_SecurityCode& b) {
+        return codeOf(a.code) < codeOf(b.code);
+    }));
+    STTZ_SecurityCode fund;
+    std::memset(&fund, 0, sizeof fund);
+    fund.kind = 0x31;
+    EXPECT_TRUE(MarketOperate::isFundCodeRecord(fund));
+    fund.kind = 0x48;
+    EXPECT_TRUE(MarketOperate::isFundCodeRecord(fund));
+    fund.kind = 0x10;
+    EXPECT_FALSE(MarketOperate::isFundCodeRecord(fund));
+}
+
+TEST_F(MarketWorkerTest, ABasketOpensWithWholeCodesAndThePanelGetsTheSnapshotOfTheCurrentStock)
+{
+    logInStock();
+    openWindow();
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("510300"); }));
+    UiDataManager* store = bridge->uiDataManager();
+    int infoChanges = 0;
+    QObject::connect(store, &UiDataManager::currentEtfInfoChanged, &receiver, [&] { ++infoChanges; });
+
+    // without a panel the snapshot goes nowhere and no copy stays taken
+    inWorker([this] { market->loadBasket(codeField("510300"), false); });
+    for (int i = 0; i < 4; ++i)
+        pump(50);
+    testkit::processEvents();
+    EXPECT_EQ(infoChanges, 1);
+    EXPECT_EQ(market->snapshotCopiesInUse(), 0);
+    const EtfFullInfo info = store->currentEtfInfo();
+    EXPECT_EQ(codeOf(info.head.code), "510300");
+    EXPECT_FALSE(info.components.empty());
+    EXPECT_EQ(market->componentCodeList().size(), info.components.size());
+    CTZDCM_struStockMarketData component;
+    EXPECT_TRUE(market->findSnapshot(info.components[0].code, &component));
+
+    PanelStandIn panel;
+    market->registerPanelWindow(win32::handleOf(&panel), 1);
+    EXPECT_EQ(market->panelIndexOf(win32::handleOf(&panel)), 1);
+    postAnswer(1101);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return !panel.snapshots.empty(); }));
+    EXPECT_EQ(codeOf(panel.snapshots.back().code), "510300");
+    EXPECT_GT(+panel.snapshots.back().last, 0u);
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return market->snapshotCopiesInUse() == 0; }));
+
+    // a code that is not the whole 24-byte field changes nothing
+    inWorker([this] { market->loadBasket(QByteArray("510050"), false); });
+    inWorker([this] { market->loadBasket(codeField("510050").left(23), false); });
+    testkit::processEvents();
+    EXPECT_EQ(infoChanges, 1);
+    // an ETF without a list empties the current information
+    inWorker([this] { market->loadBasket(QByteArray(24, '\0'), false); });
+    testkit::processEvents();
+    EXPECT_EQ(infoChanges, 2);
+    EXPECT_TRUE(store->currentEtfInfo().components.empty());
+}
+
+TEST_F(MarketWorkerTest, TheManualRefreshWaitsOnTheClockAndEmits)
+{
+    logInStock();
+    openWindow();
+    ASSERT_TRUE(cycleUntil([&] { return !market->etfRows().empty(); }));
+    lists.clear();
+    QMetaObject::invokeMethod(market, "manualGetEtfListData", Qt::QueuedConnection);
+    // the worker waits for 300 and 200 ms of the clock, which the exchange's steps move
+    // (the worker notices each step on its own thread, so the steps give it a moment)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (lists.empty() && std::chrono::steady_clock::now() < giveUp) {
+        Step(10);
+        stock->OnFastTimer();
+        ASSERT_TRUE(quotewire::testing::settle());
+        testkit::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_FALSE(lists[0].second.isEmpty());
+}
+
+TEST_F(MarketWorkerTest, AnEmptyMonitorAnswerEmptiesTheRowsAndTheCycleAsksAgain)
+{
+    logInStock();
+    openWindow();
+    ASSERT_TRUE(cycleUntil([&] { return !lists.empty() && market->cycleState() == 2; }));
+    tick();
+    ASSERT_EQ(market->cycleState(), 3);
+    // the server goes before its monitor answer is fetched: the answer brings nothing
+    TZ_DCMarketEndServer(-1);
+    ASSERT_TRUE(quotewire::testing::settle());
+    stock = nullptr;
+    postAnswer(6302);
+    EXPECT_TRUE(market->etfRows().empty());
+    EXPECT_EQ(market->cycleState(), 2);
+    const size_t emitted = lists.size();
+    for (int i = 0; i < 5; ++i) {
+        m_clock.advance(200);
+        tick();
+    }
+    // nothing to emit and nobody to ask: the cycle keeps asking from state 2
+    EXPECT_EQ(market->cycleState(), 2);
+    EXPECT_EQ(lists.size(), emitted);
+}
+
+// Another thread looks codes up while the worker replaces the tables and the ETF list every
+// cycle (run under the thread checker's build too).
+TEST_F(MarketWorkerTest, LookupsFromAnotherThreadWhileTheWorkerReloads)
+{
+    logInStock();
+    openWindow();
+    std::atomic<bool> stop{false};
+    std::atomic<int> etfsSeen{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            if (market->isEtfCode("510300"))
+                ++etfsSeen;
+            market->stockName("600000");
+            STTZ_SecurityCode code;
+            market->findStockCode("510050", &code);
+            CTZDCM_struStockMarketData snapshot;
+            market->findSnapshot("600000", &snapshot);
+        }
+    });
+    const bool done = cycleUntil([&] { return lists.size() >= 3; });
+    for (int i = 0; i < 5; ++i)
+        inWorker([this] { market->initMarket(); });
+    stop = true;
+    reader.join();
+    EXPECT_TRUE(done);
+    EXPECT_GT(+etfsSeen.load(), 0);
+}
