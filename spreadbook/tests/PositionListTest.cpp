@@ -110,8 +110,10 @@ TEST_F(PositionListTest, CancelledOrFailedDeletesChangeNothing)
         EXPECT_EQ(refuse.texts.size(), 2);
     }
     EXPECT_TRUE(exists(id));
-    // gone behind the list's back: the delete fails
+    // gone behind the list's back: the delete fails. The module is hidden meanwhile, so that
+    // no poll of the list's own timer reloads it while the boxes are open.
     ASSERT_TRUE(TZ_COMPOS_DeleteArbPosByIdentify(ARB_POS_TYPE, id));
+    window->hide();
     LibraryBoxAnswerer answerer;
     list->deleteSelected();
     EXPECT_EQ(answerer.texts.size(), 2);
