@@ -19,6 +19,10 @@ constexpr UINT WM_STOCK_SNAPSHOT = 8080;
 // Posted by the basket manager to every open module window after the stored baskets changed.
 constexpr UINT WM_COMB_BASKETS_CHANGED = 2224;
 
+// Posted by the lock-screen facility to every open module window: wParam 0 hides the open
+// message boxes, any other value shows them again.
+constexpr UINT WM_LOCKSCREEN_STATE = 5121;
+
 // Sent to the frame's main window by modules, and by the frame to module windows.
 constexpr UINT WM_FRAME_SWALLOW = 0x402;           // taken and dropped
 constexpr UINT WM_FRAME_RESTART = 0x403;

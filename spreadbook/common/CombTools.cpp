@@ -1,0 +1,154 @@
+#include "spreadbook/common/CombTools.h"
+
+#include "include/SnapshotRecords.h"
+#include "platform/tradehub/CTZ_MarketManager.h"
+#include "platform/tradehub/StockTradeRecords.h"
+#include <cstring>
+
+namespace comb {
+
+namespace {
+
+constexpr int kCounterparty = 25;
+constexpr int kFixedPrice = 24;
+constexpr int kBasketDetailSize = 256;
+constexpr int kBasketDetailDirectionAt = 80;
+
+bool sameCode(const char* a, const char* b, std::size_t length)
+{
+    return std::strncmp(a, b, length) == 0;
+}
+
+} // namespace
+
+int CombTools::directionFromIndex(int index) const
+{
+    return index == 0 ? 1 : index == 1 ? 2 : -1;
+}
+
+int CombTools::oppositeDirection(int direction) const
+{
+    return isBuy(direction) ? 2 : isSell(direction) ? 1 : -1;
+}
+
+int CombTools::priceTypeFromIndex(int index) const
+{
+    // 0 counterparty, 1 automatic level, 2 limit-up, 3..12 ask ten..one, 13 latest,
+    // 14..23 bid one..ten, 24 limit-down: the PRICETYPE codes run on from 0 after the first two
+    if (index == 0)
+        return kCounterparty;
+    if (index == 1)
+        return 23;
+    if (index >= 2 && index <= 24)
+        return index - 2;
+    return 11;
+}
+
+int CombTools::floatTypeFromIndex(int index) const
+{
+    static const int offsets[] = {20, 10, 5, 2, 1, 0, -1, -2, -5, -10, -20};
+    if (index < 0 || index >= int(sizeof offsets / sizeof offsets[0]))
+        return 0;
+    return offsets[index];
+}
+
+int CombTools::resolvePriceType(int priceType, int direction) const
+{
+    if (priceType != kCounterparty)
+        return priceType;
+    return isBuy(direction) ? 10 : isSell(direction) ? 12 : -1;
+}
+
+std::int64_t CombTools::stockOrderPrice(const CTZDCM_struStockMarketData* snapshot, const BasketOrderSettings& settings,
+                                        std::int64_t quantity, int direction) const
+{
+    return CTZ_MarketManager::GetStockMarketPrice(snapshot, resolvePriceType(settings.priceType, direction),
+                                                  settings.floatType, direction, quantity, 0.0, 0);
+}
+
+bool CombTools::basketHasUnorderableItem(const char* details, int count) const
+{
+    if (!details || count <= 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        std::int32_t direction = 0;
+        std::memcpy(&direction, details + std::size_t(i) * kBasketDetailSize + kBasketDetailDirectionAt,
+                    sizeof direction);
+        if (direction > 1)
+            return true;
+    }
+    return false;
+}
+
+int CombTools::priceBasketItems(std::vector<BasketItemRecord>& items, CTZDCM_struStockMarketData* const* snapshots,
+                                int snapshotCount, const CTZStockAnsFun0302* holdings, int holdingCount,
+                                BasketOrderSettings settings, BasketPricingCounts& counts) const
+{
+    if (items.empty() || !snapshots || !*snapshots || snapshotCount <= 0)
+        return int(items.size());
+    const CTZDCM_struStockMarketData* book = *snapshots;
+    for (BasketItemRecord& item : items) {
+        item.priceType = settings.priceType;
+        const CTZDCM_struStockMarketData* snapshot = nullptr;
+        for (int i = 0; i < snapshotCount && !snapshot; ++i) {
+            if (sameCode(book[i].code, item.code, sizeof item.code))
+                snapshot = &book[i];
+        }
+        if (!snapshot)
+            continue;
+        ++counts.matched;
+        switch (CTZ_MarketManager::GetStockMarketStatus(snapshot)) {
+        case 0: item.marketStatus = 4; break;
+        case 1: item.marketStatus = 1; ++counts.limitUp; break;
+        case 2: item.marketStatus = 2; ++counts.limitDown; break;
+        case 3: item.marketStatus = 3; ++counts.suspended; break;
+        default: item.marketStatus = 0; break;
+        }
+        item.decimals = snapshot->decimals;
+        item.currentPrice = snapshot->last != 0 ? snapshot->last : snapshot->preClose;
+        // the prices are unsigned: a fall must come out negative, so take them as signed 64-bit
+        const std::int64_t last = snapshot->last;
+        const std::int64_t preClose = snapshot->preClose;
+        item.change = last != 0 && preClose != 0 ? double(last - preClose) / double(preClose) * 100.0 : 0.0;
+        if (holdings && holdingCount > 0) {
+            item.holding = 0;
+            item.sellable = 0;
+            for (int i = 0; i < holdingCount; ++i) {
+                if (sameCode(holdings[i].code, item.code, 23)) {
+                    item.holding = holdings[i].holding;
+                    item.sellable = holdings[i].sellable;
+                    break;
+                }
+            }
+        }
+        if (item.takePart == 1) {
+            item.orderQuantity = std::int64_t(double(item.sampleQuantity) * settings.copies);
+            const int securityClass = (snapshot->kind >> 4) & 0xF;
+            // only buys are rounded up: in basket-defined mode the settings' direction says
+            // nothing of the item, and a sell must never exceed the basket's quantity
+            if (securityClass != 3 && securityClass != 4 && isBuy(item.direction) && item.orderQuantity % 100 != 0)
+                item.orderQuantity = (item.orderQuantity / 100 + 1) * 100;
+            if (settings.priceType == kFixedPrice)
+                item.orderPrice = std::int64_t(settings.fixedPrice);
+            else
+                item.orderPrice = CTZ_MarketManager::GetStockMarketPrice(
+                    snapshot, resolvePriceType(settings.priceType, item.direction), settings.floatType, item.direction,
+                    item.orderQuantity, 0.0, 0);
+        } else {
+            item.orderQuantity = 0;
+            item.orderPrice = 0;
+        }
+        counts.totalAmount += double(item.orderPrice) / 10000.0 * double(item.orderQuantity);
+        if (item.orderQuantity > 0)
+            ++counts.withQuantity;
+    }
+    return int(items.size());
+}
+
+const CombTools& combTools()
+{
+    static const CombTools tools;
+    return tools;
+}
+
+} // namespace comb
