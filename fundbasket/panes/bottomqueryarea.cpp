@@ -1,6 +1,7 @@
 #include "fundbasket/panes/bottomqueryarea.h"
 
 #include "fundbasket/panes/singletradepanel.h"
+#include "fundbasket/query/tabbusinessquery.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
@@ -19,7 +20,7 @@ BottomQueryArea::BottomQueryArea(QWidget* parent)
     m_pQueryTabs->setObjectName(QStringLiteral("tabWidget"));
     const char* titles[] = {"可撤单", "委托", "成交", "持仓", "日志"};
     for (int i = 0; i < 5; ++i) {
-        auto* tab = new QWidget(m_pQueryTabs);
+        QWidget* tab = i == 2 ? (m_pFillsTab = new TabBusinessQuery(m_pQueryTabs)) : new QWidget(m_pQueryTabs);
         tab->setObjectName(QStringLiteral("tab_%1").arg(i + 1));
         m_pQueryTabs->addTab(tab, QString::fromUtf8(titles[i]));
     }
@@ -44,6 +45,7 @@ BottomQueryArea::~BottomQueryArea() = default;
 
 void BottomQueryArea::setDataManager(DataManager* dm)
 {
+    m_pFillsTab->setDataManager(dm);
     for (int i = 0; i < 3; ++i)
         m_pPanels[i]->setDataManager(dm, i);
 }
@@ -53,6 +55,8 @@ void BottomQueryArea::refreshCurrentTab()
     const int index = m_pQueryTabs->currentIndex();
     if (index >= 0 && index <= 4)
         ++m_nRefreshCount;
+    if (index == 2)
+        m_pFillsTab->refresh();
 }
 
 void BottomQueryArea::basketLocalTradeSlot(QString strArbPosIdentify, BasketBuySell basketBuySell)

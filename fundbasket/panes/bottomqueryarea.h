@@ -7,6 +7,7 @@
 class DataManager;
 class QTabWidget;
 class SingleTradePanel;
+class TabBusinessQuery;
 
 // The lower pane of the module window: the query tabs (cancellable orders, orders, fills,
 // holdings, log, and one tab per combination position a basket order opened) beside the
@@ -25,6 +26,7 @@ public:
     SingleTradePanel* orderPanel2() const { return m_pPanels[1]; }
     SingleTradePanel* orderPanel3() const { return m_pPanels[2]; }
     QTabWidget* queryTabs() const { return m_pQueryTabs; }
+    TabBusinessQuery* fillsTab() const { return m_pFillsTab; }
     // Refreshes the visible query tab (0 to 4); other tabs are not refreshed.
     void refreshCurrentTab();
     // How often a query tab was refreshed (the query tabs count their own requests later).
@@ -40,5 +42,6 @@ private:
     QTabWidget* m_pQueryTabs = nullptr;
     QTabWidget* m_pPanelTabs = nullptr;
     SingleTradePanel* m_pPanels[3] = {};
+    TabBusinessQuery* m_pFillsTab = nullptr;
     int m_nRefreshCount = 0;
 };
