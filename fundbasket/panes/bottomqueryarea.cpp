@@ -2,6 +2,7 @@
 
 #include "fundbasket/panes/singletradepanel.h"
 #include "fundbasket/query/tabbusinessquery.h"
+#include "fundbasket/query/tablogging.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
@@ -20,7 +21,9 @@ BottomQueryArea::BottomQueryArea(QWidget* parent)
     m_pQueryTabs->setObjectName(QStringLiteral("tabWidget"));
     const char* titles[] = {"可撤单", "委托", "成交", "持仓", "日志"};
     for (int i = 0; i < 5; ++i) {
-        QWidget* tab = i == 2 ? (m_pFillsTab = new TabBusinessQuery(m_pQueryTabs)) : new QWidget(m_pQueryTabs);
+        QWidget* tab = i == 2   ? static_cast<QWidget*>(m_pFillsTab = new TabBusinessQuery(m_pQueryTabs))
+                       : i == 4 ? static_cast<QWidget*>(m_pLogTab = new TabLogging(m_pQueryTabs))
+                                : new QWidget(m_pQueryTabs);
         tab->setObjectName(QStringLiteral("tab_%1").arg(i + 1));
         m_pQueryTabs->addTab(tab, QString::fromUtf8(titles[i]));
     }
@@ -46,6 +49,7 @@ BottomQueryArea::~BottomQueryArea() = default;
 void BottomQueryArea::setDataManager(DataManager* dm)
 {
     m_pFillsTab->setDataManager(dm);
+    m_pLogTab->setDataManager(dm);
     for (int i = 0; i < 3; ++i)
         m_pPanels[i]->setDataManager(dm, i);
 }
@@ -57,6 +61,8 @@ void BottomQueryArea::refreshCurrentTab()
         ++m_nRefreshCount;
     if (index == 2)
         m_pFillsTab->refresh();
+    else if (index == 4)
+        m_pLogTab->refresh();
 }
 
 void BottomQueryArea::basketLocalTradeSlot(QString strArbPosIdentify, BasketBuySell basketBuySell)

@@ -8,6 +8,7 @@ class DataManager;
 class QTabWidget;
 class SingleTradePanel;
 class TabBusinessQuery;
+class TabLogging;
 
 // The lower pane of the module window: the query tabs (cancellable orders, orders, fills,
 // holdings, log, and one tab per combination position a basket order opened) beside the
@@ -27,6 +28,7 @@ public:
     SingleTradePanel* orderPanel3() const { return m_pPanels[2]; }
     QTabWidget* queryTabs() const { return m_pQueryTabs; }
     TabBusinessQuery* fillsTab() const { return m_pFillsTab; }
+    TabLogging* logTab() const { return m_pLogTab; }
     // Refreshes the visible query tab (0 to 4); other tabs are not refreshed.
     void refreshCurrentTab();
     // How often a query tab was refreshed (the query tabs count their own requests later).
@@ -43,5 +45,6 @@ private:
     QTabWidget* m_pPanelTabs = nullptr;
     SingleTradePanel* m_pPanels[3] = {};
     TabBusinessQuery* m_pFillsTab = nullptr;
+    TabLogging* m_pLogTab = nullptr;
     int m_nRefreshCount = 0;
 };
