@@ -2,11 +2,16 @@
 
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/panes/singletradepanel.h"
-#include "fundbasket/panes/windowlogtab.h"
+#include "fundbasket/query/tabbusinessquery.h"
+#include "fundbasket/query/tablogging.h"
+#include "fundbasket/workers/tradeoperate.h"
+#include "include/EtfTradeRecords.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
 #include <cstring>
+
+static_assert(sizeof(TradeLogRecord) == sizeof(LogTabLine), "the log tab reads the worker's lines as they are");
 
 BottomQueryArea::BottomQueryArea(QWidget* parent)
     : QWidget(parent)
@@ -21,8 +26,9 @@ BottomQueryArea::BottomQueryArea(QWidget* parent)
     m_pQueryTabs->setObjectName(QStringLiteral("tabWidget"));
     const char* titles[] = {"可撤单", "委托", "成交", "持仓", "日志"};
     for (int i = 0; i < 5; ++i) {
-        // the log tab shows the window's operation log; the others are filled by the query side
-        QWidget* tab = i == 4 ? (m_pLogTab = new WindowLogTab(m_pQueryTabs)) : new QWidget(m_pQueryTabs);
+        QWidget* tab = i == 2   ? static_cast<QWidget*>(m_pFillsTab = new TabBusinessQuery(m_pQueryTabs))
+                       : i == 4 ? static_cast<QWidget*>(m_pLogTab = new TabLogging(m_pQueryTabs))
+                                : new QWidget(m_pQueryTabs);
         tab->setObjectName(QStringLiteral("tab_%1").arg(i + 1));
         m_pQueryTabs->addTab(tab, QString::fromUtf8(titles[i]));
     }
@@ -47,7 +53,16 @@ BottomQueryArea::~BottomQueryArea() = default;
 
 void BottomQueryArea::setDataManager(DataManager* dm)
 {
-    m_pLogTab->setTradeOperate(dm ? dm->tradeOperate() : nullptr);
+    m_pFillsTab->setDataManager(dm);
+    m_pLogTab->setDataManager(dm);
+    if (TradeOperate* trade = dm ? dm->tradeOperate() : nullptr) {
+        // the log tab reads the window's own trade worker, the fills tab its orders of this window
+        m_pLogTab->setLogSource([trade] {
+            const std::vector<TradeLogRecord> lines = trade->logRecords();
+            return QByteArray(reinterpret_cast<const char*>(lines.data()), int(lines.size() * sizeof(TradeLogRecord)));
+        });
+        m_pFillsTab->setWindowEntrustSource([trade] { return trade->windowEntrustNumbers(); });
+    }
     for (int i = 0; i < 3; ++i)
         m_pPanels[i]->setDataManager(dm, i);
 }
@@ -57,6 +72,10 @@ void BottomQueryArea::refreshCurrentTab()
     const int index = m_pQueryTabs->currentIndex();
     if (index >= 0 && index <= 4)
         ++m_nRefreshCount;
+    if (index == 2)
+        m_pFillsTab->refresh();
+    else if (index == 4)
+        m_pLogTab->refresh();
 }
 
 void BottomQueryArea::basketLocalTradeSlot(QString strArbPosIdentify, BasketBuySell basketBuySell)

@@ -7,7 +7,8 @@
 class DataManager;
 class QTabWidget;
 class SingleTradePanel;
-class WindowLogTab;
+class TabBusinessQuery;
+class TabLogging;
 
 // The lower pane of the module window: the query tabs (cancellable orders, orders, fills,
 // holdings, log, and one tab per combination position a basket order opened) beside the
@@ -26,7 +27,8 @@ public:
     SingleTradePanel* orderPanel2() const { return m_pPanels[1]; }
     SingleTradePanel* orderPanel3() const { return m_pPanels[2]; }
     QTabWidget* queryTabs() const { return m_pQueryTabs; }
-    WindowLogTab* logTab() const { return m_pLogTab; }
+    TabBusinessQuery* fillsTab() const { return m_pFillsTab; }
+    TabLogging* logTab() const { return m_pLogTab; }
     // Refreshes the visible query tab (0 to 4); other tabs are not refreshed.
     void refreshCurrentTab();
     // How often a query tab was refreshed (the query tabs count their own requests later).
@@ -42,6 +44,7 @@ private:
     QTabWidget* m_pQueryTabs = nullptr;
     QTabWidget* m_pPanelTabs = nullptr;
     SingleTradePanel* m_pPanels[3] = {};
-    WindowLogTab* m_pLogTab = nullptr;
+    TabBusinessQuery* m_pFillsTab = nullptr;
+    TabLogging* m_pLogTab = nullptr;
     int m_nRefreshCount = 0;
 };

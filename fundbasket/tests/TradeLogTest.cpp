@@ -2,7 +2,7 @@
 #include "TradeWorkerSupport.h"
 #include "fundbasket/main/fundbasket.h"
 #include "fundbasket/panes/bottomqueryarea.h"
-#include "fundbasket/panes/windowlogtab.h"
+#include "fundbasket/query/tablogging.h"
 #include "platform/log/CTZLogBook.h"
 #include "platform/win32/CodePage.h"
 #include <QTableWidget>
@@ -251,35 +251,39 @@ TEST_F(TradeLogTest, CopiesWhileOtherThreadsWrite)
 TEST_F(TradeLogTest, LogTabListsTheLinesNewestFirst)
 {
     BottomQueryArea area;
-    WindowLogTab* tab = area.logTab();
+    TabLogging* tab = area.logTab();
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(area.queryTabs()->widget(4), tab);
     EXPECT_EQ(area.queryTabs()->tabText(4), QStringLiteral("日志"));
-    tab->setTradeOperate(&worker);
-    EXPECT_EQ(tab->table()->rowCount(), 0);
+    tab->setLogSource([this] {
+        const std::vector<TradeLogRecord> lines = worker.logRecords();
+        return QByteArray(reinterpret_cast<const char*>(lines.data()), int(lines.size() * sizeof(TradeLogRecord)));
+    });
+    tab->refresh();
+    EXPECT_TRUE(tab->shownLines().empty());
     worker.writeLog(2, "%s", "第一行");
     worker.writeLog(7, "%s", "第二行");
     tab->refresh();
-    ASSERT_EQ(tab->table()->rowCount(), 2);
-    EXPECT_EQ(tab->table()->item(0, 2)->text(), QStringLiteral("第二行"));
-    EXPECT_EQ(tab->table()->item(1, 2)->text(), QStringLiteral("第一行"));
-    EXPECT_EQ(tab->table()->item(0, 0)->text(), QString::number(worker.logRecords().front().date));
+    ASSERT_EQ(tab->shownLines().size(), 2u);
+    EXPECT_STREQ(tab->shownLines()[0].text, "第二行");
+    EXPECT_STREQ(tab->shownLines()[1].text, "第一行");
+    EXPECT_EQ(tab->shownLines()[0].date, worker.logRecords().front().date);
 }
 
 // In a module window, the query area's log tab shows the window's own trade worker's lines.
-class WindowLogTabWiringTest : public fundbaskettest::ModuleWorld
+class ModuleLogTabWiringTest : public fundbaskettest::ModuleWorld
 {
 };
 
-TEST_F(WindowLogTabWiringTest, TheModuleWindowsLogTabShowsItsWorkersLines)
+TEST_F(ModuleLogTabWiringTest, TheModuleWindowsLogTabShowsItsWorkersLines)
 {
     fundbasket window(nullptr);
     fundbasket other(nullptr);
-    WindowLogTab* tab = window.bottomArea()->logTab();
+    TabLogging* tab = window.bottomArea()->logTab();
     ASSERT_NE(tab, nullptr);
     window.dataManager().tradeOperate()->writeLog(2, "%s", "本窗口");
     other.dataManager().tradeOperate()->writeLog(2, "%s", "另一窗口");
     tab->refresh();
-    ASSERT_EQ(tab->table()->rowCount(), 1);
-    EXPECT_EQ(tab->table()->item(0, 2)->text(), QStringLiteral("本窗口"));
+    ASSERT_EQ(tab->shownLines().size(), 1u);
+    EXPECT_STREQ(tab->shownLines()[0].text, "本窗口");
 }
