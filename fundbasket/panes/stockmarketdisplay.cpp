@@ -65,6 +65,43 @@ std::uint32_t latestPrice(std::uint32_t last, char phase, std::uint32_t ask1, st
     return preClose;
 }
 
+// Paints the value column of the quote grid row by row: a dash is always grey, a price is
+// coloured against the previous close, and a separator line moves the rows below down a pixel.
+class ValueRows
+{
+public:
+    ValueRows(QuoteTextPainter& out, int width, int decimals, double preClose)
+        : m_out(out), m_width(width), m_decimals(decimals), m_preClose(preClose)
+    {
+    }
+
+    const QString dash = QStringLiteral("-");
+
+    void value(int end, const QString& text, const QColor& colour)
+    {
+        m_out.setColour(text == dash ? kEqual : colour);
+        m_out.drawRightAligned(end, 0, text);
+    }
+    void coloured(int end, std::uint32_t price)
+    {
+        value(end, price ? priceText(price, m_decimals) : dash, colourAgainst(price, m_preClose));
+    }
+    void separator() { drawSeparator(m_out.painter(), m_width); }
+
+    static void drawSeparator(QPainter& painter, int width)
+    {
+        painter.setPen(kSeparator);
+        painter.drawLine(-5, 5, width + 10, 5);
+        painter.translate(0, 1);
+    }
+
+private:
+    QuoteTextPainter& m_out;
+    int m_width;
+    int m_decimals;
+    double m_preClose;
+};
+
 } // namespace
 
 QString StockMarketDisplay::bigNumberText(double value, int decimals, bool plainWithoutDecimals)
@@ -326,11 +363,7 @@ void StockMarketDisplay::paintEvent(QPaintEvent*)
     const int rowH = fontMetrics().height() + m_rowSpacing;
     const bool shown = m_code && m_code[0];
     const int kind = shown ? m_kind : -1;
-    auto separator = [&] {
-        painter.setPen(kSeparator);
-        painter.drawLine(-5, 5, w + 10, 5);
-        painter.translate(0, 1);
-    };
+    auto separator = [&] { ValueRows::drawSeparator(painter, w); };
 
     // Title.
     const QFont nameFont = pixelFont("微软雅黑", 16, QFont::Bold);
@@ -438,20 +471,11 @@ void StockMarketDisplay::paintStockValues(QuoteTextPainter& out, const CTZDCM_st
     int tickCount = 0;
     const TickRecord* ticks = heldTicks(false, tickCount);
     const TickRecord* lastTick = ticks ? &ticks[tickCount - 1] : nullptr;
-    const QString dash = QStringLiteral("-");
-
-    auto value = [&](int end, const QString& text, const QColor& colour) {
-        out.setColour(text == dash ? kEqual : colour);
-        out.drawRightAligned(end, 0, text);
-    };
-    auto coloured = [&](int end, std::uint32_t price) {
-        value(end, price ? priceText(price, decimals) : dash, colourAgainst(price, p));
-    };
-    auto separator = [&] {
-        painter.setPen(kSeparator);
-        painter.drawLine(-5, 5, w + 10, 5);
-        painter.translate(0, 1);
-    };
+    ValueRows rows(out, w, decimals, p);
+    const QString& dash = rows.dash;
+    auto value = [&rows](int end, const QString& text, const QColor& colour) { rows.value(end, text, colour); };
+    auto coloured = [&rows](int end, std::uint32_t price) { rows.coloured(end, price); };
+    auto separator = [&rows] { rows.separator(); };
     const double volumeHands = double(s.totalVolume) / 100.0;
 
     painter.translate(0, rowH);   // 1
@@ -510,19 +534,11 @@ void StockMarketDisplay::paintHkValues(QuoteTextPainter& out, const CTZDCM_struH
     int tickCount = 0;
     const TickRecord* ticks = heldTicks(true, tickCount);
     const TickRecord* lastTick = ticks ? &ticks[tickCount - 1] : nullptr;
-    const QString dash = QStringLiteral("-");
-    auto value = [&](int end, const QString& text, const QColor& colour) {
-        out.setColour(text == dash ? kEqual : colour);
-        out.drawRightAligned(end, 0, text);
-    };
-    auto coloured = [&](int end, std::uint32_t price) {
-        value(end, price ? priceText(price, decimals) : dash, colourAgainst(price, p));
-    };
-    auto separator = [&] {
-        painter.setPen(kSeparator);
-        painter.drawLine(-5, 5, w + 10, 5);
-        painter.translate(0, 1);
-    };
+    ValueRows rows(out, w, decimals, p);
+    const QString& dash = rows.dash;
+    auto value = [&rows](int end, const QString& text, const QColor& colour) { rows.value(end, text, colour); };
+    auto coloured = [&rows](int end, std::uint32_t price) { rows.coloured(end, price); };
+    auto separator = [&rows] { rows.separator(); };
 
     painter.translate(0, rowH);
     coloured(leftEnd, l);
