@@ -422,18 +422,14 @@ bool TZ_QryPosInfo::confirm(const QString& text, int width)
                            QColor(240, 240, 240));
 }
 
-bool TZ_QryPosInfo::takeComponents(const ActionTexts& texts, std::vector<Component>& components)
+std::vector<TZ_QryPosInfo::Component> TZ_QryPosInfo::copyComponents() const
 {
-    components.clear();
-    if (m_positionId[0] == '\0' || m_comId[0] == '\0') {
-        notify(texts.emptyPosition);
-        return false;
-    }
     // a copy: the one-second refresh replaces the model's rows while a box is open
     QByteArray rows;
     m_model->getListData(rows);
     QList<bool> ticks;
     m_model->getAllItemChecked(ticks);
+    std::vector<Component> components;
     const int count = rows.size() / kRecordSize;
     for (int row = 0; row < count; ++row) {
         Component component;
@@ -441,6 +437,22 @@ bool TZ_QryPosInfo::takeComponents(const ActionTexts& texts, std::vector<Compone
         component.ticked = ticks.value(row, false);
         components.push_back(component);
     }
+    return components;
+}
+
+bool TZ_QryPosInfo::hasPosition() const
+{
+    return m_positionId[0] != '\0' && m_comId[0] != '\0';
+}
+
+bool TZ_QryPosInfo::takeComponents(const ActionTexts& texts, std::vector<Component>& components)
+{
+    components.clear();
+    if (!hasPosition()) {
+        notify(texts.emptyPosition);
+        return false;
+    }
+    components = copyComponents();
     if (components.empty()) {
         notify(texts.nothingToDo);
         return false;
@@ -513,72 +525,66 @@ void TZ_QryPosInfo::report(bool accepted, const ActionTexts& texts)
         notify(texts.failure);
 }
 
-void TZ_QryPosInfo::cancelComponents()
+void TZ_QryPosInfo::sendCancelItems(const ActionTexts& texts, const QString& question, int questionWidth,
+                                    bool needsPending, const CancelSend& send)
 {
-    const ActionTexts& texts = cancelTexts();
     std::vector<Component> components;
     if (!takeComponents(texts, components))
         return;
-    if (!anyPending(components)) {
+    // any pending quantity will do here: the ticks are looked at after the question
+    if (needsPending && !anyPending(components)) {
         notify(texts.nothingToDo);
         return;
     }
-    if (!confirm(QStringLiteral("确定对选择的成分股进行撤单操作？"), 300))
+    if (!confirm(question, questionWidth))
         return;
     const std::vector<ComCancelItem> items = cancelItems(components);
     if (items.empty()) {
         notify(texts.noneTicked, texts.noneTickedWidth);
         return;
     }
-    report(m_calls.cancel(m_key, m_positionId, m_comId, items), texts);
+    report(send(items), texts);
+}
+
+void TZ_QryPosInfo::sendOrderItems(const ActionTexts& texts, const QString& question, bool closing,
+                                   const StoreCalls::Send<ComEntrustItem>& send)
+{
+    std::vector<Component> components;
+    if (!takeComponents(texts, components))
+        return;
+    if (!confirm(question))
+        return;
+    if (!anyTicked(components)) {
+        notify(texts.noneTicked, texts.noneTickedWidth);
+        return;
+    }
+    report(send(m_key, m_positionId, m_comId, entrustItems(components, closing)), texts);
+}
+
+void TZ_QryPosInfo::cancelComponents()
+{
+    sendCancelItems(cancelTexts(), QStringLiteral("确定对选择的成分股进行撤单操作？"), 300, true,
+                    [this](const std::vector<ComCancelItem>& items) {
+                        return m_calls.cancel(m_key, m_positionId, m_comId, items);
+                    });
 }
 
 void TZ_QryPosInfo::repairComponents()
 {
-    const ActionTexts& texts = repairTexts();
-    std::vector<Component> components;
-    if (!takeComponents(texts, components))
-        return;
-    if (!confirm(QStringLiteral("确认进行补单操作？")))
-        return;
-    const std::vector<ComEntrustItem> items = entrustItems(components, false);
-    if (!anyTicked(components)) {
-        notify(texts.noneTicked, texts.noneTickedWidth);
-        return;
-    }
-    report(m_calls.repair(m_key, m_positionId, m_comId, items), texts);
+    sendOrderItems(repairTexts(), QStringLiteral("确认进行补单操作？"), false, m_calls.repair);
 }
 
 void TZ_QryPosInfo::cancelAndRepair()
 {
-    const ActionTexts& texts = cancelAndRepairTexts();
-    std::vector<Component> components;
-    if (!takeComponents(texts, components))
-        return;
-    if (!confirm(QStringLiteral("确认进行撤+补操作？")))
-        return;
-    const std::vector<ComCancelItem> items = cancelItems(components);
-    if (items.empty()) {
-        notify(texts.noneTicked, texts.noneTickedWidth);
-        return;
-    }
-    report(m_calls.reEntrust(m_key, m_positionId, m_comId, items, reEntrustParams()), texts);
+    sendCancelItems(cancelAndRepairTexts(), QStringLiteral("确认进行撤+补操作？"), 250, false,
+                    [this](const std::vector<ComCancelItem>& items) {
+                        return m_calls.reEntrust(m_key, m_positionId, m_comId, items, reEntrustParams());
+                    });
 }
 
 void TZ_QryPosInfo::closePosition()
 {
-    const ActionTexts& texts = closeTexts();
-    std::vector<Component> components;
-    if (!takeComponents(texts, components))
-        return;
-    if (!confirm(QStringLiteral("确认进行平仓操作？")))
-        return;
-    const std::vector<ComEntrustItem> items = entrustItems(components, true);
-    if (!anyTicked(components)) {
-        notify(texts.noneTicked, texts.noneTickedWidth);
-        return;
-    }
-    report(m_calls.close(m_key, m_positionId, m_comId, items), texts);
+    sendOrderItems(closeTexts(), QStringLiteral("确认进行平仓操作？"), true, m_calls.close);
 }
 
 } // namespace comb

@@ -105,6 +105,9 @@ protected:
     virtual void notify(const QString& text, int width = 250);
     virtual bool confirm(const QString& text, int width = 250);
 
+    // The rows with their ticks, in row order; a position with its combination id.
+    std::vector<Component> copyComponents() const;
+    bool hasPosition() const;
     // The shared frame of the actions: a position with its combination and a copy of the
     // rows, else the action's notice and false.
     bool takeComponents(const ActionTexts& texts, std::vector<Component>& components);
@@ -118,6 +121,12 @@ protected:
     ComReEntrustParams reEntrustParams() const;
     // The failure notice when the position manager refused.
     void report(bool accepted, const ActionTexts& texts);
+    // The module's order of checks: rows, (a pending quantity), the question, a tick, the call.
+    using CancelSend = std::function<bool(const std::vector<ComCancelItem>& items)>;
+    void sendCancelItems(const ActionTexts& texts, const QString& question, int questionWidth, bool needsPending,
+                         const CancelSend& send);
+    void sendOrderItems(const ActionTexts& texts, const QString& question, bool closing,
+                        const StoreCalls::Send<ComEntrustItem>& send);
 
     const std::string& key() const { return m_key; }
     const StoreCalls& storeCalls() const { return m_calls; }

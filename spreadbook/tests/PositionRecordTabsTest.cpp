@@ -147,8 +147,11 @@ TEST_F(RecordTabTest, TheFourTabsDifferOnlyByTheirKind)
     EXPECT_EQ(TZ_QryCancel::tabKind().recordSize, 627);
     EXPECT_EQ(TZ_QryEntrust::tabKind().recordSize, 627);
     EXPECT_EQ(TZ_QryLog::tabKind().recordSize, 272);
-    EXPECT_FALSE(titles(cancellable).contains("委托状态"));
-    EXPECT_FALSE(titles(cancellable).contains("日期"));
+    EXPECT_EQ(titles(cancellable), (QStringList{"序", "时间", "代码", "证券名称", "类别", "委托数量", "委托价格",
+                                               "成交数量", "成交价格", "撤单数量", "合同号", "市场", "股东代码"}));
+    EXPECT_EQ(TZ_QryCancel::tabKind().columns.value(1).width, 70);
+    EXPECT_EQ(TZ_QryEntrust::tabKind().columns.value(1).width, 80);
+    EXPECT_EQ(TZ_QryCancel::tabKind().columns.value(5).offset, 496);
     EXPECT_EQ(titles(orders).value(5), "委托状态");
     EXPECT_EQ(titles(fills).value(5), "成交状态");
 }

@@ -520,3 +520,62 @@ TEST_F(PositionSummaryTest, CheckAllTicksAndUnticksEveryRow)
 }
 
 } // namespace
+
+namespace {
+
+// A variant as another module builds it: its own key, a subset of the columns, a third menu
+// entry, no close button and its own boxes.
+class VariantTab : public TZ_QryPosInfo
+{
+public:
+    VariantTab()
+        : TZ_QryPosInfo(nullptr, "ETF-0001",
+                        componentColumns({"", "序", "代码", "名称", "委托方式", "状态", "成交进度", "委价", "委量",
+                                          "成交金额", "挂单量", "已开量", "待开量"}),
+                        -1)
+    {
+        contextMenu()->addAction(QStringLiteral("关闭当前标签"));
+        closeButton()->hide();
+    }
+    QStringList shown;
+
+protected:
+    void notify(const QString& text, int) override { shown << text; }
+    bool confirm(const QString& text, int) override
+    {
+        shown << text;
+        return true;
+    }
+};
+
+TEST(PositionSummaryVariant, AVariantTakesItsKeyColumnsMenuAndBoxes)
+{
+    VariantTab tab;
+    std::vector<std::string> keys;
+    TZ_QryPosInfo::StoreCalls calls = TZ_QryPosInfo::StoreCalls::real();
+    calls.combinations = [&](const std::string& key, const std::string&, char** records, int* count) {
+        keys.push_back(key);
+        *records = nullptr;
+        *count = 0;
+        return true;
+    };
+    calls.components = [&](const std::string& key, const std::string&, char** records, int* count) {
+        keys.push_back(key);
+        const ComTradeInfoRecord r = component("510300", 1, ARBPOS_OPENING, 100);
+        return FakeStore::handOut(&r, sizeof r, records, count, 1);
+    };
+    tab.setStoreCalls(calls);
+    tab.setPosition("00000001");
+    EXPECT_EQ(keys, (std::vector<std::string>{"ETF-0001", "ETF-0001"}));
+    EXPECT_EQ(tab.model()->columnCount(), 14) << "13 and the filler";
+    EXPECT_EQ(tab.model()->headerData(12, Qt::Horizontal).toString(), "待开量");
+    EXPECT_EQ(tab.model()->index(0, 8).data().toString(), "0");
+    for (int column = 0; column < 13; ++column)
+        EXPECT_FALSE(tab.tableView()->isColumnHidden(column)) << column;
+    EXPECT_EQ(tab.tableView()->findChild<QMenu*>()->actions().size(), 3);
+    EXPECT_TRUE(tab.findChild<QPushButton*>("btnPosClose")->isHidden());
+    tab.cancelComponents();   // no combination id came back
+    EXPECT_EQ(tab.shown, QStringList{"头寸信息为空，撤单失败！"});
+}
+
+} // namespace
