@@ -84,36 +84,24 @@ QHBoxLayout* makeRow(const char* name, int spacing)
     return row;
 }
 
-const TZ_QryPosInfo::ActionTexts& cancelTexts()
+// A titled total of the button bar, "-" until the first figures.
+QLabel* addTotal(QHBoxLayout* bar, const char* rowName, const char* titleName, const QString& title,
+                 const char* valueName, QWidget* parent)
 {
-    static const TZ_QryPosInfo::ActionTexts texts{
-        QStringLiteral("头寸信息为空，撤单失败！"), QStringLiteral("无需要撤单的成分股！"), QStringLiteral("撤单失败！"),
-        QStringLiteral("成分股均设置为不交易，撤单失败！"), 300};
-    return texts;
+    QHBoxLayout* row = makeRow(rowName, 6);
+    row->addWidget(makeLabel(titleName, title, parent));
+    QLabel* value = makeLabel(valueName, QStringLiteral("-"), parent);
+    value->setMinimumWidth(100);
+    row->addWidget(value);
+    bar->addLayout(row);
+    return value;
 }
 
-const TZ_QryPosInfo::ActionTexts& repairTexts()
+// The texts of an action named by its verb ("撤单", "补单", ...).
+TZ_QryPosInfo::ActionTexts actionTexts(const QString& verb, const QString& nothingToDo, int noneTickedWidth)
 {
-    static const TZ_QryPosInfo::ActionTexts texts{
-        QStringLiteral("头寸信息为空，补单失败！"), QStringLiteral("当前无可以补单的成分股！"), QStringLiteral("补单失败！"),
-        QStringLiteral("成分股均设置为不交易，补单失败！"), 300};
-    return texts;
-}
-
-const TZ_QryPosInfo::ActionTexts& cancelAndRepairTexts()
-{
-    static const TZ_QryPosInfo::ActionTexts texts{
-        QStringLiteral("头寸信息为空，撤+补失败！"), QStringLiteral("当前无可以撤+补的成分股！"),
-        QStringLiteral("撤+补失败！"), QStringLiteral("成分股均设置为不交易，撤+补失败！"), 310};
-    return texts;
-}
-
-const TZ_QryPosInfo::ActionTexts& closeTexts()
-{
-    static const TZ_QryPosInfo::ActionTexts texts{
-        QStringLiteral("头寸信息为空，平仓失败！"), QStringLiteral("当前无可以平仓的成分股！"), QStringLiteral("平仓失败！"),
-        QStringLiteral("成分股均设置为不交易，平仓失败！"), 300};
-    return texts;
+    return {QStringLiteral("头寸信息为空，%1失败！").arg(verb), nothingToDo, QStringLiteral("%1失败！").arg(verb),
+            QStringLiteral("成分股均设置为不交易，%1失败！").arg(verb), noneTickedWidth};
 }
 
 } // namespace
@@ -244,18 +232,10 @@ void TZ_QryPosInfo::buildForm()
     m_btnPosClose = makeButton("btnPosClose", QStringLiteral("平仓"), 50, contents);
     bar->addWidget(m_btnPosClose);
 
-    QHBoxLayout* entrust = makeRow("horizontalLayout_3", 6);
-    entrust->addWidget(makeLabel("label_2", QStringLiteral("委托总金额："), contents));
-    m_entrustTotal = makeLabel("labelEntrustTotalMoney", QStringLiteral("-"), contents);
-    m_entrustTotal->setMinimumWidth(100);
-    entrust->addWidget(m_entrustTotal);
-    bar->addLayout(entrust);
-    QHBoxLayout* business = makeRow("horizontalLayout_4", 6);
-    business->addWidget(makeLabel("label_3", QStringLiteral("已成交金额："), contents));
-    m_businessTotal = makeLabel("labelBusinessMoney", QStringLiteral("-"), contents);
-    m_businessTotal->setMinimumWidth(100);
-    business->addWidget(m_businessTotal);
-    bar->addLayout(business);
+    m_entrustTotal = addTotal(bar, "horizontalLayout_3", "label_2", QStringLiteral("委托总金额："),
+                              "labelEntrustTotalMoney", contents);
+    m_businessTotal = addTotal(bar, "horizontalLayout_4", "label_3", QStringLiteral("已成交金额："),
+                               "labelBusinessMoney", contents);
     bar->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     scroll->setWidget(contents);
@@ -563,7 +543,9 @@ void TZ_QryPosInfo::sendOrderItems(const ActionTexts& texts, const QString& ques
 
 void TZ_QryPosInfo::cancelComponents()
 {
-    sendCancelItems(cancelTexts(), QStringLiteral("确定对选择的成分股进行撤单操作？"), 300, true,
+    static const ActionTexts texts =
+        actionTexts(QStringLiteral("撤单"), QStringLiteral("无需要撤单的成分股！"), 300);
+    sendCancelItems(texts, QStringLiteral("确定对选择的成分股进行撤单操作？"), 300, true,
                     [this](const std::vector<ComCancelItem>& items) {
                         return m_calls.cancel(m_key, m_positionId, m_comId, items);
                     });
@@ -571,12 +553,16 @@ void TZ_QryPosInfo::cancelComponents()
 
 void TZ_QryPosInfo::repairComponents()
 {
-    sendOrderItems(repairTexts(), QStringLiteral("确认进行补单操作？"), false, m_calls.repair);
+    static const ActionTexts texts =
+        actionTexts(QStringLiteral("补单"), QStringLiteral("当前无可以补单的成分股！"), 300);
+    sendOrderItems(texts, QStringLiteral("确认进行补单操作？"), false, m_calls.repair);
 }
 
 void TZ_QryPosInfo::cancelAndRepair()
 {
-    sendCancelItems(cancelAndRepairTexts(), QStringLiteral("确认进行撤+补操作？"), 250, false,
+    static const ActionTexts texts =
+        actionTexts(QStringLiteral("撤+补"), QStringLiteral("当前无可以撤+补的成分股！"), 310);
+    sendCancelItems(texts, QStringLiteral("确认进行撤+补操作？"), 250, false,
                     [this](const std::vector<ComCancelItem>& items) {
                         return m_calls.reEntrust(m_key, m_positionId, m_comId, items, reEntrustParams());
                     });
@@ -584,7 +570,9 @@ void TZ_QryPosInfo::cancelAndRepair()
 
 void TZ_QryPosInfo::closePosition()
 {
-    sendOrderItems(closeTexts(), QStringLiteral("确认进行平仓操作？"), true, m_calls.close);
+    static const ActionTexts texts =
+        actionTexts(QStringLiteral("平仓"), QStringLiteral("当前无可以平仓的成分股！"), 300);
+    sendOrderItems(texts, QStringLiteral("确认进行平仓操作？"), true, m_calls.close);
 }
 
 } // namespace comb
