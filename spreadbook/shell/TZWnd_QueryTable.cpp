@@ -105,7 +105,7 @@ void TZWnd_QueryTable::refreshCurrentTab()
 {
     CombQueryTab* current = tab(m_tabs->currentIndex());
     if (current && current->isVisible())
-        current->refresh();
+        current->refreshOnRequest();
 }
 
 void TZWnd_QueryTable::onPositionDeleted(WPARAM all, LPARAM positionId)

@@ -15,6 +15,8 @@ public:
     // A position id (at most 63 characters are read), or null for none.
     virtual void setPosition(const char* positionId) {}
     virtual void refresh() {}
+    // The query area's refresh request for the shown tab.
+    virtual void refreshOnRequest() { refresh(); }
     // all: every position went; else the id of the one that went.
     virtual void onPositionDeleted(bool all, const char* positionId) {}
     virtual void setSamples(const std::vector<BasketItemRecord>& items) {}

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "spreadbook/tabs/CombQueryTab.h"
+#include "spreadbook/tabs/CombRecordTab.h"
 
 namespace comb {
 
-// The fills of one position ("成交"). Starts empty; it takes the shell's calls and shows nothing yet.
-class TZ_QryBusiness : public CombQueryTab
+// The fills of the current position ("成交"), cancel and rejection fills included.
+class TZ_QryBusiness : public CombRecordTab
 {
 public:
-    using CombQueryTab::CombQueryTab;
+    explicit TZ_QryBusiness(QWidget* parent = nullptr);
+
+    static const CombRecordTabKind& tabKind();
 };
 
 } // namespace comb

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "spreadbook/tabs/CombQueryTab.h"
+#include "spreadbook/tabs/CombRecordTab.h"
 
 namespace comb {
 
-// The cancellable orders of one position ("可撤单"). Starts empty; it takes the shell's calls and shows nothing yet.
-class TZ_QryCancel : public CombQueryTab
+// The cancellable orders of the current position ("可撤单").
+class TZ_QryCancel : public CombRecordTab
 {
 public:
-    using CombQueryTab::CombQueryTab;
+    explicit TZ_QryCancel(QWidget* parent = nullptr);
+
+    static const CombRecordTabKind& tabKind();
 };
 
 } // namespace comb

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "spreadbook/tabs/CombQueryTab.h"
+#include "spreadbook/tabs/CombRecordTab.h"
 
 namespace comb {
 
-// The orders of one position ("委托"). Starts empty; it takes the shell's calls and shows nothing yet.
-class TZ_QryEntrust : public CombQueryTab
+// The orders of the current position ("委托").
+class TZ_QryEntrust : public CombRecordTab
 {
 public:
-    using CombQueryTab::CombQueryTab;
+    explicit TZ_QryEntrust(QWidget* parent = nullptr);
+
+    static const CombRecordTabKind& tabKind();
 };
 
 } // namespace comb

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "spreadbook/tabs/CombQueryTab.h"
+#include "spreadbook/tabs/CombRecordTab.h"
 
 namespace comb {
 
-// The log lines of one position ("日志"). Starts empty; it takes the shell's calls and shows nothing yet.
-class TZ_QryLog : public CombQueryTab
+// The log lines of the current position ("日志").
+class TZ_QryLog : public CombRecordTab
 {
 public:
-    using CombQueryTab::CombQueryTab;
+    explicit TZ_QryLog(QWidget* parent = nullptr);
+
+    static const CombRecordTabKind& tabKind();
 };
 
 } // namespace comb
