@@ -3,6 +3,7 @@
 // widget under a real screen. Usage (under Xvfb):
 //   confirm_dialogs_probe <output folder>
 
+#include "ProbeSupport.h"
 #include "TradeWorkerSupport.h"
 
 #include "fundbasket/dialogs/entrustdialog.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
@@ -21,31 +21,13 @@ using namespace tradeworkertest;
 
 namespace {
 
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool save(QWidget* dialog, const QString& path)
-{
-    if (!dialog->grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
 // Saves the dialog once it has painted, then closes it with the button of that caption.
 template <typename Dialog>
 std::function<void(Dialog*)> shootAndPress(const QString& path, const char* caption, bool& saved)
 {
     return [path, caption, &saved](Dialog* dialog) {
-        settle(300);
-        saved = save(dialog, path);
+        probe::settle(300);
+        saved = probe::save(dialog->grab(), path);
         for (QPushButton* button : dialog->template findChildren<QPushButton*>()) {
             if (button->text() == QString::fromUtf8(caption))
                 button->click();

@@ -141,6 +141,23 @@ struct EntrustConfirmation
     QStringList lines;
 };
 
+// The lines of the stock and ETF orders (kinds 0 to 3): code, name, amount, quantity.
+struct SingleOrderKind
+{
+    const char* title;
+    bool buy;
+    const char* codeLine;
+    const char* nameLine;
+    const char* quantityLine;
+};
+
+const SingleOrderKind singleOrderKinds[] = {
+    {"股票买入", true, "买入股票代码：%1", "买入股票品种：%1", "买入数量：%1"},
+    {"股票卖出", false, "卖出股票代码：%1", "卖出股票品种：%1", "卖出数量：%1"},
+    {"ETF买入", true, "买入ETF代码：%1", "买入ETF品种：%1", "买入数量：%1"},
+    {"ETF卖出", false, "卖出ETF代码：%1", "卖出ETF品种：%1", "卖出数量：%1"},
+};
+
 // The confirmation of an order kind (0 to 7); nothing for any other kind.
 std::optional<EntrustConfirmation> entrustConfirmation(int kind, qint64 kindCount, qint64 quantity, double amount,
                                                        const char* code, const char* name, double cashRatio,
@@ -154,44 +171,30 @@ std::optional<EntrustConfirmation> entrustConfirmation(int kind, qint64 kindCoun
     const QString codeText = code ? win32::fromGbk(code) : QString();
     const QString nameText = name ? win32::fromGbk(name) : QString();
     const QString units = QString::number(quantity);
-    switch (kind) {
-    case 0:
-        return EntrustConfirmation{QStringLiteral("股票买入"), buyColor,
-                                   {line("买入股票代码：%1", codeText), line("买入股票品种：%1", nameText),
-                                    line("委托金额：%1", money(amount)), line("买入数量：%1", units)}};
-    case 1:
-        return EntrustConfirmation{QStringLiteral("股票卖出"), sellColor,
-                                   {line("卖出股票代码：%1", codeText), line("卖出股票品种：%1", nameText),
-                                    line("委托金额：%1", money(amount)), line("卖出数量：%1", units)}};
-    case 2:
-        return EntrustConfirmation{QStringLiteral("ETF买入"), buyColor,
-                                   {line("买入ETF代码：%1", codeText), line("买入ETF品种：%1", nameText),
-                                    line("委托金额：%1", money(amount)), line("买入数量：%1", units)}};
-    case 3:
-        return EntrustConfirmation{QStringLiteral("ETF卖出"), sellColor,
-                                   {line("卖出ETF代码：%1", codeText), line("卖出ETF品种：%1", nameText),
-                                    line("委托金额：%1", money(amount)), line("卖出数量：%1", units)}};
-    case 4:
-        return EntrustConfirmation{QStringLiteral("篮子买入"), buyColor,
-                                   {line("买入品种数：%1", QString::number(kindCount)),
+    if (kind >= 0 && kind <= 3) {
+        const SingleOrderKind& single = singleOrderKinds[kind];
+        return EntrustConfirmation{QString::fromUtf8(single.title), single.buy ? buyColor : sellColor,
+                                   {line(single.codeLine, codeText), line(single.nameLine, nameText),
+                                    line("委托金额：%1", money(amount)), line(single.quantityLine, units)}};
+    }
+    if (kind == 4 || kind == 5) {
+        const bool buy = kind == 4;
+        return EntrustConfirmation{buy ? QStringLiteral("篮子买入") : QStringLiteral("篮子卖出"),
+                                   buy ? buyColor : sellColor,
+                                   {line(buy ? "买入品种数：%1" : "卖出品种数：%1", QString::number(kindCount)),
                                     line("委托金额：%1", money(amount)), line("交易单位：%1份", units)}};
-    case 5:
-        return EntrustConfirmation{QStringLiteral("篮子卖出"), sellColor,
-                                   {line("卖出品种数：%1", QString::number(kindCount)),
-                                    line("委托金额：%1", money(amount)), line("交易单位：%1份", units)}};
-    case 6:
+    }
+    if (kind == 6)
         return EntrustConfirmation{QStringLiteral("ETF申购"), fundColor,
                                    {line("申购代码：%1", codeText), line("申购品种：%1", nameText),
                                     line("基金份额数量：%1", units), line("现金替代比例：%1%", money(cashRatio)),
                                     line("申购所需资金：%1", money(requiredFunds)),
                                     QStringLiteral("（申购委托不能撤单）")}};
-    case 7:
+    if (kind == 7)
         return EntrustConfirmation{QStringLiteral("ETF赎回"), fundColor,
                                    {line("赎回代码：%1", codeText), line("赎回品种：%1", nameText),
                                     line("基金份额：%1", units), QStringLiteral("（赎回委托不能撤单）")}};
-    default:
-        return std::nullopt;
-    }
+    return std::nullopt;
 }
 
 } // namespace
