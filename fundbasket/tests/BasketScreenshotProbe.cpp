@@ -5,6 +5,7 @@
 //   basket_screenshot_probe <output folder>
 
 #include "BasketTestRows.h"
+#include "ProbeSupport.h"
 
 #include "fundbasket/basket/basketmodel.h"
 #include "fundbasket/basket/basketview.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,27 +25,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-namespace {
-
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool save(const QPixmap& picture, const QString& path)
-{
-    if (!picture.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-} // namespace
+using probe::save;
+using probe::settle;
 
 int main(int argc, char** argv)
 {

@@ -54,6 +54,8 @@ public:
     std::optional<std::vector<CTZStockAnsFun0301>> funds;
     std::optional<std::vector<CTZStockAnsFun0302>> holdings;
     std::optional<std::vector<CTZStockAnsFun0200>> orderAnswers;
+    std::optional<std::vector<CTZStockAnsFun0304>> cancellable;
+    std::atomic<int> cancelRefreshes{0};
 
     std::vector<OrderPathCall> calls() const
     {
@@ -87,6 +89,13 @@ public:
         if (!orderAnswers)
             return TradeOperate::GetEntrustAns(key);
         return install(*orderAnswers, m_pEntrustAns, m_nEntrustAnsCount);
+    }
+    int GetCancelData() override
+    {
+        ++cancelRefreshes;
+        if (!cancellable)
+            return TradeOperate::GetCancelData();
+        return install(*cancellable, m_pCancelData, m_nCancelDataCount);
     }
 
 protected:
@@ -165,6 +174,53 @@ public:
     T* worker;
 };
 
+// Acts on each window of type W that shows while it lives, once: the next action of the script,
+// or the unscripted action once the script is used up. record, when set, sees every window first.
+template <typename W>
+class ScriptedWindows
+{
+public:
+    using Action = std::function<void(W*)>;
+
+    explicit ScriptedWindows(Action unscripted, Action record = {})
+        : m_unscripted(std::move(unscripted)), m_record(std::move(record))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
+        m_timer.start(3);
+    }
+
+    void act(Action action) { m_script.push_back(std::move(action)); }
+    // Windows acted on so far.
+    int seen() const { return m_seen; }
+
+private:
+    void turn()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<W*>(widget);
+            if (!window || !window->isVisible() || window->property("scripted").toBool())
+                continue;
+            window->setProperty("scripted", true);
+            ++m_seen;
+            if (m_record)
+                m_record(window);
+            Action action = m_unscripted;
+            if (!m_script.empty()) {
+                action = std::move(m_script.front());
+                m_script.pop_front();
+            }
+            action(window);
+            return;
+        }
+    }
+
+    QTimer m_timer;
+    std::deque<Action> m_script;
+    Action m_unscripted;
+    Action m_record;
+    int m_seen = 0;
+};
+
 // Answers the message boxes that show while it lives, one script entry per box in order:
 // a button to press, or an action that runs while the box is open (it may close it itself).
 // Boxes beyond the script are answered with Ok.
@@ -174,50 +230,36 @@ public:
     using Action = std::function<void(QMessageBox*)>;
 
     ScriptedBoxes()
+        : m_boxes([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); },
+                  [this](QMessageBox* box) { record(box); })
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
-        m_timer.start(3);
     }
 
     void press(QMessageBox::StandardButton button)
     {
-        m_script.push_back([button](QMessageBox* box) {
+        m_boxes.act([button](QMessageBox* box) {
             if (QAbstractButton* b = box->button(button))
                 b->click();
         });
     }
-    void act(Action action) { m_script.push_back(std::move(action)); }
+    void act(Action action) { m_boxes.act(std::move(action)); }
 
     QStringList texts;
     QStringList titles;
     QList<QStringList> buttonTexts;
 
 private:
-    void turn()
+    void record(QMessageBox* box)
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible() || box->property("scripted").toBool())
-                continue;
-            box->setProperty("scripted", true);
-            texts << box->text();
-            titles << box->windowTitle();
-            QStringList labels;
-            for (QAbstractButton* b : box->buttons())
-                labels << b->text();
-            buttonTexts << labels;
-            Action action = [](QMessageBox* b) { b->button(QMessageBox::Ok)->click(); };
-            if (!m_script.empty()) {
-                action = std::move(m_script.front());
-                m_script.pop_front();
-            }
-            action(box);
-            return;
-        }
+        texts << box->text();
+        titles << box->windowTitle();
+        QStringList labels;
+        for (QAbstractButton* b : box->buttons())
+            labels << b->text();
+        buttonTexts << labels;
     }
 
-    QTimer m_timer;
-    std::deque<Action> m_script;
+    ScriptedWindows<QMessageBox> m_boxes;
 };
 
 } // namespace tradeworkertest

@@ -4,6 +4,8 @@
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/common/logcategories.h"
 #include "fundbasket/common/promptbox.h"
+#include "fundbasket/dialogs/entrustdialog.h"
+#include "fundbasket/dialogs/selfbusinessdialog.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/settings/oemsetmanager.h"
@@ -16,6 +18,7 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
+#include <QColor>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
@@ -117,15 +120,92 @@ bool isCreationOrRedemption(int tradeType)
     return tradeType == 3 || tradeType == 4;
 }
 
+// Runs a dialog made with new under a parent that may go while it runs (its window closed): the
+// dialog then goes with it, and there is no result.
+template <typename Dialog>
+std::optional<int> execUnderParent(Dialog* made)
+{
+    QPointer<Dialog> dialog = made;
+    const int result = dialog->exec();
+    if (dialog.isNull())
+        return std::nullopt;
+    delete dialog;
+    return result;
+}
+
+// What the confirmation of one order shows.
+struct EntrustConfirmation
+{
+    QString title;
+    QColor color;
+    QStringList lines;
+};
+
+// The lines of the stock and ETF orders (kinds 0 to 3): code, name, amount, quantity.
+struct SingleOrderKind
+{
+    const char* title;
+    bool buy;
+    const char* codeLine;
+    const char* nameLine;
+    const char* quantityLine;
+};
+
+const SingleOrderKind singleOrderKinds[] = {
+    {"股票买入", true, "买入股票代码：%1", "买入股票品种：%1", "买入数量：%1"},
+    {"股票卖出", false, "卖出股票代码：%1", "卖出股票品种：%1", "卖出数量：%1"},
+    {"ETF买入", true, "买入ETF代码：%1", "买入ETF品种：%1", "买入数量：%1"},
+    {"ETF卖出", false, "卖出ETF代码：%1", "卖出ETF品种：%1", "卖出数量：%1"},
+};
+
+// The confirmation of an order kind (0 to 7); nothing for any other kind.
+std::optional<EntrustConfirmation> entrustConfirmation(int kind, qint64 kindCount, qint64 quantity, double amount,
+                                                       const char* code, const char* name, double cashRatio,
+                                                       double requiredFunds)
+{
+    const QColor buyColor(161, 23, 21);
+    const QColor sellColor(107, 193, 54);
+    const QColor fundColor(20, 68, 106);
+    const auto money = [](double value) { return QString::number(value, 'f', 2); };
+    const auto line = [](const char* format, const QString& value) { return QString::fromUtf8(format).arg(value); };
+    const QString codeText = code ? win32::fromGbk(code) : QString();
+    const QString nameText = name ? win32::fromGbk(name) : QString();
+    const QString units = QString::number(quantity);
+    if (kind >= 0 && kind <= 3) {
+        const SingleOrderKind& single = singleOrderKinds[kind];
+        return EntrustConfirmation{QString::fromUtf8(single.title), single.buy ? buyColor : sellColor,
+                                   {line(single.codeLine, codeText), line(single.nameLine, nameText),
+                                    line("委托金额：%1", money(amount)), line(single.quantityLine, units)}};
+    }
+    if (kind == 4 || kind == 5) {
+        const bool buy = kind == 4;
+        return EntrustConfirmation{buy ? QStringLiteral("篮子买入") : QStringLiteral("篮子卖出"),
+                                   buy ? buyColor : sellColor,
+                                   {line(buy ? "买入品种数：%1" : "卖出品种数：%1", QString::number(kindCount)),
+                                    line("委托金额：%1", money(amount)), line("交易单位：%1份", units)}};
+    }
+    if (kind == 6)
+        return EntrustConfirmation{QStringLiteral("ETF申购"), fundColor,
+                                   {line("申购代码：%1", codeText), line("申购品种：%1", nameText),
+                                    line("基金份额数量：%1", units), line("现金替代比例：%1%", money(cashRatio)),
+                                    line("申购所需资金：%1", money(requiredFunds)),
+                                    QStringLiteral("（申购委托不能撤单）")}};
+    if (kind == 7)
+        return EntrustConfirmation{QStringLiteral("ETF赎回"), fundColor,
+                                   {line("赎回代码：%1", codeText), line("赎回品种：%1", nameText),
+                                    line("基金份额：%1", units), QStringLiteral("（赎回委托不能撤单）")}};
+    return std::nullopt;
+}
+
 } // namespace
 
-// The wait of one question, shared by the worker that waits and the call in the GUI thread
-// that shows the box: whichever ends last frees it, so neither writes into the other's stack.
+// The wait of one question or dialog, shared by the worker that waits and the call in the GUI
+// thread that shows it: whichever ends last frees it, so neither writes into the other's stack.
 struct TradeOperate::BoxWait
 {
     std::mutex lock;
-    int result = QMessageBox::Cancel;   // declined unless a button says otherwise
-    bool answered = false;              // the box was shown and closed
+    int result = 0;                     // the declined answer unless the dialog gives one
+    bool answered = false;              // the dialog was shown and closed
     bool abandoned = false;             // the worker stopped waiting (its window goes)
     QEventLoop* loop = nullptr;         // set while the worker waits in it
 };
@@ -698,54 +778,56 @@ int TradeOperate::askUser(const QString& text, QMessageBox::StandardButtons butt
         *shown = false;
     if (boxOpen.exchange(true))
         return QMessageBox::Cancel;
-    if (!m_pMainWidget) {
-        boxOpen = false;
-        return QMessageBox::Cancel;
-    }
+    const int buttonBits = int(buttons);
+    const int result = waitForDialog(
+        [text, buttonBits](QWidget* parent) {
+            return execUnderParent(PromptBox::create(parent, text, buttonBits));
+        },
+        QMessageBox::Cancel, shown);
+    boxOpen = false;
+    return result;
+}
+
+int TradeOperate::waitForDialog(GuiDialog show, int declined, bool* answered)
+{
+    if (answered)
+        *answered = false;
+    if (!m_pMainWidget)
+        return declined;
     auto wait = std::make_shared<BoxWait>();
     QEventLoop loop;
     {
         std::lock_guard<std::mutex> lock(wait->lock);
+        wait->result = declined;
         wait->loop = &loop;
     }
     QPointer<QWidget> parent = m_pMainWidget;
-    const int buttonBits = int(buttons);
     QMetaObject::invokeMethod(
         m_pMainWidget,
-        [wait, parent, text, buttonBits] {
+        [wait, parent, show = std::move(show)] {
             {
                 std::lock_guard<std::mutex> lock(wait->lock);
                 if (wait->abandoned)
                     return;
             }
-            // the box goes with its parent when the window closes while it is open
-            QPointer<QMessageBox> box = PromptBox::create(parent, text, buttonBits);
-            const int pressed = box->exec();
-            const bool gone = box.isNull();
-            if (!gone)
-                delete box;
+            const std::optional<int> result = show(parent);
             std::lock_guard<std::mutex> lock(wait->lock);
-            wait->result = gone ? int(QMessageBox::Cancel) : pressed;
-            wait->answered = !gone;
+            if (result) {
+                wait->result = *result;
+                wait->answered = true;
+            }
             if (wait->loop)
                 QMetaObject::invokeMethod(wait->loop, "quit", Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     // the loop also ends when the worker thread is told to quit (the window goes)
     loop.exec();
-    int result;
-    bool answered;
-    {
-        std::lock_guard<std::mutex> lock(wait->lock);
-        answered = wait->answered;
-        wait->abandoned = true;
-        wait->loop = nullptr;
-        result = wait->result;
-    }
-    boxOpen = false;
-    if (shown)
-        *shown = answered;
-    return result;
+    std::lock_guard<std::mutex> lock(wait->lock);
+    wait->abandoned = true;
+    wait->loop = nullptr;
+    if (answered)
+        *answered = wait->answered;
+    return wait->result;
 }
 
 bool TradeOperate::confirmShanghaiAuction(const EtfFullInfo* etf)
@@ -779,6 +861,71 @@ bool TradeOperate::confirmComboDefaults()
         settings->saveConfig();
     }
     return answer == QMessageBox::Ok;
+}
+
+// ---- order confirmation and self-trade check ----
+
+bool TradeOperate::confirmEntrust(int kind, qint64 kindCount, qint64 quantity, double amount, const char* code,
+                                  const char* name, double cashRatio, double requiredFunds)
+{
+    const std::optional<EntrustConfirmation> content =
+        entrustConfirmation(kind, kindCount, quantity, amount, code, name, cashRatio, requiredFunds);
+    if (!content) {
+        qCWarning(logNormal) << "confirmEntrust: unknown order kind" << kind << "- not confirmed";
+        return false;
+    }
+    const int result = waitForDialog(
+        [content](QWidget* parent) {
+            auto* dialog = new EntrustDialog(parent);
+            dialog->setContent(content->title, content->color, content->lines);
+            return execUnderParent(dialog);
+        },
+        0, nullptr);
+    return result == EntrustDialog::PlaceOrderButton;
+}
+
+void TradeOperate::showSelfTradeWarning(const QStringList& lines)
+{
+    waitForDialog(
+        [lines](QWidget* parent) {
+            auto* dialog = new SelfBusinessDialog(parent);
+            dialog->setOrders(lines);
+            return execUnderParent(dialog);
+        },
+        0, nullptr);
+}
+
+bool TradeOperate::findSelfTradeRisk(const CTZStockReqFun0200* orders, int count,
+                                     std::vector<CTZStockReqFun0200>& risky)
+{
+    risky.clear();
+    if (!orders || count <= 0)
+        return false;
+    std::vector<CTZStockAnsFun0304> pending;
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        GetCancelData();
+        if (GetAnsFun0304Ptr() && GetAnsFun0304Num() > 0)
+            pending.assign(GetAnsFun0304Ptr(), GetAnsFun0304Ptr() + GetAnsFun0304Num());
+    }
+    for (int i = 0; i < count; ++i) {
+        const CTZStockReqFun0200& order = orders[i];
+        const std::string code = fieldText(order.code);
+        const std::int64_t price = order.price;
+        const auto tradesAgainst = [&](const CTZStockAnsFun0304& own) {
+            if (fieldText(own.code) != code)
+                return false;
+            const std::int64_t ownPrice = own.price;
+            if (order.tradeType == 1)
+                return own.tradeType == 2 && ownPrice <= price;
+            if (order.tradeType == 2)
+                return own.tradeType == 1 && ownPrice >= price;
+            return false;
+        };
+        if (std::any_of(pending.begin(), pending.end(), tradesAgainst))
+            risky.push_back(order);
+    }
+    return !risky.empty();
 }
 
 // ---- order paths (filled by the basket and creation orders) ----

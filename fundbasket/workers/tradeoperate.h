@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,22 @@ public:
     bool confirmShanghaiAuction(const EtfFullInfo* etf);
     // The one-time notice of the combined buttons: true to go on.
     bool confirmComboDefaults();
+
+    // The confirmation of one order before it is sent, shown in the GUI thread while the
+    // caller waits as messageBox does (but without its one-at-a-time rule). kind: 0 stock buy,
+    // 1 stock sell, 2 ETF buy, 3 ETF sell, 4 basket buy, 5 basket sell, 6 creation,
+    // 7 redemption; each kind reads only the values its lines show. code and name are GBK.
+    // True only when the user pressed "下单"; false for "取消", the close button, an unknown
+    // kind and a window that goes meanwhile.
+    bool confirmEntrust(int kind, qint64 kindCount, qint64 quantity, double amount, const char* code,
+                        const char* name, double cashRatio, double requiredFunds);
+    // The self-trade warning with one line per risky order, shown in the GUI thread; returns
+    // once it is closed (or its window has gone).
+    void showSelfTradeWarning(const QStringList& lines);
+    // Refreshes the cancellable orders and collects into risky (emptied first) each new order
+    // that would trade against one of them: a buy at or above an own sell's price, a sell at
+    // or below an own buy's, same code; each order once. True when risky is not empty.
+    bool findSelfTradeRisk(const CTZStockReqFun0200* orders, int count, std::vector<CTZStockReqFun0200>& risky);
 
     // Bookkeeping (any thread).
     void addEntrustRequestId(qint64 key);
@@ -143,6 +161,12 @@ protected:
     bool refreshAccount();
     // messageBox; shown tells whether the box was really shown and answered.
     int askUser(const QString& text, QMessageBox::StandardButtons buttons, bool* shown);
+    // Shows a modal dialog on the main widget from the GUI thread. show builds it with the
+    // given parent, runs it and gives back its result, or nothing when the dialog went with
+    // its parent (the window closed). The worker waits in a local event loop that keeps
+    // delivering its other events; declined is the result unless the dialog answered.
+    using GuiDialog = std::function<std::optional<int>(QWidget* parent)>;
+    int waitForDialog(GuiDialog show, int declined, bool* answered);
     // The first RMB record of the kept funds, without a refresh.
     bool findRmbFundKept(CTZStockAnsFun0301* out) const;
     void requestAccountData(bool withExchangeRates);
