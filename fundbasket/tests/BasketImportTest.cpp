@@ -1,14 +1,21 @@
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/rightboardarea.h"
 #include "fundbasket/workers/basketimport.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "platform/panelhub/PanelHub.h"
+#include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -22,17 +29,8 @@ namespace {
 
 using LineResult = BasketImport::LineResult;
 
-std::string codeOf(const char* field)
-{
-    return std::string(field, strnlen(field, 24));
-}
-
-QByteArray codeField(const char* code)
-{
-    QByteArray field(code);
-    field.append(QByteArray(24 - field.size(), '\0'));
-    return field;
-}
+using fundbaskettest::codeField;
+using fundbaskettest::codeOf;
 
 // Writes a document as a spreadsheet saves it: a header line, then the lines given.
 QString writeCsv(const testkit::TempFolder& folder, const QString& name, const std::vector<std::string>& lines,
@@ -434,6 +432,129 @@ TEST_F(BasketImportWorkerTest, NothingChangesWithoutACurrentEtfOrWhenTheQuestion
     std::vector<BasketImport::Entry> kept;
     inWorker([&] { kept = market->importList(); });
     EXPECT_TRUE(kept.empty());
+}
+
+TEST(BasketImportButton, TheQuotePaneOffersTheChosenDocuments)
+{
+    RightBoardArea pane;
+    QPushButton* button = pane.importButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->objectName(), QStringLiteral("btnImportBasket"));
+    EXPECT_EQ(button->text(), QStringLiteral("导入篮子"));
+    EXPECT_EQ(pane.findChild<QPushButton*>("btnImportBasket"), button);
+
+    QSignalSpy offered(&pane, &RightBoardArea::updateImportBasket);
+    QStringList chosen = {QStringLiteral("/data/篮子一.csv"), QStringLiteral("/data/b.txt")};
+    QWidget* askedWith = nullptr;
+    int asked = 0;
+    pane.setFileChooser([&](QWidget* parent) {
+        askedWith = parent;
+        ++asked;
+        return chosen;
+    });
+    pane.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedWith, &pane);
+    ASSERT_EQ(offered.count(), 1);
+    EXPECT_EQ(offered.at(0).at(0).value<QList<QString>>(), chosen);
+
+    // the user gave up choosing: nothing is offered
+    chosen.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(offered.count(), 1);
+}
+
+// The module as the frame opens it after the login, on the simulated exchange in
+// deterministic mode: the test moves the exchange and the clock while the window's worker
+// runs its own cycle.
+class BasketImportModuleTest : public fundbaskettest::ModuleWorld
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWorld::SetUp();
+        CTZ_DCMarketServer::SetWorkersEnabled(false);
+        ASSERT_TRUE(marketSite.start());
+        // until the server logged in and its code list came
+        for (int waited = 0; waited < 60000 && !(marketSite.server->IsLoggedIn() && waited > 6000); waited += 250)
+            marketSite.step(250);
+        ASSERT_TRUE(marketSite.server->IsLoggedIn());
+        logInNormalAccount();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        marketSite.stop();
+        CTZ_DCMarketServer::SetWorkersEnabled(true);
+        ModuleWorld::TearDown();
+    }
+
+    // Runs the window while the market moves on, until the condition holds.
+    bool runUntil(const std::function<bool()>& condition)
+    {
+        return testkit::processEventsUntil(
+            [&] {
+                marketSite.step(50);
+                return condition();
+            },
+            std::chrono::seconds(30));
+    }
+
+    fundbaskettest::StockMarketSite marketSite;
+    QWidget tabHost;
+    std::unique_ptr<fundbasket> window;
+};
+
+TEST_F(BasketImportModuleTest, TheImportButtonReplacesTheShownBasketByTheImportedComponentsAtLivePrices)
+{
+    void* widget = nullptr;
+    bool isNew = false;
+    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
+    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
+    ASSERT_TRUE(window);
+    MarketOperate* market = window->dataManager().marketOperate();
+    UiDataManager* store = window->dataManager().uiDataManager();
+    QObject receiver;
+    QList<BasketListInfo> rows;
+    QObject::connect(market, &MarketOperate::basketDataUpdated, &receiver,
+                     [&](QList<BasketListInfo> basket) { rows = basket; });
+    ASSERT_TRUE(runUntil([&] { return market->isEtfCode("510050"); }));
+
+    // 510050 shown with its own list at live prices
+    QMetaObject::invokeMethod(market, "updateBasketDataCode", Qt::QueuedConnection,
+                              Q_ARG(QByteArray, codeField("510050")));
+    auto priced = [&](int count) {
+        int withPrice = 0;
+        for (const BasketListInfo& row : rows)
+            withPrice += row.lastPrice > 0 ? 1 : 0;
+        return rows.size() == count && withPrice == count;
+    };
+    EtfFullInfo own;
+    ASSERT_TRUE(market->getEtfInfo("510050", &own.head, own.components));
+    ASSERT_TRUE(runUntil([&] { return priced(int(own.components.size())); }));
+
+    testkit::TempFolder documents;
+    const QString path = writeCsv(documents, "510050.csv", {"601318,1000", "600519,300"}, "\r\n");
+    window->rightArea()->setFileChooser([path](QWidget*) { return QStringList{path}; });
+    tradeworkertest::ScriptedBoxes boxes;
+    QTest::mouseClick(window->rightArea()->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return boxes.texts.size() == 2 && priced(2); }));
+    EXPECT_EQ(boxes.texts.at(0).left(13), QStringLiteral("是否替换【510050  "));
+    EXPECT_EQ(boxes.texts.at(1), QStringLiteral("导入成功！"));
+    EXPECT_TRUE(store->basketImported());
+    EXPECT_EQ(codeOf(rows[0].code), "600519");
+    EXPECT_EQ(+rows[0].componentQty, 300);
+    EXPECT_EQ(codeOf(rows[1].code), "601318");
+    EXPECT_EQ(+rows[1].componentQty, 1000);
+
+    // the prices stay live: the rows follow the market at the imported quantities
+    const std::int64_t first[2] = {rows[0].lastPrice, rows[1].lastPrice};
+    ASSERT_TRUE(runUntil([&] { return priced(2) && (rows[0].lastPrice != first[0] || rows[1].lastPrice != first[1]); }));
+    EXPECT_EQ(+rows[0].componentQty, 300);
+    EXPECT_EQ(+rows[1].componentQty, 1000);
 }
 
 } // namespace
