@@ -151,6 +151,8 @@ void fundbasket::initConnections()
     for (SingleTradePanel* panel : panels)
         connect(ui->rightArea->marketBoard(), &StockMarketBoard::stockPriceClicked, panel,
                 &SingleTradePanel::setPriceFromBoard);
+    connect(ui->rightArea, &RightBoardArea::updateImportBasket, m_dataManager.marketOperate(),
+            &MarketOperate::updateImportBasket, Qt::QueuedConnection);
 
     // the instance number counts the windows living now, this one included
     m_openRecord.instance = s_nOpenCount + 1;

@@ -3,11 +3,15 @@
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/CPanelRegistry.h"
 #include "platform/panelhub/PanelHub.h"
+#include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/TradeHubRecords.h"
 #include "platform/tradelink/TradeLink.h"
 #include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/win32/WindowMessages.h"
+#include "quotefeed/CMarketServerStock.h"
+#include "quotefeed/MarketSingleton.h"
+#include "quotefeed/TZDCMarketApi.h"
 #include "signon/CLoginSettings.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +23,51 @@
 #include <cstring>
 
 namespace fundbaskettest {
+
+std::string codeOf(const char* field)
+{
+    return std::string(field, strnlen(field, 24));
+}
+
+QByteArray codeField(const char* code)
+{
+    QByteArray field(code);
+    field.append(QByteArray(24 - field.size(), '\0'));
+    return field;
+}
+
+bool StockMarketSite::start()
+{
+    MarketSingleton::SetServerFactory([this](TZDCMARKET_TYPE type, const char* name) -> CTZ_DCMarketServer* {
+        server = new CMarketServerStock(type, name);
+        return server;
+    });
+    if (!TZ_DCMarketStart())
+        return false;
+    CTZDCMarketServerInfo site;
+    std::memset(&site, 0, sizeof site);
+    std::strcpy(site.address, "127.0.0.1");
+    site.port = 7701;
+    site.marketType = TZDCMARKET_STOCK;
+    return TZ_DCMarketCreateServer(TZDCMARKET_STOCK, &site, 1, 0) == 0 && server;
+}
+
+void StockMarketSite::stop()
+{
+    TZ_DCMarketEndServer(-1);
+    quotewire::testing::settle();
+    MarketSingleton::SetServerFactory(nullptr);
+    server = nullptr;
+}
+
+void StockMarketSite::step(int ms)
+{
+    sim::SimExchange::instance().step(ms);
+    ASSERT_TRUE(quotewire::testing::settle());
+    server->OnFastTimer();
+    ASSERT_TRUE(quotewire::testing::settle());
+    testkit::processEvents();
+}
 
 BoxAnswerer::BoxAnswerer()
     : m_timer(new QTimer)

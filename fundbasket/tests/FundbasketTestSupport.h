@@ -8,11 +8,32 @@
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
+class CTZ_DCMarketServer;
 class QTimer;
 
 namespace fundbaskettest {
+
+// The text of a 24-byte code field, and the whole NUL-padded field of a code.
+std::string codeOf(const char* field);
+QByteArray codeField(const char* code);
+
+// The market-data library with its stock server on the simulated exchange's market site
+// (127.0.0.1:7701), whatever mode the exchange runs in.
+class StockMarketSite
+{
+public:
+    // Starts the library and creates the server; false when either fails.
+    bool start();
+    // Ends the server, lets the library's callbacks finish and removes the server factory.
+    void stop();
+    // Deterministic mode: moves the exchange on, runs the server's fast pass and delivers.
+    void step(int ms);
+
+    CTZ_DCMarketServer* server = nullptr;
+};
 
 // Answers every message box that shows while it lives with its first button (OK) and keeps
 // the texts; duringBox runs once per box before it is answered.

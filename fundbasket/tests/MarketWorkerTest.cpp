@@ -18,17 +18,8 @@
 
 namespace {
 
-std::string codeOf(const char* field)
-{
-    return std::string(field, strnlen(field, 24));
-}
-
-QByteArray codeField(const char* code)
-{
-    QByteArray field(code);
-    field.append(QByteArray(24 - field.size(), '\0'));
-    return field;
-}
+using fundbaskettest::codeField;
+using fundbaskettest::codeOf;
 
 // An order panel's window: keeps a copy of every snapshot the market worker posts.
 class PanelStandIn : public QWidget

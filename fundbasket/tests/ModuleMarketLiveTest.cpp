@@ -45,18 +45,8 @@ protected:
         ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
         ASSERT_TRUE(sim::SimExchange::instance().start());
         CTZ_DCMarketServer::SetWorkersEnabled(true);
-        MarketSingleton::SetServerFactory([this](TZDCMARKET_TYPE type, const char* name) -> CTZ_DCMarketServer* {
-            server = new CMarketServerStock(type, name);
-            return server;
-        });
-        ASSERT_TRUE(TZ_DCMarketStart());
-        CTZDCMarketServerInfo site;
-        std::memset(&site, 0, sizeof site);
-        std::strcpy(site.address, "127.0.0.1");
-        site.port = 7701;
-        site.marketType = TZDCMARKET_STOCK;
-        ASSERT_EQ(TZ_DCMarketCreateServer(TZDCMARKET_STOCK, &site, 1, 0), 0);
-        ASSERT_TRUE(server);
+        ASSERT_TRUE(marketSite.start());
+        server = marketSite.server;
         ASSERT_TRUE(testkit::processEventsUntil([&] { return server->IsLoggedIn(); }, std::chrono::seconds(20)));
         logInNormalAccount();
     }
@@ -64,9 +54,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        TZ_DCMarketEndServer(-1);
-        quotewire::testing::settle();
-        MarketSingleton::SetServerFactory(nullptr);
+        marketSite.stop();
         sim::SimExchange::instance().stop();
         win32::setClock(&clock);
         ModuleWorld::TearDown();
@@ -82,6 +70,7 @@ protected:
         ASSERT_TRUE(window);
     }
 
+    StockMarketSite marketSite;
     CTZ_DCMarketServer* server = nullptr;
     QWidget tabHost;
     std::unique_ptr<fundbasket> window;

@@ -1,3 +1,4 @@
+#include "FundbasketTestSupport.h"
 #include "fundbasket/panes/rightboardarea.h"
 #include "fundbasket/panes/stockmarketboard.h"
 #include "fundbasket/panes/stockmarketdisplay.h"
@@ -30,18 +31,8 @@ protected:
         settings.clock = &m_clock;
         settings.log = [](const std::string&) {};
         ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
-        ASSERT_TRUE(TZ_DCMarketStart());
-        MarketSingleton::SetServerFactory([this](TZDCMARKET_TYPE type, const char* name) -> CTZ_DCMarketServer* {
-            m_server = new CMarketServerStock(type, name);
-            return m_server;
-        });
-        CTZDCMarketServerInfo site;
-        std::memset(&site, 0, sizeof site);
-        std::strcpy(site.address, "127.0.0.1");
-        site.port = 7701;
-        site.marketType = TZDCMARKET_STOCK;
-        ASSERT_EQ(TZ_DCMarketCreateServer(TZDCMARKET_STOCK, &site, 1, 0), 0);
-        ASSERT_NE(m_server, nullptr);
+        ASSERT_TRUE(m_site.start());
+        m_server = m_site.server;
         // until the server logged in and its code list and basic information came
         for (int passed = 0; passed < 60000 && !(m_server->IsLoggedIn() && passed > 6000); passed += 250)
             step(250);
@@ -51,24 +42,16 @@ protected:
     void TearDown() override
     {
         m_pane.reset();
-        TZ_DCMarketEndServer(-1);
-        quotewire::testing::settle();
-        MarketSingleton::SetServerFactory(nullptr);
+        m_site.stop();
         CTZ_DCMarketServer::SetWorkersEnabled(true);
         m_scopedClock.reset();
     }
 
-    void step(int ms)
-    {
-        sim::SimExchange::instance().step(ms);
-        ASSERT_TRUE(quotewire::testing::settle());
-        m_server->OnFastTimer();
-        ASSERT_TRUE(quotewire::testing::settle());
-        testkit::processEvents();
-    }
+    void step(int ms) { m_site.step(ms); }
 
     win32::ManualClock m_clock{1000000};
     std::unique_ptr<win32::ScopedClock> m_scopedClock;
+    fundbaskettest::StockMarketSite m_site;
     CTZ_DCMarketServer* m_server = nullptr;
     std::unique_ptr<RightBoardArea> m_pane;
 };

@@ -11,6 +11,7 @@
 #include "include/WindowMessageIds.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/win32/Clock.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include <QDateTime>
@@ -195,7 +196,7 @@ QString MarketOperate::stockName(const char* code) const
     STTZ_SecurityCode record;
     if (!findStockCode(code, &record))
         return QString();
-    return QString::fromLocal8Bit(record.name, static_cast<int>(strnlen(record.name, sizeof record.name)));
+    return win32::fromGbk(record.name, static_cast<int>(strnlen(record.name, sizeof record.name)));
 }
 
 bool MarketOperate::stockCodeTable(std::vector<STTZ_SecurityCode>& table) const
@@ -644,12 +645,14 @@ void MarketOperate::loadBasket(QByteArray etfCode, bool fromImport)
         return;
     EtfFullInfo info;
     const QByteArray code = etfCode.left(static_cast<int>(strnlen(etfCode.constData(), 24)));
-    getEtfInfo(code.constData(), &info.head, info.components);
+    if (!fromImport)
+        getEtfInfo(code.constData(), &info.head, info.components);
+    else if (!importedBasket(code, info))
+        return;
     if (m_pUiDataManager)
         m_pUiDataManager->setCurrentEtfInfo(info, fromImport);
     if (info.components.empty()) {
-        if (m_pTradeOperate)
-            m_pTradeOperate->messageBox(QStringLiteral("未获取到ETF信息！"), QMessageBox::Ok);
+        askUser(QStringLiteral("未获取到ETF信息！"), QMessageBox::Ok);
         return;
     }
     {
@@ -658,7 +661,93 @@ void MarketOperate::loadBasket(QByteArray etfCode, bool fromImport)
         m_setHkSubscribed.clear();
     }
     setCurrentStock(info.head.code);
-    buildComponentCodes(info.head, info.components.data());
+    if (!fromImport) {
+        buildComponentCodes(info.head, info.components.data());
+        return;
+    }
+    // an imported basket watches the ETF's whole list, as the list itself would
+    EtfFullInfo whole;
+    getEtfInfo(code.constData(), &whole.head, whole.components);
+    buildComponentCodes(whole.head, whole.components.data());
+}
+
+int MarketOperate::askUser(const QString& text, int buttons)
+{
+    if (!m_pTradeOperate)
+        return QMessageBox::Cancel;
+    return m_pTradeOperate->messageBox(text, QMessageBox::StandardButtons(buttons));
+}
+
+void MarketOperate::updateImportBasket(QList<QString> filePaths)
+{
+    std::vector<BasketImport::Entry> entries = BasketImport::readFiles(filePaths);
+    if (!m_pUiDataManager)
+        return;
+    const QByteArray etfCode = m_pUiDataManager->currentEtfCode();
+    if (etfCode.size() != 24 || etfCode.at(0) == '\0')
+        return;
+    const QByteArray code = etfCode.left(static_cast<int>(strnlen(etfCode.constData(), 24)));
+    // the question has a Cancel: a user who chose the wrong documents can still decline
+    const QString question = QStringLiteral("是否替换【%1  %2】成分股").arg(win32::fromGbk(code), stockName(code.constData()));
+    if (askUser(question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    m_vImportList = std::move(entries);
+    loadBasket(etfCode, true);
+    if (m_pTradeOperate)
+        m_pTradeOperate->clearSellHistory();
+    // the rows show the imported quantities at once, and again once the snapshots came
+    computeBasket();
+    if (timersEnabled.load())
+        m_pBasketTimer->start();
+}
+
+bool MarketOperate::importedBasket(const QByteArray& etfCode, EtfFullInfo& info)
+{
+    if (m_vImportList.empty()) {
+        info = EtfFullInfo();
+        return true;
+    }
+    EtfFullInfo matched;
+    std::vector<QByteArray> notFound;
+    matchImport(etfCode, matched, notFound);
+    if (matched.components.empty()) {
+        askUser(QStringLiteral("导入成导入失败，未找到该ETF成分股！"), QMessageBox::Ok);
+        return false;
+    }
+    if (!resolveDuplicates(matched))
+        return false;
+    askUser(notFound.empty() ? QStringLiteral("导入成功！")
+                             : BasketImport::codesMessage(notFound, QStringLiteral("\n非本ETF成分股")),
+            QMessageBox::Ok);
+    info = std::move(matched);
+    return true;
+}
+
+void MarketOperate::matchImport(const QByteArray& etfCode, EtfFullInfo& result, std::vector<QByteArray>& notFound)
+{
+    EtfFullInfo etf;
+    getEtfInfo(etfCode.constData(), &etf.head, etf.components);
+    result = BasketImport::match(m_vImportList, etf, &notFound);
+}
+
+bool MarketOperate::resolveDuplicates(EtfFullInfo& info)
+{
+    if (info.components.empty())
+        return false;
+    BasketImport::Duplicates sorted = BasketImport::sortOutDuplicates(info.components);
+    if (!sorted.repeatedCodes.empty()) {
+        std::vector<QByteArray> codes;
+        for (const std::string& code : sorted.repeatedCodes)
+            codes.emplace_back(code.data(), int(code.size()));
+        askUser(BasketImport::codesMessage(codes, QStringLiteral("\n重复代码仅保留一个")), QMessageBox::Ok);
+    }
+    if (sorted.tooManyQuantities()) {
+        askUser(QStringLiteral("导入篮子成分股重复太多，请重新检查后再导入！"), QMessageBox::Ok);
+        return false;
+    }
+    info.components = std::move(sorted.components);
+    info.head.componentCount = static_cast<std::int32_t>(info.components.size());
+    return true;
 }
 
 

@@ -2,6 +2,7 @@
 
 #include "fundbasket/common/etfrecords.h"
 #include "fundbasket/workers/basketfigures.h"
+#include "fundbasket/workers/basketimport.h"
 #include "fundbasket/workers/etflistfigures.h"
 #include "include/ETFMonitorRecords.h"
 #include "include/MarketRecords.h"
@@ -144,7 +145,10 @@ public:
     void emitEtfLists();
     int buildComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list);
     bool setCurrentStock(const char* code);
+    // fromImport: the current import list, matched against the ETF's list, is the basket.
     void loadBasket(QByteArray etfCode, bool fromImport);
+    // The entries of the last confirmed import (worker thread).
+    std::vector<BasketImport::Entry> importList() const { return m_vImportList; }
     // One 200 ms step of the cycle.
     void cycleTick();
 
@@ -170,6 +174,9 @@ public slots:
     void updateBasketDataSet(UiBasketSet sets, bool isRefresh);
     void updateBasketUntradeItem(QByteArray code, bool checked);
     void updateBasketUntradeAll(QByteArrayList code, bool checked);
+    // The documents the user chose on the quote pane: once the user confirms, their codes and
+    // quantities replace the current ETF's basket.
+    void updateImportBasket(QList<QString> filePaths);
     // The exchange rates of the trade worker's answer: stockAnsFun0805 records of 33 bytes.
     void stockHKrateQuery(CTZStockAnsFun0805* AnsFun0805, int stockAnsFun0805);
 
@@ -224,6 +231,16 @@ private:
                                                    const std::map<std::string, std::vector<int>>& sells);
     BasketFigures::ComponentMarket lookupComponent(const char* code);
     void fillMarketInputs(BasketFigures::BasketInputs& in);
+    // The import branch of loadBasket: false when the import stops (nothing matched, too many
+    // quantities of a code); info is then left as it was.
+    bool importedBasket(const QByteArray& etfCode, EtfFullInfo& info);
+    // The ETF's list with the import list's quantities; the codes it does not hold go to notFound.
+    void matchImport(const QByteArray& etfCode, EtfFullInfo& result, std::vector<QByteArray>& notFound);
+    // Keeps each code once per quantity and orders the list; false (with its message) for a
+    // list without constituents or with too many quantities of a code.
+    bool resolveDuplicates(EtfFullInfo& info);
+    // The trade worker's blocking box; Cancel without a trade worker.
+    int askUser(const QString& text, int buttons);
     void setCycleState(int state);
     void waitOnClock(std::uint64_t ms);
 
@@ -274,6 +291,7 @@ private:
     QTimer* m_pBasketTimer = nullptr;
 
     TradeSource m_tradeSource;
+    std::vector<BasketImport::Entry> m_vImportList;       // worker thread only
     // the exchange-rate slots of the two Hong Kong connects: rates written in one step
     struct RateSlot
     {

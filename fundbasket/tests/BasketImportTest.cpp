@@ -1,0 +1,560 @@
+#include "FundbasketTestSupport.h"
+#include "TradeWorkerSupport.h"
+#include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/rightboardarea.h"
+#include "fundbasket/workers/basketimport.h"
+#include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/tradeoperate.h"
+#include "fundbasket/workers/uidatamanager.h"
+#include "platform/panelhub/PanelHub.h"
+#include "platform/quotewire/QuoteWireTesting.h"
+#include "platform/tradehub/CTZ_MarketManager.h"
+#include "platform/win32/CodePage.h"
+#include "quotefeed/tests/SnapshotFixture.h"
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using LineResult = BasketImport::LineResult;
+
+using fundbaskettest::codeField;
+using fundbaskettest::codeOf;
+
+// Writes a document as a spreadsheet saves it: a header line, then the lines given.
+QString writeCsv(const testkit::TempFolder& folder, const QString& name, const std::vector<std::string>& lines,
+                 const char* lineEnd = "\n")
+{
+    const QString path = folder.file(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("证券代码,数量,证券名称");
+    file.write(lineEnd);
+    for (const std::string& line : lines) {
+        file.write(line.data(), qint64(line.size()));
+        file.write(lineEnd);
+    }
+    return path;
+}
+
+using Components = std::vector<std::pair<std::string, int>>;
+
+Components componentsOf(const EtfFullInfo& info)
+{
+    Components out;
+    for (const auto& c : info.components)
+        out.emplace_back(codeOf(c.code), int(c.quantity));
+    return out;
+}
+
+struct LineCase
+{
+    const char* line;
+    LineResult result;
+    const char* code;
+    std::int64_t quantity;
+};
+
+const LineCase lineCases[] = {
+    {"600000 , 1200,x\n", LineResult::Read, "600000", 1200},
+    {"600000,1200\r\n", LineResult::Read, "600000", 1200},
+    {"\t000001\t,  300 ", LineResult::Read, "000001", 300},
+    {"600000,x\n", LineResult::Read, "600000", 0},
+    {"600000,\n", LineResult::Read, "600000", 0},
+    {"600000,12.5", LineResult::Read, "600000", 0},
+    {"600000,2147483647", LineResult::Read, "600000", 2147483647},
+    {"600000,-100", LineResult::Read, "600000", -100},
+    // numbers that the 32-bit quantity cannot hold read as no number
+    {"600000,4294967396", LineResult::Read, "600000", 0},
+    {"600000,2147483648", LineResult::Read, "600000", 0},
+    {"600000,-2147483649", LineResult::Read, "600000", 0},
+    {"600000,99999999999999999999999", LineResult::Read, "600000", 0},
+    {"12345678901234567890123,100", LineResult::Read, "12345678901234567890123", 100},
+    {"123456789012345678901234,100", LineResult::CodeTooLong, nullptr, 0},
+    {"600000\n", LineResult::TooFewFields, nullptr, 0},
+    {"\r\n", LineResult::TooFewFields, nullptr, 0},
+    {"", LineResult::TooFewFields, nullptr, 0},
+    {" ,100", LineResult::NoCode, nullptr, 0},
+    {",,\r\n", LineResult::NoCode, nullptr, 0},
+};
+
+TEST(BasketImportLines, CodeAndQuantityOfEachLine)
+{
+    for (const LineCase& c : lineCases) {
+        SCOPED_TRACE(c.line);
+        BasketImport::Entry entry;
+        std::memset(&entry, 0x5a, sizeof entry);
+        const LineResult result = BasketImport::readLine(QByteArray(c.line), &entry);
+        ASSERT_EQ(result, c.result);
+        if (result != LineResult::Read)
+            continue;
+        EXPECT_EQ(codeOf(entry.code), c.code);
+        EXPECT_EQ(entry.quantity, c.quantity);
+        // the rest of the field is NUL, as a 24-byte code field is compared whole
+        for (size_t i = std::strlen(c.code); i < sizeof entry.code; ++i)
+            EXPECT_EQ(entry.code[i], '\0') << i;
+    }
+}
+
+TEST(BasketImportFiles, FilesAreReadInOrderAfterTheirHeaders)
+{
+    testkit::TempFolder folder;
+    const QString onlyHeader = writeCsv(folder, "header.csv", {});
+    const QString first = writeCsv(folder, "first.csv", {"600519,100", "bad line", "600036, 4500,招商银行"}, "\r\n");
+    const QString second = writeCsv(folder, "second.txt", {"000001,300", "123456789012345678901234,5", ",,"});
+    // a last line without its line end still counts
+    const QString third = folder.file("third.csv");
+    {
+        QFile file(third);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("600519,1\n601318,700");
+    }
+
+    EXPECT_TRUE(BasketImport::readFiles({onlyHeader}).empty());
+    EXPECT_TRUE(BasketImport::readFiles({}).empty());
+    const auto entries = BasketImport::readFiles({first, folder.file("missing.csv"), onlyHeader, second, third});
+    std::vector<std::pair<std::string, std::int64_t>> read;
+    for (const auto& e : entries)
+        read.emplace_back(codeOf(e.code), e.quantity);
+    // the header of every file is skipped, also the "600519,1" that stands where a header would
+    const std::vector<std::pair<std::string, std::int64_t>> expected = {
+        {"600519", 100}, {"600036", 4500}, {"000001", 300}, {"601318", 700}};
+    EXPECT_EQ(read, expected);
+}
+
+// The market worker in the worker thread of a real message bridge, over the market-data
+// library on the simulated exchange in deterministic mode, with 510050's basket open; the
+// trade worker's boxes show on the GUI thread and the test answers them.
+class BasketImportWorkerTest : public SnapshotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SnapshotFixture::SetUp();
+        MarketOperate::setTimersEnabled(false);
+        stock = LoggedIn(TZDCMARKET_STOCK);
+        ASSERT_TRUE(stock);
+        bridge = std::make_unique<DataManager>(&owner);
+        market = bridge->marketOperate();
+        trade = bridge->tradeOperate();
+        store = bridge->uiDataManager();
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
+        inWorker([this] { market->reloadEtfList(); });
+        ASSERT_TRUE(market->isEtfCode("510050"));
+        QObject::connect(market, &MarketOperate::basketDataUpdated, &receiver,
+                         [this](QList<BasketListInfo> rows) { baskets.push_back(rows); });
+    }
+
+    void TearDown() override
+    {
+        bridge.reset();
+        MarketOperate::setTimersEnabled(true);
+        SnapshotFixture::TearDown();
+    }
+
+    void inWorker(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+    }
+
+    // Lets the market answer what the worker asked and the worker fetch the snapshots.
+    void deliver()
+    {
+        for (int i = 0; i < 4; ++i) {
+            Step(50);
+            stock->OnFastTimer();
+            ASSERT_TRUE(quotewire::testing::settle());
+            testkit::processEvents();
+        }
+        inWorker([this] { market->getEtfMarketData(); });
+    }
+
+    // 510050 chosen in the basket pane, with its constituents' snapshots held.
+    void chooseEtf()
+    {
+        inWorker([this] { market->updateBasketDataCode(codeField("510050")); });
+        deliver();
+        ASSERT_FALSE(store->currentEtfInfo().components.empty());
+        ASSERT_FALSE(store->basketImported());
+    }
+
+    // The documents as the quote pane sends them; the boxes that show meanwhile are answered
+    // by the script (Ok where it says nothing).
+    void import(const QList<QString>& paths)
+    {
+        std::atomic<bool> done{false};
+        QMetaObject::invokeMethod(market, [&] {
+            market->updateImportBasket(paths);
+            done = true;
+        }, Qt::QueuedConnection);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return done.load(); }));
+        testkit::processEvents();
+    }
+
+    QString question() const
+    {
+        return QStringLiteral("是否替换【510050  %1】成分股").arg(win32::fromGbk(QByteArray::fromStdString(GbkName("510050", 1))));
+    }
+
+    Components etfList()
+    {
+        EtfFullInfo info;
+        market->getEtfInfo("510050", &info.head, info.components);
+        return componentsOf(info);
+    }
+
+    CTZ_DCMarketServer* stock = nullptr;
+    QWidget owner;
+    QObject receiver;
+    std::unique_ptr<DataManager> bridge;
+    MarketOperate* market = nullptr;
+    TradeOperate* trade = nullptr;
+    UiDataManager* store = nullptr;
+    std::vector<QList<BasketListInfo>> baskets;
+    testkit::TempFolder csv;
+};
+
+// Documents of lines after the header; 600028 < 600036 < 600519 are in 510050's list.
+struct ImportCase
+{
+    const char* name;
+    std::vector<std::vector<std::string>> files;
+    QStringList messages;          // after the question
+    bool replaced;                 // false: the ETF's own list stays
+    Components basket;
+};
+
+const ImportCase importCases[] = {
+    {"only a header", {{}}, {QStringLiteral("未获取到ETF信息！")}, true, {}},
+    {"spaces and a further field", {{"600519 , 1200,x"}}, {QStringLiteral("导入成功！")}, true, {{"600519", 1200}}},
+    {"a code of another list",
+     {{"600519,100", "XQ9999,200", "600036,300"}},
+     {QStringLiteral("代码：XQ9999,\n非本ETF成分股")},
+     true,
+     {{"600036", 300}, {"600519", 100}}},
+    {"no code of the list", {{"XQ9999,100", "XQ9998,5"}}, {QStringLiteral("导入成导入失败，未找到该ETF成分股！")}, false, {}},
+    {"one code three times with one quantity",
+     {{"600519,100", "600519,100", "600519,100"}},
+     {QStringLiteral("代码：600519,\n重复代码仅保留一个"), QStringLiteral("导入成功！")},
+     true,
+     {{"600519", 100}}},
+    {"six quantities of one code",
+     {{"600519,100", "600519,200", "600519,300", "600519,400", "600519,500", "600519,600"}},
+     {QStringLiteral("导入篮子成分股重复太多，请重新检查后再导入！")},
+     false,
+     {}},
+    {"five quantities of one code",
+     {{"600519,500", "600519,200", "600519,300", "600519,400", "600519,100"}},
+     {QStringLiteral("导入成功！")},
+     true,
+     {{"600519", 100}, {"600519", 200}, {"600519", 300}, {"600519", 400}, {"600519", 500}}},
+    {"two quantities of one code behind the single codes",
+     {{"600519,300", "600036,500", "600036,200", "600028,100"}},
+     {QStringLiteral("导入成功！")},
+     true,
+     {{"600028", 100}, {"600519", 300}, {"600036", 200}, {"600036", 500}}},
+    {"single, repeated and several quantities, each group in code order",
+     {{"600519,100", "600036,300", "600028,200", "600519,100", "600036,100", "601318,50", "601318,50"}},
+     {QStringLiteral("代码：600519,601318,\n重复代码仅保留一个"), QStringLiteral("导入成功！")},
+     true,
+     {{"600028", 200}, {"600519", 100}, {"601318", 50}, {"600036", 100}, {"600036", 300}}},
+    {"a number the quantity cannot hold", {{"600519,4294967396"}}, {QStringLiteral("导入成功！")}, true, {{"600519", 0}}},
+    {"two files into one list",
+     {{"XQ0002,1", "600519,100"}, {"XQ0001,1", "600036,200"}},
+     {QStringLiteral("代码：XQ0002,XQ0001,\n非本ETF成分股")},
+     true,
+     {{"600036", 200}, {"600519", 100}}},
+};
+
+TEST_F(BasketImportWorkerTest, ImportedDocumentsReplaceTheBasketByTheRulesOfTheList)
+{
+    const Components ownList = etfList();
+    ASSERT_GE(ownList.size(), 4u);
+    int caseNumber = 0;
+    for (const ImportCase& c : importCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(chooseEtf());
+        trade->mergeSellHistory({{"600519", {100}}});
+        QList<QString> paths;
+        std::vector<std::pair<std::string, std::int64_t>> lines;
+        for (const auto& lines_ : c.files) {
+            paths << writeCsv(csv, QStringLiteral("case%1-%2.csv").arg(caseNumber).arg(paths.size()), lines_);
+            for (const std::string& line : lines_) {
+                BasketImport::Entry e;
+                BasketImport::readLine(QByteArray::fromStdString(line), &e);
+                lines.emplace_back(codeOf(e.code), e.quantity);
+            }
+        }
+        ++caseNumber;
+        tradeworkertest::ScriptedBoxes boxes;
+        ASSERT_NO_FATAL_FAILURE(import(paths));
+
+        EXPECT_EQ(boxes.texts, QStringList{question()} + c.messages);
+        EXPECT_EQ(boxes.titles.value(0), QStringLiteral("提示"));
+        EXPECT_EQ(boxes.buttonTexts.value(0).size(), 2) << "the question can be declined";
+        // the confirmed documents are the import list, in file and line order
+        std::vector<std::pair<std::string, std::int64_t>> kept;
+        inWorker([&] {
+            for (const auto& e : market->importList())
+                kept.emplace_back(codeOf(e.code), e.quantity);
+        });
+        EXPECT_EQ(kept, lines);
+        EXPECT_TRUE(trade->sellHistory().empty());
+        const EtfFullInfo now = store->currentEtfInfo();
+        EXPECT_EQ(store->basketImported(), c.replaced);
+        EXPECT_EQ(componentsOf(now), c.replaced ? c.basket : ownList);
+        EXPECT_EQ(+now.head.componentCount, int(now.components.size()));
+        if (c.replaced && !c.basket.empty()) {
+            EXPECT_EQ(codeOf(now.head.code), "510050");
+        }
+    }
+}
+
+TEST_F(BasketImportWorkerTest, AnImportedBasketIsPricedLiveAndIsWhatTheBasketOrdersRead)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseEtf());
+    const QString path = writeCsv(csv, "basket.csv", {"600519,300", "601318,1000", "600036,2000"});
+    trade->mergeSellHistory({{"600036", {2000}}});
+    tradeworkertest::ScriptedBoxes boxes;
+    baskets.clear();
+    ASSERT_NO_FATAL_FAILURE(import({path}));
+    EXPECT_EQ(boxes.texts, (QStringList{question(), QStringLiteral("导入成功！")}));
+    EXPECT_TRUE(trade->sellHistory().empty());
+
+    // the rows come at once, from the snapshots already held
+    ASSERT_FALSE(baskets.empty());
+    const Components expected = {{"600036", 2000}, {"600519", 300}, {"601318", 1000}};
+    auto checkRows = [&](const QList<BasketListInfo>& rows) {
+        ASSERT_EQ(rows.size(), 3);
+        for (int i = 0; i < rows.size(); ++i) {
+            const BasketListInfo& row = rows[i];
+            SCOPED_TRACE(row.code);
+            EXPECT_EQ(codeOf(row.code), expected[size_t(i)].first);
+            EXPECT_EQ(+row.componentQty, expected[size_t(i)].second);
+            CTZDCM_struStockMarketData snapshot;
+            ASSERT_TRUE(market->findSnapshot(row.code, &snapshot));
+            EXPECT_GT(+row.lastPrice, 0);
+            EXPECT_EQ(+row.lastPrice, CTZ_MarketManager::GetStockMarketPrice(&snapshot, 11, 0, 1, 0, 0, 0));
+            // one unit: the basket buys the imported quantity
+            if (row.priceStatus != 3) {
+                EXPECT_EQ(+row.buyQty, expected[size_t(i)].second);
+            }
+        }
+    };
+    checkRows(baskets.back());
+
+    // the market moves: the rows follow at the imported quantities
+    const auto before = baskets.back();
+    bool moved = false;
+    for (int second = 0; second < 30 && !moved; ++second) {
+        Step(1000);
+        ASSERT_NO_FATAL_FAILURE(deliver());
+        inWorker([this] { market->computeBasket(); });
+        testkit::processEvents();
+        for (int i = 0; i < 3; ++i)
+            moved = moved || baskets.back()[i].lastPrice != before[i].lastPrice;
+        ASSERT_NO_FATAL_FAILURE(checkRows(baskets.back()));
+    }
+    EXPECT_TRUE(moved);
+
+    // what the basket orders take: the imported list, flagged as imported
+    EXPECT_TRUE(store->basketImported());
+    EXPECT_EQ(componentsOf(store->currentEtfInfo()), expected);
+
+    // choosing the ETF again gives back its own list
+    ASSERT_NO_FATAL_FAILURE(chooseEtf());
+    EXPECT_EQ(componentsOf(store->currentEtfInfo()), etfList());
+}
+
+TEST_F(BasketImportWorkerTest, NothingChangesWithoutACurrentEtfOrWhenTheQuestionIsNotConfirmed)
+{
+    const QString path = writeCsv(csv, "basket.csv", {"600519,300"});
+    {
+        // no ETF chosen yet: no question, nothing kept
+        tradeworkertest::ScriptedBoxes boxes;
+        ASSERT_NO_FATAL_FAILURE(import({path}));
+        EXPECT_TRUE(boxes.texts.isEmpty());
+        EXPECT_TRUE(store->currentEtfInfo().components.empty());
+        std::vector<BasketImport::Entry> kept;
+        inWorker([&] { kept = market->importList(); });
+        EXPECT_TRUE(kept.empty());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(chooseEtf());
+    const Components ownList = etfList();
+    trade->mergeSellHistory({{"600519", {100}}});
+    {
+        tradeworkertest::ScriptedBoxes boxes;
+        boxes.press(QMessageBox::Cancel);
+        ASSERT_NO_FATAL_FAILURE(import({path}));
+        EXPECT_EQ(boxes.texts, QStringList{question()});
+    }
+    {
+        // a box of the worker is open already: the question is answered Cancel at once; the
+        // first box is closed once the import ended
+        tradeworkertest::ScriptedBoxes boxes;
+        std::atomic<bool> imported{false};
+        boxes.act([&](QMessageBox* box) {
+            QMetaObject::invokeMethod(market, [&] {
+                market->updateImportBasket({path});
+                imported = true;
+            }, Qt::QueuedConnection);
+            QPointer<QMessageBox> open = box;
+            auto* poll = new QTimer(box);
+            QObject::connect(poll, &QTimer::timeout, [&imported, open] {
+                if (imported && open)
+                    open->button(QMessageBox::Ok)->click();
+            });
+            poll->start(3);
+        });
+        std::atomic<bool> answered{false};
+        QMetaObject::invokeMethod(trade, [&] {
+            trade->messageBox(QStringLiteral("先开着的提示"), QMessageBox::Ok);
+            answered = true;
+        }, Qt::QueuedConnection);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return imported && answered; }));
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("先开着的提示")});
+    }
+    EXPECT_EQ(componentsOf(store->currentEtfInfo()), ownList);
+    EXPECT_FALSE(store->basketImported());
+    EXPECT_EQ(trade->sellHistory().count("600519"), 1u);
+    std::vector<BasketImport::Entry> kept;
+    inWorker([&] { kept = market->importList(); });
+    EXPECT_TRUE(kept.empty());
+}
+
+TEST(BasketImportButton, TheQuotePaneOffersTheChosenDocuments)
+{
+    RightBoardArea pane;
+    QPushButton* button = pane.importButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->objectName(), QStringLiteral("btnImportBasket"));
+    EXPECT_EQ(button->text(), QStringLiteral("导入篮子"));
+    EXPECT_EQ(pane.findChild<QPushButton*>("btnImportBasket"), button);
+
+    QSignalSpy offered(&pane, &RightBoardArea::updateImportBasket);
+    QStringList chosen = {QStringLiteral("/data/篮子一.csv"), QStringLiteral("/data/b.txt")};
+    QWidget* askedWith = nullptr;
+    int asked = 0;
+    pane.setFileChooser([&](QWidget* parent) {
+        askedWith = parent;
+        ++asked;
+        return chosen;
+    });
+    pane.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedWith, &pane);
+    ASSERT_EQ(offered.count(), 1);
+    EXPECT_EQ(offered.at(0).at(0).value<QList<QString>>(), chosen);
+
+    // the user gave up choosing: nothing is offered
+    chosen.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(offered.count(), 1);
+}
+
+// The module as the frame opens it after the login, on the simulated exchange in
+// deterministic mode: the test moves the exchange and the clock while the window's worker
+// runs its own cycle.
+class BasketImportModuleTest : public fundbaskettest::ModuleWorld
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWorld::SetUp();
+        CTZ_DCMarketServer::SetWorkersEnabled(false);
+        ASSERT_TRUE(marketSite.start());
+        // until the server logged in and its code list came
+        for (int waited = 0; waited < 60000 && !(marketSite.server->IsLoggedIn() && waited > 6000); waited += 250)
+            marketSite.step(250);
+        ASSERT_TRUE(marketSite.server->IsLoggedIn());
+        logInNormalAccount();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        marketSite.stop();
+        CTZ_DCMarketServer::SetWorkersEnabled(true);
+        ModuleWorld::TearDown();
+    }
+
+    // Runs the window while the market moves on, until the condition holds.
+    bool runUntil(const std::function<bool()>& condition)
+    {
+        return testkit::processEventsUntil(
+            [&] {
+                marketSite.step(50);
+                return condition();
+            },
+            std::chrono::seconds(30));
+    }
+
+    fundbaskettest::StockMarketSite marketSite;
+    QWidget tabHost;
+    std::unique_ptr<fundbasket> window;
+};
+
+TEST_F(BasketImportModuleTest, TheImportButtonReplacesTheShownBasketByTheImportedComponentsAtLivePrices)
+{
+    void* widget = nullptr;
+    bool isNew = false;
+    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
+    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
+    ASSERT_TRUE(window);
+    MarketOperate* market = window->dataManager().marketOperate();
+    UiDataManager* store = window->dataManager().uiDataManager();
+    QObject receiver;
+    QList<BasketListInfo> rows;
+    QObject::connect(market, &MarketOperate::basketDataUpdated, &receiver,
+                     [&](QList<BasketListInfo> basket) { rows = basket; });
+    ASSERT_TRUE(runUntil([&] { return market->isEtfCode("510050"); }));
+
+    // 510050 shown with its own list at live prices
+    QMetaObject::invokeMethod(market, "updateBasketDataCode", Qt::QueuedConnection,
+                              Q_ARG(QByteArray, codeField("510050")));
+    auto priced = [&](int count) {
+        int withPrice = 0;
+        for (const BasketListInfo& row : rows)
+            withPrice += row.lastPrice > 0 ? 1 : 0;
+        return rows.size() == count && withPrice == count;
+    };
+    EtfFullInfo own;
+    ASSERT_TRUE(market->getEtfInfo("510050", &own.head, own.components));
+    ASSERT_TRUE(runUntil([&] { return priced(int(own.components.size())); }));
+
+    testkit::TempFolder documents;
+    const QString path = writeCsv(documents, "510050.csv", {"601318,1000", "600519,300"}, "\r\n");
+    window->rightArea()->setFileChooser([path](QWidget*) { return QStringList{path}; });
+    tradeworkertest::ScriptedBoxes boxes;
+    QTest::mouseClick(window->rightArea()->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return boxes.texts.size() == 2 && priced(2); }));
+    EXPECT_EQ(boxes.texts.at(0).left(13), QStringLiteral("是否替换【510050  "));
+    EXPECT_EQ(boxes.texts.at(1), QStringLiteral("导入成功！"));
+    EXPECT_TRUE(store->basketImported());
+    EXPECT_EQ(codeOf(rows[0].code), "600519");
+    EXPECT_EQ(+rows[0].componentQty, 300);
+    EXPECT_EQ(codeOf(rows[1].code), "601318");
+    EXPECT_EQ(+rows[1].componentQty, 1000);
+
+    // the prices stay live: the rows follow the market at the imported quantities
+    const std::int64_t first[2] = {rows[0].lastPrice, rows[1].lastPrice};
+    ASSERT_TRUE(runUntil([&] { return priced(2) && (rows[0].lastPrice != first[0] || rows[1].lastPrice != first[1]); }));
+    EXPECT_EQ(+rows[0].componentQty, 300);
+    EXPECT_EQ(+rows[1].componentQty, 1000);
+}
+
+} // namespace
