@@ -640,6 +640,16 @@ void TZ_BasketTrade::OnBtnImportBasket()
         return;
 }
 
+void TZ_BasketTrade::takeImportedItems(std::vector<BasketItemRecord> items, int skipped)
+{
+    m_items = std::move(items);
+    m_skipped = skipped;
+    m_basketSource = true;
+    m_currentBasket = kImportedBasket;
+    ReqBasketSnapShot();
+    refreshPricing();
+}
+
 void TZ_BasketTrade::ReqBasketSnapShot()
 {
     if (m_items.empty())

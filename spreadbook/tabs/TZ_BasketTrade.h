@@ -47,6 +47,9 @@ public:
     void OnEntrustTypeChanged(int index);
     // The spreadsheet import fills this; the click is ignored while an import runs.
     void OnBtnImportBasket();
+    // The import hands over the items it built from its rows and the number of rows without
+    // a quantity; they are priced and published as those of any basket.
+    void takeImportedItems(std::vector<BasketItemRecord> items, int skipped);
     void LoadBasketList();
     void RefreshBasketInfo();
 

@@ -357,6 +357,22 @@ TEST_F(BasketTradeTest, TheSamplesOfAnEtfFollowTheSimulatedMarket)
     }));
 }
 
+TEST_F(BasketTradeTest, ImportedItemsArePricedAndPublishedLikeABasketsItems)
+{
+    BasketItemRecord imported;
+    std::memset(&imported, 0, sizeof imported);
+    imported.takePart = 1;
+    std::strcpy(imported.code, "600000");
+    imported.sampleQuantity = 250;
+    imported.direction = 1;
+    trade->takeImportedItems({imported}, 2);
+    EXPECT_EQ(trade->currentBasketIndex(), TZ_BasketTrade::kImportedBasket);
+    ASSERT_TRUE(pumpUntil([this] { return label("labelPosCountValue") == "3"; }));
+    EXPECT_EQ(+trade->items()[0].orderQuantity, 300);
+    EXPECT_GT(+trade->items()[0].orderPrice, 0);
+    EXPECT_EQ(codesOf(samples->samples()), QStringList{"600000"});
+}
+
 using BasketTradeBeforeTheMarket = BasketTradeWorld;
 
 // the window is made before the market server logs in
