@@ -1,6 +1,7 @@
 // The combination module's basket pricing: one pricing pass of a basket against as many
 // snapshots and holdings, and a press on the samples tab's check header, which sends one
 // toggle per row, each repricing the whole basket in the basket trade window.
+#include "deskwidgets/record/TcTableView.h"
 #include "include/SnapshotRecords.h"
 #include "platform/tradehub/StockTradeRecords.h"
 #include "platform/win32/WindowMessages.h"
@@ -23,7 +24,7 @@ using comb::BasketItemRecord;
 
 std::vector<BasketItemRecord> basketOf(int count)
 {
-    std::vector<BasketItemRecord> items(std::size_t(count));
+    std::vector<BasketItemRecord> items(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         BasketItemRecord& item = items[std::size_t(i)];
         std::memset(&item, 0, sizeof item);
@@ -38,7 +39,7 @@ std::vector<BasketItemRecord> basketOf(int count)
 // Snapshots in the reverse order of the items, so a scan from the front finds each late.
 std::vector<CTZDCM_struStockMarketData> snapshotsOf(int count)
 {
-    std::vector<CTZDCM_struStockMarketData> snapshots(std::size_t(count));
+    std::vector<CTZDCM_struStockMarketData> snapshots(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         CTZDCM_struStockMarketData& s = snapshots[std::size_t(count - 1 - i)];
         std::memset(&s, 0, sizeof s);
@@ -61,7 +62,7 @@ std::vector<CTZDCM_struStockMarketData> snapshotsOf(int count)
 
 std::vector<CTZStockAnsFun0302> holdingsOf(int count)
 {
-    std::vector<CTZStockAnsFun0302> holdings(std::size_t(count));
+    std::vector<CTZStockAnsFun0302> holdings(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         CTZStockAnsFun0302& h = holdings[std::size_t(count - 1 - i)];
         std::memset(&h, 0, sizeof h);

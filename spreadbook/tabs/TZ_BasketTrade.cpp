@@ -1,6 +1,7 @@
 #include "spreadbook/tabs/TZ_BasketTrade.h"
 
 #include "deskwidgets/MessageBoxFunctions.h"
+#include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 #include "deskwidgets/TZ_QComboBox.h"
 #include "include/AnswerHead.h"
 #include "include/ETFRecords.h"
@@ -8,6 +9,9 @@
 #include "include/SnapshotRecords.h"
 #include "include/WindowMessageIds.h"
 #include "platform/listkeeper/ListKeeper.h"
+#include "platform/portfoliostore/PositionManagerCalls.h"
+#include "platform/tradehub/CTZ_MarketManager.h"
+#include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/TZDCMarketApi.h"
@@ -254,7 +258,10 @@ void TZ_BasketTrade::connectControls()
     connect(m_cmbEntrustType, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int index) { OnEntrustTypeChanged(index); });
     connect(m_btnImportBasket, &QPushButton::clicked, this, [this] { OnBtnImportBasket(); });
-    // the trade button is wired by the placement
+    connect(m_btnTrade, &QPushButton::clicked, this, [this] {
+        if (!m_importRunning)
+            OnBtnTrade();
+    });
     connect(m_cmbEntrustPrice, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { refreshPricing(); });
     connect(m_cmbFloatPrice, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { refreshPricing(); });
     connect(m_cmbEntrustAmount, &QComboBox::currentTextChanged, this, [this] { refreshPricing(); });
@@ -353,9 +360,9 @@ void TZ_BasketTrade::refreshPricing()
     RefreshBasketInfo();
 }
 
-void TZ_BasketTrade::showMessage(const QString& text, QSize size)
+bool TZ_BasketTrade::showMessage(const QString& text, QSize size)
 {
-    OnMessageBoxWnd(this, QStringLiteral("提示"), text, size, QRect(25, 0, 25, 0), QColor(240, 240, 240));
+    return OnMessageBoxWnd(this, QStringLiteral("提示"), text, size, QRect(25, 0, 25, 0), QColor(240, 240, 240));
 }
 
 int TZ_BasketTrade::marketOfCode(const char* code)
@@ -726,6 +733,157 @@ void TZ_BasketTrade::SetSampleTraded(const char* code, bool notTraded)
         }
     }
     RefreshBasketInfo();
+}
+
+void TZ_BasketTrade::OnBtnTrade()
+{
+    if (!CTZ_TradeManager::CheckTradeServerLinkStatus(m_nTradeServerId)) {
+        showMessage(QStringLiteral("交易服务器尚未连接,不允许进行交易！"), QSize(320, 150));
+        return;
+    }
+    if (!CTZ_MarketManager::CheckMarketServerLinkStatus(m_nMarketServerId)
+        && !showMessage(QStringLiteral("现货行情服务器尚未连接,是否继续委托下单？"), QSize(370, 150)))
+        return;
+    QString name;
+    if (!tradeBasketName(name))
+        return;
+    ReadOrderSettings();
+    if (name.isEmpty() || (!m_basketSource && IsValidCode(name.toLatin1().constData()) < 0)) {
+        showMessage(QStringLiteral("请输入正确的篮子代码！"));
+        return;
+    }
+    double percentage = 0;
+    if (!confirmTrade(name, percentage))
+        return;
+    if (m_items.empty()) {
+        showMessage(QStringLiteral("篮子没有成分股，无法下单！"), QSize(280, 150));
+        return;
+    }
+    const std::vector<ComEntrustItem> orders = orderItems();
+    if (orders.empty()) {
+        showMessage(QStringLiteral("成分股没有委托数量，无法下单！"), QSize(290, 150));
+        return;
+    }
+    placePosition(name, percentage, orders);
+}
+
+bool TZ_BasketTrade::tradeBasketName(QString& name)
+{
+    if (!m_basketSource) {
+        name = m_lineEditBasket->text();
+        return true;
+    }
+    if (m_currentBasket == kImportedBasket) {
+        name = m_cmbSelectBasket->currentText();
+        return true;
+    }
+    if (!m_basketList || m_currentBasket < 0 || m_currentBasket >= m_basketCount) {
+        showMessage(QStringLiteral("当前无篮子，请前往篮子管理！"), QSize(280, 150));
+        return false;
+    }
+    name = basketName(m_currentBasket);
+    return true;
+}
+
+// Builds the rich-text question and asks it; every text that comes from data is escaped, a
+// basket named from a file must show as it is written.
+bool TZ_BasketTrade::confirmTrade(const QString& name, double& percentage)
+{
+    QString text = QStringLiteral("<p style='line-height:120%'>");
+    text += tr("<br>篮子交易：") + name.toHtmlEscaped();
+    text += tr("<br>委托方式：") + m_cmbEntrustType->currentText().toHtmlEscaped();
+    text += tr("<br>委托价格：%1&nbsp;&nbsp;&nbsp;%2")
+                .arg(CTZ_TradeManager::PriceTypeToStr(m_settings.priceType).toHtmlEscaped(),
+                     CTZ_TradeManager::FloatTypeToStr(m_settings.floatType).toHtmlEscaped());
+    bool number = false;
+    const double copies = m_cmbEntrustAmount->currentText().toDouble(&number);
+    if (!number || copies < 0.00000001) {
+        showMessage(QStringLiteral("请输入正确的篮子份额！"));
+        return false;
+    }
+    text += tr("<br>交易份数：%1份").arg(QString::number(copies + 0.00000005, 'f', 2));
+    const bool withPercentage = m_checkEntrustCondition->isChecked();
+    if (withPercentage) {
+        const QString typed = m_cmbEntrustPercent->currentText();
+        percentage = typed.toDouble(&number);
+        if (!number || percentage > 100 || percentage <= 0.00005) {
+            showMessage(QStringLiteral("请选择或输入正确的交易百分比！"), QSize(280, 150));
+            return false;
+        }
+        text += tr("<br>百分比交易：%1%").arg(typed.toHtmlEscaped());
+    }
+    text += tr("<br><br>确定是否下单？") + QStringLiteral("</p>");
+
+    TZQBiz_MessageBoxDlg box(this);
+    box.SetWndSize(320, withPercentage ? 255 : 230);
+    box.SetShowLabelPadding(0, 0, 0, 50);
+    const int kind = m_btnTrade->text() == QStringLiteral("委托") ? TZQBiz_MessageBoxDlg::TanKind
+                     : CombTools::isBuy(m_settings.direction)     ? TZQBiz_MessageBoxDlg::OrangeKind
+                                                                  : TZQBiz_MessageBoxDlg::GreenKind;
+    box.ShowMessage(text, QStringLiteral("确认下单"), kind, 1);
+    return box.exec() == QDialog::Accepted;
+}
+
+std::vector<ComEntrustItem> TZ_BasketTrade::orderItems()
+{
+    std::vector<ComEntrustItem> orders;
+    for (const BasketItemRecord& item : m_items) {
+        if (item.orderQuantity <= 0)
+            continue;
+        ComEntrustItem order;
+        std::memset(&order, 0, sizeof order);
+        std::strncpy(order.code, item.code, sizeof order.code - 1);
+        win32::copyGbk(order.name, int(sizeof order.name), item.name, int(sizeof item.name));
+        order.market = marketOfCode(item.code);
+        order.direction = item.direction;
+        order.quantity = item.orderQuantity;
+        order.priceType = m_settings.priceType;
+        order.floatType = m_settings.floatType;
+        order.notTraded = item.takePart == 1 ? 0 : 1;
+        orders.push_back(order);
+    }
+    return orders;
+}
+
+// Creates the position and its combination, configures it and opens it; the new position is
+// selected whether the opening itself went through or not.
+bool TZ_BasketTrade::placePosition(const QString& name, double percentage, const std::vector<ComEntrustItem>& orders)
+{
+    std::string positionId;
+    if (!TZ_COMPOS_CreateArbPos(ARB_POS_TYPE, 0, positionId, std::string())) {
+        showMessage(QStringLiteral("创建头寸失败！"));
+        PostMessage(CombModule::mainWindow(), WM_COMB_POS_SELECTED, 0, 0);
+        return false;
+    }
+    PostMessage(CombModule::mainWindow(), WM_COMB_REFRESH_POSLIST, 0, 0);
+    auto failed = [this](const char* text) {
+        showMessage(QString::fromUtf8(text));
+        return false;
+    };
+    std::string comId;
+    if (!TZ_COMPOS_SetArbPosName(ARB_POS_TYPE, positionId, win32::toGbk(name).toStdString()))
+        return failed("设置头寸名称失败！");
+    if (!TZ_COMPOS_CreateCom(ARB_POS_TYPE, positionId, 1, comId, std::string()))
+        return failed("创建头寸组合失败！");
+    const CTZTradeAccountEntry* entry =
+        m_pAccountInfo && m_nCurAccountIndex >= 0 && m_nCurAccountIndex < m_nAccountInfoCount
+            ? m_pAccountInfo + m_nCurAccountIndex
+            : nullptr;
+    if (!TZ_COMPOS_SetComAccount(ARB_POS_TYPE, positionId, comId, entry))
+        return failed("设置账户信息失败！");
+    if (!TZ_COMPOS_SetComUseStore(ARB_POS_TYPE, positionId, comId, m_checkUseSave->isChecked()))
+        return failed("设置使用库存失败！");
+    if (!TZ_COMPOS_SetComLimitUpDown(ARB_POS_TYPE, positionId, comId, m_checkHighLimitUnSell->isChecked(),
+                                     m_checkLowLimitUnBuy->isChecked()))
+        return failed("设置涨跌停限制失败！");
+    if (m_checkEntrustCondition->isChecked()
+        && !TZ_COMPOS_SetComLimitPercent(ARB_POS_TYPE, positionId, comId, percentage / 100.0))
+        return failed("设置百分比交易限制失败！");
+    const bool opened = TZ_COMPOS_ComEntrustOpen(ARB_POS_TYPE, positionId, comId, orders);
+    if (!opened)
+        showMessage(QStringLiteral("开仓失败！"));
+    SendMessage(CombModule::mainWindow(), WM_COMB_POS_SELECTED, reinterpret_cast<WPARAM>(positionId.c_str()), 1);
+    return opened;
 }
 
 void TZ_BasketTrade::loadTradeAccount()

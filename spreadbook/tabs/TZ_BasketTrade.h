@@ -45,6 +45,9 @@ public:
     void OnBasketSelected(int index);
     void OnBasketCodeChanged(const QString& text);
     void OnEntrustTypeChanged(int index);
+    // Opens a new combination position that trades the basket, after the link and input
+    // checks and the user's confirmation.
+    void OnBtnTrade();
     // The spreadsheet import fills this; the click is ignored while an import runs.
     void OnBtnImportBasket();
     // The import hands over the items it built from its rows and the number of rows without
@@ -95,7 +98,11 @@ private:
     void publishItems();
     void publishNone();
     void loadTradeAccount();
-    void showMessage(const QString& text, QSize size = QSize(250, 150));
+    bool showMessage(const QString& text, QSize size = QSize(250, 150));
+    bool tradeBasketName(QString& name);
+    bool confirmTrade(const QString& name, double& percentage);
+    std::vector<ComEntrustItem> orderItems();
+    bool placePosition(const QString& name, double percentage, const std::vector<ComEntrustItem>& orders);
     QString basketName(int index) const;
 
     QLabel* m_labelFundAccountName = nullptr;
