@@ -2,6 +2,9 @@
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 #include "platform/win32/CodePage.h"
 #include "spreadbook/common/CombMessages.h"
+#include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/tradelink/TradeLinkSessions.h"
+#include "spreadbook/shell/TZWnd_BasketInfo.h"
 #include <QApplication>
 #include <QTabWidget>
 
@@ -170,4 +173,41 @@ TEST_F(BasketPlacementTest, ABasketNameShowsLiterallyInTheConfirmation)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains("篮子交易：&lt;b&gt;x&lt;/b&gt;")) << boxes[0].toStdString();
     EXPECT_FALSE(boxes[0].contains("<b>x</b>"));
+}
+
+TEST_F(BasketPlacementTest, WithTheTradeLinkDownNothingIsAsked)
+{
+    typeEtf("510300");
+    ASSERT_TRUE(sim::SimExchange::instance().setSiteUp("127.0.0.1", 7801, false));
+    sim::SimExchange::instance().dropLink(tradelink::linkOf(trade->m_nTradeServerId));
+    ASSERT_TRUE(pumpUntil([this] { return !CTZ_TradeManager::CheckTradeServerLinkStatus(trade->m_nTradeServerId); }));
+    EXPECT_EQ(trade_(), QStringList{"交易服务器尚未连接,不允许进行交易！"});
+    EXPECT_TRUE(positions().empty());
+}
+
+using BasketPlacementWithoutMarket = BasketTradeWorld;
+
+TEST_F(BasketPlacementWithoutMarket, TheMarketLinkDownIsAQuestion)
+{
+    open();
+    trade = static_cast<TZ_BasketTrade*>(window->lowerArea()->tradeArea()->tab(0));
+    ASSERT_TRUE(pumpUntil([this] { return CTZ_TradeManager::CheckTradeServerLinkStatus(trade->m_nTradeServerId) != 0; }));
+    chooseBasket(QStringLiteral("沪深样本三十"));
+    {
+        LibraryBoxAnswerer declining(false);
+        child<QPushButton>("btnTrade")->click();
+        EXPECT_EQ(declining.texts, QStringList{"现货行情服务器尚未连接,是否继续委托下单？"});
+    }
+    char* records = nullptr;
+    int count = 0;
+    TZ_COMPOS_GetAllArbPosInfoByType_1(ARB_POS_TYPE, 0, &records, &count);
+    TZ_COMPOS_ReleasePtr(&records, 1);
+    EXPECT_EQ(count, 0);
+
+    // going on: without prices no item has a quantity, which is said after the confirmation
+    LibraryBoxAnswerer accepting;
+    child<QPushButton>("btnTrade")->click();
+    ASSERT_EQ(accepting.texts.size(), 3);
+    EXPECT_TRUE(accepting.texts[1].contains("<br>篮子交易：沪深样本三十"));
+    EXPECT_EQ(accepting.texts[2], "成分股没有委托数量，无法下单！");
 }

@@ -7,6 +7,10 @@
 #include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/CTradeRefreshPublisher.h"
+#include "platform/tradehub/simulation/CSimStockFunctions.h"
+#include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "quotefeed/CMarketServerStock.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/TZDCMarketApi.h"
@@ -34,7 +38,18 @@ class BasketTradeWorld : public CombWorld
 protected:
     void SetUp() override
     {
-        CombWorld::SetUp();
+        // as CombWorld, with the demo account logged in for real when asked for, so that
+        // queries and orders reach the simulated broker
+        fundbaskettest::ModuleWorld::SetUp();
+        if (realLogin) {
+            CTradeFunctionRouter::instance().answers().clear();
+            CTradeRefreshPublisher::instance().clear();
+            CSimStockFunctions::install();
+            LoginDemoNormalAccount([this](const std::function<bool()>& c) { return pumpUntil(c, 8000, 5); });
+        } else {
+            logInNormalAccount();
+        }
+        TZ_COMPOS_DeleteAllArbPosByType(comb::ARB_POS_TYPE, 0);
         CBasketKeeper::SetFolders(baskets.path(), testkit::sourceDir() + "/resources/Data/TZBasketDefault.txt");
         ASSERT_EQ(TZMGR_Init(), 0);
         CTZ_DCMarketServer::SetWorkersEnabled(false);
@@ -81,12 +96,12 @@ protected:
         }
         testkit::processEvents();
     }
-    bool pumpUntil(const std::function<bool()>& condition, int maxMs = 20000)
+    bool pumpUntil(const std::function<bool()>& condition, int maxMs = 20000, int stepMs = 250)
     {
-        for (int passed = 0; passed < maxMs; passed += 250) {
+        for (int passed = 0; passed < maxMs; passed += stepMs) {
             if (condition())
                 return true;
-            pump(250);
+            pump(stepMs);
         }
         return condition();
     }
@@ -140,6 +155,7 @@ protected:
         return codes;
     }
 
+    bool realLogin = false;
     testkit::TempFolder baskets;
     CTZ_DCMarketServer* server = nullptr;
     comb::TZ_BasketTrade* trade = nullptr;
