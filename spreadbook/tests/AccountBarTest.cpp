@@ -7,6 +7,7 @@
 #include "spreadbook/shell/TZWnd_BasketInfo.h"
 #include <QPushButton>
 #include <QTabWidget>
+#include <QPixmap>
 #include <QTimer>
 
 using namespace comb;
@@ -136,4 +137,13 @@ TEST_F(AccountBarTest, ATradedBasketOpensAPositionWhoseOrdersReachTheBroker)
     for (const sim::Position& holding : sim::SimExchange::instance().accountPositions("880001"))
         bought += holding.todayBought;
     EXPECT_GT(bought, 0);
+
+    // a picture of the module after the trade, when one is asked for (run under a real screen)
+    const QString shots = qEnvironmentVariable("TERMINAL_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        window->positionList()->refresh();
+        window->lowerArea()->queryArea()->refreshCurrentTab();
+        pump(1000);
+        EXPECT_TRUE(window->grab().save(shots + "/spreadbook-basket-trade.png"));
+    }
 }
