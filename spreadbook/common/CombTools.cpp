@@ -4,6 +4,8 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/StockTradeRecords.h"
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace comb {
 
@@ -14,10 +16,34 @@ constexpr int kFixedPrice = 24;
 constexpr int kBasketDetailSize = 256;
 constexpr int kBasketDetailDirectionAt = 80;
 
-bool sameCode(const char* a, const char* b, std::size_t length)
+// A code field as far as strncmp over length reads it: up to its first NUL or length bytes.
+std::string_view codeKey(const char* code, std::size_t length)
 {
-    return std::strncmp(a, b, length) == 0;
+    return std::string_view(code, strnlen(code, length));
 }
+
+// The first record of each code, for one pricing pass: a basket of thousands of items would
+// otherwise scan every snapshot and holding once per item.
+template <typename Record>
+std::unordered_map<std::string_view, const Record*> firstByCode(const Record* records, int count, std::size_t length)
+{
+    std::unordered_map<std::string_view, const Record*> index;
+    index.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        index.emplace(codeKey(records[i].code, length), &records[i]);
+    return index;
+}
+
+template <typename Record>
+const Record* find(const std::unordered_map<std::string_view, const Record*>& index, const char* code,
+                   std::size_t length)
+{
+    const auto found = index.find(codeKey(code, length));
+    return found == index.end() ? nullptr : found->second;
+}
+
+constexpr std::size_t kSnapshotCodeLength = sizeof(BasketItemRecord::code);
+constexpr std::size_t kHoldingCodeLength = 23;
 
 } // namespace
 
@@ -86,14 +112,13 @@ int CombTools::priceBasketItems(std::vector<BasketItemRecord>& items, CTZDCM_str
 {
     if (items.empty() || !snapshots || !*snapshots || snapshotCount <= 0)
         return int(items.size());
-    const CTZDCM_struStockMarketData* book = *snapshots;
+    const auto snapshotOf = firstByCode<CTZDCM_struStockMarketData>(*snapshots, snapshotCount, kSnapshotCodeLength);
+    const bool withHoldings = holdings && holdingCount > 0;
+    const auto holdingOf = withHoldings ? firstByCode(holdings, holdingCount, kHoldingCodeLength)
+                                        : std::unordered_map<std::string_view, const CTZStockAnsFun0302*>();
     for (BasketItemRecord& item : items) {
         item.priceType = settings.priceType;
-        const CTZDCM_struStockMarketData* snapshot = nullptr;
-        for (int i = 0; i < snapshotCount && !snapshot; ++i) {
-            if (sameCode(book[i].code, item.code, sizeof item.code))
-                snapshot = &book[i];
-        }
+        const CTZDCM_struStockMarketData* snapshot = find(snapshotOf, item.code, kSnapshotCodeLength);
         if (!snapshot)
             continue;
         ++counts.matched;
@@ -110,16 +135,10 @@ int CombTools::priceBasketItems(std::vector<BasketItemRecord>& items, CTZDCM_str
         const std::int64_t last = snapshot->last;
         const std::int64_t preClose = snapshot->preClose;
         item.change = last != 0 && preClose != 0 ? double(last - preClose) / double(preClose) * 100.0 : 0.0;
-        if (holdings && holdingCount > 0) {
-            item.holding = 0;
-            item.sellable = 0;
-            for (int i = 0; i < holdingCount; ++i) {
-                if (sameCode(holdings[i].code, item.code, 23)) {
-                    item.holding = holdings[i].holding;
-                    item.sellable = holdings[i].sellable;
-                    break;
-                }
-            }
+        if (withHoldings) {
+            const CTZStockAnsFun0302* holding = find(holdingOf, item.code, kHoldingCodeLength);
+            item.holding = holding ? holding->holding : 0;
+            item.sellable = holding ? holding->sellable : 0;
         }
         if (item.takePart == 1) {
             item.orderQuantity = std::int64_t(double(item.sampleQuantity) * settings.copies);

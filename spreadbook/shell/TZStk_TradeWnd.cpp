@@ -5,7 +5,6 @@
 #include "spreadbook/shell/TZWnd_BasketInfo.h"
 #include "spreadbook/shell/TZWnd_QueryTable.h"
 #include "spreadbook/shell/TZWnd_TradeTable.h"
-#include "platform/win32/CodePage.h"
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -13,15 +12,6 @@
 #include <vector>
 
 namespace comb {
-
-namespace {
-
-QString idText(const char* id)
-{
-    return id ? win32::fromGbk(QByteArray(id, int(strnlen(id, 63)))) : QString();
-}
-
-} // namespace
 
 TZStk_TradeWnd::TZStk_TradeWnd(QWidget* parent)
     : QWidget(parent), m_accountBar(new TZWnd_BasketInfo(this)), m_queryArea(new TZWnd_QueryTable(this)),
@@ -66,7 +56,7 @@ void TZStk_TradeWnd::onShowSamples(WPARAM items)
 
 void TZStk_TradeWnd::onPositionSelected(WPARAM positionId, LPARAM mode)
 {
-    m_accountBar->setPositionText(idText(reinterpret_cast<const char*>(positionId)));
+    m_accountBar->setPositionId(reinterpret_cast<const char*>(positionId));
     m_queryArea->setPosition(positionId, mode);
 }
 
@@ -77,7 +67,7 @@ bool TZStk_TradeWnd::onPositionActivated(WPARAM record)
     if (copy.id[0] == '\0')
         return false;
     m_queryArea->setPosition(reinterpret_cast<WPARAM>(&copy), 3);
-    m_accountBar->setPositionText(idText(copy.id));
+    m_accountBar->setPositionId(copy.id);
     if (m_tradeArea->activatePosition(copy) == TZWnd_TradeTable::BasketTrade)
         m_queryArea->setPosition(0, 4);
     return true;
@@ -92,12 +82,7 @@ void TZStk_TradeWnd::onRefreshQuery()
 void TZStk_TradeWnd::onPositionDeleted(WPARAM all, LPARAM positionId)
 {
     const char* id = reinterpret_cast<const char*>(positionId);
-    if (all == 0 && id && id[0] != '\0') {
-        if (m_accountBar->positionText() == idText(id))
-            m_accountBar->setPositionText(QString());
-    } else {
-        m_accountBar->setPositionText(QString());
-    }
+    m_accountBar->onPositionDeleted(all != 0, id);
     m_queryArea->onPositionDeleted(all, positionId);
     m_tradeArea->onPositionDeleted(all != 0, id);
 }

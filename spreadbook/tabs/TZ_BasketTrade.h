@@ -1,14 +1,148 @@
 #pragma once
 
+#include "platform/tradehub/CTZMarketStock.h"
+#include "platform/tradehub/CTZTradeNormal.h"
+#include "spreadbook/common/CombRecords.h"
 #include "spreadbook/tabs/CombTradeTab.h"
+#include <QBasicTimer>
+#include <QString>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TZ_QComboBox;
+struct BasketEntry;
+struct BasketDetailRecord;
 
 namespace comb {
 
-// Basket trade ("篮子交易"). Starts empty; it takes the shell's calls and shows nothing yet.
-class TZ_BasketTrade : public CombTradeTab
+// Basket trade ("篮子交易"): a basket of the basket manager, an ETF's component list or an
+// imported basket turned into priced basket items, published to the samples tab, and traded
+// as one new combination position.
+class TZ_BasketTrade : public CombTradeTab, public CTZTradeNormal, public CTZMarketStock
 {
+    Q_OBJECT
 public:
-    using CombTradeTab::CombTradeTab;
+    // The current basket index of an imported basket.
+    static constexpr int kImportedBasket = -100;
+
+    explicit TZ_BasketTrade(QWidget* parent = nullptr);
+    ~TZ_BasketTrade() override;
+
+    // The shell's calls.
+    void activatePosition(const ArbPositionRecord& record) override { ActivatePosition(record); }
+    void onSampleToggled(const char* code, bool notTraded) override { SetSampleTraded(code, notTraded); }
+    void onBasketsChanged() override { OnBasketsChanged(); }
+
+    void ActivatePosition(const ArbPositionRecord& record);
+    bool OnBasketsChanged();
+    void SetSampleTraded(const char* code, bool notTraded);
+
+    void OnSelfBasketToggled(bool checked);
+    void OnBasketSelected(int index);
+    void OnBasketCodeChanged(const QString& text);
+    void OnEntrustTypeChanged(int index);
+    // Opens a new combination position that trades the basket, after the link and input
+    // checks and the user's confirmation.
+    void OnBtnTrade();
+    // The spreadsheet import fills this; the click is ignored while an import runs.
+    void OnBtnImportBasket();
+    // The import hands over the items it built from its rows and the number of rows without
+    // a quantity; they are priced and published as those of any basket.
+    void takeImportedItems(std::vector<BasketItemRecord> items, int skipped);
+    void LoadBasketList();
+    void RefreshBasketInfo();
+
+    void ReadOrderSettings();
+    void ResetBasket();
+    void ReqBasketSnapShot();
+
+    // What the placement and the tests read.
+    const std::vector<BasketItemRecord>& items() const { return m_items; }
+    const BasketOrderSettings& settings() const { return m_settings; }
+    int currentBasketIndex() const { return m_currentBasket; }
+    int skippedSamples() const { return m_skipped; }
+    bool basketSource() const { return m_basketSource; }
+    bool importRunning() const { return m_importRunning; }
+    int refreshTimerId() const { return m_refreshTimer.timerId(); }
+    int codeTableTimerId() const { return m_codeTableTimer.timerId(); }
+    int accountTimerId() const { return m_accountTimer.timerId(); }
+
+protected:
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    enum class Look { Buy, Sell, BasketDefined };
+    enum class DirectionMode { Window, Basket };
+
+    void buildLayout();
+    void fillChoiceLists();
+    void connectControls();
+    void setTradeLook(Look look);
+    void fillDirections(int direction);
+    void applyDirectionMode(int index);
+    bool basketDefinedShown() const;
+    bool passesCodeCheck(const QString& code);
+    int marketOfCode(const char* code);
+    void LoadEtfList(const QString& code);
+    bool LoadBasketDetail(int index);
+    void BuildBasketItems(int index, DirectionMode mode);
+    void releaseBasketList();
+    void releaseBasketDetail();
+    void refreshPricing();
+    void publishItems();
+    void publishNone();
+    void loadTradeAccount();
+    bool showMessage(const QString& text, QSize size = QSize(250, 150));
+    bool tradeBasketName(QString& name);
+    bool confirmTrade(const QString& name, double& percentage);
+    std::vector<ComEntrustItem> orderItems();
+    bool placePosition(const QString& name, double percentage, const std::vector<ComEntrustItem>& orders);
+    QString basketName(int index) const;
+
+    QLabel* m_labelFundAccountName = nullptr;
+    QPushButton* m_btnImportBasket = nullptr;
+    TZ_QComboBox* m_cmbSelectBasket = nullptr;
+    QLineEdit* m_lineEditBasket = nullptr;
+    QCheckBox* m_checkSelfBasket = nullptr;
+    QComboBox* m_cmbEntrustType = nullptr;
+    QComboBox* m_cmbEntrustPrice = nullptr;
+    QComboBox* m_cmbFloatPrice = nullptr;
+    QComboBox* m_cmbEntrustAmount = nullptr;
+    QCheckBox* m_checkEntrustCondition = nullptr;
+    QComboBox* m_cmbEntrustPercent = nullptr;
+    QPushButton* m_btnTrade = nullptr;
+    QLabel* m_labelEntrustMoneyValue = nullptr;
+    QLabel* m_labelEntrustPosValue = nullptr;
+    QLabel* m_labelPosCountValue = nullptr;
+    QLabel* m_labelHighLimitValue = nullptr;
+    QLabel* m_labelLowLimitValue = nullptr;
+    QLabel* m_labelStopValue = nullptr;
+    QCheckBox* m_checkUseSave = nullptr;
+    QCheckBox* m_checkHighLimitUnSell = nullptr;
+    QCheckBox* m_checkLowLimitUnBuy = nullptr;
+
+    bool m_basketSource = false;         // true: basket manager or import; false: ETF code
+    BasketEntry* m_basketList = nullptr; // listkeeper's, released before each reload
+    int m_basketCount = 0;
+    int m_currentBasket = -1;
+    BasketDetailRecord* m_detail = nullptr;
+    int m_detailCount = 0;
+    std::vector<BasketItemRecord> m_items;
+    int m_skipped = 0;                   // components without a positive quantity
+    BasketOrderSettings m_settings{};
+    bool m_importRunning = false;
+    bool m_listRefilling = false;
+    bool m_priceAfterSnapshot = false;
+    bool m_tradeAccountLoaded = false;
+    QBasicTimer m_refreshTimer;
+    QBasicTimer m_codeTableTimer;
+    QBasicTimer m_accountTimer;
 };
 
 } // namespace comb

@@ -181,3 +181,29 @@ TEST(CombTools, BasketWithADirectionAboveSellIsUnorderable)
     EXPECT_TRUE(tools.basketHasUnorderableItem(details.data(), 3));
     EXPECT_FALSE(tools.basketHasUnorderableItem(details.data(), 2));
 }
+
+TEST(CombTools, TheFirstSnapshotAndHoldingOfACodeCount)
+{
+    CTZStockAnsFun0302 first;
+    std::memset(&first, 0, sizeof first);
+    std::strcpy(first.code, "600001");
+    first.holding = 500;
+    first.sellable = 300;
+    CTZStockAnsFun0302 second = first;
+    second.holding = 9000;
+    second.sellable = 9000;
+    CTZStockAnsFun0302 other = first;
+    std::strcpy(other.code, "600002");
+    other.holding = 0;
+    Priced priced = price({item("600001", 100, 1), item("600002", 100, 1), item("600003", 100, 1)},
+                          {snapshot("600001", 100000, 101000), snapshot("600001", 200000, 202000),
+                           snapshot("600002", 50000, 51000)},
+                          settings(1, 11, 1), {first, second, other});
+    EXPECT_EQ(+priced.items[0].currentPrice, 101000);
+    EXPECT_EQ(+priced.items[0].holding, 500);
+    EXPECT_EQ(+priced.items[0].sellable, 300);
+    EXPECT_EQ(+priced.items[1].currentPrice, 51000);
+    EXPECT_EQ(+priced.items[1].holding, 0);
+    EXPECT_EQ(+priced.items[2].currentPrice, 0);   // no snapshot: untouched
+    EXPECT_EQ(priced.counts.matched, 2);
+}

@@ -1,0 +1,175 @@
+#include "CombWorld.h"
+#include "deskwidgets/record/TcTableView.h"
+#include "platform/testkit/TestSupport.h"
+#include "spreadbook/common/CombMessages.h"
+#include "spreadbook/common/TZ_QListView.h"
+#include "spreadbook/shell/TZStk_TradeWnd.h"
+#include "spreadbook/shell/TZWnd_QueryTable.h"
+#include "spreadbook/tabs/TZ_QryBasketInfo.h"
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTest>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <utility>
+
+using namespace comb;
+
+namespace {
+
+// The module's main window as the samples tab sees it: it keeps every toggle it was sent.
+class ToggleReceiver : public QWidget
+{
+public:
+    std::vector<std::pair<std::string, int>> toggles;
+
+protected:
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override
+    {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (eventType == "windows_generic_MSG" && msg && msg->message == WM_COMB_SAMPLE_TOGGLED) {
+            toggles.emplace_back(reinterpret_cast<const char*>(msg->wParam), int(msg->lParam));
+            return true;
+        }
+        return QWidget::nativeEvent(eventType, message, result);
+    }
+};
+
+BasketItemRecord sample(const char* code, std::int64_t quantity, std::int64_t price)
+{
+    BasketItemRecord item;
+    std::memset(&item, 0, sizeof item);
+    item.takePart = 1;
+    std::strcpy(item.code, code);
+    item.sampleQuantity = quantity;
+    item.orderQuantity = quantity;
+    item.orderPrice = price;
+    item.direction = 1;
+    return item;
+}
+
+class SamplesTabTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previousMain = CombModule::mainWindow();
+        CombModule::setMainWindow(win32::handleOf(&receiver));
+        tab.resize(900, 300);
+        tab.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    }
+    void TearDown() override { CombModule::setMainWindow(previousMain); }
+
+    QString shown(int row, int column) { return view()->model()->index(row, column).data().toString(); }
+    TcTableView* view() { return tab.tableView(); }
+    // a click on the cell's check box, or the middle of any other cell
+    void clickCell(int row, int column)
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(view()->viewport());
+        option.rect = view()->visualRect(view()->model()->index(row, column));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        const QPoint at = column == 0
+                              ? view()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view()).center()
+                              : option.rect.center();
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, at);
+    }
+    void pressHeader(int section)
+    {
+        QHeaderView* header = view()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    HWND previousMain = 0;
+    ToggleReceiver receiver;
+    TZ_QryBasketInfo tab;
+};
+
+} // namespace
+
+TEST_F(SamplesTabTest, ColumnsAndTheOrderValueOfEachItem)
+{
+    tab.setSamples({sample("600000", 300, 105000), sample("000001", 0, 120000)});
+    ASSERT_EQ(view()->model()->rowCount(), 2);
+    QStringList titles;
+    for (int column = 0; column < 15; ++column)
+        titles << view()->model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"不交易", "序", "代码", "名称", "样本数量", "状态", "涨幅", "现价", "委托方式", "取价",
+                                   "委托价格", "委托数量", "委托总市值", "持股数量", "可卖/可平数"}));
+    EXPECT_EQ(shown(0, 2), "600000");
+    EXPECT_EQ(shown(0, 10), "10.50");
+    EXPECT_EQ(shown(0, 11), "300");
+    EXPECT_EQ(shown(0, 12), "3150.00");
+    EXPECT_EQ(double(tab.samples()[0].orderValue), 3150.0);
+    EXPECT_EQ(double(tab.samples()[1].orderValue), 0.0);
+    EXPECT_EQ(view()->objectName(), "tableViewBasketInfo");
+    EXPECT_EQ(tab.model()->tableKind(), TZ_QListView::KindBasketItem);
+    EXPECT_EQ(tab.model()->getCheckCompareColumn(), 2);
+
+    tab.setSamples({});
+    EXPECT_EQ(view()->model()->rowCount(), 0);
+    EXPECT_TRUE(tab.samples().empty());
+}
+
+TEST_F(SamplesTabTest, OneClickOnACheckBoxSendsOneToggleWithTheNewState)
+{
+    tab.setSamples({sample("600000", 100, 100000), sample("600016", 200, 50000), sample("000001", 300, 120000)});
+    clickCell(1, 0);
+    EXPECT_EQ(receiver.toggles, (std::vector<std::pair<std::string, int>>{{"600016", 1}}));
+    clickCell(1, 0);
+    EXPECT_EQ(receiver.toggles.back(), (std::pair<std::string, int>{"600016", 0}));
+    EXPECT_EQ(receiver.toggles.size(), 2u);
+
+    receiver.toggles.clear();
+    for (int column : {1, 2, 11}) {
+        clickCell(0, column);
+        pressHeader(column);
+    }
+    EXPECT_TRUE(receiver.toggles.empty());
+}
+
+TEST_F(SamplesTabTest, APressOnTheCheckHeaderSendsOneTogglePerRowWithTheInvertedStates)
+{
+    tab.setSamples({sample("600000", 100, 100000), sample("600016", 200, 50000), sample("000001", 300, 120000)});
+    pressHeader(0);
+    EXPECT_EQ(receiver.toggles,
+              (std::vector<std::pair<std::string, int>>{{"600000", 1}, {"600016", 1}, {"000001", 1}}));
+    receiver.toggles.clear();
+    pressHeader(0);
+    EXPECT_EQ(receiver.toggles,
+              (std::vector<std::pair<std::string, int>>{{"600000", 0}, {"600016", 0}, {"000001", 0}}));
+}
+
+TEST_F(SamplesTabTest, TicksStayWithTheirRowsAcrossARefresh)
+{
+    tab.setSamples({sample("600000", 100, 100000), sample("600016", 200, 50000)});
+    clickCell(1, 0);
+    tab.refresh();
+    QList<bool> ticks;
+    tab.model()->getAllItemChecked(ticks);
+    EXPECT_EQ(ticks, (QList<bool>{false, true}));
+}
+
+using SamplesTabInTheModule = combtest::CombWorld;
+
+TEST_F(SamplesTabInTheModule, ItemsPostedWhileAnotherTabIsCurrentShowWhenTheTabIsChosen)
+{
+    open();
+    QTabWidget* tabs = window->lowerArea()->queryArea()->tabWidget();
+    auto* samples = static_cast<TZ_QryBasketInfo*>(tabs->widget(0));
+    tabs->setCurrentIndex(1);
+    std::vector<BasketItemRecord> items{sample("600000", 300, 105000), sample("600016", 100, 50000)};
+    CombModule::postRecordCopy(WM_COMB_SHOW_SAMPLES, items);
+    testkit::processEvents();
+    EXPECT_EQ(samples->model()->rowCount(), 0);
+    EXPECT_EQ(samples->samples().size(), 2u);
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(samples->model()->rowCount(), 2);
+    EXPECT_EQ(samples->tableView()->model()->index(0, 12).data().toString(), "3150.00");
+}
