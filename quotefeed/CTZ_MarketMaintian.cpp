@@ -172,7 +172,7 @@ void CTZ_MarketMaintian::RecordKeyInto(const char* record, std::string& key)
     std::int32_t market = 0;
     std::memcpy(&market, record, sizeof(market));
     const char* code = record + CODE_OFFSET;
-    key.assign(code, strnlen(code, CODE_SIZE));
+    key.assign(code, FieldLength(code, CODE_SIZE));
     AppendMarket(key, market);
 }
 
@@ -182,7 +182,7 @@ void CTZ_MarketMaintian::RequestKeyInto(const char* codes, int index, std::strin
     const char* code = record + offsetof(STTZ_SecurityCode, code);
     std::int32_t market = 0;
     std::memcpy(&market, record + offsetof(STTZ_SecurityCode, market), sizeof(market));
-    key.assign(code, strnlen(code, sizeof(STTZ_SecurityCode::code)));
+    key.assign(code, FieldLength(code, sizeof(STTZ_SecurityCode::code)));
     AppendMarket(key, ConvertReqMarket(market));
 }
 

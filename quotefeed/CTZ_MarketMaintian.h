@@ -6,6 +6,7 @@
 #include "platform/win32/Win32Types.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -83,6 +84,15 @@ public:
     // The code key of the index-th caller code record (STTZ_SecurityCode, the caller's market
     // converted), written into key without a temporary.
     static void RequestKeyInto(const char* codes, int index, std::string& key);
+    // The length of a text field of a record: up to its first zero, at most size. Inline:
+    // codes and names are a few bytes, shorter than a call to the library's strnlen.
+    static std::size_t FieldLength(const char* field, std::size_t size)
+    {
+        std::size_t length = 0;
+        while (length < size && field[length] != '\0')
+            ++length;
+        return length;
+    }
     // Milliseconds of the process clock, the one that tests replace.
     static std::int64_t ClockNow();
 

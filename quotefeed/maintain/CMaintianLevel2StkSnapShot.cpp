@@ -138,10 +138,11 @@ void CMaintianLevel2StkSnapShot::LogRecord(const char* record) const
     MARKET_LOG(MLOG_DEBUG, TAG, "【Level2现货行情快照】代码：%s，市场类型：%d", code.c_str(), r.market);
 }
 
-void CMaintianLevel2StkSnapShot::NotifyChanged(const std::vector<std::string>& keys)
+void CMaintianLevel2StkSnapShot::NotifyChanged(const std::vector<std::uint32_t>& codeSlots, std::vector<HWND>&)
 {
+    // The book shows in the stock snapshot's windows, found by code in the stock cache.
     if (m_mode.load() == LEVEL2_MODE && m_stock)
-        m_stock->NotifyCodeWnd(keys, 0);
+        m_stock->NotifyCodeWnd(KeysOfSlots(codeSlots), 0);
 }
 
 void CMaintianLevel2StkSnapShot::MergeLevel2(const std::string& key, CTZDCM_struStockMarketData& record)

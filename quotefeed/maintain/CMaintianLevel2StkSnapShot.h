@@ -36,7 +36,7 @@ public:
 protected:
     void LogRecord(const char* record) const override;
     // Level1 mode keeps the books without telling anybody; Level2 mode tells the stock windows.
-    void NotifyChanged(const std::vector<std::string>& keys) override;
+    void NotifyChanged(const std::vector<std::uint32_t>& codeSlots, std::vector<HWND>& windows) override;
 
 private:
     void ReadMarketMode();

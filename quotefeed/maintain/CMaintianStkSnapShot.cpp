@@ -78,6 +78,14 @@ int RequestMarket(const char* codes, int index)
     return market;
 }
 
+// Zeroes count output records. Kept out of line: with the size unknown where it is called,
+// the library's vector memset clears a record, several times faster than the inline string
+// store the compiler emits for one record of known size.
+[[gnu::noinline]] void ClearRecords(char* at, std::size_t count)
+{
+    std::memset(at, 0, count * RECORD_SIZE);
+}
+
 ApiStockSnapshotRecord ApiRecord(const char* record)
 {
     ApiStockSnapshotRecord r;
@@ -118,23 +126,27 @@ int CMaintianStkSnapShot::GetData(int, char*& out, int& count, int, char* codes,
     MARKET_LOG(MLOG_TRACE, TAG, "前端现货行情快照数据,个数[%d]!", codeCount);
 
     std::vector<std::string> keys(static_cast<std::size_t>(codeCount));
+    const bool traceCodes = MarketLog::Enabled(MLOG_TRACE);
     for (int i = 0; i < codeCount; ++i) {
         RequestKeyInto(codes, i, keys[i]);
-        MARKET_LOG(MLOG_TRACE, TAG, "前端现货行情快照数据,代码[%s],市场[%d]!", RequestCodeText(codes, i).c_str(),
-                   ConvertReqMarket(RequestMarket(codes, i)));
+        if (traceCodes) {
+            MARKET_LOG(MLOG_TRACE, TAG, "前端现货行情快照数据,代码[%s],市场[%d]!", RequestCodeText(codes, i).c_str(),
+                       ConvertReqMarket(RequestMarket(codes, i)));
+        }
     }
     // The registrations once for all the codes, then the cached records under one hold of
     // the cache lock; the conversion writes straight into the caller's buffer.
     std::vector<MarketCodeItem> items;
     std::vector<char> registered;
-    FindRegisteredMany(keys, items, registered);
+    std::vector<std::uint32_t> codeSlots;
+    FindRegisteredMany(keys, items, registered, codeSlots);
     std::vector<std::size_t> filled;   // the key of each record written
     filled.reserve(keys.size());
-    ForEachCached(keys, [&](std::size_t index, const char* cached) {
+    ForEachCached(codeSlots, [&](std::size_t index, const char* cached) {
         const ApiStockSnapshotRecord& from = *reinterpret_cast<const ApiStockSnapshotRecord*>(cached);
-        CTZDCM_struStockMarketData& record =
-            *reinterpret_cast<CTZDCM_struStockMarketData*>(out + static_cast<std::size_t>(count) * RECORD_SIZE);
-        std::memset(&record, 0, sizeof(record));
+        char* at = out + static_cast<std::size_t>(count) * RECORD_SIZE;
+        ClearRecords(at, 1);
+        CTZDCM_struStockMarketData& record = *reinterpret_cast<CTZDCM_struStockMarketData*>(at);
         ConvertRecord(from, record);
         if (registered[index])
             FillFromItem(keys[index], items[index], record);
@@ -146,14 +158,14 @@ int CMaintianStkSnapShot::GetData(int, char*& out, int& count, int, char* codes,
                               *reinterpret_cast<CTZDCM_struStockMarketData*>(out + i * RECORD_SIZE));
     }
     // Only what was not filled is cleared.
-    std::memset(out + static_cast<std::size_t>(count) * RECORD_SIZE, 0, capacity - static_cast<std::size_t>(count) * RECORD_SIZE);
+    ClearRecords(out + static_cast<std::size_t>(count) * RECORD_SIZE, static_cast<std::size_t>(codeCount - count));
     return count > 0 ? 0 : -1;
 }
 
 void CMaintianStkSnapShot::FillFromItem(const std::string& key, const MarketCodeItem& item,
                                         CTZDCM_struStockMarketData& record)
 {
-    std::memcpy(record.name, item.name, strnlen(item.name, std::min(sizeof(item.name), sizeof(record.name) - 1)));
+    std::memcpy(record.name, item.name, FieldLength(item.name, std::min(sizeof(item.name), sizeof(record.name) - 1)));
     record.market = ConvertApiMarket(item.market);
     record.kind = item.kind;
     record.decimals = item.decimals;
@@ -166,7 +178,7 @@ void CMaintianStkSnapShot::FillFromItem(const std::string& key, const MarketCode
 
 void CMaintianStkSnapShot::ConvertRecord(const ApiStockSnapshotRecord& from, CTZDCM_struStockMarketData& to)
 {
-    std::memcpy(to.code, from.code, strnlen(from.code, std::min(sizeof(from.code), sizeof(to.code) - 1)));
+    std::memcpy(to.code, from.code, FieldLength(from.code, std::min(sizeof(from.code), sizeof(to.code) - 1)));
     to.date = from.date;
     to.time = from.time;
     to.status = from.status;

@@ -48,18 +48,19 @@ WindowSetSnapshotCache::WindowSetSnapshotCache(const WindowSetCacheTexts& texts,
 
 bool WindowSetSnapshotCache::FindCached(const std::string& key, void* out)
 {
+    const std::uint32_t slot = m_engine.SlotOf(key);
     std::lock_guard<std::mutex> guard(m_cacheLock);
-    auto it = m_slotOf.find(key);
-    if (it == m_slotOf.end())
+    if (!HeldLocked(slot))
         return false;
-    std::memcpy(out, m_slots.data() + it->second * m_rules.apiRecordSize, m_rules.apiRecordSize);
+    std::memcpy(out, m_records.data() + static_cast<std::size_t>(slot) * m_rules.apiRecordSize, m_rules.apiRecordSize);
     return true;
 }
 
 bool WindowSetSnapshotCache::FindRegisteredMany(const std::vector<std::string>& keys,
-                                                std::vector<MarketCodeItem>& items, std::vector<char>& found) const
+                                                std::vector<MarketCodeItem>& items, std::vector<char>& found,
+                                                std::vector<std::uint32_t>& codeSlots) const
 {
-    return m_engine.FindMany(keys, items, found);
+    return m_engine.FindMany(keys, items, found, codeSlots);
 }
 
 bool WindowSetSnapshotCache::FindRegistered(const std::string& key, MarketCodeItem* item) const
@@ -123,51 +124,79 @@ void WindowSetSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_An
         MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataEmpty);
         return;
     }
-    // Records are read where they lie in the answer; each code's slot is found by its key,
-    // which is formed in place.
+    // Records are read where they lie in the answer. Their keys, formed in place, are looked
+    // up once in the engine, which gives each code's slot and the windows to tell; the
+    // records are then copied into their slots under the cache lock (the two locks are never
+    // held together).
     const std::size_t size = m_rules.apiRecordSize;
-    const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
-    std::vector<std::string> changed;
+    struct Pushed
+    {
+        const char* record;
+        std::size_t length;
+    };
+    std::vector<Pushed> pushed;
+    std::vector<std::string> keys;
     std::vector<char> padded;   // a record shorter than ours, zero-filled to our size
-    std::string key;
+    MaintianAnswerGroups::ForEachBlock(layout, data, m_texts.tag, [&](const MDAPI_DataBlock& block) {
+        if (!block.records)
+            return;
+        pushed.reserve(pushed.size() + block.recordCount);
+        keys.resize(keys.size() + block.recordCount);
+        const bool shorter = block.recordStride < size;
+        const std::size_t length = shorter ? block.recordStride : size;
+        if (shorter)
+            padded.assign(size, 0);
+        for (std::uint32_t r = 0; r < block.recordCount; ++r) {
+            const char* record = block.records + static_cast<std::size_t>(r) * block.recordStride;
+            std::string& key = keys[pushed.size()];
+            if (shorter) {
+                std::memcpy(padded.data(), record, length);
+                RecordKeyInto(padded.data(), key);
+            } else {
+                RecordKeyInto(record, key);
+            }
+            pushed.push_back({record, length});
+        }
+    });
+    keys.resize(pushed.size());
+    if (pushed.empty())
+        return;
+    std::vector<std::uint32_t> codeSlots;
+    std::vector<HWND> windows = m_engine.SlotsAndWindows(keys, codeSlots);
+    const std::uint32_t slotCount = *std::max_element(codeSlots.begin(), codeSlots.end()) + 1;
+    const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        MaintianAnswerGroups::ForEachBlock(layout, data, m_texts.tag, [&](const MDAPI_DataBlock& block) {
-            if (!block.records)
-                return;
-            changed.reserve(changed.size() + block.recordCount);
-            const bool shorter = block.recordStride < size;
-            if (shorter)
-                padded.assign(size, 0);
-            for (std::uint32_t r = 0; r < block.recordCount; ++r) {
-                const char* record = block.records + static_cast<std::size_t>(r) * block.recordStride;
-                if (shorter) {
-                    std::memcpy(padded.data(), record, block.recordStride);
-                    record = padded.data();
-                }
-                RecordKeyInto(record, key);
-                const auto placed = m_slotOf.try_emplace(key, m_slotOf.size());
-                if (placed.second)
-                    m_slots.resize(m_slotOf.size() * size);
-                std::memcpy(m_slots.data() + placed.first->second * size, record, size);
-                changed.push_back(key);
-                if (logRecords)
-                    LogRecord(record);
-            }
-        });
+        if (m_held.size() < slotCount) {
+            m_held.resize(slotCount, 0);
+            m_records.resize(static_cast<std::size_t>(slotCount) * size);
+        }
+        for (std::size_t i = 0; i < pushed.size(); ++i) {
+            char* stored = m_records.data() + static_cast<std::size_t>(codeSlots[i]) * size;
+            std::memcpy(stored, pushed[i].record, pushed[i].length);
+            if (pushed[i].length < size)
+                std::memset(stored + pushed[i].length, 0, size - pushed[i].length);
+            m_held[codeSlots[i]] = 1;
+            if (logRecords)
+                LogRecord(stored);
+        }
     }
-    if (!changed.empty())
-        NotifyChanged(changed);
+    NotifyChanged(codeSlots, windows);
 }
 
-void WindowSetSnapshotCache::NotifyChanged(const std::vector<std::string>& keys)
+void WindowSetSnapshotCache::NotifyChanged(const std::vector<std::uint32_t>&, std::vector<HWND>& windows)
 {
-    NotifyCodeWnd(keys, 0);
+    PostInHandleOrder(windows);
 }
 
 void WindowSetSnapshotCache::NotifyCodeWnd(const std::vector<std::string>& keys, HWND hwnd)
 {
     std::vector<HWND> windows = m_engine.NotifyTargets(keys, hwnd);
+    PostInHandleOrder(windows);
+}
+
+void WindowSetSnapshotCache::PostInHandleOrder(std::vector<HWND>& windows)
+{
     // In handle order, as the window set keeps them.
     std::sort(windows.begin(), windows.end());
     for (HWND window : windows)
@@ -191,27 +220,11 @@ int WindowSetSnapshotCache::SendSubscribe()
 
 void WindowSetSnapshotCache::CheckWnd()
 {
-    const std::vector<std::string> cancelled = m_engine.CheckWindows();
+    const std::vector<std::uint32_t> cancelled = m_engine.SlotsOf(m_engine.CheckWindows());
     std::lock_guard<std::mutex> guard(m_cacheLock);
-    for (const std::string& key : cancelled) {
-        auto it = m_slotOf.find(key);
-        if (it == m_slotOf.end())
-            continue;
-        // The last slot moves into the freed one.
-        const std::size_t freed = it->second;
-        const std::size_t last = m_slotOf.size() - 1;
-        m_slotOf.erase(it);
-        if (freed != last) {
-            for (auto& entry : m_slotOf) {
-                if (entry.second == last) {
-                    entry.second = freed;
-                    break;
-                }
-            }
-            std::memcpy(m_slots.data() + freed * m_rules.apiRecordSize, m_slots.data() + last * m_rules.apiRecordSize,
-                        m_rules.apiRecordSize);
-        }
-        m_slots.resize(m_slotOf.size() * m_rules.apiRecordSize);
+    for (std::uint32_t slot : cancelled) {
+        if (HeldLocked(slot))
+            m_held[slot] = 0;
     }
 }
 
@@ -220,8 +233,8 @@ void WindowSetSnapshotCache::ClearCache()
     m_engine.ClearRetry();
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        m_slotOf.clear();
-        m_slots.clear();
+        m_held.clear();
+        m_records.clear();
     }
     MARKET_LOG(MLOG_TRACE, m_texts.tag, "%s", m_texts.cleared);
 }

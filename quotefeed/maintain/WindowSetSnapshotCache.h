@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -90,39 +89,48 @@ public:
 
 protected:
     virtual void LogRecord(const char* record) const = 0;
-    // Who hears of the keys of a data answer.
-    virtual void NotifyChanged(const std::vector<std::string>& keys);
+    // Who hears of the codes (by slot) of a data answer; windows are the live windows that
+    // watch them.
+    virtual void NotifyChanged(const std::vector<std::uint32_t>& codeSlots, std::vector<HWND>& windows);
+    std::vector<std::string> KeysOfSlots(const std::vector<std::uint32_t>& codeSlots) const
+    {
+        return m_engine.KeysOf(codeSlots);
+    }
 
     // Copies the cached record of the key (apiRecordSize bytes) into out.
     bool FindCached(const std::string& key, void* out);
-    // Calls fn(i, record) for each keys[i] that has a cached record, under one hold of the
+    // Calls fn(i, record) for each code slot that has a cached record, under one hold of the
     // cache lock (fn must not take the cache's locks). The record lies in its slot, aligned
     // for the API record type, placed there by a copy of the pushed bytes.
     template <class Fn>
-    void ForEachCached(const std::vector<std::string>& keys, Fn&& fn)
+    void ForEachCached(const std::vector<std::uint32_t>& codeSlots, Fn&& fn)
     {
         std::lock_guard<std::mutex> guard(m_cacheLock);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            auto it = m_slotOf.find(keys[i]);
-            if (it != m_slotOf.end())
-                fn(i, m_slots.data() + it->second * m_rules.apiRecordSize);
+        for (std::size_t i = 0; i < codeSlots.size(); ++i) {
+            if (HeldLocked(codeSlots[i]))
+                fn(i, m_records.data() + static_cast<std::size_t>(codeSlots[i]) * m_rules.apiRecordSize);
         }
     }
     bool FindRegistered(const std::string& key, MarketCodeItem* item) const;
     // Replaces the registered item of a key (an item registered before the code list came).
     void RepairRegistered(const std::string& key, const MarketCodeItem& item);
     std::vector<std::string> RetryKeyList() const;
-    // The registered items of many keys under one hold of the registration lock.
+    // The registered items of many keys under one hold of the registration lock, with the
+    // slot of each key for ForEachCached.
     bool FindRegisteredMany(const std::vector<std::string>& keys, std::vector<MarketCodeItem>& items,
-                            std::vector<char>& found) const;
+                            std::vector<char>& found, std::vector<std::uint32_t>& codeSlots) const;
 
 private:
     const WindowSetCacheTexts m_texts;
     const WindowSetCacheRules m_rules;
     SubscriptionPolicy m_policy;
     SubscriptionEngine m_engine;   // the codes, every window that sent a request, the subscription
-    // The latest record per code in a slot of its own, the slots side by side.
-    std::unordered_map<std::string, std::size_t> m_slotOf;   // code key -> slot
-    std::vector<char> m_slots;                              // apiRecordSize bytes per slot
+    void PostInHandleOrder(std::vector<HWND>& windows);
+    bool HeldLocked(std::uint32_t slot) const { return slot < m_held.size() && m_held[slot] != 0; }
+
+    // The latest record per code at the code's slot in the engine, the slots side by side: a
+    // push looks each code up once, for its windows and its place here together.
+    std::vector<char> m_records;   // apiRecordSize bytes per slot
+    std::vector<char> m_held;      // per slot: whether its record is cached
     mutable std::mutex m_cacheLock;
 };

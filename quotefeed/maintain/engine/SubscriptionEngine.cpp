@@ -90,6 +90,37 @@ SubscriptionEngine::SubscriptionEngine(CTZ_MarketMaintian& owner, SubscriptionPo
 
 namespace {
 
+void RemoveDeadWindows(std::vector<HWND>& windows)
+{
+    windows.erase(std::remove_if(windows.begin(), windows.end(), [](HWND hwnd) { return !IsWindow(hwnd); }),
+                  windows.end());
+}
+
+// The windows of a run of codes, each once in the order first met. Codes of one window's
+// request mostly lie together: a code watched by the same list as the code before it merges
+// nothing.
+class WindowGathering
+{
+public:
+    explicit WindowGathering(std::vector<HWND>& windows) : m_windows(windows) {}
+
+    void Add(const std::vector<HWND>* watching)
+    {
+        if (!watching || (m_previous && *m_previous == *watching))
+            return;
+        m_previous = watching;
+        for (HWND hwnd : *watching) {
+            if (m_seen.insert(hwnd).second)
+                m_windows.push_back(hwnd);
+        }
+    }
+
+private:
+    std::vector<HWND>& m_windows;
+    std::unordered_set<HWND> m_seen;
+    const std::vector<HWND>* m_previous = nullptr;
+};
+
 void SortByKey(std::vector<SubscriptionEngine::Entry>& entries)
 {
     std::sort(entries.begin(), entries.end(),
@@ -179,6 +210,9 @@ SubscriptionEngine::Registered SubscriptionEngine::Register(HWND hwnd, const std
         Registration& registration = m_codes[code.first];
         registration.item = code.second;
         registration.windows.push_back(hwnd);
+        // Elements of the table keep their place when it grows: the slot may point at it.
+        registration.slot = InsertSlotLocked(code.first);
+        m_registrationOf[registration.slot] = &registration;
         result.fresh.push_back(code);
     }
     return result;
@@ -499,8 +533,7 @@ std::vector<std::string> SubscriptionEngine::CheckWindows()
         std::lock_guard<std::mutex> guard(m_stateLock);
         for (auto it = m_codes.begin(); it != m_codes.end();) {
             std::vector<HWND>& windows = it->second.windows;
-            windows.erase(std::remove_if(windows.begin(), windows.end(), [](HWND hwnd) { return !IsWindow(hwnd); }),
-                          windows.end());
+            RemoveDeadWindows(windows);
             if (!windows.empty()) {
                 ++it;
                 continue;
@@ -510,6 +543,7 @@ std::vector<std::string> SubscriptionEngine::CheckWindows()
             m_waiting.erase(it->first);
             if (m_phase == Phase::Opening)
                 m_waitingRemoval[it->first] = it->second.item;
+            m_registrationOf[it->second.slot] = nullptr;
             it = m_codes.erase(it);
         }
         for (auto it = m_windows.begin(); it != m_windows.end();)
@@ -600,26 +634,74 @@ std::vector<HWND> SubscriptionEngine::WindowsOf(const std::vector<std::string>& 
             for (const auto& entry : m_windows)
                 windows.push_back(entry.first);
         }
-        std::unordered_set<HWND> seen;
-        const std::vector<HWND>* previous = nullptr;
-        for (const std::string& key : keys) {
-            auto it = m_codes.find(key);
-            if (it == m_codes.end())
-                continue;
-            const std::vector<HWND>& watching = it->second.windows;
-            // Codes of one window's request mostly lie together: the same list again merges nothing.
-            if (previous && *previous == watching)
-                continue;
-            previous = &watching;
-            for (HWND hwnd : watching) {
-                if (seen.insert(hwnd).second)
-                    windows.push_back(hwnd);
-            }
+        WindowGathering gathering(windows);
+        for (const std::string& key : keys)
+            gathering.Add(WatchingLocked(key));
+    }
+    RemoveDeadWindows(windows);
+    return windows;
+}
+
+std::vector<HWND> SubscriptionEngine::SlotsAndWindows(const std::vector<std::string>& keys,
+                                                      std::vector<std::uint32_t>& codeSlots)
+{
+    std::vector<HWND> windows;
+    codeSlots.resize(keys.size());
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        WindowGathering gathering(windows);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::uint32_t slot = InsertSlotLocked(keys[i]);
+            codeSlots[i] = slot;
+            const Registration* registration = m_registrationOf[slot];
+            gathering.Add(registration ? &registration->windows : nullptr);
         }
     }
-    windows.erase(std::remove_if(windows.begin(), windows.end(), [](HWND hwnd) { return !IsWindow(hwnd); }),
-                  windows.end());
+    RemoveDeadWindows(windows);
     return windows;
+}
+
+std::uint32_t SubscriptionEngine::SlotOf(const std::string& key) const
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_slots.Find(key);
+}
+
+std::vector<std::uint32_t> SubscriptionEngine::SlotsOf(const std::vector<std::string>& keys) const
+{
+    std::vector<std::uint32_t> codeSlots;
+    codeSlots.reserve(keys.size());
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    for (const std::string& key : keys)
+        codeSlots.push_back(m_slots.Find(key));
+    return codeSlots;
+}
+
+std::vector<std::string> SubscriptionEngine::KeysOf(const std::vector<std::uint32_t>& codeSlots) const
+{
+    std::vector<std::string> keys;
+    keys.reserve(codeSlots.size());
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    for (std::uint32_t slot : codeSlots) {
+        if (slot < m_slots.Size())
+            keys.push_back(m_slots.KeyOf(slot));
+    }
+    return keys;
+}
+
+const std::vector<HWND>* SubscriptionEngine::WatchingLocked(std::string_view key) const
+{
+    const std::uint32_t slot = m_slots.Find(key);
+    const Registration* registration = slot == CodeSlots::NONE ? nullptr : m_registrationOf[slot];
+    return registration ? &registration->windows : nullptr;
+}
+
+std::uint32_t SubscriptionEngine::InsertSlotLocked(std::string_view key)
+{
+    const std::uint32_t slot = m_slots.Insert(key);
+    if (slot >= m_registrationOf.size())
+        m_registrationOf.resize(static_cast<std::size_t>(slot) + 1, nullptr);
+    return slot;
 }
 
 std::vector<HWND> SubscriptionEngine::LiveWindows() const
@@ -680,15 +762,25 @@ std::vector<SubscriptionEngine::Entry> SubscriptionEngine::Entries() const
 bool SubscriptionEngine::FindMany(const std::vector<std::string>& keys, std::vector<MarketCodeItem>& items,
                                   std::vector<char>& found) const
 {
+    std::vector<std::uint32_t> codeSlots;
+    return FindMany(keys, items, found, codeSlots);
+}
+
+bool SubscriptionEngine::FindMany(const std::vector<std::string>& keys, std::vector<MarketCodeItem>& items,
+                                  std::vector<char>& found, std::vector<std::uint32_t>& codeSlots) const
+{
     items.resize(keys.size());
     found.assign(keys.size(), 0);
+    codeSlots.resize(keys.size());
     bool any = false;
     std::lock_guard<std::mutex> guard(m_stateLock);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto it = m_codes.find(keys[i]);
-        if (it == m_codes.end())
+        const std::uint32_t slot = m_slots.Find(keys[i]);
+        codeSlots[i] = slot;
+        const Registration* registration = slot == CodeSlots::NONE ? nullptr : m_registrationOf[slot];
+        if (!registration)
             continue;
-        items[i] = it->second.item;
+        items[i] = registration->item;
         found[i] = 1;
         any = true;
     }

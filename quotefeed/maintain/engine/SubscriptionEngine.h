@@ -4,6 +4,7 @@
 #include "platform/quotewire/MDApiRecords.h"
 #include "platform/win32/Win32Types.h"
 #include "quotefeed/MarketLog.h"
+#include "quotefeed/maintain/engine/CodeSlots.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -210,6 +211,16 @@ public:
     // every registered window. Only live windows. One hold of the lock for all the keys; a
     // code watched by the same windows as the code before it adds nothing to merge.
     std::vector<HWND> WindowsOf(const std::vector<std::string>& keys) const;
+    // A pushed answer's codes: the slot of each key in order (a key first met gets the next
+    // slot, kept for the engine's life: a cache keeps its record by it), and the live windows
+    // watching any of them as WindowsOf gives them. One hold of the lock, one look-up per key.
+    std::vector<HWND> SlotsAndWindows(const std::vector<std::string>& keys, std::vector<std::uint32_t>& codeSlots);
+    // The slot of a key, CodeSlots::NONE when the engine never met it.
+    std::uint32_t SlotOf(const std::string& key) const;
+    // The slots of keys (NONE for a key never met) under one hold of the lock.
+    std::vector<std::uint32_t> SlotsOf(const std::vector<std::string>& keys) const;
+    // The keys of slots.
+    std::vector<std::string> KeysOf(const std::vector<std::uint32_t>& codeSlots) const;
     std::vector<HWND> LiveWindows() const;
     // Whom to tell: the given window alone, else WindowsOf(keys).
     std::vector<HWND> NotifyTargets(const std::vector<std::string>& keys, HWND hwnd) const;
@@ -219,6 +230,9 @@ public:
     // registered. False when none is.
     bool FindMany(const std::vector<std::string>& keys, std::vector<MarketCodeItem>& items,
                   std::vector<char>& found) const;
+    // The same, with the slot of each key (NONE for a key never met) from the same look-up.
+    bool FindMany(const std::vector<std::string>& keys, std::vector<MarketCodeItem>& items, std::vector<char>& found,
+                  std::vector<std::uint32_t>& codeSlots) const;
     // Replaces the item of a registered key.
     void Replace(const std::string& key, const MarketCodeItem& item);
     bool Empty() const;
@@ -243,6 +257,7 @@ private:
     {
         MarketCodeItem item;
         std::vector<HWND> windows;
+        std::uint32_t slot = CodeSlots::NONE;
     };
 
     // The kinds of call, each with its texts and levels.
@@ -260,6 +275,9 @@ private:
     // Sends what waited for the identity; the caller holds m_sendLock.
     void FlushWaiting();
     void PutRetryLocked(const std::vector<Entry>& codes);
+    // The windows of a key's registration, found by its slot; null when nobody watches it.
+    const std::vector<HWND>* WatchingLocked(std::string_view key) const;
+    std::uint32_t InsertSlotLocked(std::string_view key);
 
     const CTZ_MarketMaintian& m_owner;
     SubscriptionPolicy& m_policy;
@@ -269,6 +287,9 @@ private:
     // Hashed: a push looks up every code of its answer; where the order shows (re-requests,
     // cancels, Entries) the keys are sorted first.
     std::unordered_map<std::string, Registration> m_codes;
+    // Every key met (registered or pushed) by slot, with its registration while it has one.
+    CodeSlots m_slots;
+    std::vector<Registration*> m_registrationOf;
     std::map<HWND, std::vector<std::string>> m_windows;
     std::map<std::string, MarketCodeItem> m_retry;
     std::map<std::string, MarketCodeItem> m_waiting;   // to add once the identity is known
