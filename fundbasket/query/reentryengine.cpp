@@ -111,29 +111,43 @@ std::vector<ReEntryEngine::Found> ReEntryEngine::findCancelled(bool matchBySecon
         }
     }
 
-    std::unordered_map<std::string_view, std::string_view> referenceOfOrder;
-    bool ordersRead = false;
+    std::vector<const std::string*> unmatched;
     for (const std::string& entry : m_vPending) {
         auto direct = byEntrustNo.find(entry);
-        if (direct != byEntrustNo.end()) {
+        if (direct != byEntrustNo.end())
             found.push_back({entry, *direct->second});
+        else if (matchBySecondReference && !byReference.empty())
+            unmatched.push_back(&entry);
+    }
+    if (unmatched.empty())
+        return found;
+
+    // the second reference of the newest order record of each entry still unmatched: the
+    // orders are read from the last one back, until every entry has its record
+    struct OrderReference
+    {
+        bool seen = false;
+        std::string_view reference;
+    };
+    std::unordered_map<std::string_view, OrderReference> referenceOfOrder;
+    for (const std::string* entry : unmatched)
+        referenceOfOrder.emplace(*entry, OrderReference());
+    std::size_t open = referenceOfOrder.size();
+    const tradehub::StockOrderRecord* orders = m_trade.m_pEntrustData;
+    for (int i = orders ? m_trade.m_nEntrustDataCount - 1 : -1; i >= 0 && open > 0; --i) {
+        auto wanted = referenceOfOrder.find(fieldView(orders[i].contractNo, sizeof orders[i].contractNo));
+        if (wanted == referenceOfOrder.end() || wanted->second.seen)
             continue;
-        }
-        if (!matchBySecondReference || byReference.empty())
+        wanted->second = {true, fieldView(orders[i].reportNo, sizeof orders[i].reportNo)};
+        --open;
+    }
+    for (const std::string* entry : unmatched) {
+        const std::string_view reference = referenceOfOrder[*entry].reference;
+        if (reference.empty())
             continue;
-        if (!ordersRead) {
-            ordersRead = true;
-            const tradehub::StockOrderRecord* orders = m_trade.m_pEntrustData;
-            for (int i = orders ? m_trade.m_nEntrustDataCount - 1 : -1; i >= 0; --i)
-                referenceOfOrder.emplace(fieldView(orders[i].contractNo, sizeof orders[i].contractNo),
-                                         fieldView(orders[i].reportNo, sizeof orders[i].reportNo));
-        }
-        auto order = referenceOfOrder.find(entry);
-        if (order == referenceOfOrder.end() || order->second.empty())
-            continue;
-        auto byRef = byReference.find(order->second);
+        auto byRef = byReference.find(reference);
         if (byRef != byReference.end())
-            found.push_back({entry, *byRef->second});
+            found.push_back({*entry, *byRef->second});
     }
     return found;
 }
