@@ -2,6 +2,7 @@
 
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/query/tcetftablemodel.h"
+#include "fundbasket/query/tradeaccountwait.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
@@ -109,25 +110,7 @@ void TabBusinessQuery::buildForm()
 
 void TabBusinessQuery::requestFills()
 {
-    if (GetTradeAccountInfo() != 0) {
-        ReqBusinessData(win32::handleOf(this), 0, AllFills);
-        return;
-    }
-    m_pAccountRetry = new ClockTimer(this);
-    connect(m_pAccountRetry, &ClockTimer::timeout, this, &TabBusinessQuery::retryAccount);
-    m_pAccountRetry->start(AccountRetryMs);
-}
-
-void TabBusinessQuery::retryAccount()
-{
-    GetTradeAccountInfo();
-    if (m_nTradeServerId == -1) {
-        m_pAccountRetry->start(AccountRetryMs);
-        return;
-    }
-    m_pAccountRetry->deleteLater();
-    m_pAccountRetry = nullptr;
-    ReqBusinessData(win32::handleOf(this), 0, AllFills);
+    TradeAccountWait::whenKnown(this, *this, AccountRetryMs, [this] { ReqBusinessData(win32::handleOf(this), 0, AllFills); });
 }
 
 void TabBusinessQuery::setUpFilters()

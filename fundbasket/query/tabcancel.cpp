@@ -4,6 +4,7 @@
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/common/promptbox.h"
 #include "fundbasket/query/tcetftablemodel.h"
+#include "fundbasket/query/tradeaccountwait.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/settings/oemsetmanager.h"
@@ -161,13 +162,7 @@ void TabCancel::setUpAccounts()
 {
     if (GetMarketAccountInfo() == 1)
         GetMarketCodeTable();
-    if (GetTradeAccountInfo() == 1) {
-        ReqCancelData(win32::handleOf(this), 0, AllOrders);
-    } else {
-        m_pAccountRetry = new ClockTimer(this);
-        connect(m_pAccountRetry, &ClockTimer::timeout, this, &TabCancel::retryAccount);
-        m_pAccountRetry->start(AccountRetryMs);
-    }
+    TradeAccountWait::whenKnown(this, *this, AccountRetryMs, [this] { ReqCancelData(win32::handleOf(this), 0, AllOrders); });
 
     m_pReEntryTimer = new ClockTimer(this);
     connect(m_pReEntryTimer, &ClockTimer::timeout, this, [this] {
@@ -180,18 +175,6 @@ void TabCancel::setUpAccounts()
     m_pMarketSetUp = new ClockTimer(this);
     connect(m_pMarketSetUp, &ClockTimer::timeout, this, &TabCancel::setUpMarket);
     m_pMarketSetUp->start(MarketSetUpMs);
-}
-
-void TabCancel::retryAccount()
-{
-    GetTradeAccountInfo();
-    if (m_nTradeServerId == -1) {
-        m_pAccountRetry->start(AccountRetryMs);
-        return;
-    }
-    m_pAccountRetry->deleteLater();
-    m_pAccountRetry = nullptr;
-    ReqCancelData(win32::handleOf(this), 0, AllOrders);
 }
 
 void TabCancel::setUpMarket()
@@ -488,41 +471,33 @@ void TabCancel::subscribeSnapshots()
     ReqMarketSnapShot(win32::handleOf(this));
 }
 
+bool TabCancel::mayStart(bool reEnter)
+{
+    QString refusal;
+    if (!tradeLinkUp())
+        refusal = QStringLiteral("交易服务器连接异常,不允许交易");
+    else if (reEnter && !marketLinkUp())
+        refusal = QStringLiteral("行情服务器连接异常,不允许交易");
+    else if (m_vRecords.empty())
+        refusal = reEnter ? QStringLiteral("没有可撤单数据,无法进行追单操作") : QStringLiteral("没有可撤单数据,无法进行撤单操作");
+    else if (!m_pTableView->getTcTableModel()->getAllRowCheck().contains(true))
+        refusal = reEnter ? QStringLiteral("请选择需要重追的委托单") : QStringLiteral("请选择需要撤销的委托单");
+    if (refusal.isEmpty())
+        return true;
+    showMessage(this, refusal, QMessageBox::Ok);
+    return false;
+}
+
 void TabCancel::onCancel()
 {
-    if (!tradeLinkUp()) {
-        showMessage(this, QStringLiteral("交易服务器连接异常,不允许交易"), QMessageBox::Ok);
-        return;
-    }
-    if (m_vRecords.empty()) {
-        showMessage(this, QStringLiteral("没有可撤单数据,无法进行撤单操作"), QMessageBox::Ok);
-        return;
-    }
-    if (!m_pTableView->getTcTableModel()->getAllRowCheck().contains(true)) {
-        showMessage(this, QStringLiteral("请选择需要撤销的委托单"), QMessageBox::Ok);
-        return;
-    }
-    cancelSelected(false);
+    if (mayStart(false))
+        cancelSelected(false);
 }
 
 void TabCancel::onReEntrust()
 {
-    if (!tradeLinkUp()) {
-        showMessage(this, QStringLiteral("交易服务器连接异常,不允许交易"), QMessageBox::Ok);
+    if (!mayStart(true))
         return;
-    }
-    if (!marketLinkUp()) {
-        showMessage(this, QStringLiteral("行情服务器连接异常,不允许交易"), QMessageBox::Ok);
-        return;
-    }
-    if (m_vRecords.empty()) {
-        showMessage(this, QStringLiteral("没有可撤单数据,无法进行追单操作"), QMessageBox::Ok);
-        return;
-    }
-    if (!m_pTableView->getTcTableModel()->getAllRowCheck().contains(true)) {
-        showMessage(this, QStringLiteral("请选择需要重追的委托单"), QMessageBox::Ok);
-        return;
-    }
     cancelSelected(true);
     if (m_pReEntry->hasPending())
         pollReEntries();

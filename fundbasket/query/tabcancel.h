@@ -100,11 +100,12 @@ private:
     void setUpAccounts();
     void setUpControls();
     void setUpTable();
-    void retryAccount();
     void setUpMarket();
     void pollReEntries();
     void forecastTick();
     void subscribeSnapshots();
+    // The checks of both buttons; false, with the box shown, when the button may not act.
+    bool mayStart(bool reEnter);
     void cancelSelected(bool reEnter);
     bool stoppedByLimit(const CTZStockAnsFun0304& record);
     void uncheckAll();
@@ -121,7 +122,6 @@ private:
     QCheckBox* m_pDownNoTrade = nullptr;
     QDoubleSpinBox* m_pMonitor = nullptr;
     QLabel* m_pForecast = nullptr;
-    ClockTimer* m_pAccountRetry = nullptr;
     ClockTimer* m_pReEntryTimer = nullptr;
     ClockTimer* m_pMarketSetUp = nullptr;
     ClockTimer* m_pForecastTimer = nullptr;

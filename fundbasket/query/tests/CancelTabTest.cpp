@@ -1,6 +1,9 @@
+#include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/clocktimer.h"
+#include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/query/tabcancel.h"
 #include "fundbasket/query/tests/CancelTabSupport.h"
+#include "fundbasket/query/tests/QueryTabTestSupport.h"
 #include "fundbasket/tests/TradeWorkerSupport.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/uidatamanager.h"
@@ -42,13 +45,7 @@ public:
 
     void answer(int functionId = TRADE_FUNC_STOCK_CANCELLABLE, int result = 0)
     {
-        static AnswerHead head;
-        std::memset(&head, 0, sizeof head);
-        head.size = 237;
-        head.id = functionId;
-        head.result = result;
-        PostMessage(win32::handleOf(this), WM_TRADE_ANSWER, WPARAM(&head), 0);
-        testkit::processEvents();
+        querytabtest::postTradeAnswer(this, functionId, result);
     }
     template <typename T>
     T* child(const char* name) const
@@ -585,6 +582,48 @@ TEST_F(CancelTabTest, OtherAnswersAreTakenAndNothingBreaksWithoutAHub)
     tab->tableView()->getContextMenu()->actions().at(1)->trigger();
     EXPECT_EQ(tab->shownNumbers(), QStringList{"121"}) << "刷新";
     EXPECT_EQ(tab->refresh(), 0);
+}
+
+// With the window's message bridge, the answers to the tab's orders and cancels reach the
+// window's trade worker, which ties them to the registered requests; data answers stay here.
+TEST(CancelTabBridge, OrderAndCancelAnswersGoToTheWindowsTradeWorker)
+{
+    QWidget owner;
+    DataManager bridge(&owner);
+    ScriptedCancelTab tab;
+    tab.setDataManager(&bridge);
+    const TradeOperate* worker = bridge.tradeOperate();
+    ASSERT_NE(worker, nullptr);
+    const int before = worker->tradeMessageCount();
+    for (int id : {TRADE_FUNC_STOCK_ENTRUST, TRADE_FUNC_STOCK_CANCEL})
+        for (int result : {0, -1})
+            tab.answer(id, result);
+    tab.answer(TRADE_FUNC_STOCK_CANCELLABLE, 0);
+    tab.answer(TRADE_FUNC_STOCK_FILLS, 0);
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return worker->tradeMessageCount() == before + 4; }))
+        << "failed answers too";
+    testkit::processEvents();
+    EXPECT_EQ(worker->tradeMessageCount(), before + 4);
+}
+
+// The bottom area holds the tab first and hands it the window's bridge.
+TEST(CancelTabBridge, TheBottomAreaShowsTheTabFirst)
+{
+    QWidget owner;
+    DataManager bridge(&owner);
+    BottomQueryArea area;
+    TabCancel* tab = area.cancelTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(area.queryTabs()->widget(0), tab);
+    EXPECT_EQ(area.queryTabs()->tabText(0), QStringLiteral("可撤单"));
+    area.setDataManager(&bridge);
+    const int before = bridge.tradeOperate()->tradeMessageCount();
+    querytabtest::postTradeAnswer(tab, TRADE_FUNC_STOCK_CANCEL, 0);
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return bridge.tradeOperate()->tradeMessageCount() == before + 1; }));
+    area.queryTabs()->setCurrentIndex(0);
+    const int refreshes = area.refreshCount();
+    area.refreshCurrentTab();
+    EXPECT_EQ(area.refreshCount(), refreshes + 1);
 }
 
 } // namespace
