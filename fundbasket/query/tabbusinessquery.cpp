@@ -3,6 +3,7 @@
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/query/tcetftablemodel.h"
 #include "fundbasket/query/tradeaccountwait.h"
+#include "fundbasket/query/tradeanswermessage.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
@@ -197,18 +198,14 @@ void TabBusinessQuery::showEvent(QShowEvent* event)
 
 bool TabBusinessQuery::nativeEvent(const QByteArray& eventType, void* message, long* result)
 {
-    if (eventType != "windows_generic_MSG" || !message)
+    const MSG* msg = TradeAnswerMessage::of(eventType, message);
+    if (!msg)
         return QWidget::nativeEvent(eventType, message, result);
-    const MSG* msg = static_cast<const MSG*>(message);
-    if (msg->message != WM_TRADE_ANSWER)
-        return QWidget::nativeEvent(eventType, message, result);
-    if (msg->wParam) {
-        AnswerHead head;
-        std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
-        if (head.result == 0 && head.id == TRADE_FUNC_STOCK_FILLS && isVisible()) {
-            GetBusinessData(false);
-            updateTable();
-        }
+    AnswerHead head;
+    if (TradeAnswerMessage::readHead(msg, head) && head.result == 0 && head.id == TRADE_FUNC_STOCK_FILLS
+        && isVisible()) {
+        GetBusinessData(false);
+        updateTable();
     }
     return true;
 }

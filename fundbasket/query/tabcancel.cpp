@@ -5,6 +5,7 @@
 #include "fundbasket/common/promptbox.h"
 #include "fundbasket/query/tcetftablemodel.h"
 #include "fundbasket/query/tradeaccountwait.h"
+#include "fundbasket/query/tradeanswermessage.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/settings/oemsetmanager.h"
@@ -368,23 +369,20 @@ void TabCancel::showEvent(QShowEvent* event)
 
 bool TabCancel::nativeEvent(const QByteArray& eventType, void* message, long* result)
 {
-    if (eventType != "windows_generic_MSG" || !message)
+    const MSG* msg = TradeAnswerMessage::of(eventType, message);
+    if (!msg)
         return QWidget::nativeEvent(eventType, message, result);
-    const MSG* msg = static_cast<const MSG*>(message);
-    if (msg->message != WM_TRADE_ANSWER)
-        return QWidget::nativeEvent(eventType, message, result);
-    if (msg->wParam) {
-        AnswerHead head;
-        std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
-        if (head.id == TRADE_FUNC_STOCK_ENTRUST || head.id == TRADE_FUNC_STOCK_CANCEL) {
-            // the worker ties the answer to the request ids registered when sending and logs it
-            if (m_pDataManager)
-                m_pDataManager->postTradeMessage(msg);
-        } else if (head.id == TRADE_FUNC_STOCK_CANCELLABLE && head.result == 0 && isVisible()) {
-            GetCancelData();
-            subscribeSnapshots();
-            updateTable();
-        }
+    AnswerHead head;
+    if (!TradeAnswerMessage::readHead(msg, head))
+        return true;
+    if (head.id == TRADE_FUNC_STOCK_ENTRUST || head.id == TRADE_FUNC_STOCK_CANCEL) {
+        // the worker ties the answer to the request ids registered when sending and logs it
+        if (m_pDataManager)
+            m_pDataManager->postTradeMessage(msg);
+    } else if (head.id == TRADE_FUNC_STOCK_CANCELLABLE && head.result == 0 && isVisible()) {
+        GetCancelData();
+        subscribeSnapshots();
+        updateTable();
     }
     return true;
 }
