@@ -3,6 +3,7 @@
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/panes/singletradepanel.h"
 #include "fundbasket/query/tabbusinessquery.h"
+#include "fundbasket/query/tabcancel.h"
 #include "fundbasket/query/tablogging.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "include/EtfTradeRecords.h"
@@ -26,7 +27,8 @@ BottomQueryArea::BottomQueryArea(QWidget* parent)
     m_pQueryTabs->setObjectName(QStringLiteral("tabWidget"));
     const char* titles[] = {"可撤单", "委托", "成交", "持仓", "日志"};
     for (int i = 0; i < 5; ++i) {
-        QWidget* tab = i == 2   ? static_cast<QWidget*>(m_pFillsTab = new TabBusinessQuery(m_pQueryTabs))
+        QWidget* tab = i == 0   ? static_cast<QWidget*>(m_pCancelTab = new TabCancel(m_pQueryTabs))
+                       : i == 2 ? static_cast<QWidget*>(m_pFillsTab = new TabBusinessQuery(m_pQueryTabs))
                        : i == 4 ? static_cast<QWidget*>(m_pLogTab = new TabLogging(m_pQueryTabs))
                                 : new QWidget(m_pQueryTabs);
         tab->setObjectName(QStringLiteral("tab_%1").arg(i + 1));
@@ -53,6 +55,7 @@ BottomQueryArea::~BottomQueryArea() = default;
 
 void BottomQueryArea::setDataManager(DataManager* dm)
 {
+    m_pCancelTab->setDataManager(dm);
     m_pFillsTab->setDataManager(dm);
     m_pLogTab->setDataManager(dm);
     if (TradeOperate* trade = dm ? dm->tradeOperate() : nullptr) {
@@ -72,7 +75,9 @@ void BottomQueryArea::refreshCurrentTab()
     const int index = m_pQueryTabs->currentIndex();
     if (index >= 0 && index <= 4)
         ++m_nRefreshCount;
-    if (index == 2)
+    if (index == 0)
+        m_pCancelTab->refresh();
+    else if (index == 2)
         m_pFillsTab->refresh();
     else if (index == 4)
         m_pLogTab->refresh();

@@ -8,6 +8,7 @@ class DataManager;
 class QTabWidget;
 class SingleTradePanel;
 class TabBusinessQuery;
+class TabCancel;
 class TabLogging;
 
 // The lower pane of the module window: the query tabs (cancellable orders, orders, fills,
@@ -27,6 +28,7 @@ public:
     SingleTradePanel* orderPanel2() const { return m_pPanels[1]; }
     SingleTradePanel* orderPanel3() const { return m_pPanels[2]; }
     QTabWidget* queryTabs() const { return m_pQueryTabs; }
+    TabCancel* cancelTab() const { return m_pCancelTab; }
     TabBusinessQuery* fillsTab() const { return m_pFillsTab; }
     TabLogging* logTab() const { return m_pLogTab; }
     // Refreshes the visible query tab (0 to 4); other tabs are not refreshed.
@@ -44,6 +46,7 @@ private:
     QTabWidget* m_pQueryTabs = nullptr;
     QTabWidget* m_pPanelTabs = nullptr;
     SingleTradePanel* m_pPanels[3] = {};
+    TabCancel* m_pCancelTab = nullptr;
     TabBusinessQuery* m_pFillsTab = nullptr;
     TabLogging* m_pLogTab = nullptr;
     int m_nRefreshCount = 0;

@@ -2,6 +2,8 @@
 
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/query/tcetftablemodel.h"
+#include "fundbasket/query/tradeaccountwait.h"
+#include "fundbasket/query/tradeanswermessage.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
@@ -109,25 +111,7 @@ void TabBusinessQuery::buildForm()
 
 void TabBusinessQuery::requestFills()
 {
-    if (GetTradeAccountInfo() != 0) {
-        ReqBusinessData(win32::handleOf(this), 0, AllFills);
-        return;
-    }
-    m_pAccountRetry = new ClockTimer(this);
-    connect(m_pAccountRetry, &ClockTimer::timeout, this, &TabBusinessQuery::retryAccount);
-    m_pAccountRetry->start(AccountRetryMs);
-}
-
-void TabBusinessQuery::retryAccount()
-{
-    GetTradeAccountInfo();
-    if (m_nTradeServerId == -1) {
-        m_pAccountRetry->start(AccountRetryMs);
-        return;
-    }
-    m_pAccountRetry->deleteLater();
-    m_pAccountRetry = nullptr;
-    ReqBusinessData(win32::handleOf(this), 0, AllFills);
+    TradeAccountWait::whenKnown(this, *this, AccountRetryMs, [this] { ReqBusinessData(win32::handleOf(this), 0, AllFills); });
 }
 
 void TabBusinessQuery::setUpFilters()
@@ -214,18 +198,14 @@ void TabBusinessQuery::showEvent(QShowEvent* event)
 
 bool TabBusinessQuery::nativeEvent(const QByteArray& eventType, void* message, long* result)
 {
-    if (eventType != "windows_generic_MSG" || !message)
+    const MSG* msg = TradeAnswerMessage::of(eventType, message);
+    if (!msg)
         return QWidget::nativeEvent(eventType, message, result);
-    const MSG* msg = static_cast<const MSG*>(message);
-    if (msg->message != WM_TRADE_ANSWER)
-        return QWidget::nativeEvent(eventType, message, result);
-    if (msg->wParam) {
-        AnswerHead head;
-        std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
-        if (head.result == 0 && head.id == TRADE_FUNC_STOCK_FILLS && isVisible()) {
-            GetBusinessData(false);
-            updateTable();
-        }
+    AnswerHead head;
+    if (TradeAnswerMessage::readHead(msg, head) && head.result == 0 && head.id == TRADE_FUNC_STOCK_FILLS
+        && isVisible()) {
+        GetBusinessData(false);
+        updateTable();
     }
     return true;
 }

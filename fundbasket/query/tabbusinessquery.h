@@ -59,13 +59,11 @@ private:
     void setUpFilters();
     void setUpTable();
     void requestFills();
-    void retryAccount();
     ConfigManager* config() const;
 
     TZTableView* m_pTableView = nullptr;
     QLineEdit* m_pCodeEdit = nullptr;
     QComboBox* m_pKindBox = nullptr;
-    ClockTimer* m_pAccountRetry = nullptr;
     ClockTimer* m_pTypingPause = nullptr;
     DataManager* m_pDataManager = nullptr;
     EntrustNumbersSource m_windowEntrustSource;

@@ -1,5 +1,6 @@
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/query/tabbusinessquery.h"
+#include "fundbasket/query/tests/QueryTabTestSupport.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
@@ -78,13 +79,7 @@ public:
 
     void answer(int functionId = TRADE_FUNC_STOCK_FILLS, int result = 0)
     {
-        static AnswerHead head;
-        std::memset(&head, 0, sizeof head);
-        head.size = 237;
-        head.id = functionId;
-        head.result = result;
-        PostMessage(win32::handleOf(this), WM_TRADE_ANSWER, WPARAM(&head), 0);
-        testkit::processEvents();
+        querytabtest::postTradeAnswer(this, functionId, result);
     }
 
     QStringList shownKeys() const
