@@ -1,6 +1,7 @@
 #include "fundbasket/basket/basketbuysellset.h"
 
 #include "fundbasket/common/constants.h"
+#include "fundbasket/common/formparts.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/win32/CodePage.h"
 #include <QCheckBox>
@@ -23,22 +24,6 @@ const char* const DialogStyleSheet =
     "#labelTip{\ncolor:red;\nbackground:transparent;\n}\n#setArea{\nborder:1px solid rgb(180,180,180);\n}";
 
 const char* const DisabledFloatStyle = "background-color: rgb(197, 197, 197);";
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-// A box of names with every name visible at once in a plain list popup.
-void fillNameBox(QComboBox* box, const QStringList& names)
-{
-    box->clear();
-    box->addItems(names);
-    box->setMaxVisibleItems(names.size());
-    box->setView(new QListView(box));
-}
 
 } // namespace
 
@@ -84,25 +69,25 @@ void BasketBuySellSet::setupForm()
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setStyleSheet(QString::fromLatin1(DialogStyleSheet));
 
-    auto* layout = named(new QVBoxLayout(this), "verticalLayout");
+    auto* layout = namedPart(new QVBoxLayout(this), "verticalLayout");
     layout->setSpacing(6);
     int left = 0, top = 0, right = 0;
     layout->getContentsMargins(&left, &top, &right, nullptr);
     layout->setContentsMargins(left, top, right, 1);
 
-    ui->labelStock = named(new QLabel(QStringLiteral("证券代码  证券名称"), this), "labelStock");
+    ui->labelStock = namedPart(new QLabel(QStringLiteral("证券代码  证券名称"), this), "labelStock");
     layout->addWidget(ui->labelStock);
 
-    ui->setArea = named(new QFrame(this), "setArea");
+    ui->setArea = namedPart(new QFrame(this), "setArea");
     ui->setArea->setFrameShape(QFrame::Box);
     auto* area = new QVBoxLayout(ui->setArea);
     area->setSpacing(10);
     area->setContentsMargins(6, 6, 6, 6);
 
     auto* modeRow = new QHBoxLayout;
-    ui->titleMode = named(new QLabel(QStringLiteral("价格方式："), ui->setArea), "titleMode");
+    ui->titleMode = namedPart(new QLabel(QStringLiteral("价格方式："), ui->setArea), "titleMode");
     ui->titleMode->setMinimumWidth(60);
-    ui->boxMode = named(new QComboBox(ui->setArea), "boxMode");
+    ui->boxMode = namedPart(new QComboBox(ui->setArea), "boxMode");
     ui->boxMode->setFixedSize(75, 25);
     ui->boxMode->addItems({QStringLiteral("跟盘价"), QStringLiteral("指定限价")});
     modeRow->addWidget(ui->titleMode);
@@ -111,16 +96,16 @@ void BasketBuySellSet::setupForm()
     area->addLayout(modeRow);
 
     auto* priceRow = new QHBoxLayout;
-    ui->titlePrice = named(new QLabel(QStringLiteral("委买价格："), ui->setArea), "titlePrice");
+    ui->titlePrice = namedPart(new QLabel(QStringLiteral("委买价格："), ui->setArea), "titlePrice");
     ui->titlePrice->setMinimumWidth(60);
-    ui->boxPriceType = named(new QComboBox(ui->setArea), "boxPriceType");
+    ui->boxPriceType = namedPart(new QComboBox(ui->setArea), "boxPriceType");
     ui->boxPriceType->setMinimumSize(80, 25);
     ui->boxPriceType->setMaximumWidth(75);
-    ui->boxPriceValue = named(new QDoubleSpinBox(ui->setArea), "boxPriceValue");
+    ui->boxPriceValue = namedPart(new QDoubleSpinBox(ui->setArea), "boxPriceValue");
     ui->boxPriceValue->setFixedWidth(75);
     ui->boxPriceValue->setRange(0, 999999.99);
     ui->boxPriceValue->setDecimals(2);
-    ui->boxFloatType = named(new QComboBox(ui->setArea), "boxFloatType");
+    ui->boxFloatType = namedPart(new QComboBox(ui->setArea), "boxFloatType");
     ui->boxFloatType->setFixedSize(75, 25);
     priceRow->addWidget(ui->titlePrice);
     priceRow->addWidget(ui->boxPriceType);
@@ -130,9 +115,9 @@ void BasketBuySellSet::setupForm()
     area->addLayout(priceRow);
 
     auto* countRow = new QHBoxLayout;
-    ui->titleCount = named(new QLabel(QStringLiteral("委买数量："), ui->setArea), "titleCount");
+    ui->titleCount = namedPart(new QLabel(QStringLiteral("委买数量："), ui->setArea), "titleCount");
     ui->titleCount->setMinimumWidth(60);
-    ui->labelCount = named(new QLabel(QStringLiteral("200"), ui->setArea), "labelCount");
+    ui->labelCount = namedPart(new QLabel(QStringLiteral("200"), ui->setArea), "labelCount");
     ui->labelCount->setMinimumWidth(100);
     countRow->addWidget(ui->titleCount);
     countRow->addWidget(ui->labelCount);
@@ -141,8 +126,8 @@ void BasketBuySellSet::setupForm()
 
     auto* flagRow = new QHBoxLayout;
     flagRow->setSpacing(20);
-    ui->checkBox_1 = named(new QCheckBox(QStringLiteral("按可用卖/使用库存"), ui->setArea), "checkBox_1");
-    ui->checkBox_2 = named(new QCheckBox(QStringLiteral("涨停不卖/跌停不买"), ui->setArea), "checkBox_2");
+    ui->checkBox_1 = namedPart(new QCheckBox(QStringLiteral("按可用卖/使用库存"), ui->setArea), "checkBox_1");
+    ui->checkBox_2 = namedPart(new QCheckBox(QStringLiteral("涨停不卖/跌停不买"), ui->setArea), "checkBox_2");
     flagRow->addWidget(ui->checkBox_1);
     flagRow->addWidget(ui->checkBox_2);
     flagRow->addStretch();
@@ -152,15 +137,15 @@ void BasketBuySellSet::setupForm()
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(30);
     buttonRow->addStretch();
-    ui->btnOk = named(new QPushButton(QStringLiteral("确定"), this), "btnOk");
+    ui->btnOk = namedPart(new QPushButton(QStringLiteral("确定"), this), "btnOk");
     ui->btnOk->setFixedSize(75, 23);
-    ui->btnCancel = named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
+    ui->btnCancel = namedPart(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
     ui->btnCancel->setFixedSize(75, 23);
     buttonRow->addWidget(ui->btnOk);
     buttonRow->addWidget(ui->btnCancel);
     layout->addLayout(buttonRow);
 
-    ui->labelTip = named(new QLabel(QStringLiteral("注：默认选项为跟随篮子统一设置价格"), this), "labelTip");
+    ui->labelTip = namedPart(new QLabel(QStringLiteral("注：默认选项为跟随篮子统一设置价格"), this), "labelTip");
     layout->addWidget(ui->labelTip);
 }
 

@@ -6,6 +6,7 @@
 #include "fundbasket/basket/basketview.h"
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/constants.h"
+#include "fundbasket/common/formparts.h"
 #include "fundbasket/widgets/etfcombobox.h"
 #include "fundbasket/widgets/etfcombomodel.h"
 #include "fundbasket/workers/marketoperate.h"
@@ -91,16 +92,9 @@ QString arbitrageStyle(double value)
     return QStringLiteral("color:black");
 }
 
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QHBoxLayout* namedRow(const char* name, int spacing)
 {
-    auto* row = named(new QHBoxLayout, name);
+    auto* row = namedPart(new QHBoxLayout, name);
     if (spacing >= 0)
         row->setSpacing(spacing);
     return row;
@@ -108,18 +102,10 @@ QHBoxLayout* namedRow(const char* name, int spacing)
 
 QFrame* sunkenLine(QWidget* parent, const char* name, QFrame::Shape shape)
 {
-    auto* line = named(new QFrame(parent), name);
+    auto* line = namedPart(new QFrame(parent), name);
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Sunken);
     return line;
-}
-
-// A box of names with every name visible at once in a plain list popup.
-void fillNameBox(QComboBox* box, const QStringList& names)
-{
-    box->addItems(names);
-    box->setMaxVisibleItems(names.size());
-    box->setView(new QListView(box));
 }
 
 } // namespace
@@ -226,45 +212,45 @@ void TopBasketListArea::setupForm()
     setWindowTitle(QStringLiteral("TopBasketListArea"));
     setStyleSheet(QString::fromUtf8(PaneStyleSheet));
 
-    auto* outer = named(new QGridLayout(this), "gridLayout_3");
+    auto* outer = namedPart(new QGridLayout(this), "gridLayout_3");
     outer->setContentsMargins(0, 0, 0, 0);
-    ui->scrollArea = named(new QScrollArea(this), "scrollArea");
+    ui->scrollArea = namedPart(new QScrollArea(this), "scrollArea");
     ui->scrollArea->setWidgetResizable(true);
-    ui->scrollContents = named(new QWidget, "scrollContents");
+    ui->scrollContents = namedPart(new QWidget, "scrollContents");
     ui->scrollContents->setGeometry(0, 0, 1231, 760);
-    auto* contentsGrid = named(new QGridLayout(ui->scrollContents), "gridLayout_2");
+    auto* contentsGrid = namedPart(new QGridLayout(ui->scrollContents), "gridLayout_2");
     contentsGrid->setContentsMargins(0, 0, 0, 0);
-    auto* column = named(new QVBoxLayout, "verticalLayout");
+    auto* column = namedPart(new QVBoxLayout, "verticalLayout");
     column->setSpacing(0);
     QWidget* const pane = ui->scrollContents;
 
     // settings row, filter boxes and fund bar
-    auto* upper = named(new QGridLayout, "gridLayout_1");
+    auto* upper = namedPart(new QGridLayout, "gridLayout_1");
     upper->setVerticalSpacing(0);
     upper->setContentsMargins(9, 9, 9, 9);
 
     auto* settings = namedRow("horizontalLayout", 30);
     settings->setContentsMargins(-1, 0, -1, -1);
     auto* etfGroup = namedRow("horizontalLayout_6", 3);
-    ui->headerEtfBox = named(new EtfComboBox(pane), "headerEtfBox");
+    ui->headerEtfBox = namedPart(new EtfComboBox(pane), "headerEtfBox");
     ui->headerEtfBox->setMinimumWidth(130);
     ui->headerEtfBox->setContextMenuPolicy(Qt::NoContextMenu);
     ui->headerEtfBox->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
-    ui->headerLockBox = named(new QCheckBox(QStringLiteral("锁定"), pane), "headerLockBox");
+    ui->headerLockBox = namedPart(new QCheckBox(QStringLiteral("锁定"), pane), "headerLockBox");
     etfGroup->addWidget(ui->headerEtfBox);
     etfGroup->addWidget(ui->headerLockBox);
     settings->addLayout(etfGroup);
     auto* unitGroup = namedRow("horizontalLayout_13", 3);
-    unitGroup->addWidget(named(new QLabel(QStringLiteral("单位"), pane), "label_13"));
-    ui->headerUnitBox = named(new QComboBox(pane), "headerUnitBox");
+    unitGroup->addWidget(namedPart(new QLabel(QStringLiteral("单位"), pane), "label_13"));
+    ui->headerUnitBox = namedPart(new QComboBox(pane), "headerUnitBox");
     ui->headerUnitBox->setContextMenuPolicy(Qt::NoContextMenu);
     unitGroup->addWidget(ui->headerUnitBox);
     settings->addLayout(unitGroup);
-    ui->headerUseStoreBox = named(new QCheckBox(QStringLiteral("使用库存"), pane), "headerUseStoreBox");
-    ui->headerUsableBox = named(new QCheckBox(QStringLiteral("按可用卖"), pane), "headerUsableBox");
+    ui->headerUseStoreBox = namedPart(new QCheckBox(QStringLiteral("使用库存"), pane), "headerUseStoreBox");
+    ui->headerUsableBox = namedPart(new QCheckBox(QStringLiteral("按可用卖"), pane), "headerUsableBox");
     ui->headerUsableBox->setChecked(true);
-    ui->headerLimitDownBox = named(new QCheckBox(QStringLiteral("跌停不买"), pane), "headerLimitDownBox");
-    ui->headerLimitUpBox = named(new QCheckBox(QStringLiteral("涨停不卖"), pane), "headerLimitUpBox");
+    ui->headerLimitDownBox = namedPart(new QCheckBox(QStringLiteral("跌停不买"), pane), "headerLimitDownBox");
+    ui->headerLimitUpBox = namedPart(new QCheckBox(QStringLiteral("涨停不卖"), pane), "headerLimitUpBox");
     for (QCheckBox* box : {ui->headerUseStoreBox, ui->headerUsableBox, ui->headerLimitDownBox, ui->headerLimitUpBox})
         settings->addWidget(box);
     upper->addLayout(settings, 0, 0);
@@ -272,9 +258,9 @@ void TopBasketListArea::setupForm()
     auto* buttons = namedRow("horizontalLayout_4", 10);
     buttons->setContentsMargins(0, -1, -1, 15);
     buttons->addStretch();
-    ui->btnEtfList = named(new QPushButton(QStringLiteral("ETF清单"), pane), "btnEtfList");
-    ui->btnSetting = named(new QPushButton(QStringLiteral("设置"), pane), "btnSetting");
-    ui->btnAdd = named(new QPushButton(QStringLiteral("+"), pane), "btnAdd");
+    ui->btnEtfList = namedPart(new QPushButton(QStringLiteral("ETF清单"), pane), "btnEtfList");
+    ui->btnSetting = namedPart(new QPushButton(QStringLiteral("设置"), pane), "btnSetting");
+    ui->btnAdd = namedPart(new QPushButton(QStringLiteral("+"), pane), "btnAdd");
     buttons->addWidget(ui->btnEtfList);
     buttons->addWidget(ui->btnSetting);
     buttons->addWidget(ui->btnAdd);
@@ -283,12 +269,12 @@ void TopBasketListArea::setupForm()
     auto* filters = namedRow("horizontalLayout_3", 30);
     filters->setContentsMargins(-1, 6, -1, 6);
     filters->addStretch();
-    ui->filterAllBox = named(new QCheckBox(QStringLiteral("全部"), pane), "filterAllBox");
-    ui->filterBuyLessBox = named(new QCheckBox(QStringLiteral("买盘不足"), pane), "filterBuyLessBox");
-    ui->filterCashBox = named(new QCheckBox(QStringLiteral("现金替代"), pane), "filterCashBox");
-    ui->filterUseStoreBox = named(new QCheckBox(QStringLiteral("使用库存"), pane), "filterUseStoreBox");
-    ui->filterSellLessBox = named(new QCheckBox(QStringLiteral("卖盘不足"), pane), "filterSellLessBox");
-    ui->filterHoldStockBox = named(new QCheckBox(QStringLiteral("保留股票"), pane), "filterHoldStockBox");
+    ui->filterAllBox = namedPart(new QCheckBox(QStringLiteral("全部"), pane), "filterAllBox");
+    ui->filterBuyLessBox = namedPart(new QCheckBox(QStringLiteral("买盘不足"), pane), "filterBuyLessBox");
+    ui->filterCashBox = namedPart(new QCheckBox(QStringLiteral("现金替代"), pane), "filterCashBox");
+    ui->filterUseStoreBox = namedPart(new QCheckBox(QStringLiteral("使用库存"), pane), "filterUseStoreBox");
+    ui->filterSellLessBox = namedPart(new QCheckBox(QStringLiteral("卖盘不足"), pane), "filterSellLessBox");
+    ui->filterHoldStockBox = namedPart(new QCheckBox(QStringLiteral("保留股票"), pane), "filterHoldStockBox");
     for (QCheckBox* box : {ui->filterAllBox, ui->filterBuyLessBox, ui->filterCashBox, ui->filterUseStoreBox,
                            ui->filterSellLessBox, ui->filterHoldStockBox})
         filters->addWidget(box);
@@ -314,8 +300,8 @@ void TopBasketListArea::setupForm()
     for (const auto& pair : fundPairs) {
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        row->addWidget(named(new QLabel(QString::fromUtf8(pair.caption), pane), pair.captionName));
-        *pair.value = named(new QLabel(QStringLiteral("0.00"), pane), pair.valueName);
+        row->addWidget(namedPart(new QLabel(QString::fromUtf8(pair.caption), pane), pair.captionName));
+        *pair.value = namedPart(new QLabel(QStringLiteral("0.00"), pane), pair.valueName);
         row->addWidget(*pair.value);
         fundBar->addLayout(row);
     }
@@ -323,11 +309,11 @@ void TopBasketListArea::setupForm()
     upper->addLayout(fundBar, 3, 0, 1, 2);
     column->addLayout(upper);
 
-    ui->basketTable = named(new BasketView(pane), "basketTable");
+    ui->basketTable = namedPart(new BasketView(pane), "basketTable");
     column->addWidget(ui->basketTable, 1);
 
     // footer: buy side, the ETF's prices, sell side
-    auto* footer = named(new QGridLayout, "gridLayout_4");
+    auto* footer = namedPart(new QGridLayout, "gridLayout_4");
     footer->setHorizontalSpacing(10);
     footer->setVerticalSpacing(6);
     footer->setContentsMargins(9, 3, 9, 9);
@@ -336,47 +322,47 @@ void TopBasketListArea::setupForm()
 
     auto* buyPrice = namedRow("horizontalLayout_8", -1);
     buyPrice->setContentsMargins(-1, 0, -1, -1);
-    buyPrice->addWidget(named(new QLabel(QStringLiteral("委买取价"), pane), "label_17"));
-    ui->footerBuyPriceType = named(new QComboBox(pane), "footerBuyPriceType");
-    ui->footerBuyFloatType = named(new QComboBox(pane), "footerBuyFloatType");
+    buyPrice->addWidget(namedPart(new QLabel(QStringLiteral("委买取价"), pane), "label_17"));
+    ui->footerBuyPriceType = namedPart(new QComboBox(pane), "footerBuyPriceType");
+    ui->footerBuyFloatType = namedPart(new QComboBox(pane), "footerBuyFloatType");
     buyPrice->addWidget(ui->footerBuyPriceType, 1);
     buyPrice->addWidget(ui->footerBuyFloatType, 1);
     footer->addLayout(buyPrice, 1, 1);
     auto* buyCounts = namedRow("horizontalLayout_9", -1);
-    ui->footerBuyType = named(new QLabel(QStringLiteral("品种"), pane), "footerBuyType");
+    ui->footerBuyType = namedPart(new QLabel(QStringLiteral("品种"), pane), "footerBuyType");
     ui->footerBuyType->setMinimumWidth(80);
-    ui->footerBuyValue = named(new QLabel(QStringLiteral("委托市值"), pane), "footerBuyValue");
+    ui->footerBuyValue = namedPart(new QLabel(QStringLiteral("委托市值"), pane), "footerBuyValue");
     buyCounts->addWidget(ui->footerBuyType);
     buyCounts->addWidget(ui->footerBuyValue);
     footer->addLayout(buyCounts, 2, 1);
     auto* buyPrices = namedRow("horizontalLayout_22", -1);
-    ui->footerBuyBasketPrice = named(new QLabel(QStringLiteral("篮子买入价：0.0000"), pane), "footerBuyBasketPrice");
-    ui->footerBuy1Price = named(new QLabel(QStringLiteral("ETF买一价：0.000"), pane), "footerBuy1Price");
+    ui->footerBuyBasketPrice = namedPart(new QLabel(QStringLiteral("篮子买入价：0.0000"), pane), "footerBuyBasketPrice");
+    ui->footerBuy1Price = namedPart(new QLabel(QStringLiteral("ETF买一价：0.000"), pane), "footerBuy1Price");
     buyPrices->addWidget(ui->footerBuyBasketPrice);
     buyPrices->addWidget(ui->footerBuy1Price);
     footer->addLayout(buyPrices, 3, 1);
 
     auto* buyButtons = namedRow("horizontalLayout_20", -1);
-    ui->btnBuyBasket = named(new QPushButton(QStringLiteral("买入\n篮子"), pane), "btnBuyBasket");
-    ui->btnApplyEtf = named(new QPushButton(QStringLiteral("申购\nETF"), pane), "btnApplyEtf");
-    ui->btnBuyAndPurchaseBasket = named(new QPushButton(QStringLiteral("买+申"), pane), "btnBuyAndPurchaseBasket");
+    ui->btnBuyBasket = namedPart(new QPushButton(QStringLiteral("买入\n篮子"), pane), "btnBuyBasket");
+    ui->btnApplyEtf = namedPart(new QPushButton(QStringLiteral("申购\nETF"), pane), "btnApplyEtf");
+    ui->btnBuyAndPurchaseBasket = namedPart(new QPushButton(QStringLiteral("买+申"), pane), "btnBuyAndPurchaseBasket");
     buyButtons->addWidget(ui->btnBuyBasket);
     buyButtons->addWidget(ui->btnApplyEtf);
     buyButtons->addWidget(ui->btnBuyAndPurchaseBasket);
     footer->addLayout(buyButtons, 1, 2, 2, 1);
-    ui->footerPremiumArbitrage = named(new QLabel(QStringLiteral("预估溢价"), pane), "footerPremiumArbitrage");
+    ui->footerPremiumArbitrage = namedPart(new QLabel(QStringLiteral("预估溢价"), pane), "footerPremiumArbitrage");
     ui->footerPremiumArbitrage->setAlignment(Qt::AlignCenter);
     footer->addWidget(ui->footerPremiumArbitrage, 3, 2);
     footer->addWidget(sunkenLine(pane, "line_2", QFrame::VLine), 0, 3, 4, 1);
 
-    auto* etfPrices = named(new QGridLayout, "gridLayout");
+    auto* etfPrices = namedPart(new QGridLayout, "gridLayout");
     const Qt::Alignment valueAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    etfPrices->addWidget(named(new QLabel(QStringLiteral("现价："), pane), "label"), 0, 0);
-    etfPrices->addWidget(named(new QLabel(QStringLiteral("IOPV："), pane), "label_2"), 1, 0);
-    etfPrices->addWidget(named(new QLabel(QStringLiteral("DIOPV："), pane), "label_5"), 2, 0);
-    ui->footerCurrentPrice = named(new QLabel(QStringLiteral("0.0000"), pane), "footerCurrentPrice");
-    ui->footerIOPV = named(new QLabel(pane), "footerIOPV");
-    ui->footerDIOPV = named(new QLabel(pane), "footerDIOPV");
+    etfPrices->addWidget(namedPart(new QLabel(QStringLiteral("现价："), pane), "label"), 0, 0);
+    etfPrices->addWidget(namedPart(new QLabel(QStringLiteral("IOPV："), pane), "label_2"), 1, 0);
+    etfPrices->addWidget(namedPart(new QLabel(QStringLiteral("DIOPV："), pane), "label_5"), 2, 0);
+    ui->footerCurrentPrice = namedPart(new QLabel(QStringLiteral("0.0000"), pane), "footerCurrentPrice");
+    ui->footerIOPV = namedPart(new QLabel(pane), "footerIOPV");
+    ui->footerDIOPV = namedPart(new QLabel(pane), "footerDIOPV");
     int priceRow = 0;
     for (QLabel* value : {ui->footerCurrentPrice, ui->footerIOPV, ui->footerDIOPV}) {
         value->setAlignment(valueAlignment);
@@ -386,11 +372,11 @@ void TopBasketListArea::setupForm()
     footer->addWidget(sunkenLine(pane, "line_3", QFrame::VLine), 0, 5, 4, 1);
 
     auto* share = namedRow("horizontalLayout_7", -1);
-    share->addWidget(named(new QLabel(QStringLiteral("委卖仓位"), pane), "label_25"));
-    ui->groupRoundBox = named(new QComboBox(pane), "groupRoundBox");
-    ui->groupSellAll = named(new QRadioButton(QStringLiteral("全部"), pane), "groupSellAll");
-    ui->groupSell12 = named(new QRadioButton(QStringLiteral("1/2"), pane), "groupSell12");
-    ui->groupSell13 = named(new QRadioButton(QStringLiteral("1/3"), pane), "groupSell13");
+    share->addWidget(namedPart(new QLabel(QStringLiteral("委卖仓位"), pane), "label_25"));
+    ui->groupRoundBox = namedPart(new QComboBox(pane), "groupRoundBox");
+    ui->groupSellAll = namedPart(new QRadioButton(QStringLiteral("全部"), pane), "groupSellAll");
+    ui->groupSell12 = namedPart(new QRadioButton(QStringLiteral("1/2"), pane), "groupSell12");
+    ui->groupSell13 = namedPart(new QRadioButton(QStringLiteral("1/3"), pane), "groupSell13");
     share->addWidget(ui->groupRoundBox);
     share->addWidget(ui->groupSellAll);
     share->addWidget(ui->groupSell12);
@@ -399,34 +385,34 @@ void TopBasketListArea::setupForm()
     footer->addLayout(share, 0, 6, 1, 2);
 
     auto* sellPrice = namedRow("horizontalLayout_10", -1);
-    sellPrice->addWidget(named(new QLabel(QStringLiteral("委卖取价"), pane), "label_23"));
-    ui->footerSellPriceType = named(new QComboBox(pane), "footerSellPriceType");
-    ui->footerSellFloatType = named(new QComboBox(pane), "footerSellFloatType");
+    sellPrice->addWidget(namedPart(new QLabel(QStringLiteral("委卖取价"), pane), "label_23"));
+    ui->footerSellPriceType = namedPart(new QComboBox(pane), "footerSellPriceType");
+    ui->footerSellFloatType = namedPart(new QComboBox(pane), "footerSellFloatType");
     sellPrice->addWidget(ui->footerSellPriceType, 1);
     sellPrice->addWidget(ui->footerSellFloatType, 1);
     footer->addLayout(sellPrice, 1, 6);
     auto* sellCounts = namedRow("horizontalLayout_11", -1);
-    ui->footerSellType = named(new QLabel(QStringLiteral("品种"), pane), "footerSellType");
-    ui->footerSellValue = named(new QLabel(QStringLiteral("委托市值"), pane), "footerSellValue");
+    ui->footerSellType = namedPart(new QLabel(QStringLiteral("品种"), pane), "footerSellType");
+    ui->footerSellValue = namedPart(new QLabel(QStringLiteral("委托市值"), pane), "footerSellValue");
     sellCounts->addWidget(ui->footerSellType);
     sellCounts->addWidget(ui->footerSellValue);
     footer->addLayout(sellCounts, 2, 6);
     auto* sellPrices = namedRow("horizontalLayout_23", -1);
-    ui->footerSellBasketPrice = named(new QLabel(QStringLiteral("篮子卖出价：0.0000"), pane), "footerSellBasketPrice");
-    ui->footerSell1Price = named(new QLabel(QStringLiteral("ETF卖一价：0.000"), pane), "footerSell1Price");
+    ui->footerSellBasketPrice = namedPart(new QLabel(QStringLiteral("篮子卖出价：0.0000"), pane), "footerSellBasketPrice");
+    ui->footerSell1Price = namedPart(new QLabel(QStringLiteral("ETF卖一价：0.000"), pane), "footerSell1Price");
     sellPrices->addWidget(ui->footerSellBasketPrice);
     sellPrices->addWidget(ui->footerSell1Price);
     footer->addLayout(sellPrices, 3, 6);
 
     auto* sellButtons = namedRow("horizontalLayout_21", -1);
-    ui->btnSellBasket = named(new QPushButton(QStringLiteral("卖出\n篮子"), pane), "btnSellBasket");
-    ui->btnRedeemBasket = named(new QPushButton(QStringLiteral("赎回\nETF"), pane), "btnRedeemBasket");
-    ui->btnRansomAndSellBasket = named(new QPushButton(QStringLiteral("赎+卖"), pane), "btnRansomAndSellBasket");
+    ui->btnSellBasket = namedPart(new QPushButton(QStringLiteral("卖出\n篮子"), pane), "btnSellBasket");
+    ui->btnRedeemBasket = namedPart(new QPushButton(QStringLiteral("赎回\nETF"), pane), "btnRedeemBasket");
+    ui->btnRansomAndSellBasket = namedPart(new QPushButton(QStringLiteral("赎+卖"), pane), "btnRansomAndSellBasket");
     sellButtons->addWidget(ui->btnSellBasket);
     sellButtons->addWidget(ui->btnRedeemBasket);
     sellButtons->addWidget(ui->btnRansomAndSellBasket);
     footer->addLayout(sellButtons, 1, 7, 2, 1);
-    ui->footerDiscountArbitrage = named(new QLabel(QStringLiteral("预估折价"), pane), "footerDiscountArbitrage");
+    ui->footerDiscountArbitrage = namedPart(new QLabel(QStringLiteral("预估折价"), pane), "footerDiscountArbitrage");
     ui->footerDiscountArbitrage->setAlignment(Qt::AlignCenter);
     footer->addWidget(ui->footerDiscountArbitrage, 3, 7);
     column->addLayout(footer);
@@ -496,6 +482,7 @@ void TopBasketListArea::setupFooter()
 
     ui->groupRoundBox->addItems({QStringLiteral("向上取整"), QStringLiteral("向下取整")});
     ui->groupRoundBox->setView(new QListView(ui->groupRoundBox));
+    ui->groupRoundBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(ui->groupRoundBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int row) {
         m_basketSet.roundMode = row == 0 ? 1 : -1;
         sendBasketSet();
