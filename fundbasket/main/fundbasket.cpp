@@ -11,6 +11,7 @@
 #include "fundbasket/panes/singletradepanel.h"
 #include "fundbasket/panes/stockmarketboard.h"
 #include "fundbasket/panes/topbasketlistarea.h"
+#include "fundbasket/settingsdialog/etfsettingdialog.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/settings/oemsetmanager.h"
@@ -213,7 +214,11 @@ void fundbasket::showEtfList()
 
 void fundbasket::openSettings()
 {
-    // the settings dialog joins here; the query tab is refreshed whatever it decides
+    {
+        EtfSettingDialog dialog(this);
+        dialog.exec();
+    }
+    // the shown query tab follows the settings whatever the dialog ended with
     ui->bottomArea->refreshCurrentTab();
 }
 

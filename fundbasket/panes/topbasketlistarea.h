@@ -3,14 +3,22 @@
 #include "fundbasket/common/etfrecords.h"
 #include <QByteArray>
 #include <QString>
+#include <QVariantList>
 #include <QWidget>
 
+class BasketModel;
+class BasketView;
 class DataManager;
-class QPushButton;
+class EtfComboBox;
+class QAbstractButton;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
 
-// The upper pane of the module window: the basket of the current ETF with its settings and
-// trade buttons. This holds the signals and slots the main widget wires and the three buttons
-// of its settings row; the basket side fills in the rest.
+// The upper pane of the module window: the basket of the current ETF with the basket-wide
+// settings (units, order switches, price choice per side, sell share and rounding), the filter
+// boxes of the basket table, the fund bar, the footer figures of both sides and the six trade
+// buttons. The settings live in basketSet and go to the market worker after every change.
 class TopBasketListArea : public QWidget
 {
     Q_OBJECT
@@ -19,10 +27,24 @@ public:
     explicit TopBasketListArea(QWidget* parent = nullptr);
     ~TopBasketListArea() override;
 
+    // Joins the pane, its table and its picker to the two workers; once, after they exist.
     void setDataManager(DataManager* dm);
-    // Switches to an ETF: the whole 24-byte code field.
+    // Switches to an ETF: the whole 24-byte code field. Ignored while "锁定" is checked.
     void setEtfCode(QByteArray etfCode);
     QByteArray etfCode() const { return m_baEtfCode; }
+    UiBasketSet basketSet() const { return m_basketSet; }
+
+    void updateFundInfo(double usableFund, double securityValue, double totalFund);
+    void updateBalanceInfo(double suspendValue, double limitUpValue, double limitDownValue);
+    // 14 numbers: the ETF's prices and both sides' figures; 4: only both sides' counts and
+    // order values; empty: every figure "-"; any other length is ignored.
+    void updateBenefitInfo(QVariantList benefitInfo);
+    void relayBasketTask(QString strArbPosIdentify, BasketBuySell basketBuySell);
+    void relaySingleCalCount();
+
+    BasketView* basketTable() const;
+    BasketModel* basketModel() const;
+    EtfComboBox* etfBox() const;
 
 signals:
     void updateBasketCodeChanged(QByteArray etfCode);
@@ -36,9 +58,26 @@ signals:
     void settingClicked();
 
 private:
-    DataManager* m_pDataManager = nullptr;
+    struct Form;
+
+    void setupForm();
+    void setupSettingsRow();
+    void setupFooter();
+    void setupTable();
+    void fillUnitBox();
+    void connectSwitch(QAbstractButton* box, std::uint8_t UiBasketSet::*flag);
+    void connectPriceBox(QComboBox* box, std::int32_t UiBasketSet::*priceType);
+    void connectFloatBox(QComboBox* box, std::int32_t UiBasketSet::*floatTicks);
+    void connectTradeButton(QAbstractButton* button, int tradeType);
+    void connectSellShare(QAbstractButton* button, std::uint8_t share, float ratio);
+    void onFilterClicked(QAbstractButton* box);
+    void openStockTradeSet(int side);
+    void onTableDoubleClicked(const QModelIndex& index);
+    void sendBasketSet() { emit updateBasketSetChanged(m_basketSet, false); }
+
+    Form* ui;
     QByteArray m_baEtfCode;
-    QPushButton* btnEtfList = nullptr;
-    QPushButton* btnSetting = nullptr;
-    QPushButton* btnAdd = nullptr;
+    UiBasketSet m_basketSet;
+    DataManager* m_pDataManager = nullptr;
+    QButtonGroup* m_pFilterGroup = nullptr;
 };

@@ -309,8 +309,10 @@ TEST_F(ModuleEntryTest, CreationListShowsOrTellsAndReleasesEveryBuffer)
 TEST_F(ModuleEntryTest, SettingsRefreshTheQueryTabAndPositionsGetTabs)
 {
     fundbasket window(nullptr);
+    DialogCloser closer("EtfSettingDialog");
     window.topArea()->findChild<QPushButton*>("btnSetting")->click();
-    EXPECT_EQ(window.bottomArea()->refreshCount(), 1);
+    EXPECT_EQ(closer.titles, QStringList(QStringLiteral("ETF设置")));
+    EXPECT_EQ(window.bottomArea()->refreshCount(), 1) << "also after cancel";
 
     BasketBuySell label{};
     std::strcpy(label.name, "买510300×2");
