@@ -31,6 +31,7 @@ signals:
     void tradeButtonClicked(int tradeType, QString buttonName);
     void basketLocalTradeSignal(QString strArbPosIdentify, BasketBuySell basketBuySell);
     void singleCalCountSignal();
+    void stkCostInfoSignal(CostRecord costRecord);
     void multipleClicked();
     void etfListClicked();
     void settingClicked();
