@@ -236,17 +236,16 @@ void SingleTradePanel::buildForm()
     gridLayout_5->setSpacing(6);
     gridLayout_5->setContentsMargins(-1, -1, -1, 0);
     labelBuyable = clickable("labelBuyable", "可买：-");
-    gridLayout_5->addWidget(labelBuyable, 0, 0);
     labelSellable = clickable("labelSellable", "可卖：-");
-    gridLayout_5->addWidget(labelSellable, 0, 1);
     labelAvailableFund = label("labelAvailableFund", "可用资金：-");
-    gridLayout_5->addWidget(labelAvailableFund, 1, 0);
     labelPossessHold = clickable("labelPossessHold", "持仓：-");
-    gridLayout_5->addWidget(labelPossessHold, 1, 1);
     labelLack = clickable("labelLack", "库存缺口：-");
-    gridLayout_5->addWidget(labelLack, 2, 0);
     labelHold = clickable("labelHold", "折价持仓：-");
-    gridLayout_5->addWidget(labelHold, 2, 1);
+    QLabel* const figureRows[3][2] = {
+        {labelBuyable, labelSellable}, {labelAvailableFund, labelPossessHold}, {labelLack, labelHold}};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column)
+            gridLayout_5->addWidget(figureRows[row][column], row, column);
     verticalLayout->addLayout(gridLayout_5);
 
     auto* horizontalLayout_3 = new QHBoxLayout;

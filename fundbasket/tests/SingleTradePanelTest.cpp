@@ -14,9 +14,6 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/log/CTZLogBook.h"
 #include "platform/quotewire/SubscriptionService.h"
-#include "platform/tradehub/CTradeFunctionRouter.h"
-#include "platform/tradehub/CTradeRefreshPublisher.h"
-#include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/SnapshotFixture.h"
@@ -132,11 +129,7 @@ protected:
     void SetUp() override
     {
         SnapshotFixture::SetUp();
-        ASSERT_TRUE(ResetExchangeWithTradeSite(TestSites(), SITE_DELAY_MS, 93000000));
-        CTradeFunctionRouter::instance().answers().clear();
-        CTradeRefreshPublisher::instance().clear();
-        CSimStockFunctions::install();
-        ASSERT_EQ(TZ_DCTradeStart(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
         ASSERT_TRUE(logFolder.isValid());
         CTZLogBook::instance().setFolder(logFolder.path().toStdString());
         CTZLogBook::instance().clear();

@@ -87,11 +87,7 @@ protected:
     void SetUp() override
     {
         MarketFixture::SetUp();
-        ASSERT_TRUE(ResetExchangeWithTradeSite(TestSites(), SITE_DELAY_MS, 93000000));
-        CTradeFunctionRouter::instance().answers().clear();
-        CTradeRefreshPublisher::instance().clear();
-        CSimStockFunctions::install();
-        ASSERT_EQ(TZ_DCTradeStart(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
         ASSERT_TRUE(logFolder.isValid());
         CTZLogBook::instance().setFolder(logFolder.path().toStdString());
         savedPrompt = ConfigManager::instance()->functionSwitch(SwitchSingleAnswerPrompt);

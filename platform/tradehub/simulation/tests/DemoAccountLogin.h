@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/simexchange/SimExchange.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/CTradeRefreshPublisher.h"
+#include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradelink/TradeLink.h"
 #include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/tradelink/TradeLinkSimulation.h"
@@ -34,6 +37,18 @@ inline bool ResetExchangeWithTradeSite(std::vector<sim::Site> sites, int delayMs
     settings.sites = std::move(sites);
     settings.startTime = startTime;
     return sim::SimExchange::instance().reset(settings);
+}
+
+// The exchange reset with the market sites and the demo trade site, the business core's kept
+// answers dropped and its simulated stock functions installed, and the trade connection
+// started: what a test of a trading module does before its demo login.
+inline void StartDemoTrading(std::vector<sim::Site> marketSites, int delayMs, int startTime)
+{
+    ASSERT_TRUE(ResetExchangeWithTradeSite(std::move(marketSites), delayMs, startTime));
+    CTradeFunctionRouter::instance().answers().clear();
+    CTradeRefreshPublisher::instance().clear();
+    CSimStockFunctions::install();
+    ASSERT_EQ(TZ_DCTradeStart(), 0);
 }
 
 // `advanceUntil` moves the simulation on until its condition holds (false after its time).
