@@ -104,13 +104,7 @@ protected:
 
     bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
     {
-        for (int done = 0; done < maxMs; done += 5) {
-            if (condition())
-                return true;
-            Step(5);
-            testkit::processEvents();
-        }
-        return condition();
+        return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
     }
 
     DemoAccountLogin login()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/simexchange/SimExchange.h"
+#include "platform/testkit/TestSupport.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradehub/CTradeRefreshPublisher.h"
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
@@ -49,6 +50,19 @@ inline void StartDemoTrading(std::vector<sim::Site> marketSites, int delayMs, in
     CTradeRefreshPublisher::instance().clear();
     CSimStockFunctions::install();
     ASSERT_EQ(TZ_DCTradeStart(), 0);
+}
+
+// Moves the simulation on by step (5 ms at a time, the windows hearing of each step) until
+// the condition holds; false when it still does not after maxMs.
+inline bool StepUntil(const std::function<void(int)>& step, const std::function<bool()>& condition, int maxMs = 8000)
+{
+    for (int done = 0; done < maxMs; done += 5) {
+        if (condition())
+            return true;
+        step(5);
+        testkit::processEvents();
+    }
+    return condition();
 }
 
 // `advanceUntil` moves the simulation on until its condition holds (false after its time).
