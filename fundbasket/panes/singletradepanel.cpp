@@ -717,13 +717,14 @@ void SingleTradePanel::reloadEtfUnits()
         units.insert(units.end(), std::begin(DefaultEtfUnits), std::end(DefaultEtfUnits));
     for (int i = 0; i < 12; ++i) {
         const std::int32_t value = units[size_t(i)];
-        unitLabels[i]->disconnect();
+        // only the clicks: the style sheet's own hooks on the label stay
+        disconnect(unitLabels[i], &ClickableLabel::clicked, nullptr, nullptr);
         unitLabels[i]->setText(QStringLiteral("%1万").arg(value));
         connect(unitLabels[i], &ClickableLabel::clicked, this,
                 [this, value] { boxEntrustAmount->setValue(double(std::int64_t(value) * 10000)); });
     }
     for (int i = 0; i < 4; ++i) {
-        fractionLabels[i]->disconnect();
+        disconnect(fractionLabels[i], &ClickableLabel::clicked, nullptr, nullptr);
         const double fraction = Fractions[i].value;
         connect(fractionLabels[i], &ClickableLabel::clicked, this, [this, fraction] { setAmountByFraction(fraction); });
     }
