@@ -28,11 +28,7 @@ protected:
     void SetUp() override
     {
         SnapshotFixture::SetUp();
-        ASSERT_TRUE(ResetExchangeWithTradeSite(TestSites(), SITE_DELAY_MS, 93000000));
-        CTradeFunctionRouter::instance().answers().clear();
-        CTradeRefreshPublisher::instance().clear();
-        CSimStockFunctions::install();
-        ASSERT_EQ(TZ_DCTradeStart(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
     }
 
     void TearDown() override

@@ -7,8 +7,9 @@
 #include <mutex>
 #include <vector>
 
-const char* const ModuleMetaTypes::Names[6] = {"ETFMonitor",  "QList<ETFMonitor>", "BasketListInfo",
-                                               "QList<BasketListInfo>", "UiBasketSet", "QList<QString>"};
+const char* const ModuleMetaTypes::Names[7] = {"ETFMonitor",  "QList<ETFMonitor>", "BasketListInfo",
+                                               "QList<BasketListInfo>", "UiBasketSet", "QList<QString>",
+                                               "CostRecord"};
 
 namespace {
 
@@ -39,6 +40,7 @@ void ModuleMetaTypes::registerAll()
             qRegisterMetaType<BasketListInfo>(Names[2]),
             qRegisterMetaType<QList<BasketListInfo>>(Names[3]),
             qRegisterMetaType<UiBasketSet>(Names[4]),
+            qRegisterMetaType<CostRecord>(Names[6]),
         };
         qRegisterMetaType<QList<QString>>(Names[5]);
     });

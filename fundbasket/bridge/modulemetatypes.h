@@ -2,7 +2,7 @@
 
 // The module's records that cross threads by value in queued signals, registered under the
 // names the signals use: "ETFMonitor", "QList<ETFMonitor>", "BasketListInfo",
-// "QList<BasketListInfo>", "UiBasketSet" and "QList<QString>". The record types are
+// "QList<BasketListInfo>", "UiBasketSet", "QList<QString>" and "CostRecord". The record types are
 // unregistered again when the module unloads.
 class ModuleMetaTypes
 {
@@ -10,5 +10,5 @@ public:
     // Safe to call from every message bridge; registers once.
     static void registerAll();
     // The names, in order of registration.
-    static const char* const Names[6];
+    static const char* const Names[7];
 };

@@ -132,6 +132,13 @@ struct BasketBuySell
     std::int32_t side;                    // 0 buy, 1 sell
 };
 
+// The cost of a basket or ETF sell as the basket pane reports it; carried whole, its fields
+// are read by nobody in the module.
+struct CostRecord
+{
+    char data[309];
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(ETFMonitor) == 193);
@@ -149,6 +156,7 @@ static_assert(sizeof(StockTradeSideSet) == 23);
 static_assert(sizeof(StockTradeSet) == 70);
 static_assert(offsetof(StockTradeSet, sell) == 47);
 static_assert(sizeof(BasketBuySell) == 36);
+static_assert(sizeof(CostRecord) == 309);
 
 // The working record of one constituent while the basket is computed.
 struct StruETFGridData
@@ -194,3 +202,4 @@ Q_DECLARE_METATYPE(ETFMonitor)
 Q_DECLARE_METATYPE(BasketListInfo)
 Q_DECLARE_METATYPE(UiBasketSet)
 Q_DECLARE_METATYPE(BasketBuySell)
+Q_DECLARE_METATYPE(CostRecord)

@@ -140,6 +140,7 @@ void fundbasket::initConnections()
     connect(ui->topArea, &TopBasketListArea::basketLocalTradeSignal, ui->bottomArea,
             &BottomQueryArea::basketLocalTradeSlot);
     connect(ui->topArea, &TopBasketListArea::singleCalCountSignal, ui->bottomArea, &BottomQueryArea::calCount);
+    connect(ui->topArea, &TopBasketListArea::stkCostInfoSignal, ui->bottomArea, &BottomQueryArea::updateStkCostData);
 
     SingleTradePanel* const panels[3] = {ui->bottomArea->orderPanel1(), ui->bottomArea->orderPanel2(),
                                          ui->bottomArea->orderPanel3()};

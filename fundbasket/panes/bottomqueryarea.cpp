@@ -92,6 +92,10 @@ void BottomQueryArea::basketLocalTradeSlot(QString strArbPosIdentify, BasketBuyS
     m_pQueryTabs->repaint();
 }
 
+void BottomQueryArea::updateStkCostData(CostRecord)
+{
+}
+
 void BottomQueryArea::calCount()
 {
     for (SingleTradePanel* panel : m_pPanels)

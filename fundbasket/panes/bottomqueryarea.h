@@ -41,6 +41,8 @@ public slots:
     void basketLocalTradeSlot(QString strArbPosIdentify, BasketBuySell basketBuySell);
     // The order panels recompute their account figures.
     void calCount();
+    // Cost records of basket and ETF sells: the area shows none.
+    void updateStkCostData(CostRecord costRecodeData);
 
 private:
     QTabWidget* m_pQueryTabs = nullptr;

@@ -53,6 +53,7 @@ signals:
     void tradeButtonClicked(int tradeType, QString buttonName);
     void basketLocalTradeSignal(QString strArbPosIdentify, BasketBuySell basketBuySell);
     void singleCalCountSignal();
+    void stkCostInfoSignal(CostRecord costRecord);
     void multipleClicked();
     void etfListClicked();
     void settingClicked();

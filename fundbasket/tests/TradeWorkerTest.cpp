@@ -87,11 +87,7 @@ protected:
     void SetUp() override
     {
         MarketFixture::SetUp();
-        ASSERT_TRUE(ResetExchangeWithTradeSite(TestSites(), SITE_DELAY_MS, 93000000));
-        CTradeFunctionRouter::instance().answers().clear();
-        CTradeRefreshPublisher::instance().clear();
-        CSimStockFunctions::install();
-        ASSERT_EQ(TZ_DCTradeStart(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
         ASSERT_TRUE(logFolder.isValid());
         CTZLogBook::instance().setFolder(logFolder.path().toStdString());
         savedPrompt = ConfigManager::instance()->functionSwitch(SwitchSingleAnswerPrompt);
@@ -108,13 +104,7 @@ protected:
 
     bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
     {
-        for (int done = 0; done < maxMs; done += 5) {
-            if (condition())
-                return true;
-            Step(5);
-            testkit::processEvents();
-        }
-        return condition();
+        return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
     }
 
     DemoAccountLogin login()

@@ -949,3 +949,9 @@ void TradeOperate::endRedeemSell(bool)
 void TradeOperate::checkRedeemSell()
 {
 }
+
+void TradeOperate::clearPendingAnswers()
+{
+    std::lock_guard<std::mutex> lock(m_mtxPendingAnswers);
+    m_mapPendingAnswers.clear();
+}

@@ -216,4 +216,13 @@ private:
     ClockTimer* m_pAccountRetry = nullptr;   // the 500 ms retry while no account is known
     std::atomic<int> m_nServerId{-1};
     std::atomic<int> m_nTradeMessages{0};
+
+public:
+    // Forgets the answers kept for the previous single order before the next one is sent
+    // (any thread).
+    void clearPendingAnswers();
+
+private:
+    mutable std::mutex m_mtxPendingAnswers;
+    std::map<qint64, QByteArray> m_mapPendingAnswers;   // request key -> answer head copy
 };

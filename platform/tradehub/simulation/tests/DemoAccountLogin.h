@@ -1,6 +1,10 @@
 #pragma once
 
 #include "platform/simexchange/SimExchange.h"
+#include "platform/testkit/TestSupport.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/CTradeRefreshPublisher.h"
+#include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradelink/TradeLink.h"
 #include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/tradelink/TradeLinkSimulation.h"
@@ -34,6 +38,31 @@ inline bool ResetExchangeWithTradeSite(std::vector<sim::Site> sites, int delayMs
     settings.sites = std::move(sites);
     settings.startTime = startTime;
     return sim::SimExchange::instance().reset(settings);
+}
+
+// The exchange reset with the market sites and the demo trade site, the business core's kept
+// answers dropped and its simulated stock functions installed, and the trade connection
+// started: what a test of a trading module does before its demo login.
+inline void StartDemoTrading(std::vector<sim::Site> marketSites, int delayMs, int startTime)
+{
+    ASSERT_TRUE(ResetExchangeWithTradeSite(std::move(marketSites), delayMs, startTime));
+    CTradeFunctionRouter::instance().answers().clear();
+    CTradeRefreshPublisher::instance().clear();
+    CSimStockFunctions::install();
+    ASSERT_EQ(TZ_DCTradeStart(), 0);
+}
+
+// Moves the simulation on by step (5 ms at a time, the windows hearing of each step) until
+// the condition holds; false when it still does not after maxMs.
+inline bool StepUntil(const std::function<void(int)>& step, const std::function<bool()>& condition, int maxMs = 8000)
+{
+    for (int done = 0; done < maxMs; done += 5) {
+        if (condition())
+            return true;
+        step(5);
+        testkit::processEvents();
+    }
+    return condition();
 }
 
 // `advanceUntil` moves the simulation on until its condition holds (false after its time).

@@ -1,0 +1,593 @@
+#include "FundbasketTestSupport.h"
+#include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/common/clocktimer.h"
+#include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/bottomqueryarea.h"
+#include "fundbasket/panes/rightboardarea.h"
+#include "fundbasket/panes/singletradepanel.h"
+#include "fundbasket/panes/stockmarketboard.h"
+#include "fundbasket/panes/stockmarketdisplay.h"
+#include "fundbasket/widgets/clickablelabel.h"
+#include "fundbasket/widgets/completelineedit.h"
+#include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/settings/configmanager.h"
+#include "fundbasket/workers/uidatamanager.h"
+#include "platform/log/CTZLogBook.h"
+#include "platform/quotewire/SubscriptionService.h"
+#include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
+#include "platform/win32/CodePage.h"
+#include "quotefeed/tests/SnapshotFixture.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <memory>
+
+using namespace fundbaskettest;
+
+namespace {
+
+struct GroupCase
+{
+    const char* text;
+    const char* grouped;
+};
+const GroupCase groupCases[] = {
+    {"", ""},           {"1", "1"},           {"123", "123"},         {"1234", "1,234"},
+    {"123456", "123,456"}, {"1234567", "1,234,567"}, {"-123", "-123"}, {"-1234", "-1,234"},
+    {"-123456", "-123,456"},
+};
+
+struct FundCase
+{
+    double available;
+    const char* text;
+};
+const FundCase fundCases[] = {
+    {0, "可用资金：0"},
+    {9999999.99, "可用资金：9,999,999"},
+    {10000000, "可用资金：1,000万"},
+    {123456789, "可用资金：12,345万"},
+};
+
+} // namespace
+
+TEST(SingleTradePanelTexts, DigitsAreGroupedByThreeAndTheMinusSignStaysInFront)
+{
+    for (const GroupCase& c : groupCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SingleTradePanel::groupThousands(QString::fromUtf8(c.text)), QString::fromUtf8(c.grouped));
+    }
+    const QString longText(101, '1');
+    EXPECT_EQ(SingleTradePanel::groupThousands(longText), longText);
+}
+
+TEST(SingleTradePanelTexts, AvailableFundsBelowTenMillionInYuanAboveInTenThousands)
+{
+    for (const FundCase& c : fundCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SingleTradePanel::availableFundText(c.available), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(SingleTradePanelForm, FormObjectsCastsAndTheOneBoxRule)
+{
+    SingleTradePanel panel;
+    EXPECT_EQ(panel.objectName(), QStringLiteral("SingleTradePanel"));
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("SingleTradePanel"));
+    EXPECT_EQ(panel.qt_metacast("SingleTradePanel"), static_cast<void*>(&panel));
+    EXPECT_EQ(panel.qt_metacast("CTZTradeNormal"), static_cast<void*>(static_cast<CTZTradeNormal*>(&panel)));
+    EXPECT_EQ(panel.qt_metacast("CTZMarketHKStock"), static_cast<void*>(static_cast<CTZMarketHKStock*>(&panel)));
+    EXPECT_TRUE(panel.styleSheet().startsWith('\n'));
+    EXPECT_TRUE(panel.styleSheet().contains(QStringLiteral("QPushButton#btnSell{ background-color: #0BBF9B; }")));
+    for (const char* name : {"label1_2", "label1_3", "label1_4", "label1_5", "labelBuyable", "labelSellable",
+                             "labelPossessHold", "labelLack", "labelHold", "label500w", "label10w"})
+        EXPECT_TRUE(panel.findChild<ClickableLabel*>(name)) << name;
+    EXPECT_EQ(panel.findChild<QComboBox*>("comboBoxLimitPriceType")->currentIndex(), 1);
+    EXPECT_EQ(panel.hkPriceKind(), SingleTradePanel::HkPriceEnhancedLimit);
+    panel.findChild<QComboBox*>("comboBoxLimitPriceType")->setCurrentIndex(0);
+    EXPECT_EQ(panel.hkPriceKind(), SingleTradePanel::HkPriceAuctionLimit);
+    panel.findChild<QComboBox*>("comboBoxLimitPriceType")->setCurrentIndex(2);
+    EXPECT_EQ(panel.hkPriceKind(), SingleTradePanel::HkPriceOddLotLimit);
+    EXPECT_TRUE(panel.findChild<QRadioButton*>("radioButtonHS")->isChecked());
+    EXPECT_TRUE(panel.findChild<QPushButton*>("btnApply")->isHidden());
+    EXPECT_TRUE(panel.findChild<QPushButton*>("btnRedeem")->isHidden());
+
+    // the sell-only panel shows its one button and the fractions; the both-sides one both
+    // buttons and no fractions
+    panel.setTradeType(2);
+    EXPECT_TRUE(panel.findChild<QPushButton*>("btnBuy")->isHidden());
+    EXPECT_FALSE(panel.findChild<QPushButton*>("btnSell")->isHidden());
+    EXPECT_FALSE(panel.findChild<ClickableLabel*>("label1_3")->isHidden());
+    panel.setTradeType(0);
+    EXPECT_TRUE(panel.findChild<ClickableLabel*>("label1_3")->isHidden());
+
+    // a second box while one is open is answered with Cancel and not shown
+    BoxAnswerer boxes;
+    int nested = 0;
+    boxes.duringBox = [&] { nested = SingleTradePanel::showPanelMessage(&panel, QStringLiteral("second"), 0x400); };
+    EXPECT_EQ(SingleTradePanel::showPanelMessage(&panel, QStringLiteral("first"), 0x400 | 0x400000), 0x400);
+    EXPECT_EQ(nested, 0x400000);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("first")});
+}
+
+// The module's window with its three order panels and the right pane, over the market-data
+// library's stock and Hong Kong servers and the demo trade account on the simulated exchange
+// in deterministic mode. The market worker's cycle timer is off: the test runs its steps.
+class SingleTradePanelTest : public SnapshotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SnapshotFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
+        ASSERT_TRUE(logFolder.isValid());
+        CTZLogBook::instance().setFolder(logFolder.path().toStdString());
+        CTZLogBook::instance().clear();
+        savedUnits = ConfigManager::instance()->etfUnits();
+        MarketOperate::setTimersEnabled(false);
+        stock = LoggedIn(TZDCMARKET_STOCK);
+        hk = LoggedIn(TZDCMARKET_HKSTOCK);
+        ASSERT_TRUE(stock && hk);
+        LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        MarketOperate::setTimersEnabled(true);
+        ConfigManager::instance()->setEtfUnits(savedUnits);
+        CTZLogBook::instance().clear();
+        TZ_DCTradeStop();
+        SnapshotFixture::TearDown();
+    }
+
+    void openWindow()
+    {
+        window = std::make_unique<fundbasket>();
+        window->resize(1400, 800);
+        window->show();
+        market = window->dataManager().marketOperate();
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
+        // the code tables as the worker's retries would load them
+        QMetaObject::invokeMethod(market, [this] { market->initMarket(); }, Qt::BlockingQueuedConnection);
+        BottomQueryArea* area = window->bottomArea();
+        panels[0] = area->orderPanel1();
+        panels[1] = area->orderPanel2();
+        panels[2] = area->orderPanel3();
+        panelTabs = area->findChild<QTabWidget*>("tabWidget_2");
+        ASSERT_TRUE(panelTabs);
+        pump(0);
+    }
+
+    // Moves the exchange and the clock on; the servers, the worker and the windows hear of it.
+    void pump(int ms)
+    {
+        Step(ms);
+        for (CTZ_DCMarketServer* server : {stock, hk})
+            server->OnFastTimer();
+        ASSERT_TRUE(quotewire::testing::settle());
+        testkit::processEvents();
+        QMetaObject::invokeMethod(market, [] {}, Qt::BlockingQueuedConnection);
+        ClockTimer::fireDue();
+        testkit::processEvents();
+    }
+
+    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
+    {
+        return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
+    }
+
+    // Ticks the market worker's cycle until the condition holds.
+    bool cycleUntil(const std::function<bool()>& condition, int maxTicks = 200)
+    {
+        for (int i = 0; i < maxTicks && !condition(); ++i) {
+            QMetaObject::invokeMethod(market, [this] { market->cycleTick(); }, Qt::BlockingQueuedConnection);
+            pump(200);
+        }
+        return condition();
+    }
+
+    // Types the text into a panel's code box as a user would.
+    static void type(SingleTradePanel* panel, const QString& text)
+    {
+        code(panel)->clear();
+        QTest::keyClicks(code(panel), text);
+    }
+
+    static CompleteLineEdit* code(SingleTradePanel* panel) { return panel->findChild<CompleteLineEdit*>("editStockCode"); }
+    static QString text(SingleTradePanel* panel, const char* label) { return panel->findChild<QLabel*>(label)->text(); }
+    static QDoubleSpinBox* box(SingleTradePanel* panel, const char* name)
+    {
+        return panel->findChild<QDoubleSpinBox*>(name);
+    }
+    static void click(SingleTradePanel* panel, const char* label)
+    {
+        QTest::mousePress(panel->findChild<QLabel*>(label), Qt::LeftButton);
+    }
+
+    // Figures of a test in place of the demo account's.
+    static void useFigures(SingleTradePanel* panel, double available, std::vector<CTZStockAnsFun0302> holdings)
+    {
+        SingleTradePanel::AccountSource source;
+        source.findRmbFund = [available](CTZStockAnsFun0301* out) {
+            std::memset(out, 0, sizeof *out);
+            out->currency = '0';
+            out->available = available;
+            return true;
+        };
+        source.findHolding = [holdings](const char* c, CTZStockAnsFun0302* out) {
+            for (const CTZStockAnsFun0302& h : holdings) {
+                if (std::strcmp(h.code, c) == 0) {
+                    *out = h;
+                    return true;
+                }
+            }
+            return false;
+        };
+        panel->setAccountSource(source);
+    }
+
+    static CTZStockAnsFun0302 holdingOf(const char* c, std::int64_t sellable, std::int64_t costPrice = 0)
+    {
+        CTZStockAnsFun0302 h;
+        std::memset(&h, 0, sizeof h);
+        std::strcpy(h.code, c);
+        h.sellable = sellable;
+        h.redeemable = sellable;
+        h.holding = sellable;
+        h.costPrice = costPrice;
+        return h;
+    }
+
+    bool logged(const QString& line) const
+    {
+        for (const TZ_struLog& entry : CTZLogBook::instance().newest(0))
+            if (win32::fromGbk(entry.message, sizeof entry.message) == line)
+                return true;
+        return false;
+    }
+
+    bool subscribedAtHk(const char* c) const
+    {
+        for (std::int64_t identity : Subscriptions(hk))
+            for (const std::string& key : SubscribedKeys(hk, identity))
+                if (key.find(c) != std::string::npos)
+                    return true;
+        return false;
+    }
+
+    QTemporaryDir logFolder;
+    std::vector<std::int32_t> savedUnits;
+    CTZ_DCMarketServer* stock = nullptr;
+    CTZ_DCMarketServer* hk = nullptr;
+    std::unique_ptr<fundbasket> window;
+    MarketOperate* market = nullptr;
+    SingleTradePanel* panels[3] = {};
+    QTabWidget* panelTabs = nullptr;
+};
+
+TEST_F(SingleTradePanelTest, ACodeTypedIntoAllShowsItsNameFiguresQuotesAndCompletion)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    EXPECT_EQ(panelTabs->tabText(0), QStringLiteral("全部"));
+    EXPECT_EQ(panelTabs->tabText(1), QStringLiteral("买入(F1)"));
+    EXPECT_EQ(panelTabs->tabText(2), QStringLiteral("卖出(F2)"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(panels[i]->tradeType(), i);
+
+    QSignalSpy codes(all, &SingleTradePanel::stockCodeChanged);
+    type(all, QStringLiteral("600000"));
+    ASSERT_EQ(codes.count(), 1);
+    EXPECT_EQ(codes.at(0).at(0).toByteArray(), QByteArray("600000"));
+    EXPECT_EQ(codes.at(0).at(1).toInt(), 1);
+    EXPECT_FALSE(codes.at(0).at(2).toBool());
+    EXPECT_EQ(text(all, "labelStockName"), win32::fromGbk(GbkName("600000", 1).c_str()));
+    // the snapshot message brings the price; the figures follow the demo account
+    for (int i = 0; i < 8 && box(all, "boxStockPrice")->value() == 0; ++i)
+        pump(100);
+    sim::Snapshot quote;
+    ASSERT_TRUE(sim::SimExchange::instance().snapshot("600000", 1, quote));
+    EXPECT_GT(box(all, "boxStockPrice")->value(), 0);
+    EXPECT_EQ(box(all, "boxStockPrice")->decimals(), 2);
+    ASSERT_TRUE(advanceUntil([&] {
+        all->refreshAccountInfo();
+        return text(all, "labelAvailableFund") != QStringLiteral("可用资金：0");
+    }));
+    sim::Funds funds;
+    ASSERT_TRUE(sim::SimExchange::instance().accountFunds("880001", funds));
+    EXPECT_EQ(text(all, "labelAvailableFund"), SingleTradePanel::availableFundText(funds.available));
+    EXPECT_TRUE(text(all, "labelAvailableFund").endsWith(QStringLiteral("万")));
+    const std::int64_t buyable = std::int64_t(funds.available * 10000 / std::int64_t(box(all, "boxStockPrice")->value() * 10000)) / 100 * 100;
+    EXPECT_EQ(all->buyable(), buyable);
+    EXPECT_EQ(text(all, "labelBuyable"), QStringLiteral("可买：") + SingleTradePanel::groupThousands(QString::number(buyable)));
+
+    // a held code shows its sellable quantity
+    type(all, QStringLiteral("600036"));
+    sim::Position position;
+    ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", "600036", 1, position));
+    ASSERT_TRUE(advanceUntil([&] {
+        all->refreshAccountInfo();
+        return all->sellable() == position.available;
+    }));
+    EXPECT_EQ(text(all, "labelSellable"), QStringLiteral("可卖：") + SingleTradePanel::groupThousands(QString::number(position.available)));
+
+    // the right pane shows the code's levels
+    for (int i = 0; i < 10; ++i)
+        pump(100);
+    EXPECT_EQ(window->rightArea()->marketDisplay()->stockCode(), QByteArray("600036"));
+
+    // the two other panels follow; the completion list offers code and name
+    EXPECT_EQ(code(panels[1])->text(), QStringLiteral("600036"));
+    EXPECT_EQ(code(panels[2])->text(), QStringLiteral("600036"));
+    pump(2000);
+    pump(0);
+    type(all, QStringLiteral("60003"));
+    const QStringList offered = static_cast<QStringListModel*>(code(all)->popup()->model())->stringList();
+    EXPECT_TRUE(offered.contains(QStringLiteral("600036  ") + win32::fromGbk(GbkName("600036", 1).c_str()))) << offered.join('|').toStdString();
+}
+
+TEST_F(SingleTradePanelTest, UnknownCodesAndTheSwitchBetweenHongKongAndStockMode)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    QApplication::setActiveWindow(window.get());
+    QSignalSpy sent(all, &SingleTradePanel::sendStockCode);
+    QSignalSpy changed(all, &SingleTradePanel::stockCodeChanged);
+
+    {
+        BoxAnswerer boxes;
+        type(all, QStringLiteral("999999"));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("请输入正确的股票代码！")});
+        EXPECT_TRUE(code(all)->text().isEmpty());
+        EXPECT_TRUE(text(all, "labelStockName").isEmpty());
+        EXPECT_EQ(window->focusWidget(), code(all));
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(sent.last().at(0).toByteArray(), QByteArray());
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_EQ(changed.last().at(1).toInt(), -1);
+
+        // an unknown five-digit code changes nothing and says nothing
+        type(all, QStringLiteral("600000"));
+        const QString name = text(all, "labelStockName");
+        const int changes = changed.count();
+        code(all)->setText(QStringLiteral("99999"));
+        EXPECT_EQ(changed.count(), changes);
+        EXPECT_FALSE(all->isHkMode());
+        EXPECT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(code(all)->isVisible());
+        EXPECT_EQ(text(all, "labelStockName"), name);
+    }
+
+    // a known five-digit code: Hong Kong mode, its snapshot subscribed, one lot in the amount
+    type(all, QStringLiteral("00700"));
+    EXPECT_TRUE(all->isHkMode());
+    EXPECT_TRUE(all->findChild<QRadioButton*>("radioButtonHS")->isVisible());
+    EXPECT_TRUE(all->findChild<QComboBox*>("comboBoxLimitPriceType")->isVisible());
+    EXPECT_FALSE(all->findChild<QLabel*>("labelForecastEarn")->isVisible());
+    EXPECT_EQ(all->hkUnit(), 100);
+    EXPECT_EQ(box(all, "boxEntrustAmount")->value(), 100);
+    EXPECT_EQ(text(all, "labelStockName"), QStringLiteral("腾讯控股"));
+    EXPECT_TRUE(changed.last().at(2).toBool());
+    pump(100);
+    EXPECT_TRUE(subscribedAtHk("00700"));
+
+    // five digits of a Hong Kong code, then the sixth digit of a Shenzhen share
+    code(all)->clear();
+    QTest::keyClicks(code(all), QStringLiteral("00016"));
+    EXPECT_TRUE(all->isHkMode());
+    EXPECT_EQ(box(all, "boxEntrustAmount")->value(), 500);
+    QTest::keyClicks(code(all), QStringLiteral("6"));
+    EXPECT_FALSE(all->isHkMode());
+    EXPECT_EQ(text(all, "labelStockName"), win32::fromGbk(GbkName("000166", 0).c_str()));
+    EXPECT_TRUE(all->findChild<QLabel*>("labelForecastEarn")->isVisible());
+    EXPECT_FALSE(all->findChild<QRadioButton*>("radioButtonHS")->isVisible());
+    EXPECT_EQ(text(all, "labelHold").left(5), QStringLiteral("折价持仓："));
+}
+
+TEST_F(SingleTradePanelTest, TheConnectOfAHongKongCodeFollowsItsFlagsAndTheCheckedButton)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    struct ConnectCase
+    {
+        const char* code;   // its connects in the exchange's reference data
+        bool shanghaiChecked;
+        int exchange;
+    };
+    const ConnectCase cases[] = {
+        {"00700", true, 13},  {"00700", false, 14},   // both
+        {"09988", false, 14}, {"09988", true, -1},    // Shenzhen only
+        {"01299", true, 13},  {"01299", false, -1},   // Shanghai only
+        {"09618", true, -1},                          // none
+    };
+    for (const ConnectCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(c.shanghaiChecked);
+        (c.shanghaiChecked ? all->findChild<QRadioButton*>("radioButtonHS")
+                           : all->findChild<QRadioButton*>("radioButtonHZ"))->setChecked(true);
+        code(all)->clear();
+        code(all)->setText(QString::fromLatin1(c.code));
+        EXPECT_EQ(all->hkExchange(), c.exchange);
+    }
+    // no shareholder of no connect: the line names the code and an empty market
+    EXPECT_TRUE(logged(QStringLiteral("错误日志:代码[09618],市场[]获取操作股东失败!")));
+}
+
+TEST_F(SingleTradePanelTest, FiguresFractionsAndQuickAmounts)
+{
+    ConfigManager::instance()->setEtfUnits({900, 700, 60, 5, 1});
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* buy = panels[1];
+    SingleTradePanel* sell = panels[2];
+
+    // five configured amounts, then the defaults from the start
+    const char* const names[12] = {"label500w", "label400w", "label300w", "label250w", "label200w", "label150w",
+                                   "label100w", "label80w",  "label50w",  "label30w",  "label20w",  "label10w"};
+    const char* const shown[12] = {"900万", "700万", "60万", "5万", "1万", "500万",
+                                   "400万", "300万", "250万", "200万", "150万", "100万"};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(text(buy, names[i]), QString::fromUtf8(shown[i])) << names[i];
+    panelTabs->setCurrentIndex(1);
+    click(buy, "label250w");
+    EXPECT_EQ(box(buy, "boxEntrustAmount")->value(), 50000);
+    // a new list replaces the old labels and their clicks
+    ConfigManager::instance()->setEtfUnits({12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+    EXPECT_EQ(text(buy, "label500w"), QStringLiteral("12万"));
+    click(buy, "label500w");
+    EXPECT_EQ(box(buy, "boxEntrustAmount")->value(), 120000);
+
+    // a price of 0 without a snapshot of the code buys nothing
+    useFigures(buy, 100000, {});
+    code(buy)->setText(QStringLiteral("600000"));
+    box(buy, "boxStockPrice")->setValue(0);
+    buy->refreshAccountInfo();
+    EXPECT_EQ(text(buy, "labelBuyable"), QStringLiteral("可买：0"));
+
+    // 100,000 yuan at 10.00: 10,000 buyable; "1/3" gives 3,333 rounded down to 3,300
+    box(buy, "boxStockPrice")->setValue(10);
+    EXPECT_EQ(buy->buyable(), 10000);
+    EXPECT_EQ(text(buy, "labelBuyable"), QStringLiteral("可买：10,000"));
+    EXPECT_EQ(text(buy, "labelAvailableFund"), QStringLiteral("可用资金：100,000"));
+    click(buy, "label1_3");
+    EXPECT_EQ(box(buy, "boxEntrustAmount")->value(), 3300);
+    click(buy, "labelBuyable");
+    EXPECT_EQ(box(buy, "boxEntrustAmount")->value(), 10000);
+    click(buy, "labelSellable");   // not held: "-" gives 0
+    EXPECT_EQ(box(buy, "boxEntrustAmount")->value(), 0);
+
+    // sells: an ETF keeps odd amounts, a share rounds to lots of 100
+    panelTabs->setCurrentIndex(2);
+    useFigures(sell, 100000, {holdingOf("510300", 999), holdingOf("600000", 999)});
+    code(sell)->setText(QStringLiteral("510300"));
+    EXPECT_EQ(text(sell, "labelSellable"), QStringLiteral("可卖：999"));
+    EXPECT_EQ(text(sell, "labelHold"), QStringLiteral("折价持仓：999"));
+    click(sell, "label1_3");
+    EXPECT_EQ(box(sell, "boxEntrustAmount")->value(), 332);
+    code(sell)->setText(QStringLiteral("600000"));
+    click(sell, "label1_3");
+    EXPECT_EQ(box(sell, "boxEntrustAmount")->value(), 300);
+    click(sell, "label1_2");
+    EXPECT_EQ(box(sell, "boxEntrustAmount")->value(), 400);
+
+    // a Hong Kong cost price is stored x 10000 and shown as a price
+    useFigures(sell, 100000, {holdingOf("00700", 300, 123456)});
+    code(sell)->setText(QStringLiteral("00700"));
+    box(sell, "boxStockPrice")->setDecimals(3);
+    box(sell, "boxStockPrice")->setValue(box(sell, "boxStockPrice")->value() + 0.001);
+    EXPECT_EQ(text(sell, "labelHold"), QStringLiteral("持仓成本价：12.346"));
+}
+
+TEST_F(SingleTradePanelTest, AnEmptiedCodeResetsAtOnceAlsoOnAHiddenPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    SingleTradePanel* hidden = panels[1];
+    useFigures(all, 100000, {holdingOf("600000", 500)});
+    type(all, QStringLiteral("600000"));
+    box(all, "boxStockPrice")->setValue(10);
+    box(all, "boxEntrustAmount")->setValue(700);
+    EXPECT_EQ(text(all, "labelSellable"), QStringLiteral("可卖：500"));
+    all->findChild<QLabel*>("labelForecastEarn")->setText(QStringLiteral("12.50"));
+
+    // the hidden panel got the code but looks it up only when shown
+    EXPECT_EQ(code(hidden)->text(), QStringLiteral("600000"));
+    EXPECT_TRUE(text(hidden, "labelStockName").isEmpty());
+    box(hidden, "boxEntrustAmount")->setValue(900);
+
+    code(all)->clear();
+    hidden->setStockCodeText(QByteArray());
+    for (SingleTradePanel* panel : {all, hidden}) {
+        SCOPED_TRACE(panel->tradeType());
+        EXPECT_EQ(box(panel, "boxStockPrice")->value(), 0);
+        EXPECT_EQ(box(panel, "boxEntrustAmount")->value(), 0);
+        EXPECT_EQ(text(panel, "labelBuyable"), QStringLiteral("可买：-"));
+        EXPECT_EQ(text(panel, "labelSellable"), QStringLiteral("可卖：-"));
+        EXPECT_EQ(text(panel, "labelAvailableFund"), QStringLiteral("可用资金：-"));
+        EXPECT_EQ(text(panel, "labelLack"), QStringLiteral("库存缺口：-"));
+        EXPECT_EQ(text(panel, "labelHold"), QStringLiteral("折价持仓：-"));
+        EXPECT_EQ(text(panel, "labelPossessHold"), QStringLiteral("持仓：-"));
+        EXPECT_EQ(panel->buyable(), -1);
+        EXPECT_EQ(panel->sellable(), -1);
+    }
+    EXPECT_EQ(text(all, "labelForecastEarn"), QStringLiteral("12.50"));
+
+    // shown, the hidden panel applies the code it was given
+    code(all)->setText(QStringLiteral("600036"));
+    EXPECT_TRUE(text(hidden, "labelStockName").isEmpty());
+    panelTabs->setCurrentIndex(1);
+    EXPECT_EQ(text(hidden, "labelStockName"), win32::fromGbk(GbkName("600036", 1).c_str()));
+    EXPECT_EQ(market->panelIndexOf(win32::handleOf(hidden)), 1);
+}
+
+TEST_F(SingleTradePanelTest, TheBoardPriceIsTakenOnlyFromARecordOfTheShownCodeAndMode)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    code(all)->setText(QStringLiteral("600000"));
+    StockMarketBoard* board = window->rightArea()->marketBoard();
+    for (int i = 0; i < 20 && board->currentSnapshot().last == 0; ++i)
+        pump(100);
+    const CTZDCM_struStockMarketData quote = board->currentSnapshot();
+    ASSERT_STREQ(quote.code, "600000");
+    ASSERT_GT(quote.last, 0u);
+    const QByteArray shareRecord(reinterpret_cast<const char*>(&quote), sizeof quote);
+    box(all, "boxStockPrice")->setValue(1);
+    box(panels[1], "boxStockPrice")->setValue(1);
+
+    CTZDCM_struHKStockMarketData hkQuote{};
+    std::strcpy(hkQuote.code, "600000");
+    hkQuote.last = 99990;
+    all->setPriceFromBoard(QByteArray(reinterpret_cast<const char*>(&hkQuote), sizeof hkQuote), 26);
+    EXPECT_EQ(box(all, "boxStockPrice")->value(), 1);   // a Hong Kong record in stock mode
+    CTZDCM_struStockMarketData other = quote;
+    std::strcpy(other.code, "600036");
+    all->setPriceFromBoard(QByteArray(reinterpret_cast<const char*>(&other), sizeof other), 26);
+    EXPECT_EQ(box(all, "boxStockPrice")->value(), 1);
+    all->setPriceFromBoard(shareRecord.left(400), 26);
+    EXPECT_EQ(box(all, "boxStockPrice")->value(), 1);
+
+    // a click on the board reaches the three panels; the visible one of the code takes it
+    emit board->stockPriceClicked(shareRecord, 26);
+    EXPECT_DOUBLE_EQ(box(all, "boxStockPrice")->value(), quote.last / 10000.0);
+    EXPECT_EQ(box(panels[1], "boxStockPrice")->value(), 1);
+}
+
+TEST_F(SingleTradePanelTest, TheModulesCurrentEtfFillsCodeNameAndA64BitAmount)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("510300"); }));
+    SingleTradePanel* all = panels[0];
+    UiDataManager* store = window->dataManager().uiDataManager();
+    UiBasketSet set;
+    set.units = 3000;   // 3000 x 900000 = 2,700,000,000, beyond 32 bits
+    store->setBasketSet(set, false);
+    QMetaObject::invokeMethod(market, [this] { market->loadBasket(QByteArray("510300") + QByteArray(18, '\0'), false); },
+                              Qt::BlockingQueuedConnection);
+    pump(100);
+    EXPECT_EQ(code(all)->text(), QStringLiteral("510300"));
+    EXPECT_EQ(text(all, "labelStockName"), win32::fromGbk(GbkName("510300", 1).c_str()));
+    EXPECT_EQ(box(all, "boxEntrustAmount")->value(), 2700000000.0);
+
+    set.units = 2;
+    store->setBasketSet(set, false);
+    testkit::processEvents();
+    EXPECT_EQ(box(all, "boxEntrustAmount")->value(), 1800000.0);
+    // another code in the box: the count of the basket leaves it alone
+    code(all)->setText(QStringLiteral("600000"));
+    box(all, "boxEntrustAmount")->setValue(100);
+    set.units = 4;
+    store->setBasketSet(set, false);
+    testkit::processEvents();
+    EXPECT_EQ(box(all, "boxEntrustAmount")->value(), 100);
+}
