@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 // The demo normal account logged in on a new trade server of the site 127.0.0.1:7801, as the
@@ -53,7 +54,9 @@ inline void StartDemoTrading(std::vector<sim::Site> marketSites, int delayMs, in
 }
 
 // Moves the simulation on by step (5 ms at a time, the windows hearing of each step) until
-// the condition holds; false when it still does not after maxMs.
+// the condition holds; false when it still does not after maxMs. Each step also yields the
+// processor: the broker's link and the windows' workers are real threads, and on a loaded
+// machine they would otherwise be starved while the simulated time runs out.
 inline bool StepUntil(const std::function<void(int)>& step, const std::function<bool()>& condition, int maxMs = 8000)
 {
     for (int done = 0; done < maxMs; done += 5) {
@@ -61,6 +64,7 @@ inline bool StepUntil(const std::function<void(int)>& step, const std::function<
             return true;
         step(5);
         testkit::processEvents();
+        std::this_thread::yield();
     }
     return condition();
 }
