@@ -225,8 +225,10 @@ TEST_F(HoldingsTransferTest, RowsCarryTheHoldingAndTheViewSortsByCode)
     std::memcpy(&row, tab->model()->getItemData(modelRowOf("600036")), sizeof row);
     EXPECT_EQ(+row.quantity, 300);
     EXPECT_EQ(+row.costPrice, 101000);
-    EXPECT_EQ(row.marketValue, 1010.0);
-    EXPECT_EQ(row.profit, 12.5);
+    const double marketValue = row.marketValue;
+    const double profit = row.profit;
+    EXPECT_EQ(marketValue, 1010.0);
+    EXPECT_EQ(profit, 12.5);
     EXPECT_STREQ(row.fundAccount, "A1");
     EXPECT_STREQ(row.holderId, "H1");
     EXPECT_EQ(+row.exchange, 1);
@@ -388,7 +390,8 @@ TEST_F(HoldingsTransferTest, ATargetWithoutACombinationGetsOneWithTheCurrentFund
     expected[0].market = CTZ_TradeManager::TradeExchangeToMarketExchange(1);
     std::strcpy(expected[1].code, "000001");
     expected[1].market = CTZ_TradeManager::TradeExchangeToMarketExchange(2);
-    EXPECT_NE(expected[0].market, expected[1].market);
+    const int markets[2] = {expected[0].market, expected[1].market};
+    EXPECT_NE(markets[0], markets[1]);
     EXPECT_EQ(std::memcmp(done.items.data(), expected, sizeof expected), 0);
 
     // the table shows the position anew, with no tick left

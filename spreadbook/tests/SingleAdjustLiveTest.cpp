@@ -124,7 +124,10 @@ TEST_F(SingleAdjustLiveTest, ABoughtStockShowsInThePositionTabsAndMovesIntoAnoth
     auto* summary = static_cast<TZ_QryPosInfo*>(window->lowerArea()->queryArea()->tab(1));
     EXPECT_STREQ(summary->positionId(), source.c_str());
     pump(1000);
-    EXPECT_GE(rowOf(summary->model(), "600000"), 0);
+    ASSERT_EQ(summary->model()->rowCount(), 1);
+    ComTradeInfoRecord component;
+    std::memcpy(&component, summary->model()->getItemData(0), sizeof component);
+    EXPECT_STREQ(component.code, "600000");
     window->lowerArea()->queryArea()->tabWidget()->setCurrentIndex(5);
     testkit::processEvents();
     TZ_QryHold* holdings = holdingsTab();

@@ -115,6 +115,7 @@ TEST_F(SingleAdjustTest, TheHundredShareRuleHoldsForBuysOfOrdinaryStocksOnly)
         typeStock(c.code);
         const QStringList boxes = pressTrade(false);
         ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+        SCOPED_TRACE(boxes[0].toStdString());
         if (c.refusal) {
             EXPECT_EQ(boxes[0], QString::fromUtf8(c.refusal));
         } else {

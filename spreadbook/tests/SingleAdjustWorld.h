@@ -43,6 +43,7 @@ protected:
     // Types a code and waits until its snapshot priced it.
     void typeStock(const char* code)
     {
+        price()->setValue(0);
         stockCode()->setText(QString::fromLatin1(code));
         ASSERT_EQ(single->code(), QString::fromLatin1(code));
         ASSERT_TRUE(pumpUntil([this] { return price()->value() > 0; }));
