@@ -311,11 +311,7 @@ bool TZ_QryHold::targetCombination(const std::string& targetId, std::string& com
         notify(QStringLiteral("创建目的头寸组合失败！"));
         return false;
     }
-    const CTZTradeAccountEntry* entry =
-        m_pAccountInfo && m_nCurAccountIndex >= 0 && m_nCurAccountIndex < m_nAccountInfoCount
-            ? m_pAccountInfo + m_nCurAccountIndex
-            : nullptr;
-    if (!m_calls.setAccount(ARB_POS_TYPE, targetId, comId, entry)) {
+    if (!m_calls.setAccount(ARB_POS_TYPE, targetId, comId, currentAccountEntry())) {
         notify(QStringLiteral("设置账户信息失败！"));
         return false;
     }

@@ -695,11 +695,7 @@ bool TZ_SingleAdjust::findCombination(const std::string& positionId, std::string
         showMessage(QStringLiteral("创建头寸组合失败！"));
         return false;
     }
-    const CTZTradeAccountEntry* entry =
-        m_pAccountInfo && m_nCurAccountIndex >= 0 && m_nCurAccountIndex < m_nAccountInfoCount
-            ? m_pAccountInfo + m_nCurAccountIndex
-            : nullptr;
-    if (!TZ_COMPOS_SetComAccount(ARB_POS_TYPE, positionId, comId, entry)) {
+    if (!TZ_COMPOS_SetComAccount(ARB_POS_TYPE, positionId, comId, currentAccountEntry())) {
         showMessage(QStringLiteral("设置账户信息失败！"));
         return false;
     }
