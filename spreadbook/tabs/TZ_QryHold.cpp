@@ -8,6 +8,7 @@
 #include "platform/baseutil/CTZCore_SearchAndSort.h"
 #include "platform/portfoliostore/PositionManagerCalls.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/win32/CodePage.h"
 #include "spreadbook/common/CombConstants.h"
 #include "spreadbook/common/CombModule.h"
 #include "spreadbook/common/TZ_QListView.h"
@@ -176,9 +177,15 @@ QComboBox* TZ_QryHold::targetBox() const
 
 void TZ_QryHold::setPosition(const char* positionId)
 {
+    char previous[sizeof m_positionId];
+    std::memcpy(previous, m_positionId, sizeof previous);
     std::memset(m_positionId, 0, sizeof m_positionId);
     if (positionId && positionId[0] != '\0')
         std::memcpy(m_positionId, positionId, strnlen(positionId, sizeof m_positionId - 1));
+    // ticks belong to the holdings of one position: another position starts unticked, or a
+    // tick would carry over to the same code there and "划转" would move it
+    if (std::memcmp(previous, m_positionId, sizeof previous) != 0)
+        m_model->clearModelData();
     if (m_positionId[0] != '\0' && m_cmbAdjustInPos->currentText() == QString::fromLatin1(m_positionId))
         m_cmbAdjustInPos->clear();
     loadRecords();
@@ -209,7 +216,8 @@ PosHoldRecord TZ_QryHold::holdRecord(const ComTradeHoldInfo& holding, const CTZD
     PosHoldRecord row;
     std::memset(&row, 0, sizeof row);
     std::memcpy(row.code, holding.code, strnlen(holding.code, sizeof row.code - 1));
-    std::memcpy(row.name, holding.name, strnlen(holding.name, 23));
+    // at most 23 bytes, cut on a character boundary
+    win32::copyGbk(row.name, 24, holding.name, int(sizeof holding.name));
     row.direction = holding.direction;
     row.quantity = holding.quantity;
     row.costPrice = holding.costPrice;

@@ -433,3 +433,21 @@ TEST_F(HoldingsTransferTest, TicksStayOnTheirStocksAcrossAReloadThatBringsANewHo
     tab->show();
     EXPECT_EQ(store.holdingQueries, queries + 1);
 }
+
+TEST_F(HoldingsTransferTest, AnotherPositionStartsUntickedAndLongNamesAreCutOnACharacter)
+{
+    store.holdings["00000002"] = {holding("600000", 100)};
+    // twelve two-byte characters: 24 bytes, one more than the field holds
+    const QByteArray longName = win32::toGbk(QStringLiteral("浦发银行浦发银行浦发银行"));
+    std::strcpy(store.holdings["00000002"][0].name, longName.constData());
+    make();
+    tab->setPosition("00000001");
+    tick("600000");
+    tab->setPosition("00000001");
+    EXPECT_EQ(shownRows(), (QStringList{"000001", "600000*", "600036"}));
+    tab->setPosition("00000002");
+    EXPECT_EQ(shownRows(), QStringList{"600000"});
+    PosHoldRecord row;
+    std::memcpy(&row, tab->model()->getItemData(0), sizeof row);
+    EXPECT_EQ(win32::fromGbk(row.name), QStringLiteral("浦发银行浦发银行浦发银"));
+}
