@@ -523,7 +523,12 @@ void TZ_SingleAdjust::OnBtnNewPos()
         return;
     }
     const QString id = QString::fromStdString(positionId);
-    m_cmbSelectPos->insertItem(0, id);
+    {
+        // inserting shifts the current entry; only the new position's selection is announced
+        const QSignalBlocker quiet(m_cmbSelectPos);
+        m_cmbSelectPos->insertItem(0, id);
+        m_cmbSelectPos->setCurrentIndex(-1);
+    }
     m_cmbSelectPos->setCurrentIndex(0);
     announcePosition(id, 0);
     PostMessage(CombModule::mainWindow(), WM_COMB_REFRESH_POSLIST, 0, 0);
