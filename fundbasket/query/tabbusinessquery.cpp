@@ -48,20 +48,6 @@ std::string fillKey(const StockFillRecord& fill)
     return key;
 }
 
-bool keepsKind(int kindIndex, int tradeType)
-{
-    switch (kindIndex) {
-    case 1:
-        return tradeType == 1;
-    case 2:
-        return tradeType == 2;
-    case 3:
-        return tradeType != 1 && tradeType != 2;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 TabBusinessQuery::TabBusinessQuery(QWidget* parent)
@@ -157,6 +143,20 @@ void TabBusinessQuery::setUpTable()
     connect(menu->addAction(QStringLiteral("复制")), &QAction::triggered, this,
             [this] { m_pTableView->copyAllDataToClipboard(QModelIndex(), QModelIndex()); });
     m_pTableView->setContextMenu(menu);
+}
+
+bool TabBusinessQuery::keepsKind(int kindIndex, int tradeType)
+{
+    switch (kindIndex) {
+    case 1:
+        return tradeType == 1;
+    case 2:
+        return tradeType == 2;
+    case 3:
+        return tradeType != 1 && tradeType != 2;
+    default:
+        return true;
+    }
 }
 
 void TabBusinessQuery::setDataManager(DataManager* hub)

@@ -45,6 +45,8 @@ public:
     void refresh();
     // Rebuilds the shown fills from the last answer and the filters.
     void updateTable();
+    // The kind choice of "全部", "买入", "卖出", "其他" (0 to 3; any other index keeps all).
+    static bool keepsKind(int kindIndex, int tradeType);
 
     const std::vector<StockFillRecord>& shownRecords() const { return m_vShown; }
     TZTableView* tableView() const { return m_pTableView; }
