@@ -81,15 +81,15 @@ inline CTZStockAnsFun0302 holdingOf(const char* code, std::int64_t sellable)
     return holding;
 }
 
-// The business core's side of the cancellable-orders tab as a test scripts it: the answers it
-// hands out are the test's vectors, requests are recorded and not sent, the accounts are
-// known at once. Base is the tab, or a bare pair of trade and stock objects.
+// The business core's trade side of a query tab as a test scripts it: the answers it hands out
+// are the test's vectors, requests are recorded and not sent, the account is known at once.
+// Base is a tab or a bare trade object.
 template <typename Base>
-class ScriptedCore : public Base
+class ScriptedTrade : public Base
 {
 public:
     using Base::Base;
-    ~ScriptedCore() override
+    ~ScriptedTrade() override
     {
         // the test's records, not the core's
         this->m_pCancelData = nullptr;
@@ -100,18 +100,12 @@ public:
         this->m_nBusinessDataCount = 0;
         this->m_pHoldData = nullptr;
         this->m_nHoldDataCount = 0;
-        this->m_pCodeTable = nullptr;
-        this->m_nCodeTableCount = 0;
-        this->m_pSnapShot = nullptr;
-        this->m_nSnapShotCount = 0;
     }
 
     std::vector<CTZStockAnsFun0304> cancellable;
     std::vector<CTZStockAnsFun0304> orders;
     std::vector<StockFillRecord> fills;
     std::vector<CTZStockAnsFun0302> holdings;
-    std::vector<STTZ_SecurityCode> codes;
-    std::vector<CTZDCM_struStockMarketData> quotes;
     std::set<std::string> codesWithoutHolder;
 
     bool prepareCancelFails = false;
@@ -119,8 +113,6 @@ public:
     bool sendOrderFails = false;
     int cancelDataRequests = 0;
     int fillReads = 0;
-    int snapshotRequests = 0;
-    std::vector<STTZ_SecurityCode> lastSubscription;
     std::vector<std::vector<CTZStockAnsFun0304>> cancelBatches;   // what each sent cancel held
     std::vector<std::vector<CTZStockReqFun0200>> orderBatches;    // what each sent order request held
     std::vector<std::int64_t> orderKeys;
@@ -198,6 +190,28 @@ public:
         orderKeys.push_back(nextKey);
         return nextKey++;
     }
+
+};
+
+// The same with the stock-market side: the code table and the snapshots are the test's, and
+// snapshot requests are recorded. Base is the tab, or a bare pair of trade and stock objects.
+template <typename Base>
+class ScriptedCore : public ScriptedTrade<Base>
+{
+public:
+    using ScriptedTrade<Base>::ScriptedTrade;
+    ~ScriptedCore() override
+    {
+        this->m_pCodeTable = nullptr;
+        this->m_nCodeTableCount = 0;
+        this->m_pSnapShot = nullptr;
+        this->m_nSnapShotCount = 0;
+    }
+
+    std::vector<STTZ_SecurityCode> codes;
+    std::vector<CTZDCM_struStockMarketData> quotes;
+    int snapshotRequests = 0;
+    std::vector<STTZ_SecurityCode> lastSubscription;
 
     int GetMarketAccountInfo() override
     {

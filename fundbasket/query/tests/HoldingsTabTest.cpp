@@ -1,4 +1,5 @@
 #include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/common/clocktimer.h"
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/query/tabholdquery.h"
 #include "fundbasket/query/tests/CancelTabSupport.h"
@@ -295,13 +296,13 @@ TEST_F(HoldingsTabTest, SharesOfTheSellableQuantity)
         closeOut();
         const std::vector<CTZStockReqFun0200> sent = tab->sent();
         ASSERT_EQ(sent.size(), 1u) << c.code << " " << c.percentIndex;
-        EXPECT_EQ(sent[0].quantity, c.quantity) << c.code << " " << c.percentIndex;
-        EXPECT_EQ(sent[0].tradeType, 2);
-        EXPECT_EQ(sent[0].priceType, 1);
-        EXPECT_EQ(sent[0].price, 123400) << "the latest price";
+        EXPECT_EQ(std::int64_t(sent[0].quantity), c.quantity) << c.code << " " << c.percentIndex;
+        EXPECT_EQ(std::int64_t(sent[0].tradeType), 2);
+        EXPECT_EQ(std::int64_t(sent[0].priceType), 1);
+        EXPECT_EQ(std::int64_t(sent[0].price), 123400) << "the latest price";
         EXPECT_STREQ(sent[0].code, c.code);
     }
-    ASSERT_EQ(tab->orderKeys.size(), 1u);
+    EXPECT_EQ(tab->orderKeys.size(), 4u) << "one request per close-out";
     EXPECT_TRUE(trade.logTexts().join('\n').contains(QStringLiteral("511880")));
 }
 
@@ -321,7 +322,7 @@ TEST_F(HoldingsTabTest, TheConfirmationNamesTheChoicesAndLimitDownSellsAtTheLimi
     ScriptedBoxes boxes;
     closeOut();
     ASSERT_EQ(tab->sent().size(), 1u);
-    EXPECT_EQ(tab->sent()[0].price, 108000) << "the limit-down price";
+    EXPECT_EQ(std::int64_t(tab->sent()[0].price), 108000) << "the limit-down price";
 
     EXPECT_EQ(TabHoldQuery::priceTypeName(0), QStringLiteral("涨停价"));
     EXPECT_EQ(TabHoldQuery::priceTypeName(10), QStringLiteral("卖一价"));
@@ -391,7 +392,7 @@ TEST_F(HoldingsTabTest, LimitUpAndThePreviousCloseFallback)
         closeOut();
     }
     ASSERT_EQ(tab->sent().size(), 1u) << "sold without the box";
-    EXPECT_EQ(tab->sent()[0].price, 132000);
+    EXPECT_EQ(std::int64_t(tab->sent()[0].price), 132000);
 
     // no bid: the level has no price, the previous close stands in
     tab->orderBatches.clear();
@@ -405,7 +406,7 @@ TEST_F(HoldingsTabTest, LimitUpAndThePreviousCloseFallback)
     ScriptedBoxes boxes;
     closeOut();
     ASSERT_EQ(tab->sent().size(), 1u);
-    EXPECT_EQ(tab->sent()[0].price, 120000);
+    EXPECT_EQ(std::int64_t(tab->sent()[0].price), 120000);
 }
 
 TEST_F(HoldingsTabTest, WhateverTheSplitGivesIsSent)
@@ -420,8 +421,8 @@ TEST_F(HoldingsTabTest, WhateverTheSplitGivesIsSent)
     std::vector<CTZStockReqFun0200> sent = tab->sent();
     std::int64_t total = 0;
     for (const CTZStockReqFun0200& request : sent) {
-        EXPECT_LE(request.quantity, 1000000);
-        total += request.quantity;
+        EXPECT_LE(std::int64_t(request.quantity), 1000000);
+        total += std::int64_t(request.quantity);
     }
     EXPECT_EQ(sent.size(), 4u) << "2,500,000 in three pieces and the other holding";
     EXPECT_EQ(total, 2501000);
@@ -447,16 +448,17 @@ TEST_F(HoldingsTabTest, WhateverTheSplitGivesIsSent)
 
     tab->orderBatches.clear();
     tab->split = [](CTZStockReqFun0200*&, int&) { return -1; };
-    ScriptedBoxes boxes;
-    closeOut();
-    EXPECT_EQ(boxes.texts.value(1), QStringLiteral("拆单失败,不允许委托"));
-    EXPECT_TRUE(tab->orderBatches.empty());
-
+    {
+        ScriptedBoxes boxes;
+        closeOut();
+        EXPECT_EQ(boxes.texts.value(1), QStringLiteral("拆单失败,不允许委托"));
+        EXPECT_TRUE(tab->orderBatches.empty());
+    }
     tab->split = nullptr;
     tab->sendOrderFails = true;
-    ScriptedBoxes more;
+    ScriptedBoxes boxes;
     closeOut();
-    EXPECT_EQ(more.texts.value(1), QStringLiteral("发送委托数据失败"));
+    EXPECT_EQ(boxes.texts.value(1), QStringLiteral("发送委托数据失败"));
 }
 
 TEST_F(HoldingsTabTest, NoSnapshotsNoOrders)
@@ -481,7 +483,7 @@ TEST_F(HoldingsTabTest, SnapshotsAreAskedOnlyWhenTheCountChanges)
     tab->holdings[0].sellable = 500;
     tab->answer();
     EXPECT_EQ(tab->snapshotRequests, 1) << "the same number of holdings";
-    EXPECT_EQ(tab->shownRecords()[0].sellable, 500) << "the table follows";
+    EXPECT_EQ(std::int64_t(tab->shownRecords()[0].sellable), 500) << "the table follows";
     tab->holdings.push_back(heldOf("510300", 100));
     tab->answer();
     EXPECT_EQ(tab->snapshotRequests, 2);

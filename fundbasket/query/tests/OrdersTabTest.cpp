@@ -1,4 +1,5 @@
 #include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/common/clocktimer.h"
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/query/tabcancel.h"
 #include "fundbasket/query/tabentrustquery.h"
@@ -28,10 +29,10 @@ namespace {
 using namespace canceltest;
 using tradeworkertest::ScriptedBoxes;
 
-class ScriptedOrdersTab : public ScriptedCore<TabEntrustQuery>
+class ScriptedOrdersTab : public ScriptedTrade<TabEntrustQuery>
 {
 public:
-    using ScriptedCore<TabEntrustQuery>::ScriptedCore;
+    using ScriptedTrade<TabEntrustQuery>::ScriptedTrade;
     ~ScriptedOrdersTab() override
     {
         m_pCancelAns = nullptr;
@@ -125,7 +126,8 @@ protected:
     {
         auto* edit = tab->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
         edit->setFocus();
-        edit->clear();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, QString::fromLatin1(text));
         clock.advance(TabEntrustQuery::TypingPauseMs);
         ClockTimer::fireDue();
