@@ -1,29 +1,20 @@
 #include "fundbasket/query/tabentrustquery.h"
 
 #include "fundbasket/bridge/datamanager.h"
-#include "fundbasket/common/clocktimer.h"
 #include "fundbasket/common/promptbox.h"
-#include "fundbasket/query/tabbusinessquery.h"
 #include "fundbasket/query/tabcancel.h"
+#include "fundbasket/query/orderfilterbar.h"
 #include "fundbasket/query/tcetftablemodel.h"
 #include "fundbasket/query/tradeaccountwait.h"
 #include "fundbasket/query/tradeanswermessage.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "include/AnswerHead.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "viewkit/record/TZTableView.h"
 #include <QAction>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QRegularExpressionValidator>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <cstring>
 
@@ -49,7 +40,6 @@ TabEntrustQuery::TabEntrustQuery(QWidget* parent)
 {
     buildForm();
     TradeAccountWait::whenKnown(this, *this, AccountRetryMs, [this] { ReqEntrustData(win32::handleOf(this), 0, AllOrders); });
-    setUpFilters();
     setUpTable();
 }
 
@@ -68,40 +58,7 @@ void TabEntrustQuery::buildForm()
     m_pTableView->setObjectName(QStringLiteral("tableView"));
     verticalLayout->addWidget(m_pTableView);
 
-    auto* horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setSpacing(6);
-    auto* label = new QLabel(QStringLiteral("  过滤代码:"), this);
-    label->setObjectName(QStringLiteral("label"));
-    horizontalLayout->addWidget(label);
-    m_pCodeEdit = new QLineEdit(this);
-    m_pCodeEdit->setObjectName(QStringLiteral("lineEdit"));
-    m_pCodeEdit->setFixedWidth(100);
-    horizontalLayout->addWidget(m_pCodeEdit);
-    auto* label2 = new QLabel(QStringLiteral("  类型:"), this);
-    label2->setObjectName(QStringLiteral("label_2"));
-    horizontalLayout->addWidget(label2);
-    m_pKindBox = new QComboBox(this);
-    m_pKindBox->setObjectName(QStringLiteral("comboBox"));
-    m_pKindBox->setFixedWidth(70);
-    m_pKindBox->setView(new QListView(m_pKindBox));
-    horizontalLayout->addWidget(m_pKindBox);
-    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    verticalLayout->addLayout(horizontalLayout);
-}
-
-void TabEntrustQuery::setUpFilters()
-{
-    m_pCodeEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{1,6}")), m_pCodeEdit));
-    m_pTypingPause = new ClockTimer(this);
-    m_pTypingPause->setInterval(TypingPauseMs);
-    connect(m_pTypingPause, &ClockTimer::timeout, this, &TabEntrustQuery::updateTable);
-    connect(m_pCodeEdit, &QLineEdit::textEdited, m_pTypingPause, [this] { m_pTypingPause->start(TypingPauseMs); });
-    connect(m_pCodeEdit, &QLineEdit::editingFinished, this, &TabEntrustQuery::updateTable);
-    m_pKindBox->clear();
-    m_pKindBox->addItems({QStringLiteral("全部"), QStringLiteral("买入"), QStringLiteral("卖出"), QStringLiteral("其他")});
-    connect(m_pKindBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TabEntrustQuery::updateTable);
+    m_pFilters = std::make_unique<OrderFilterBar>(this, verticalLayout, [this] { updateTable(); });
 }
 
 void TabEntrustQuery::setUpTable()
@@ -210,16 +167,11 @@ void TabEntrustQuery::updateTable()
         model->clearModelData();
         return;
     }
-    const int kindIndex = m_pKindBox->currentIndex();
-    const QString fragment = m_pCodeEdit->text();
     std::vector<CTZStockAnsFun0304> kept;
     kept.reserve(std::size_t(m_nEntrustDataCount));
     for (int i = 0; i < m_nEntrustDataCount; ++i) {
         const CTZStockAnsFun0304& order = m_pEntrustData[i];
-        if (!TabBusinessQuery::keepsKind(kindIndex, order.tradeType))
-            continue;
-        if (!fragment.isEmpty()
-            && !win32::fromGbk(order.code, int(strnlen(order.code, sizeof order.code))).contains(fragment))
+        if (!m_pFilters->keeps(order.code, sizeof order.code, order.tradeType))
             continue;
         kept.push_back(order);
     }

@@ -2,13 +2,12 @@
 
 #include "platform/tradehub/CTZTradeNormal.h"
 #include <QWidget>
+#include <memory>
 #include <vector>
 
-class ClockTimer;
 class ConfigManager;
 class DataManager;
-class QComboBox;
-class QLineEdit;
+class OrderFilterBar;
 class TZTableView;
 class TradeOperate;
 
@@ -24,7 +23,6 @@ class TabEntrustQuery : public QWidget, public CTZTradeNormal
 public:
     static constexpr int RowSize = 588;
     static constexpr int AccountRetryMs = 1000;
-    static constexpr int TypingPauseMs = 300;
 
     explicit TabEntrustQuery(QWidget* parent = nullptr);
     ~TabEntrustQuery() override;
@@ -56,14 +54,11 @@ protected:
 
 private:
     void buildForm();
-    void setUpFilters();
     void setUpTable();
     ConfigManager* config() const;
 
     TZTableView* m_pTableView = nullptr;
-    QLineEdit* m_pCodeEdit = nullptr;
-    QComboBox* m_pKindBox = nullptr;
-    ClockTimer* m_pTypingPause = nullptr;
+    std::unique_ptr<OrderFilterBar> m_pFilters;
     DataManager* m_pDataManager = nullptr;
     TradeOperate* m_pTradeOperate = nullptr;
     ConfigManager* m_pConfig = nullptr;

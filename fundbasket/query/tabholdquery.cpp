@@ -3,6 +3,7 @@
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/common/promptbox.h"
+#include "fundbasket/query/orderfilterbar.h"
 #include "fundbasket/query/reentryengine.h"
 #include "fundbasket/query/tcetftablemodel.h"
 #include "fundbasket/query/tradeaccountwait.h"
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -192,13 +192,7 @@ void TabHoldQuery::requestData()
 
 void TabHoldQuery::setUpControls()
 {
-    m_pFilterCode->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{1,6}")), m_pFilterCode));
-    m_pTypingPause = new ClockTimer(this);
-    m_pTypingPause->setInterval(TypingPauseMs);
-    connect(m_pTypingPause, &ClockTimer::timeout, this, &TabHoldQuery::updateTable);
-    connect(m_pFilterCode, &QLineEdit::textEdited, m_pTypingPause, [this] { m_pTypingPause->start(TypingPauseMs); });
-    connect(m_pFilterCode, &QLineEdit::editingFinished, this, &TabHoldQuery::updateTable);
+    OrderFilterBar::attachCodeField(this, m_pFilterCode, [this] { updateTable(); });
 
     fillChoices(m_pPriceType, PriceChoices, int(std::size(PriceChoices)));
     m_pPriceType->setCurrentText(QStringLiteral("最新"));

@@ -33,7 +33,6 @@ public:
     static constexpr int RowSize = 271;
     static constexpr int CodeColumn = 2;
     static constexpr int AccountRetryMs = 1000;
-    static constexpr int TypingPauseMs = 300;
     // The largest quantity of one order request after splitting.
     static constexpr std::int64_t SplitQuantity = 1000000;
 
@@ -101,7 +100,6 @@ private:
     QPushButton* m_pCloseButton = nullptr;
     QCheckBox* m_pHighNoTrade = nullptr;
     QCheckBox* m_pNotShowZero = nullptr;
-    ClockTimer* m_pTypingPause = nullptr;
 
     DataManager* m_pDataManager = nullptr;
     TradeOperate* m_pTradeOperate = nullptr;

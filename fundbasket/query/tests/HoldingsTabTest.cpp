@@ -1,6 +1,7 @@
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/panes/bottomqueryarea.h"
+#include "fundbasket/query/orderfilterbar.h"
 #include "fundbasket/query/tabholdquery.h"
 #include "fundbasket/query/tests/CancelTabSupport.h"
 #include "fundbasket/query/tests/QueryTabTestSupport.h"
@@ -512,7 +513,7 @@ TEST_F(HoldingsTabTest, FilterAndZeroHoldings)
     QTest::keyClicks(edit, QStringLiteral("5x0"));
     EXPECT_EQ(edit->text(), QStringLiteral("50"));
     EXPECT_EQ(tab->shownCodes().size(), 4) << "not before the pause";
-    clock.advance(TabHoldQuery::TypingPauseMs);
+    clock.advance(OrderFilterBar::TypingPauseMs);
     ClockTimer::fireDue();
     EXPECT_EQ(tab->shownCodes(), (QStringList{"510050", "510500"}));
 }

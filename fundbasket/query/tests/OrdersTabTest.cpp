@@ -1,6 +1,7 @@
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/panes/bottomqueryarea.h"
+#include "fundbasket/query/orderfilterbar.h"
 #include "fundbasket/query/tabcancel.h"
 #include "fundbasket/query/tabentrustquery.h"
 #include "fundbasket/query/tests/CancelTabSupport.h"
@@ -129,7 +130,7 @@ protected:
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, QString::fromLatin1(text));
-        clock.advance(TabEntrustQuery::TypingPauseMs);
+        clock.advance(OrderFilterBar::TypingPauseMs);
         ClockTimer::fireDue();
         testkit::processEvents();
     }
