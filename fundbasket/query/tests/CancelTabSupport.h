@@ -1,12 +1,22 @@
 #pragma once
 
+#include "fundbasket/common/clocktimer.h"
+#include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
+#include "platform/testkit/TestSupport.h"
+#include "platform/win32/Clock.h"
 #include "include/SnapshotRecords.h"
 #include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradehub/CTZTradeNormal.h"
+#include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -276,6 +286,47 @@ public:
             out.prepend(QString::fromUtf8(line.text));
         return out;
     }
+};
+
+// A query tab's world: the replaceable clock, a settings store in a folder of its own, the
+// window's trade worker and a tab widget on screen whose first tab is an empty one.
+class TabWorld : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
+        config = std::make_unique<ConfigManager>(folder.path());
+        tabs.resize(1000, 400);
+    }
+    // Shows the tab second, not current.
+    void place(QWidget* tab, const QString& title)
+    {
+        tabs.addTab(other, QStringLiteral("-"));
+        tabs.addTab(tab, title);
+        tabs.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    }
+    void advance(int ms)
+    {
+        clock.advance(ms);
+        ClockTimer::fireDue();
+        testkit::processEvents();
+    }
+    void showTab(QWidget* tab)
+    {
+        tabs.setCurrentWidget(tab);
+        testkit::processEvents();
+    }
+
+    win32::ManualClock clock;
+    win32::ScopedClock useClock{&clock};
+    QTemporaryDir folder;
+    std::unique_ptr<ConfigManager> config;
+    TestTradeOperate trade;
+    QTabWidget tabs;
+    QWidget* other = new QWidget(&tabs);
 };
 
 } // namespace canceltest

@@ -151,14 +151,12 @@ CTZStockAnsFun0302 heldOf(const char* code, std::int64_t sellable, std::int64_t 
     return holding;
 }
 
-class HoldingsTabTest : public ::testing::Test
+class HoldingsTabTest : public TabWorld
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
-        config = std::make_unique<ConfigManager>(folder.path());
+        TabWorld::SetUp();
         ClosePositionSettings latest{};
         latest.priceTypeIndex = 12;   // "最新"
         latest.floatIndex = 5;        // "不浮动"
@@ -168,26 +166,20 @@ protected:
     }
     void makeTab()
     {
-        tabs.resize(1000, 400);
         tab = new ScriptedHoldingsTab(&tabs);
         tab->setConfigManager(config.get());
         tab->setWorkers(&trade, &uiData);
-        tabs.addTab(other, QStringLiteral("委托"));
-        tabs.addTab(tab, QStringLiteral("持仓"));
-        tabs.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+        place(tab, QStringLiteral("持仓"));
         for (const char* code : {"600000", "510300", "000001", "159919", "511880"}) {
             tab->codes.push_back(codeOf(code, std::strcmp(code, "511880") == 0 ? 0x30 : 0x10));
             tab->quotes.push_back(snapshotOf(code));
         }
-        clock.advance(TabHoldQuery::AccountRetryMs);
-        ClockTimer::fireDue();
+        advance(TabHoldQuery::AccountRetryMs);
     }
     void load(std::vector<CTZStockAnsFun0302> holdings)
     {
         tab->holdings = std::move(holdings);
-        tabs.setCurrentWidget(tab);
-        testkit::processEvents();
+        showTab(tab);
         tab->answer();
     }
     void choose(int price, int offset, int percent)
@@ -202,14 +194,7 @@ protected:
         testkit::processEvents();
     }
 
-    win32::ManualClock clock;
-    win32::ScopedClock useClock{&clock};
-    QTemporaryDir folder;
-    std::unique_ptr<ConfigManager> config;
-    TestTradeOperate trade;
     UiDataManager uiData;
-    QTabWidget tabs;
-    QWidget* other = new QWidget(&tabs);
     ScriptedHoldingsTab* tab = nullptr;
 };
 

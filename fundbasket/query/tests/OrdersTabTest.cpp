@@ -94,33 +94,25 @@ CTZStockAnsFun0304 withStatus(CTZStockAnsFun0304 order, char status, int date = 
     return order;
 }
 
-class OrdersTabTest : public ::testing::Test
+class OrdersTabTest : public TabWorld
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
-        config = std::make_unique<ConfigManager>(folder.path());
+        TabWorld::SetUp();
         config->setFunctionSwitch(TabCancel::ClientOrdersSwitch, false);
         config->setFunctionSwitch(TabCancel::WindowOrdersSwitch, false);
-        tabs.resize(1000, 400);
         tab = new ScriptedOrdersTab(&tabs);
         tab->setConfigManager(config.get());
         tab->setTradeOperate(&trade);
-        tabs.addTab(other, QStringLiteral("可撤单"));
-        tabs.addTab(tab, QStringLiteral("委托"));
-        tabs.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
-        clock.advance(TabEntrustQuery::AccountRetryMs);
-        ClockTimer::fireDue();
+        place(tab, QStringLiteral("委托"));
+        advance(TabEntrustQuery::AccountRetryMs);
     }
 
     void load(std::vector<CTZStockAnsFun0304> orders)
     {
         tab->orders = std::move(orders);
-        tabs.setCurrentWidget(tab);
-        testkit::processEvents();
+        showTab(tab);
         tab->answer();
     }
     void typeCode(const char* text)
@@ -130,18 +122,9 @@ protected:
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, QString::fromLatin1(text));
-        clock.advance(OrderFilterBar::TypingPauseMs);
-        ClockTimer::fireDue();
-        testkit::processEvents();
+        advance(OrderFilterBar::TypingPauseMs);
     }
 
-    win32::ManualClock clock;
-    win32::ScopedClock useClock{&clock};
-    QTemporaryDir folder;
-    std::unique_ptr<ConfigManager> config;
-    TestTradeOperate trade;
-    QTabWidget tabs;
-    QWidget* other = new QWidget(&tabs);
     ScriptedOrdersTab* tab = nullptr;
 };
 
