@@ -538,6 +538,7 @@ void TabHoldQuery::closePositions()
     for (const CTZStockAnsFun0302& holding : ticked)
         if (fillRequest(m_pEntrustReq[counted], holding, priceType, ticks, percent, noTradeAtLimitUp))
             ++counted;
+    SetReqFun0200Num(counted);
     if (counted == 0)
         return;
 
