@@ -1,0 +1,1 @@
+#include "spreadbook/tabs/TZ_BasketAdjust.h"
