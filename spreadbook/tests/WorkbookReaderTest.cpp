@@ -1,5 +1,6 @@
 #include "WorkbookFixtures.h"
 #include "platform/testkit/TestSupport.h"
+#include "spreadbook/import/BasketSheet.h"
 #include "spreadbook/import/WorkbookReader.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -176,4 +177,58 @@ TEST(WorkbookReaderTest, AFileLargerThanABasketMayBeIsNotRead)
     WorkbookReader reader;
     EXPECT_FALSE(reader.read(path));
     EXPECT_TRUE(reader.error().contains("larger"));
+}
+
+TEST(BasketSheetTest, DirectionTextsAndCodesAreReadAsTheSheetMeansThem)
+{
+    const struct
+    {
+        const char* text;
+        int kind;
+    } kinds[] = {{"-", -1},      {"买入", 0},     {"卖出", 1},     {"融资买入", 2}, {"融券卖出", 3}, {"买入开仓", 4},
+                 {"买入平仓", 5}, {"卖出开仓", 6}, {"卖出平仓", 7}, {"备兑开仓", 8}, {"备兑平仓", 9}, {"", -1},
+                 {"买入 ", -1},  {"buy", -1}};
+    for (const auto& c : kinds)
+        EXPECT_EQ(BasketSheet::TradeKindFromText(QString::fromUtf8(c.text)), c.kind) << c.text;
+    const struct
+    {
+        const char* cell;
+        const char* code;
+    } codes[] = {{"1", "000001"},      {"12", "000012"},      {"99999", "099999"}, {"100000", "100000"},
+                 {"600000", "600000"}, {"AB12C3", "AB12C3"}, {"0", "0"},          {"-5", "-5"},
+                 {"1.5", "1.5"},       {"", ""}};
+    for (const auto& c : codes)
+        EXPECT_EQ(BasketSheet::PaddedCode(c.cell), c.code) << c.cell;
+}
+
+TEST(BasketSheetTest, TheHeaderIsSkippedAndEveryDataRowBecomesARecord)
+{
+    const std::vector<BasketDetailRecord> records = BasketSheet::ParseBasketSheet(
+        {{"代码", "数量", "金额", "方向"}, {"1", "200", "9", "卖出"}, {"600000", "x", "", ""}, {"", "", "", ""}});
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_STREQ(records[0].code, "000001");
+    EXPECT_EQ(+records[0].quantity, 200);
+    EXPECT_EQ(+records[0].direction, 1);
+    EXPECT_EQ(+records[0].reserved76, -1);
+    EXPECT_STREQ(records[1].code, "600000");
+    EXPECT_EQ(+records[1].quantity, 0);
+    EXPECT_EQ(+records[1].direction, -1);
+    EXPECT_STREQ(records[2].code, "");
+    // a sheet of two columns carries no direction: the record's zero stays, a buy
+    const std::vector<BasketDetailRecord> two = BasketSheet::ParseBasketSheet({{"代码", "数量"}, {"600000", "100"}});
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(+two[0].direction, 0);
+    EXPECT_TRUE(BasketSheet::ParseBasketSheet({{"代码", "数量"}}).empty());
+}
+
+TEST(BasketSheetTest, TheSampleWorkbookOfTheProgramFolderReads)
+{
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.read(testkit::sourceDir() + QStringLiteral("/resources/Data/篮子导入示例.xlsx")))
+        << reader.error().toStdString();
+    const std::vector<BasketDetailRecord> records = BasketSheet::ParseBasketSheet(reader.rows());
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_STREQ(records[0].code, "000001");
+    EXPECT_EQ(+records[0].quantity, 500);
+    EXPECT_STREQ(records[1].code, "600000");
 }
