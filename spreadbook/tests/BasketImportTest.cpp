@@ -291,3 +291,15 @@ TEST_F(BasketImportTest, AnImportedBasketIsPricedAndTradedLikeAnyOther)
     TZ_COMPOS_ReleasePtr(&records, 1);
     EXPECT_EQ(win32::fromGbk(made.name), "两只");
 }
+
+TEST_F(BasketImportTest, AnXlsWorkbookImportsAsAnXlsxDoes)
+{
+    const QString path = files.file("旧格式.xls");
+    ASSERT_TRUE(workbook::writeXls(path, {kHeader, {"#1", "#200", "#0", "卖出"}, {"#600000", "#0", "#0", "买入"}}));
+    EXPECT_EQ(importFile(path), QStringList{"导入成功！"});
+    EXPECT_EQ(codesOf(trade->items()), QStringList{"000001"});
+    EXPECT_EQ(directionsOfItems(), std::vector<int>{2});
+    EXPECT_EQ(trade->skippedSamples(), 1);
+    EXPECT_EQ(basketList()->currentText(), "旧格式");
+    EXPECT_EQ(g_logLines.filter("由xls读取").size(), 1) << g_logLines.join('\n').toStdString();
+}

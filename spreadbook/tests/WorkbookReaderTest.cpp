@@ -232,3 +232,26 @@ TEST(BasketSheetTest, TheSampleWorkbookOfTheProgramFolderReads)
     EXPECT_EQ(+records[0].quantity, 500);
     EXPECT_STREQ(records[1].code, "600000");
 }
+
+TEST(WorkbookReaderTest, AnXlsWorkbookGivesTheSameRowsAsAnXlsx)
+{
+    testkit::TempFolder folder;
+    const QList<QStringList> rows = {{"证券代码", "数量", "金额", "方向"},
+                                     {"#1", "#200", "#0", "买入"},
+                                     {"600000", "#300"},
+                                     {"#600036", "#2.5", "", "卖出"}};
+    const QString xls = folder.file("basket.xls");
+    const QString xlsx = folder.file("basket.xlsx");
+    ASSERT_TRUE(workbook::writeXls(xls, rows));
+    ASSERT_TRUE(workbook::writeXlsx(xlsx, rows));
+    WorkbookReader fromXls;
+    ASSERT_TRUE(fromXls.read(xls)) << fromXls.error().toStdString();
+    EXPECT_EQ(fromXls.kind(), "xls");
+    WorkbookReader fromXlsx;
+    ASSERT_TRUE(fromXlsx.read(xlsx)) << fromXlsx.error().toStdString();
+    EXPECT_EQ(joined(fromXls.rows()), "证券代码|数量|金额|方向\n"
+                                      "1|200|0|买入\n"
+                                      "600000|300||\n"
+                                      "600036|2.5||卖出");
+    EXPECT_EQ(joined(fromXls.rows()), joined(fromXlsx.rows()));
+}
