@@ -250,11 +250,7 @@ TEST_F(BasketImportTest, WhileAnImportRunsTheBasketControlsDoNothing)
     // nothing ran: the items stand, no position was opened
     EXPECT_EQ(codesOf(trade->items()), QStringList{"600000"});
     EXPECT_EQ(trade->currentBasketIndex(), TZ_BasketTrade::kImportedBasket);
-    char* records = nullptr;
-    int count = 0;
-    TZ_COMPOS_GetAllArbPosInfoByType_1(ARB_POS_TYPE, 0, &records, &count);
-    EXPECT_EQ(count, 0);
-    TZ_COMPOS_ReleasePtr(&records, 1);
+    EXPECT_TRUE(positions().empty());
 }
 
 TEST_F(BasketImportTest, TheLockScreenHidesAndShowsTheOpenFileDialog)
@@ -282,14 +278,9 @@ TEST_F(BasketImportTest, AnImportedBasketIsPricedAndTradedLikeAnyOther)
     child<QPushButton>("btnTrade")->click();
     ASSERT_EQ(answerer.texts.size(), 1) << answerer.texts.join('|').toStdString();
     EXPECT_TRUE(answerer.texts[0].contains("两只"));
-    char* records = nullptr;
-    int count = 0;
-    ASSERT_TRUE(TZ_COMPOS_GetAllArbPosInfoByType_1(ARB_POS_TYPE, 0, &records, &count));
-    ASSERT_EQ(count, 1);
-    ArbPositionRecord made;
-    std::memcpy(&made, records, sizeof made);
-    TZ_COMPOS_ReleasePtr(&records, 1);
-    EXPECT_EQ(win32::fromGbk(made.name), "两只");
+    const std::vector<ArbPositionRecord> made = positions();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(win32::fromGbk(made[0].name), "两只");
 }
 
 TEST_F(BasketImportTest, AnXlsWorkbookImportsAsAnXlsxDoes)

@@ -1,1 +1,0 @@
-#include "spreadbook/tabs/TZ_BasketAdjust.h"
