@@ -1,0 +1,219 @@
+#include "FundbasketTestSupport.h"
+#include "TradeWorkerSupport.h"
+#include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/dialogs/entrustdialog.h"
+#include "fundbasket/dialogs/selfbusinessdialog.h"
+#include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/settings/configmanager.h"
+#include "fundbasket/workers/tradeoperate.h"
+#include "fundbasket/workers/uidatamanager.h"
+#include "platform/log/CTZLogBook.h"
+#include "platform/quotewire/QuoteWireTesting.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/CTradeRefreshPublisher.h"
+#include "platform/tradehub/simulation/CSimStockFunctions.h"
+#include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
+#include "quotefeed/tests/SnapshotFixture.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace tradeworkertest;
+using fundbaskettest::codeField;
+
+namespace {
+
+constexpr unsigned SwitchBasketConfirm = 0;
+constexpr unsigned SwitchSelfTradeStop = 5;
+constexpr unsigned SwitchBasketFundCheck = 8;
+constexpr unsigned SwitchTaskMode = 15;
+
+void pressCaption(QWidget* dialog, const char* caption)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == QString::fromUtf8(caption)) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << caption;
+}
+
+int linesStartingWith(const std::vector<TradeLogRecord>& lines, const std::string& start)
+{
+    int count = 0;
+    for (const TradeLogRecord& line : lines)
+        count += std::string(line.text).rfind(start, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+// A module window's workers over the simulated exchange and the demo trade site: 510050's
+// basket shown at live prices, the demo account logged in.
+class BasketOrderSendTest : public SnapshotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SnapshotFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
+        ASSERT_TRUE(logFolder.isValid());
+        CTZLogBook::instance().setFolder(logFolder.path().toStdString());
+        for (unsigned index : {SwitchBasketConfirm, SwitchSelfTradeStop, SwitchBasketFundCheck, SwitchTaskMode})
+            saved.push_back(ConfigManager::instance()->functionSwitch(index));
+        MarketOperate::setTimersEnabled(false);
+        LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
+        stock = LoggedIn(TZDCMARKET_STOCK);
+        ASSERT_TRUE(stock);
+        bridge = std::make_unique<DataManager>(&owner);
+        market = bridge->marketOperate();
+        trade = bridge->tradeOperate();
+        store = bridge->uiDataManager();
+        trade->m_pMainWidget = &owner;
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
+        inMarket([this] { market->reloadEtfList(); });
+        ASSERT_TRUE(market->isEtfCode("510050"));
+        inMarket([this] { market->updateBasketDataCode(codeField("510050")); });
+        deliver();
+        ASSERT_FALSE(store->currentEtfInfo().components.empty());
+        // the shareholder accounts come with an answer of their own
+        ASSERT_TRUE(advanceUntil([&] {
+            int found = 0;
+            inTrade([&] { found = trade->GetOperatorHolder(2); });
+            return found == 1;
+        }));
+    }
+
+    void TearDown() override
+    {
+        bridge.reset();
+        const unsigned indexes[] = {SwitchBasketConfirm, SwitchSelfTradeStop, SwitchBasketFundCheck, SwitchTaskMode};
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            ConfigManager::instance()->setFunctionSwitch(indexes[i], saved[i]);
+        MarketOperate::setTimersEnabled(true);
+        CTZLogBook::instance().clear();
+        TZ_DCTradeStop();
+        SnapshotFixture::TearDown();
+    }
+
+    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
+    {
+        return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
+    }
+
+    void inMarket(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+    }
+    void inTrade(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+    }
+
+    void deliver()
+    {
+        for (int i = 0; i < 4; ++i) {
+            Step(50);
+            stock->OnFastTimer();
+            ASSERT_TRUE(quotewire::testing::settle());
+            testkit::processEvents();
+        }
+        inMarket([this] { market->getEtfMarketData(); });
+    }
+
+    // A trade button as the basket area sends it, run by the worker while this thread answers
+    // its windows; true once the worker is done with it.
+    bool press(int tradeType, const char* button)
+    {
+        std::atomic<bool> done{false};
+        const QString name = QString::fromLatin1(button);
+        QMetaObject::invokeMethod(trade, [&, tradeType, name] {
+            trade->doTradeOperate(tradeType, name);
+            done = true;
+        }, Qt::QueuedConnection);
+        return testkit::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(30));
+    }
+
+    std::vector<bool> saved;
+    QTemporaryDir logFolder;
+    CTZ_DCMarketServer* stock = nullptr;
+    QWidget owner;
+    std::unique_ptr<DataManager> bridge;
+    MarketOperate* market = nullptr;
+    TradeOperate* trade = nullptr;
+    UiDataManager* store = nullptr;
+};
+
+TEST_F(BasketOrderSendTest, AConfirmedBasketBuyGoesOutAsOneBatchAndFills)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, true);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    QStringList confirmations;
+    ScriptedWindows<EntrustDialog> dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
+                                           [&](EntrustDialog* dialog) {
+                                               if (auto* label = dialog->findChild<QLabel*>("label"))
+                                                   confirmations << label->text();
+                                           });
+    ScriptedBoxes boxes;
+    const EtfFullInfo etf = store->currentEtfInfo();
+    std::map<std::string, std::int64_t> before;
+    for (const auto& item : etf.components) {
+        CTZStockAnsFun0302 held{};
+        before[std::string(item.code)] = trade->findHolding(item.code, &held) ? held.shareBalance : 0;
+    }
+
+    ASSERT_TRUE(press(1, "btnBuyBasket"));
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_TRUE(confirmations[0].contains(QStringLiteral("买入品种数：")));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    ASSERT_EQ(trade->entrustRequestIds().size(), 1u) << "one batch, one key";
+    std::vector<TradeLogRecord> lines = trade->logRecords();
+    const int sent = linesStartingWith(lines, "证券发送委托:买入,");
+    EXPECT_GT(sent, 0);
+
+    // every order is answered with its entrust number; the window's list holds them all
+    ASSERT_TRUE(advanceUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; }));
+    lines = trade->logRecords();
+    EXPECT_EQ(linesStartingWith(lines, "证券委托成功"), sent);
+    // the marketable orders fill: the account holds more of the basket
+    ASSERT_TRUE(advanceUntil([&] {
+        int grown = 0;
+        for (const auto& item : etf.components) {
+            CTZStockAnsFun0302 held{};
+            if (trade->findHolding(item.code, &held) && held.shareBalance > before[std::string(item.code)])
+                ++grown;
+        }
+        return grown > 0;
+    }, 20000));
+}
+
+TEST_F(BasketOrderSendTest, ABasketWithEveryConstituentSkippedSendsNothingAndSaysWhy)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, true);
+    std::vector<std::string> all;
+    for (const auto& item : store->currentEtfInfo().components)
+        all.emplace_back(item.code);
+    store->setUntradedCodeStrings(all);
+    QStringList confirmations;
+    ScriptedWindows<EntrustDialog> dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
+                                           [&](EntrustDialog* dialog) {
+                                               if (auto* label = dialog->findChild<QLabel*>("label"))
+                                                   confirmations << label->text();
+                                           });
+    ASSERT_TRUE(press(1, "btnBuyBasket"));
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_TRUE(confirmations[0].contains(QStringLiteral("买入品种数：0"))) << confirmations[0].toStdString();
+    EXPECT_TRUE(trade->entrustRequestIds().empty());
+    const std::vector<TradeLogRecord> lines = trade->logRecords();
+    EXPECT_EQ(linesStartingWith(lines, "证券发送委托"), 0);
+    int skipped = 0;
+    for (const TradeLogRecord& line : lines)
+        skipped += std::string(line.text).find("勾选不交易按钮！") != std::string::npos ? 1 : 0;
+    EXPECT_GT(skipped, 0);
+}
+
+} // namespace
