@@ -5,9 +5,11 @@
 #include "fundbasket/dialogs/selfbusinessdialog.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
+#include "fundbasket/workers/settings/oemsetmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/log/CTZLogBook.h"
+#include "platform/portfoliostore/PositionManagerCalls.h"
 #include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradehub/CTradeRefreshPublisher.h"
@@ -66,6 +68,8 @@ protected:
         for (unsigned index : {SwitchBasketConfirm, SwitchSelfTradeStop, SwitchBasketFundCheck, SwitchTaskMode})
             saved.push_back(ConfigManager::instance()->functionSwitch(index));
         MarketOperate::setTimersEnabled(false);
+        // as the basket area registers it for the relay of new positions
+        qRegisterMetaType<BasketBuySell>("BasketBuySell");
         LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
         stock = LoggedIn(TZDCMARKET_STOCK);
         ASSERT_TRUE(stock);
@@ -180,7 +184,11 @@ TEST_F(BasketOrderSendTest, AConfirmedBasketBuyGoesOutAsOneBatchAndFills)
     lines = trade->logRecords();
     EXPECT_EQ(linesStartingWith(lines, "证券委托成功"), sent);
     // the marketable orders fill: the account holds more of the basket
+    int asked = 0;
     ASSERT_TRUE(advanceUntil([&] {
+        // the holdings as the broker answers them again
+        if (asked++ % 40 == 0)
+            inTrade([&] { trade->ReqHoldData(trade->replyWindow()); });
         int grown = 0;
         for (const auto& item : etf.components) {
             CTZStockAnsFun0302 held{};
@@ -214,6 +222,48 @@ TEST_F(BasketOrderSendTest, ABasketWithEveryConstituentSkippedSendsNothingAndSay
     for (const TradeLogRecord& line : lines)
         skipped += std::string(line.text).find("勾选不交易按钮！") != std::string::npos ? 1 : 0;
     EXPECT_GT(skipped, 0);
+}
+
+TEST_F(BasketOrderSendTest, InTaskModeTheBasketOpensAPositionWhoseOrdersComeBackWithTheirNumbers)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, true);
+    QObject receiver;
+    QStringList positions;
+    std::vector<BasketBuySell> labels;
+    QObject::connect(trade, &TradeOperate::basketTaskReq, &receiver, [&](QString id, BasketBuySell label) {
+        positions << id;
+        labels.push_back(label);
+    });
+    ScriptedBoxes boxes;
+    ASSERT_TRUE(press(1, "btnBuyBasket"));
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return !positions.isEmpty(); }, std::chrono::seconds(2)))
+        << boxes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_TRUE(trade->entrustRequestIds().empty()) << "the store sends the orders itself";
+    EXPECT_EQ(std::string(labels.at(0).name), "买510050×1");
+    EXPECT_EQ(+labels.at(0).side, 0);
+    QStringList kept;
+    trade->arbPosIdentifies(trade->replyWindow(), kept);
+    EXPECT_EQ(kept, positions);
+
+    // the position's orders are answered with their contract numbers
+    const std::string transaction = OemSetManager::etfTransactionId();
+    const std::string position = positions.at(0).toStdString();
+    int numbered = 0;
+    int orders = 0;
+    ASSERT_TRUE(advanceUntil([&] {
+        ComTradeOrderRecord* records = nullptr;
+        int count = 0;
+        if (!TZ_COMPOS_GetAllComTradeEntrustInfo_1(transaction, position, reinterpret_cast<char**>(&records), &count))
+            return false;
+        numbered = 0;
+        for (int i = 0; i < count; ++i)
+            numbered += records[i].contractNo[0] ? 1 : 0;
+        orders = count;
+        TZ_COMPOS_ReleasePtr(&records, 1);
+        return count > 0 && numbered == count;
+    }, 20000)) << numbered << " of " << orders;
 }
 
 } // namespace
