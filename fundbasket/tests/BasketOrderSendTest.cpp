@@ -266,4 +266,48 @@ TEST_F(BasketOrderSendTest, InTaskModeTheBasketOpensAPositionWhoseOrdersComeBack
     }, 20000)) << numbered << " of " << orders;
 }
 
+// The trade worker whose batch the business core refuses to send.
+class RefusedSendTradeOperate : public TradeOperate
+{
+public:
+    using TradeOperate::TradeOperate;
+    std::int64_t SendEntrustRequest(HWND) override { return -1; }
+};
+
+TEST_F(BasketOrderSendTest, ABuyThenCreateWhoseSendFailsSaysSoAndStaysUnarmed)
+{
+    constexpr unsigned SwitchBatchUnitsToOne = 4;
+    const bool savedUnits = ConfigManager::instance()->functionSwitch(SwitchBatchUnitsToOne);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBatchUnitsToOne, true);
+    ScriptedBoxes boxes;
+    {
+        WorkerInThread<RefusedSendTradeOperate> refused(&owner, store, false);
+        refused.worker->m_pMarketOperate = market;
+        refused.thread.start();
+        RefusedSendTradeOperate* worker = refused.worker;
+        ASSERT_TRUE(advanceUntil([&] {
+            int found = 0;
+            refused.run([&] { found = worker->GetOperatorHolder(2); });
+            return found == 1;
+        }));
+        std::atomic<bool> done{false};
+        QMetaObject::invokeMethod(worker, [&] {
+            worker->doTradeOperate(1, QStringLiteral("btnBuyAndPurchaseBasket"));
+            done = true;
+        }, Qt::QueuedConnection);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(boxes.texts.contains(QStringLiteral("买入篮子发送委托失败！"))) << boxes.texts.join('|').toStdString();
+        const std::vector<TradeLogRecord> lines = worker->logRecords();
+        EXPECT_EQ(linesStartingWith(lines, "证券发送委托"), 0);
+        EXPECT_EQ(linesStartingWith(lines, "买入篮子发送委托失败！"), 1);
+        EXPECT_EQ(linesStartingWith(lines, "界面操作：买 + 申"), 1);
+        EXPECT_TRUE(worker->entrustRequestIds().empty());
+        EXPECT_TRUE(worker->autoEntrustRequestIds().empty()) << "the automatic creation is not armed";
+    }
+    EXPECT_FALSE(ConfigManager::instance()->functionSwitch(SwitchBatchUnitsToOne));
+    ConfigManager::instance()->setFunctionSwitch(SwitchBatchUnitsToOne, savedUnits);
+}
+
 } // namespace
