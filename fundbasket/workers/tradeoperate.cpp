@@ -1201,18 +1201,24 @@ void TradeOperate::sendBasketDirect(const std::vector<CTZStockReqFun0200>& reque
     const int count = static_cast<int>(requests.size());
     std::int64_t key = -1;
     std::vector<CTZStockReqFun0200> sent;
+    bool allocated = false;
     {
         RecursiveLock lock(m_mtxTradeData);
         CTZStockReqFun0200* buffer = nullptr;
-        if (!CTZ_TradeManager::AllocEntrustMemory(buffer, count, GetReqFun0200Ptr(), GetReqFun0200MaxNum()) || !buffer) {
-            messageBox(QStringLiteral("entrustBasket委托下单，申请内存失败！"), QMessageBox::Ok);
-            return;
+        allocated = CTZ_TradeManager::AllocEntrustMemory(buffer, count, GetReqFun0200Ptr(), GetReqFun0200MaxNum())
+                    && buffer;
+        if (allocated) {
+            SetReqFun0200Ptr(buffer);
+            SetReqFun0200Num(count);
+            std::memcpy(buffer, requests.data(), sizeof(CTZStockReqFun0200) * requests.size());
+            key = SendEntrustRequest(m_hWnd);
+            sent.assign(buffer, buffer + count);
         }
-        SetReqFun0200Ptr(buffer);
-        SetReqFun0200Num(count);
-        std::memcpy(buffer, requests.data(), sizeof(CTZStockReqFun0200) * requests.size());
-        key = SendEntrustRequest(m_hWnd);
-        sent.assign(buffer, buffer + count);
+    }
+    // the box waits for the user: the trade data are not held meanwhile
+    if (!allocated) {
+        messageBox(QStringLiteral("entrustBasket委托下单，申请内存失败！"), QMessageBox::Ok);
+        return;
     }
     if (key < 0) {
         const QString text = buy ? QStringLiteral("买入篮子发送委托失败！") : QStringLiteral("篮子卖出发送委托失败！");
