@@ -310,4 +310,39 @@ TEST_F(BasketOrderSendTest, ABuyThenCreateWhoseSendFailsSaysSoAndStaysUnarmed)
     ConfigManager::instance()->setFunctionSwitch(SwitchBatchUnitsToOne, savedUnits);
 }
 
+TEST_F(BasketOrderSendTest, AnImportedBasketIsOrderedAtItsImportedQuantities)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    // two constituents of the shown list at quantities of their own, as an import leaves them
+    EtfFullInfo imported = store->currentEtfInfo();
+    ASSERT_GE(imported.components.size(), 2u);
+    imported.components.resize(2);
+    imported.components[0].quantity = 300;
+    imported.components[1].quantity = 1200;
+    imported.head.componentCount = 2;
+    store->setCurrentEtfInfo(imported, true);
+    ScriptedBoxes boxes;
+    ASSERT_TRUE(press(1, "btnBuyBasket"));
+    const std::vector<TradeLogRecord> lines = trade->logRecords();
+    int ordered = 0;
+    for (const auto& item : imported.components) {
+        const std::string code(item.code);
+        const std::string sent = "证券发送委托:买入,代码:" + code + ",";
+        const std::string quantity = ",数量:" + std::to_string(item.quantity) + ",";
+        bool skipped = false;
+        for (const TradeLogRecord& line : lines) {
+            const std::string text(line.text);
+            if (text.rfind(sent, 0) == 0) {
+                EXPECT_NE(text.find(quantity), std::string::npos) << text;
+                ++ordered;
+            }
+            skipped = skipped || text.find("[" + code + "]") != std::string::npos;
+        }
+        EXPECT_TRUE(skipped || ordered > 0) << code;
+    }
+    EXPECT_GT(ordered, 0);
+    EXPECT_EQ(linesStartingWith(lines, "证券发送委托"), ordered) << "only the imported constituents";
+}
+
 } // namespace
