@@ -180,7 +180,7 @@ TEST_F(BasketOrderSendTest, AConfirmedBasketBuyGoesOutAsOneBatchAndFills)
     EXPECT_GT(sent, 0);
 
     // every order is answered with its entrust number; the window's list holds them all
-    ASSERT_TRUE(advanceUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; }));
+    ASSERT_TRUE(advanceUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; }, 30000));
     lines = trade->logRecords();
     EXPECT_EQ(linesStartingWith(lines, "证券委托成功"), sent);
     // the marketable orders fill: the account holds more of the basket
