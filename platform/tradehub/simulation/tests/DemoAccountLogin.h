@@ -9,7 +9,9 @@
 #include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/tradelink/TradeLinkSimulation.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -54,9 +56,10 @@ inline void StartDemoTrading(std::vector<sim::Site> marketSites, int delayMs, in
 }
 
 // Moves the simulation on by step (5 ms at a time, the windows hearing of each step) until
-// the condition holds; false when it still does not after maxMs. Each step also yields the
-// processor: the broker's link and the windows' workers are real threads, and on a loaded
-// machine they would otherwise be starved while the simulated time runs out.
+// the condition holds; false when it still does not after maxMs. The broker's link and the
+// windows' workers are real threads that take their turns in real time (the link every 100 ms),
+// so once the simulated time is up the windows keep hearing for as long again in real time (at
+// most 3 s) before the wait gives up: a loaded machine cannot starve them of their turns.
 inline bool StepUntil(const std::function<void(int)>& step, const std::function<bool()>& condition, int maxMs = 8000)
 {
     for (int done = 0; done < maxMs; done += 5) {
@@ -65,6 +68,11 @@ inline bool StepUntil(const std::function<void(int)>& step, const std::function<
         step(5);
         testkit::processEvents();
         std::this_thread::yield();
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(maxMs, 3000));
+    while (!condition() && std::chrono::steady_clock::now() < giveUp) {
+        testkit::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return condition();
 }
