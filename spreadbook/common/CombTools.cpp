@@ -1,6 +1,11 @@
 #include "spreadbook/common/CombTools.h"
 
 #include "include/SnapshotRecords.h"
+#include "platform/baseutil/CTZCore_SearchAndSort.h"
+#include "platform/portfoliostore/PositionManagerCalls.h"
+#include "platform/win32/CodePage.h"
+#include "spreadbook/common/CombConstants.h"
+#include "spreadbook/common/CombModule.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/StockTradeRecords.h"
 #include <cstring>
@@ -162,6 +167,106 @@ int CombTools::priceBasketItems(std::vector<BasketItemRecord>& items, CTZDCM_str
             ++counts.withQuantity;
     }
     return int(items.size());
+}
+
+bool CombTools::setSampleTraded(std::vector<BasketItemRecord>& items, const char* code, bool notTraded) const
+{
+    if (!code || !code[0])
+        return false;
+    for (BasketItemRecord& item : items) {
+        if (std::strncmp(item.code, code, sizeof item.code) == 0) {
+            item.takePart = notTraded ? 0 : 1;
+            break;
+        }
+    }
+    return true;
+}
+
+std::vector<ComEntrustItem> CombTools::orderItems(const std::vector<BasketItemRecord>& items,
+                                                  const BasketOrderSettings& settings,
+                                                  const std::function<int(const char*)>& marketOf,
+                                                  std::int64_t fixedPrice) const
+{
+    std::vector<ComEntrustItem> orders;
+    for (const BasketItemRecord& item : items) {
+        if (item.orderQuantity <= 0)
+            continue;
+        ComEntrustItem order;
+        std::memset(&order, 0, sizeof order);
+        std::strncpy(order.code, item.code, sizeof order.code - 1);
+        win32::copyGbk(order.name, int(sizeof order.name), item.name, int(sizeof item.name));
+        order.market = marketOf(order.code);
+        order.direction = item.direction;
+        order.quantity = item.orderQuantity;
+        if (settings.priceType == kFixedPrice)
+            order.price = fixedPrice;
+        order.priceType = settings.priceType;
+        order.floatType = settings.floatType;
+        order.notTraded = item.takePart == 1 ? 0 : 1;
+        orders.push_back(order);
+    }
+    return orders;
+}
+
+bool CombTools::conflictsWithPosition(const std::string& positionId, const std::vector<BasketItemRecord>& items) const
+{
+    char* records = nullptr;
+    int count = 0;
+    bool conflict = false;
+    if (TZ_COMPOS_GetAllComTradeInfo_1(ARB_POS_TYPE, positionId, &records, &count) && records && count > 0) {
+        for (const BasketItemRecord& item : items) {
+            if (item.takePart == 0)
+                continue;
+            // the first component of the code decides
+            for (int i = 0; i < count; ++i) {
+                ComTradeInfoRecord component;
+                std::memcpy(&component, records + std::size_t(i) * sizeof component, sizeof component);
+                if (std::strncmp(component.code, item.code, sizeof component.code) != 0)
+                    continue;
+                conflict = conflict || component.direction != item.direction;
+                break;
+            }
+        }
+    }
+    TZ_COMPOS_ReleasePtr(&records, 1);
+    return conflict;
+}
+
+std::vector<ArbPositionRecord> CombTools::openPositions() const
+{
+    char* records = nullptr;
+    int count = 0;
+    std::vector<ArbPositionRecord> open;
+    if (TZ_COMPOS_GetAllArbPosInfoByType_1(ARB_POS_TYPE, 0, &records, &count) && records && count > 0) {
+        CombModule::sorter().TZ_qSort(records, count, int(sizeof(ArbPositionRecord)), 14, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            ArbPositionRecord record;
+            std::memcpy(&record, records + std::size_t(i) * sizeof record, sizeof record);
+            if (record.status < kClosingStatus)
+                open.push_back(record);
+        }
+    }
+    TZ_COMPOS_ReleasePtr(&records, 1);
+    return open;
+}
+
+const char* CombTools::combinationOf(const std::string& positionId, const CTZTradeAccountEntry* account,
+                                     std::string& comId) const
+{
+    char* records = nullptr;
+    int count = 0;
+    const bool found =
+        TZ_COMPOS_GetAllComInfoByType_1(ARB_POS_TYPE, positionId, 1, &records, &count) && records && count > 0;
+    if (found)
+        comId.assign(records, strnlen(records, sizeof(ComInfoRecord::id)));
+    TZ_COMPOS_ReleasePtr(&records, 1);
+    if (found)
+        return nullptr;
+    if (!TZ_COMPOS_CreateCom(ARB_POS_TYPE, positionId, 1, comId, std::string()))
+        return "创建头寸组合失败！";
+    if (!TZ_COMPOS_SetComAccount(ARB_POS_TYPE, positionId, comId, account))
+        return "设置账户信息失败！";
+    return nullptr;
 }
 
 const CombTools& combTools()

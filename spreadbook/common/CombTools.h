@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/portfoliostore/CompositionRecords.h"
 #include "spreadbook/common/CombRecords.h"
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 struct CTZDCM_struStockMarketData;
+struct CTZTradeAccountEntry;
 struct CTZStockAnsFun0302;
 
 namespace comb {
@@ -44,6 +48,29 @@ public:
     int priceBasketItems(std::vector<BasketItemRecord>& items, CTZDCM_struStockMarketData* const* snapshots,
                          int snapshotCount, const CTZStockAnsFun0302* holdings, int holdingCount,
                          BasketOrderSettings settings, BasketPricingCounts& counts) const;
+
+    // The first item with exactly that code takes part or not; false (nothing changed) for an
+    // empty code, so that the caller does not recalculate for nothing.
+    bool setSampleTraded(std::vector<BasketItemRecord>& items, const char* code, bool notTraded) const;
+    // One order item per item with an order quantity above 0, in item order, with the
+    // settings' price kind and offset; marketOf gives the market of a code (-1 unknown) and
+    // fixedPrice goes with the specified-price kind only.
+    std::vector<ComEntrustItem> orderItems(const std::vector<BasketItemRecord>& items,
+                                           const BasketOrderSettings& settings,
+                                           const std::function<int(const char*)>& marketOf,
+                                           std::int64_t fixedPrice = 0) const;
+    // True when an item that takes part would trade a code of the position in the other
+    // direction than the position opened it; codes new to the position are not compared.
+    bool conflictsWithPosition(const std::string& positionId, const std::vector<BasketItemRecord>& items) const;
+    // The positions that still take orders (status below closing), in the position list's order.
+    std::vector<ArbPositionRecord> openPositions() const;
+    // The position's first combination, or a new one on the given fund account when it has
+    // none; null when found or made, else the notice of the step that failed.
+    const char* combinationOf(const std::string& positionId, const CTZTradeAccountEntry* account,
+                              std::string& comId) const;
+
+    // The first status of a position that takes no more orders (closing, closed).
+    static constexpr int kClosingStatus = 4;
 
     static bool isBuy(int direction) { return direction == 1 || direction == 11; }
     static bool isSell(int direction) { return direction == 2 || direction == 12; }

@@ -100,7 +100,11 @@ BasketItemRecord makeItem(const char* code, std::size_t codeField, const char* n
 
 } // namespace
 
-TZ_BasketTrade::TZ_BasketTrade(QWidget* parent) : CombTradeTab(parent)
+TZ_BasketTrade::TZ_BasketTrade(QWidget* parent) : TZ_BasketTrade(parent, Variant::Trade)
+{
+}
+
+TZ_BasketTrade::TZ_BasketTrade(QWidget* parent, Variant variant) : CombTradeTab(parent), m_variant(variant)
 {
     setAttribute(Qt::WA_StyledBackground);
     buildLayout();
@@ -111,10 +115,15 @@ TZ_BasketTrade::TZ_BasketTrade(QWidget* parent) : CombTradeTab(parent)
     m_lineEditBasket->setMaxLength(kEtfCodeLength);
     ResetBasket();
 
-    if (GetTradeAccountInfo())
+    if (m_variant == Variant::Adjust) {
+        // no fund account is shown here and nothing is retried without an account
+        if (GetTradeAccountInfo())
+            ReqHoldData(win32::handleOf(this));
+    } else if (GetTradeAccountInfo()) {
         loadTradeAccount();
-    else
+    } else {
         m_accountTimer.start(500, this);
+    }
     if (GetMarketAccountInfo()) {
         ReqMarketCodeTable(win32::handleOf(this));
         GetMarketCodeTable();
@@ -138,30 +147,36 @@ TZ_BasketTrade::~TZ_BasketTrade()
 
 void TZ_BasketTrade::buildLayout()
 {
-    setObjectName("TZ_BasketTrade");
-    setWindowTitle(QStringLiteral("TZ_BasketTrade"));
-    resize(400, 375);
+    const bool trade = m_variant == Variant::Trade;
+    const char* const name = trade ? "TZ_BasketTrade" : "TZ_BasketAdjust";
+    setObjectName(name);
+    setWindowTitle(QString::fromLatin1(name));
+    resize(trade ? 400 : 396, 375);
     setMinimumSize(0, 375);
     setMaximumSize(16777215, 375);
     auto* layout = new QVBoxLayout(this);
+    m_layout = layout;
     layout->setObjectName("verticalLayout");
-    layout->setSpacing(8);
+    layout->setSpacing(trade ? 8 : 5);
     layout->setContentsMargins(15, 5, 15, 0);
 
-    QHBoxLayout* row = addRow(layout, "horizontalLayout_2", 0);
-    auto* account = new QHBoxLayout;
-    account->setObjectName("horizontalLayout");
-    account->setSpacing(6);
-    account->setContentsMargins(0, 10, 0, 0);
-    row->addLayout(account);
-    addLabel(account, "labelFundAccount", "资金账号：");
-    m_labelFundAccountName = addLabel(account, "labelFundAccountName", "-");
-    m_labelFundAccountName->setMinimumWidth(100);
-    addStretch(row);
-    m_btnImportBasket = new QPushButton(QStringLiteral("导入篮子"));
-    m_btnImportBasket->setObjectName("btnImportBasket");
-    m_btnImportBasket->setFixedSize(75, 25);
-    row->addWidget(m_btnImportBasket);
+    QHBoxLayout* row = nullptr;
+    if (trade) {
+        row = addRow(layout, "horizontalLayout_2", 0);
+        auto* account = new QHBoxLayout;
+        account->setObjectName("horizontalLayout");
+        account->setSpacing(6);
+        account->setContentsMargins(0, 10, 0, 0);
+        row->addLayout(account);
+        addLabel(account, "labelFundAccount", "资金账号：");
+        m_labelFundAccountName = addLabel(account, "labelFundAccountName", "-");
+        m_labelFundAccountName->setMinimumWidth(100);
+        addStretch(row);
+        m_btnImportBasket = new QPushButton(QStringLiteral("导入篮子"));
+        m_btnImportBasket->setObjectName("btnImportBasket");
+        m_btnImportBasket->setFixedSize(75, 25);
+        row->addWidget(m_btnImportBasket);
+    }
 
     row = addRow(layout, "horizontalLayout_3");
     addLabel(row, "labelSelectBasket", "选择篮子：");
@@ -199,17 +214,19 @@ void TZ_BasketTrade::buildLayout()
     addLabel(row, "labelUnit", "份");
     addStretch(row);
 
-    row = addRow(layout, "horizontalLayout_7");
-    m_checkEntrustCondition = makeCheck("checkEntrustCondition", "按可交易数百分比交易");
-    row->addWidget(m_checkEntrustCondition);
-    m_cmbEntrustPercent = makeCombo(new QComboBox, "cmbEntrustPercent", 65);
-    m_cmbEntrustPercent->setEditable(true);
-    row->addWidget(m_cmbEntrustPercent);
-    addLabel(row, "labelPercent", "%");
-    addStretch(row);
+    if (trade) {
+        row = addRow(layout, "horizontalLayout_7");
+        m_checkEntrustCondition = makeCheck("checkEntrustCondition", "按可交易数百分比交易");
+        row->addWidget(m_checkEntrustCondition);
+        m_cmbEntrustPercent = makeCombo(new QComboBox, "cmbEntrustPercent", 65);
+        m_cmbEntrustPercent->setEditable(true);
+        row->addWidget(m_cmbEntrustPercent);
+        addLabel(row, "labelPercent", "%");
+        addStretch(row);
+    }
 
     row = addRow(layout, "horizontalLayout_8");
-    row->setContentsMargins(0, 10, 0, 15);
+    row->setContentsMargins(0, trade ? 10 : 5, 0, trade ? 15 : 10);
     addStretch(row);
     m_btnTrade = new QPushButton(QStringLiteral("买入"));
     m_btnTrade->setObjectName("btnTrade");
@@ -236,14 +253,17 @@ void TZ_BasketTrade::buildLayout()
     m_labelStopValue = addLabel(row, "labelStopValue", "-");
 
     row = addRow(layout, "horizontalLayout_11");
-    m_checkUseSave = makeCheck("checkUseSave", "使用库存");
-    row->addWidget(m_checkUseSave);
+    if (trade) {
+        m_checkUseSave = makeCheck("checkUseSave", "使用库存");
+        row->addWidget(m_checkUseSave);
+    }
     m_checkHighLimitUnSell = makeCheck("checkHighLimitUnSell", "涨停不卖");
     row->addWidget(m_checkHighLimitUnSell);
     m_checkLowLimitUnBuy = makeCheck("checkLowLimitUnBuy", "跌停不买");
     row->addWidget(m_checkLowLimitUnBuy);
 
-    layout->addItem(new QSpacerItem(20, 17, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    // the adjust window adds its tip row above this spacer
+    layout->addItem(new QSpacerItem(20, trade ? 17 : 16, QSizePolicy::Minimum, QSizePolicy::Expanding));
 }
 
 void TZ_BasketTrade::connectControls()
@@ -263,15 +283,17 @@ void TZ_BasketTrade::connectControls()
     connect(m_lineEditBasket, &QLineEdit::textChanged, this, [this](const QString& text) { OnBasketCodeChanged(text); });
     connect(m_cmbEntrustType, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int index) { OnEntrustTypeChanged(index); });
-    connect(m_btnImportBasket, &QPushButton::clicked, this, [this] { OnBtnImportBasket(); });
+    if (m_btnImportBasket)
+        connect(m_btnImportBasket, &QPushButton::clicked, this, [this] { OnBtnImportBasket(); });
     connect(m_btnTrade, &QPushButton::clicked, this, [this] {
         if (!m_importRunning)
-            OnBtnTrade();
+            onTradeButton();
     });
     connect(m_cmbEntrustPrice, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { refreshPricing(); });
     connect(m_cmbFloatPrice, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { refreshPricing(); });
     connect(m_cmbEntrustAmount, &QComboBox::currentTextChanged, this, [this] { refreshPricing(); });
-    connect(m_checkUseSave, &QCheckBox::toggled, this, [this] { refreshPricing(); });
+    if (m_checkUseSave)
+        connect(m_checkUseSave, &QCheckBox::toggled, this, [this] { refreshPricing(); });
 }
 
 void TZ_BasketTrade::fillChoiceLists()
@@ -283,8 +305,10 @@ void TZ_BasketTrade::fillChoiceLists()
     m_cmbFloatPrice->setCurrentIndex(5);
     m_cmbEntrustAmount->addItems(copiesChoices());
     m_cmbEntrustAmount->setCurrentIndex(0);
-    m_cmbEntrustPercent->addItems(percentChoices());
-    m_cmbEntrustPercent->setCurrentText(QStringLiteral("100"));
+    if (m_cmbEntrustPercent) {
+        m_cmbEntrustPercent->addItems(percentChoices());
+        m_cmbEntrustPercent->setCurrentText(QStringLiteral("100"));
+    }
 }
 
 void TZ_BasketTrade::setTradeLook(Look look)
@@ -329,7 +353,7 @@ void TZ_BasketTrade::ReadOrderSettings()
     bool number = false;
     const double copies = m_cmbEntrustAmount->currentText().toDouble(&number);
     m_settings.copies = number ? copies : 0.0;
-    m_settings.windowValue = m_checkUseSave->isChecked() ? 1 : 0;
+    m_settings.windowValue = m_checkUseSave && m_checkUseSave->isChecked() ? 1 : 0;
     std::memset(m_settings.windowBytes, 0, sizeof m_settings.windowBytes);
     m_settings.windowBytes[0] = m_checkHighLimitUnSell->isChecked() ? 1 : 0;
     m_settings.windowBytes[1] = m_checkLowLimitUnBuy->isChecked() ? 1 : 0;
@@ -809,7 +833,8 @@ void TZ_BasketTrade::ActivatePosition(const ArbPositionRecord&)
     m_listRefilling = false;
     m_currentBasket = -1;
     ResetBasket();
-    m_checkUseSave->setChecked(false);
+    if (m_checkUseSave)
+        m_checkUseSave->setChecked(false);
     m_checkHighLimitUnSell->setChecked(false);
     m_checkLowLimitUnBuy->setChecked(false);
 }
@@ -828,47 +853,59 @@ bool TZ_BasketTrade::OnBasketsChanged()
 
 void TZ_BasketTrade::SetSampleTraded(const char* code, bool notTraded)
 {
-    if (!code || !code[0])
-        return;
-    for (BasketItemRecord& item : m_items) {
-        if (std::strncmp(item.code, code, sizeof item.code) == 0) {
-            item.takePart = notTraded ? 0 : 1;
-            break;
-        }
-    }
-    RefreshBasketInfo();
+    if (combTools().setSampleTraded(m_items, code, notTraded))
+        RefreshBasketInfo();
 }
 
 void TZ_BasketTrade::OnBtnTrade()
 {
+    QString name;
+    if (!linksReady() || !checkedBasketName(name))
+        return;
+    double percentage = 0;
+    // the name goes into rich text: it is data, never markup (a basket named from a file must
+    // show as it is written)
+    if (!confirmOrder(tr("<br>篮子交易：") + name.toHtmlEscaped(), percentage))
+        return;
+    std::vector<ComEntrustItem> orders;
+    if (pricedOrders(orders, QStringLiteral("成分股没有委托数量，无法下单！"), QSize(290, 150)))
+        placePosition(name, percentage, orders);
+}
+
+bool TZ_BasketTrade::pricedOrders(std::vector<ComEntrustItem>& orders, const QString& noQuantity, QSize size)
+{
+    if (m_items.empty()) {
+        showMessage(QStringLiteral("篮子没有成分股，无法下单！"), QSize(280, 150));
+        return false;
+    }
+    orders = orderItems();
+    if (orders.empty()) {
+        showMessage(noQuantity, size);
+        return false;
+    }
+    return true;
+}
+
+bool TZ_BasketTrade::linksReady()
+{
     if (!CTZ_TradeManager::CheckTradeServerLinkStatus(m_nTradeServerId)) {
         showMessage(QStringLiteral("交易服务器尚未连接,不允许进行交易！"), QSize(320, 150));
-        return;
+        return false;
     }
-    if (!CTZ_MarketManager::CheckMarketServerLinkStatus(m_nMarketServerId)
-        && !showMessage(QStringLiteral("现货行情服务器尚未连接,是否继续委托下单？"), QSize(370, 150)))
-        return;
-    QString name;
+    return CTZ_MarketManager::CheckMarketServerLinkStatus(m_nMarketServerId)
+           || showMessage(QStringLiteral("现货行情服务器尚未连接,是否继续委托下单？"), QSize(370, 150));
+}
+
+bool TZ_BasketTrade::checkedBasketName(QString& name)
+{
     if (!tradeBasketName(name))
-        return;
+        return false;
     ReadOrderSettings();
     if (name.isEmpty() || (!m_basketSource && IsValidCode(name.toLatin1().constData()) < 0)) {
         showMessage(QStringLiteral("请输入正确的篮子代码！"));
-        return;
+        return false;
     }
-    double percentage = 0;
-    if (!confirmTrade(name, percentage))
-        return;
-    if (m_items.empty()) {
-        showMessage(QStringLiteral("篮子没有成分股，无法下单！"), QSize(280, 150));
-        return;
-    }
-    const std::vector<ComEntrustItem> orders = orderItems();
-    if (orders.empty()) {
-        showMessage(QStringLiteral("成分股没有委托数量，无法下单！"), QSize(290, 150));
-        return;
-    }
-    placePosition(name, percentage, orders);
+    return true;
 }
 
 bool TZ_BasketTrade::tradeBasketName(QString& name)
@@ -889,12 +926,11 @@ bool TZ_BasketTrade::tradeBasketName(QString& name)
     return true;
 }
 
-// Builds the rich-text question and asks it; every text that comes from data is escaped, a
-// basket named from a file must show as it is written.
-bool TZ_BasketTrade::confirmTrade(const QString& name, double& percentage)
+// Builds the rich-text question and asks it; every text that comes from data is escaped.
+bool TZ_BasketTrade::confirmOrder(const QString& heading, double& percentage)
 {
     QString text = QStringLiteral("<p style='line-height:120%'>");
-    text += tr("<br>篮子交易：") + name.toHtmlEscaped();
+    text += heading;
     text += tr("<br>委托方式：") + m_cmbEntrustType->currentText().toHtmlEscaped();
     text += tr("<br>委托价格：%1&nbsp;&nbsp;&nbsp;%2")
                 .arg(CTZ_TradeManager::PriceTypeToStr(m_settings.priceType).toHtmlEscaped(),
@@ -906,7 +942,7 @@ bool TZ_BasketTrade::confirmTrade(const QString& name, double& percentage)
         return false;
     }
     text += tr("<br>交易份数：%1份").arg(QString::number(copies + 0.00000005, 'f', 2));
-    const bool withPercentage = m_checkEntrustCondition->isChecked();
+    const bool withPercentage = m_checkEntrustCondition && m_checkEntrustCondition->isChecked();
     if (withPercentage) {
         const QString typed = m_cmbEntrustPercent->currentText();
         percentage = typed.toDouble(&number);
@@ -930,23 +966,7 @@ bool TZ_BasketTrade::confirmTrade(const QString& name, double& percentage)
 
 std::vector<ComEntrustItem> TZ_BasketTrade::orderItems()
 {
-    std::vector<ComEntrustItem> orders;
-    for (const BasketItemRecord& item : m_items) {
-        if (item.orderQuantity <= 0)
-            continue;
-        ComEntrustItem order;
-        std::memset(&order, 0, sizeof order);
-        std::strncpy(order.code, item.code, sizeof order.code - 1);
-        win32::copyGbk(order.name, int(sizeof order.name), item.name, int(sizeof item.name));
-        order.market = marketOfCode(item.code);
-        order.direction = item.direction;
-        order.quantity = item.orderQuantity;
-        order.priceType = m_settings.priceType;
-        order.floatType = m_settings.floatType;
-        order.notTraded = item.takePart == 1 ? 0 : 1;
-        orders.push_back(order);
-    }
-    return orders;
+    return combTools().orderItems(m_items, m_settings, [this](const char* code) { return marketOfCode(code); });
 }
 
 // Creates the position and its combination, configures it and opens it; the new position is
@@ -969,11 +989,7 @@ bool TZ_BasketTrade::placePosition(const QString& name, double percentage, const
         return failed("设置头寸名称失败！");
     if (!TZ_COMPOS_CreateCom(ARB_POS_TYPE, positionId, 1, comId, std::string()))
         return failed("创建头寸组合失败！");
-    const CTZTradeAccountEntry* entry =
-        m_pAccountInfo && m_nCurAccountIndex >= 0 && m_nCurAccountIndex < m_nAccountInfoCount
-            ? m_pAccountInfo + m_nCurAccountIndex
-            : nullptr;
-    if (!TZ_COMPOS_SetComAccount(ARB_POS_TYPE, positionId, comId, entry))
+    if (!TZ_COMPOS_SetComAccount(ARB_POS_TYPE, positionId, comId, currentAccountEntry()))
         return failed("设置账户信息失败！");
     if (!TZ_COMPOS_SetComUseStore(ARB_POS_TYPE, positionId, comId, m_checkUseSave->isChecked()))
         return failed("设置使用库存失败！");

@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class TZ_QComboBox;
 struct BasketEntry;
 struct BasketDetailRecord;
@@ -73,9 +74,46 @@ public:
     int accountTimerId() const { return m_accountTimer.timerId(); }
 
 protected:
+    // The batch-adjust window is this window without the import, the percentage and the use
+    // of inventory, with a position box of its own.
+    enum class Variant { Trade, Adjust };
+    TZ_BasketTrade(QWidget* parent, Variant variant);
+
+    // The trade button's click; the adjust window places adjustments instead.
+    virtual void onTradeButton() { OnBtnTrade(); }
+    // Trade link, market link (the user may go on without it) and the basket name with its
+    // checks, in that order; false after the notice that stops the order.
+    bool linksReady();
+    bool checkedBasketName(QString& name);
+    // Asks the order question: the heading lines, then direction, price, copies and (when
+    // switched on) the percentage; false when refused or not accepted.
+    bool confirmOrder(const QString& heading, double& percentage);
+    std::vector<ComEntrustItem> orderItems();
+    // The order items; false after the notice when there are no items, or none with a
+    // quantity (the caller's notice).
+    bool pricedOrders(std::vector<ComEntrustItem>& orders, const QString& noQuantity, QSize size);
+    bool showMessage(const QString& text, QSize size = QSize(250, 150));
+    void refreshPricing();
+    int marketOfCode(const char* code);
+    QString basketName(int index) const;
+
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
     void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+    // The controls and the basket state the adjust window shares.
+    QVBoxLayout* m_layout = nullptr;
+    TZ_QComboBox* m_cmbSelectBasket = nullptr;
+    QLineEdit* m_lineEditBasket = nullptr;
+    QComboBox* m_cmbEntrustType = nullptr;
+    QComboBox* m_cmbEntrustAmount = nullptr;
+    QPushButton* m_btnTrade = nullptr;
+    QCheckBox* m_checkHighLimitUnSell = nullptr;
+    QCheckBox* m_checkLowLimitUnBuy = nullptr;
+    std::vector<BasketItemRecord> m_items;
+    BasketOrderSettings m_settings{};
+    bool m_basketSource = false;         // true: basket manager or import; false: ETF code
+    int m_currentBasket = -1;
 
 private:
     enum class Look { Buy, Sell, BasketDefined };
@@ -89,36 +127,26 @@ private:
     void applyDirectionMode(int index);
     bool basketDefinedShown() const;
     bool passesCodeCheck(const QString& code);
-    int marketOfCode(const char* code);
     void LoadEtfList(const QString& code);
     bool LoadBasketDetail(int index);
     void BuildBasketItems(int index, DirectionMode mode);
     void releaseBasketList();
     void releaseBasketDetail();
-    void refreshPricing();
     void publishItems();
     void publishNone();
     void loadTradeAccount();
     QString chooseImportFile();
-    bool showMessage(const QString& text, QSize size = QSize(250, 150));
     bool tradeBasketName(QString& name);
-    bool confirmTrade(const QString& name, double& percentage);
-    std::vector<ComEntrustItem> orderItems();
     bool placePosition(const QString& name, double percentage, const std::vector<ComEntrustItem>& orders);
-    QString basketName(int index) const;
 
+    Variant m_variant = Variant::Trade;
     QLabel* m_labelFundAccountName = nullptr;
     QPushButton* m_btnImportBasket = nullptr;
-    TZ_QComboBox* m_cmbSelectBasket = nullptr;
-    QLineEdit* m_lineEditBasket = nullptr;
     QCheckBox* m_checkSelfBasket = nullptr;
-    QComboBox* m_cmbEntrustType = nullptr;
     QComboBox* m_cmbEntrustPrice = nullptr;
     QComboBox* m_cmbFloatPrice = nullptr;
-    QComboBox* m_cmbEntrustAmount = nullptr;
     QCheckBox* m_checkEntrustCondition = nullptr;
     QComboBox* m_cmbEntrustPercent = nullptr;
-    QPushButton* m_btnTrade = nullptr;
     QLabel* m_labelEntrustMoneyValue = nullptr;
     QLabel* m_labelEntrustPosValue = nullptr;
     QLabel* m_labelPosCountValue = nullptr;
@@ -126,18 +154,12 @@ private:
     QLabel* m_labelLowLimitValue = nullptr;
     QLabel* m_labelStopValue = nullptr;
     QCheckBox* m_checkUseSave = nullptr;
-    QCheckBox* m_checkHighLimitUnSell = nullptr;
-    QCheckBox* m_checkLowLimitUnBuy = nullptr;
 
-    bool m_basketSource = false;         // true: basket manager or import; false: ETF code
     BasketEntry* m_basketList = nullptr; // listkeeper's, released before each reload
     int m_basketCount = 0;
-    int m_currentBasket = -1;
     BasketDetailRecord* m_detail = nullptr;
     int m_detailCount = 0;
-    std::vector<BasketItemRecord> m_items;
     int m_skipped = 0;                   // components without a positive quantity
-    BasketOrderSettings m_settings{};
     bool m_importRunning = false;
     bool m_listRefilling = false;
     bool m_priceAfterSnapshot = false;

@@ -7,7 +7,6 @@
 #include "include/MarketTypes.h"
 #include "include/SnapshotRecords.h"
 #include "include/WindowMessageIds.h"
-#include "platform/baseutil/CTZCore_SearchAndSort.h"
 #include "platform/portfoliostore/PositionManagerCalls.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
@@ -41,7 +40,6 @@ constexpr int kHoldingsAnswer = 110302;
 constexpr int kFundsAnswer = 110301;
 constexpr int kCodeLength = 6;
 constexpr int kSpecifiedPriceKind = 24;
-constexpr int kClosingStatus = 4;
 
 QLabel* addLabel(QHBoxLayout* row, const char* name, const char* text, bool formLabel = true)
 {
@@ -468,42 +466,25 @@ void TZ_SingleAdjust::OnPositionDeleted(bool all, const char* positionId)
 
 void TZ_SingleAdjust::SetSampleTraded(const char* code, bool notTraded)
 {
-    if (!code || !code[0])
-        return;
-    for (BasketItemRecord& item : m_items) {
-        if (std::strncmp(item.code, code, sizeof item.code) == 0) {
-            item.takePart = notTraded ? 0 : 1;
-            break;
-        }
-    }
-    recomputeSamples();
+    if (combTools().setSampleTraded(m_items, code, notTraded))
+        recomputeSamples();
 }
 
 void TZ_SingleAdjust::LoadPositionList()
 {
     const QString kept = m_cmbSelectPos->currentText();
-    char* records = nullptr;
-    int count = 0;
     {
         // the refill itself announces nothing; only a changed choice is announced below
         const QSignalBlocker quiet(m_cmbSelectPos);
         m_cmbSelectPos->clear();
-        if (TZ_COMPOS_GetAllArbPosInfoByType_1(ARB_POS_TYPE, 0, &records, &count) && records && count > 0) {
-            CombModule::sorter().TZ_qSort(records, count, int(sizeof(ArbPositionRecord)), 14, 0, 0);
-            int keptIndex = -1;
-            for (int i = 0; i < count; ++i) {
-                ArbPositionRecord record;
-                std::memcpy(&record, records + std::size_t(i) * sizeof record, sizeof record);
-                if (record.status >= kClosingStatus)
-                    continue;
-                const QString id = QString::fromLatin1(record.id, int(strnlen(record.id, sizeof record.id)));
-                m_cmbSelectPos->addItem(id);
-                if (id == kept)
-                    keptIndex = m_cmbSelectPos->count() - 1;
-            }
-            m_cmbSelectPos->setCurrentIndex(keptIndex);
+        int keptIndex = -1;
+        for (const ArbPositionRecord& record : combTools().openPositions()) {
+            const QString id = QString::fromLatin1(record.id, int(strnlen(record.id, sizeof record.id)));
+            m_cmbSelectPos->addItem(id);
+            if (id == kept)
+                keptIndex = m_cmbSelectPos->count() - 1;
         }
-        TZ_COMPOS_ReleasePtr(&records, 1);
+        m_cmbSelectPos->setCurrentIndex(keptIndex);
     }
     if (m_cmbSelectPos->currentIndex() >= 0 && m_cmbSelectPos->currentText() != kept)
         announcePosition(m_cmbSelectPos->currentText(), 0);
@@ -578,7 +559,7 @@ void TZ_SingleAdjust::OnBtnTrade()
         showMessage(QStringLiteral("获取头寸信息失败！"));
         return;
     }
-    if (position.status >= kClosingStatus) {
+    if (position.status >= CombTools::kClosingStatus) {
         showMessage(QStringLiteral("不允许向非开仓状态的头寸调入股票！"), 320);
         return;
     }
@@ -639,72 +620,26 @@ bool TZ_SingleAdjust::confirmOrder(const QString& positionId)
 // A stock the position already holds is adjusted only in the direction in which it was opened.
 bool TZ_SingleAdjust::directionsMatchPosition(const std::string& positionId)
 {
-    char* records = nullptr;
-    int count = 0;
-    bool matches = true;
-    if (TZ_COMPOS_GetAllComTradeInfo_1(ARB_POS_TYPE, positionId, &records, &count) && records && count > 0) {
-        for (const BasketItemRecord& item : m_items) {
-            if (item.takePart == 0)
-                continue;
-            for (int i = 0; i < count && matches; ++i) {
-                ComTradeInfoRecord component;
-                std::memcpy(&component, records + std::size_t(i) * sizeof component, sizeof component);
-                if (std::strncmp(component.code, item.code, sizeof component.code) == 0
-                    && component.direction != item.direction)
-                    matches = false;
-            }
-        }
-    }
-    TZ_COMPOS_ReleasePtr(&records, 1);
-    if (!matches)
-        showMessage(QStringLiteral("当前委托股票同原头寸内个股开仓方式不一致,不允许委托！"), 430, 5);
-    return matches;
+    if (!combTools().conflictsWithPosition(positionId, m_items))
+        return true;
+    showMessage(QStringLiteral("当前委托股票同原头寸内个股开仓方式不一致,不允许委托！"), 430, 5);
+    return false;
 }
 
 std::vector<ComEntrustItem> TZ_SingleAdjust::orderItems() const
 {
-    std::vector<ComEntrustItem> orders;
-    for (const BasketItemRecord& item : m_items) {
-        if (item.orderQuantity <= 0)
-            continue;
-        ComEntrustItem order;
-        std::memset(&order, 0, sizeof order);
-        std::strncpy(order.code, item.code, sizeof order.code - 1);
-        win32::copyGbk(order.name, int(sizeof order.name), item.name, int(sizeof item.name));
-        order.market = m_market;
-        order.direction = item.direction;
-        order.quantity = item.orderQuantity;
-        if (m_settings.priceType == kSpecifiedPriceKind)
-            order.price = std::llround(m_doubleSpinBoxPrice->text().toDouble() * 10000.0);
-        order.priceType = m_settings.priceType;
-        order.floatType = m_settings.floatType;
-        orders.push_back(order);
-    }
-    return orders;
+    const std::int64_t price = std::llround(m_doubleSpinBoxPrice->text().toDouble() * 10000.0);
+    return combTools().orderItems(m_items, m_settings, [this](const char*) { return m_market; }, price);
 }
 
 // The position's first combination, made on the spot with the current fund account when the
 // position has none; false (after the notice) when that fails.
 bool TZ_SingleAdjust::findCombination(const std::string& positionId, std::string& comId)
 {
-    char* records = nullptr;
-    int count = 0;
-    const bool found =
-        TZ_COMPOS_GetAllComInfoByType_1(ARB_POS_TYPE, positionId, 1, &records, &count) && records && count > 0;
-    if (found)
-        comId.assign(records, strnlen(records, sizeof(ComInfoRecord::id)));
-    TZ_COMPOS_ReleasePtr(&records, 1);
-    if (found)
-        return true;
-    if (!TZ_COMPOS_CreateCom(ARB_POS_TYPE, positionId, 1, comId, std::string())) {
-        showMessage(QStringLiteral("创建头寸组合失败！"));
-        return false;
-    }
-    if (!TZ_COMPOS_SetComAccount(ARB_POS_TYPE, positionId, comId, currentAccountEntry())) {
-        showMessage(QStringLiteral("设置账户信息失败！"));
-        return false;
-    }
-    return true;
+    const char* failed = combTools().combinationOf(positionId, currentAccountEntry(), comId);
+    if (failed)
+        showMessage(QString::fromUtf8(failed));
+    return !failed;
 }
 
 void TZ_SingleAdjust::timerEvent(QTimerEvent* event)
