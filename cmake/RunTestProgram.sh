@@ -7,7 +7,8 @@
 # each run starts from a hard link of its executable in RUN_FOLDER (a symbolic link would not
 # do: the program's path is read through /proc/self/exe, which resolves it). The executables
 # and folders beside the original (probes, child processes, test plug-ins) are linked too;
-# Data/, config/ and log/ are left out, so the run begins with none, as a fresh build does.
+# Data/, config/ and log/ are not: the run begins with an empty Data/ (the module's settings
+# files go there; an installed program folder always has one) and no config/ or log/.
 # The named-mutex lock files go to RUN_FOLDER/runtime. The folder is emptied when the run
 # starts and kept afterwards, for a look at what the run wrote.
 set -euo pipefail
@@ -17,8 +18,15 @@ run="$2"
 shift 2
 origin="$(dirname "$executable")"
 
+# the tests find the program folder as bin/ beside their own folder
+runs="$(dirname "$run")"
+mkdir -p "$runs"
+if [[ -d "$origin/../bin" && ! -e "$runs/bin" ]]; then
+    ln -s "$(cd "$origin/../bin" && pwd)" "$runs/bin" 2>/dev/null || [[ -e "$runs/bin" ]]
+fi
+
 rm -rf "$run"
-mkdir -p "$run/runtime"
+mkdir -p "$run/runtime" "$run/Data"
 chmod 700 "$run/runtime"
 for entry in "$origin"/*; do
     name="$(basename "$entry")"
