@@ -13,6 +13,15 @@ jobs="${TERMINAL_JOBS:-$(nproc)}"   # several builds on one machine share its co
 cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
+# The ten longest tests of this run, printed last whether the run passes or not, so that the
+# log shows where the time goes.
+longest_tests() {
+    local log="$build/Testing/Temporary/LastTest.log"
+    [[ -f "$log" ]] || return 0
+    echo "Longest tests of the AddressSanitizer run (seconds):"
+    awk '/^[0-9]+\/[0-9]+ Test: /{name=$3} /^Test time = /{printf "%9.2f  %s\n", $4, name}' "$log" | sort -rn | head -n 10
+}
+trap longest_tests EXIT
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900)
 
 # ThreadSanitizer: only the threaded layers' tests.
@@ -20,5 +29,6 @@ tsan="$root/build-tsan"
 tsan_tests=(quotefeed_tests quotewire_tests baseutil_tests win32_tests portfoliostore_tests)
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERMINAL_TSAN=ON -DTERMINAL_TESTS=ON
 cmake --build "$tsan" -j "$jobs" --target program_folder "${tsan_tests[@]}"
-pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+# a long program runs as several tests, <program>_shard_<i>
+pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))(_shard_[0-9]+)?\$"
 (cd "$tsan" && ctest --output-on-failure -j "$jobs" --timeout 900 -R "$pattern")
