@@ -9,6 +9,7 @@ packages=(
     libtinyxml-dev libjsoncpp-dev libqrencode-dev libspdlog-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libqcustomplot-dev
+    libquazip1-qt5-dev libfreexl-dev
     xvfb xauth fonts-wqy-microhei
 )
 

@@ -15,6 +15,16 @@ int PromptBox::exec(QWidget* parent, const QString& text, int buttons)
     return result;
 }
 
+int PromptBox::execOnce(bool& open, QWidget* parent, const QString& text, int buttons)
+{
+    if (open)
+        return QMessageBox::Cancel;
+    open = true;
+    const int pressed = exec(parent, text, buttons);
+    open = false;
+    return pressed;
+}
+
 QMessageBox* PromptBox::create(QWidget* parent, const QString& text, int buttons)
 {
     auto* box = new QMessageBox(parent);

@@ -14,4 +14,7 @@ public:
     static int exec(QWidget* parent, const QString& text, int buttons);
     // The same box, not shown yet, for a caller that must outlive a parent deleted meanwhile.
     static QMessageBox* create(QWidget* parent, const QString& text, int buttons);
+    // The box under a one-at-a-time rule: Cancel at once, without a box, while open is set;
+    // open is set while the box runs.
+    static int execOnce(bool& open, QWidget* parent, const QString& text, int buttons);
 };

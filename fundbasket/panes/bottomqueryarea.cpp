@@ -4,6 +4,8 @@
 #include "fundbasket/panes/singletradepanel.h"
 #include "fundbasket/query/tabbusinessquery.h"
 #include "fundbasket/query/tabcancel.h"
+#include "fundbasket/query/tabentrustquery.h"
+#include "fundbasket/query/tabholdquery.h"
 #include "fundbasket/query/tablogging.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "include/EtfTradeRecords.h"
@@ -28,7 +30,9 @@ BottomQueryArea::BottomQueryArea(QWidget* parent)
     const char* titles[] = {"可撤单", "委托", "成交", "持仓", "日志"};
     for (int i = 0; i < 5; ++i) {
         QWidget* tab = i == 0   ? static_cast<QWidget*>(m_pCancelTab = new TabCancel(m_pQueryTabs))
+                       : i == 1 ? static_cast<QWidget*>(m_pOrdersTab = new TabEntrustQuery(m_pQueryTabs))
                        : i == 2 ? static_cast<QWidget*>(m_pFillsTab = new TabBusinessQuery(m_pQueryTabs))
+                       : i == 3 ? static_cast<QWidget*>(m_pHoldingsTab = new TabHoldQuery(m_pQueryTabs))
                        : i == 4 ? static_cast<QWidget*>(m_pLogTab = new TabLogging(m_pQueryTabs))
                                 : new QWidget(m_pQueryTabs);
         tab->setObjectName(QStringLiteral("tab_%1").arg(i + 1));
@@ -56,7 +60,9 @@ BottomQueryArea::~BottomQueryArea() = default;
 void BottomQueryArea::setDataManager(DataManager* dm)
 {
     m_pCancelTab->setDataManager(dm);
+    m_pOrdersTab->setDataManager(dm);
     m_pFillsTab->setDataManager(dm);
+    m_pHoldingsTab->setDataManager(dm);
     m_pLogTab->setDataManager(dm);
     if (TradeOperate* trade = dm ? dm->tradeOperate() : nullptr) {
         // the log tab reads the window's own trade worker, the fills tab its orders of this window
@@ -77,8 +83,12 @@ void BottomQueryArea::refreshCurrentTab()
         ++m_nRefreshCount;
     if (index == 0)
         m_pCancelTab->refresh();
+    else if (index == 1)
+        m_pOrdersTab->refresh();
     else if (index == 2)
         m_pFillsTab->refresh();
+    else if (index == 3)
+        m_pHoldingsTab->refresh();
     else if (index == 4)
         m_pLogTab->refresh();
 }

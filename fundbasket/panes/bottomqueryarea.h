@@ -9,6 +9,8 @@ class QTabWidget;
 class SingleTradePanel;
 class TabBusinessQuery;
 class TabCancel;
+class TabEntrustQuery;
+class TabHoldQuery;
 class TabLogging;
 
 // The lower pane of the module window: the query tabs (cancellable orders, orders, fills,
@@ -29,6 +31,8 @@ public:
     SingleTradePanel* orderPanel3() const { return m_pPanels[2]; }
     QTabWidget* queryTabs() const { return m_pQueryTabs; }
     TabCancel* cancelTab() const { return m_pCancelTab; }
+    TabEntrustQuery* ordersTab() const { return m_pOrdersTab; }
+    TabHoldQuery* holdingsTab() const { return m_pHoldingsTab; }
     TabBusinessQuery* fillsTab() const { return m_pFillsTab; }
     TabLogging* logTab() const { return m_pLogTab; }
     // Refreshes the visible query tab (0 to 4); other tabs are not refreshed.
@@ -49,6 +53,8 @@ private:
     QTabWidget* m_pPanelTabs = nullptr;
     SingleTradePanel* m_pPanels[3] = {};
     TabCancel* m_pCancelTab = nullptr;
+    TabEntrustQuery* m_pOrdersTab = nullptr;
+    TabHoldQuery* m_pHoldingsTab = nullptr;
     TabBusinessQuery* m_pFillsTab = nullptr;
     TabLogging* m_pLogTab = nullptr;
     int m_nRefreshCount = 0;

@@ -1,6 +1,6 @@
 #include "fundbasket/query/tabbusinessquery.h"
 
-#include "fundbasket/common/clocktimer.h"
+#include "fundbasket/query/orderfilterbar.h"
 #include "fundbasket/query/tcetftablemodel.h"
 #include "fundbasket/query/tradeaccountwait.h"
 #include "fundbasket/query/tradeanswermessage.h"
@@ -11,14 +11,7 @@
 #include "platform/win32/WindowMessages.h"
 #include "viewkit/record/TZTableView.h"
 #include <QAction>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
-#include <QRegularExpressionValidator>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <cstring>
 #include <map>
@@ -48,20 +41,6 @@ std::string fillKey(const StockFillRecord& fill)
     return key;
 }
 
-bool keepsKind(int kindIndex, int tradeType)
-{
-    switch (kindIndex) {
-    case 1:
-        return tradeType == 1;
-    case 2:
-        return tradeType == 2;
-    case 3:
-        return tradeType != 1 && tradeType != 2;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 TabBusinessQuery::TabBusinessQuery(QWidget* parent)
@@ -69,7 +48,6 @@ TabBusinessQuery::TabBusinessQuery(QWidget* parent)
 {
     buildForm();
     requestFills();
-    setUpFilters();
     setUpTable();
 }
 
@@ -87,45 +65,12 @@ void TabBusinessQuery::buildForm()
     m_pTableView->setObjectName(QStringLiteral("tableView"));
     verticalLayout->addWidget(m_pTableView);
 
-    auto* horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setSpacing(6);
-    auto* label = new QLabel(QStringLiteral("  过滤代码:"), this);
-    label->setObjectName(QStringLiteral("label"));
-    horizontalLayout->addWidget(label);
-    m_pCodeEdit = new QLineEdit(this);
-    m_pCodeEdit->setObjectName(QStringLiteral("lineEdit"));
-    m_pCodeEdit->setFixedWidth(100);
-    horizontalLayout->addWidget(m_pCodeEdit);
-    auto* label2 = new QLabel(QStringLiteral("  类型:"), this);
-    label2->setObjectName(QStringLiteral("label_2"));
-    horizontalLayout->addWidget(label2);
-    m_pKindBox = new QComboBox(this);
-    m_pKindBox->setObjectName(QStringLiteral("comboBox"));
-    m_pKindBox->setFixedWidth(70);
-    m_pKindBox->setView(new QListView(m_pKindBox));
-    horizontalLayout->addWidget(m_pKindBox);
-    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    verticalLayout->addLayout(horizontalLayout);
+    m_pFilters = std::make_unique<OrderFilterBar>(this, verticalLayout, [this] { updateTable(); });
 }
 
 void TabBusinessQuery::requestFills()
 {
     TradeAccountWait::whenKnown(this, *this, AccountRetryMs, [this] { ReqBusinessData(win32::handleOf(this), 0, AllFills); });
-}
-
-void TabBusinessQuery::setUpFilters()
-{
-    m_pCodeEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{1,6}")), m_pCodeEdit));
-    m_pTypingPause = new ClockTimer(this);
-    m_pTypingPause->setInterval(TypingPauseMs);
-    connect(m_pTypingPause, &ClockTimer::timeout, this, &TabBusinessQuery::updateTable);
-    connect(m_pCodeEdit, &QLineEdit::textEdited, m_pTypingPause, [this] { m_pTypingPause->start(TypingPauseMs); });
-    connect(m_pCodeEdit, &QLineEdit::editingFinished, this, &TabBusinessQuery::updateTable);
-    m_pKindBox->clear();
-    m_pKindBox->addItems({QStringLiteral("全部"), QStringLiteral("买入"), QStringLiteral("卖出"), QStringLiteral("其他")});
-    connect(m_pKindBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TabBusinessQuery::updateTable);
 }
 
 void TabBusinessQuery::setUpTable()
@@ -219,17 +164,12 @@ void TabBusinessQuery::updateTable()
         model->clearModelData();
         return;
     }
-    const int kindIndex = m_pKindBox->currentIndex();
-    const QString fragment = m_pCodeEdit->text();
 
     // the first of equal fills stays; from here on the fills are in key order
     std::map<std::string, const StockFillRecord*> byKey;
     for (int i = 0; i < m_nStockAnsFun0306; ++i) {
         const StockFillRecord& fill = m_pStockAnsFun0306[i];
-        if (!keepsKind(kindIndex, fill.tradeType))
-            continue;
-        if (!fragment.isEmpty()
-            && !win32::fromGbk(fill.code, int(strnlen(fill.code, sizeof fill.code))).contains(fragment))
+        if (!m_pFilters->keeps(fill.code, sizeof fill.code, fill.tradeType))
             continue;
         byKey.emplace(fillKey(fill), &fill);
     }

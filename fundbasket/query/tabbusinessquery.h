@@ -2,15 +2,14 @@
 
 #include "platform/tradehub/CTZTradeNormal.h"
 #include <QWidget>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
 
-class ClockTimer;
 class ConfigManager;
 class DataManager;
-class QComboBox;
-class QLineEdit;
+class OrderFilterBar;
 class TZTableView;
 
 // The "成交" tab of the ETF module's bottom query area: the account's fills of the day as the
@@ -22,7 +21,6 @@ class TabBusinessQuery : public QWidget, public CTZTradeNormal
 public:
     static constexpr int RowSize = 476;
     static constexpr int AccountRetryMs = 1000;
-    static constexpr int TypingPauseMs = 300;
     // The switches of ConfigManager: only this client's orders, only this window's orders.
     static constexpr unsigned ClientOrdersSwitch = 6;
     static constexpr unsigned WindowOrdersSwitch = 7;
@@ -56,15 +54,12 @@ protected:
 
 private:
     void buildForm();
-    void setUpFilters();
     void setUpTable();
     void requestFills();
     ConfigManager* config() const;
 
     TZTableView* m_pTableView = nullptr;
-    QLineEdit* m_pCodeEdit = nullptr;
-    QComboBox* m_pKindBox = nullptr;
-    ClockTimer* m_pTypingPause = nullptr;
+    std::unique_ptr<OrderFilterBar> m_pFilters;
     DataManager* m_pDataManager = nullptr;
     EntrustNumbersSource m_windowEntrustSource;
     ConfigManager* m_pConfig = nullptr;

@@ -631,12 +631,7 @@ void TabCancel::updateForecast()
 
 int TabCancel::showMessage(QWidget* parent, const QString& text, int buttons)
 {
-    if (opensBox)
-        return QMessageBox::Cancel;
-    opensBox = true;
-    const int pressed = PromptBox::exec(parent, text, buttons);
-    opensBox = false;
-    return pressed;
+    return PromptBox::execOnce(opensBox, parent, text, buttons);
 }
 
 bool TabCancel::isMessageOpen()

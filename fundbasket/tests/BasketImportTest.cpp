@@ -3,6 +3,7 @@
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/main/fundbasket.h"
 #include "fundbasket/panes/rightboardarea.h"
+#include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/workers/basketimport.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/tradeoperate.h"
@@ -523,9 +524,8 @@ TEST_F(BasketImportModuleTest, TheImportButtonReplacesTheShownBasketByTheImporte
                      [&](QList<BasketListInfo> basket) { rows = basket; });
     ASSERT_TRUE(runUntil([&] { return market->isEtfCode("510050"); }));
 
-    // 510050 shown with its own list at live prices
-    QMetaObject::invokeMethod(market, "updateBasketDataCode", Qt::QueuedConnection,
-                              Q_ARG(QByteArray, codeField("510050")));
+    // 510050 shown with its own list at live prices, chosen as the ETF list's click chooses it
+    window->topArea()->setEtfCode(codeField("510050"));
     auto priced = [&](int count) {
         int withPrice = 0;
         for (const BasketListInfo& row : rows)
@@ -541,7 +541,7 @@ TEST_F(BasketImportModuleTest, TheImportButtonReplacesTheShownBasketByTheImporte
     window->rightArea()->setFileChooser([path](QWidget*) { return QStringList{path}; });
     tradeworkertest::ScriptedBoxes boxes;
     QTest::mouseClick(window->rightArea()->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return boxes.texts.size() == 2 && priced(2); }));
+    ASSERT_TRUE(runUntil([&] { return boxes.texts.size() == 2 && priced(2); })) << boxes.texts.join('|').toStdString();
     EXPECT_EQ(boxes.texts.at(0).left(13), QStringLiteral("是否替换【510050  "));
     EXPECT_EQ(boxes.texts.at(1), QStringLiteral("导入成功！"));
     EXPECT_TRUE(store->basketImported());

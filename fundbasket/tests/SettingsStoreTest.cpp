@@ -453,6 +453,34 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileByteForByte)
     EXPECT_EQ(QDir(folder.path() + "/Data").entryList(QDir::Files), QStringList{"QtEtfConfig.data"});
 }
 
+// Logging in with another account starts its own list: the first account's numbers are
+// neither shown as the new one's nor written into its file, and an account that names no
+// folder writes no file at all.
+TEST_F(SettingsStoreTest, AnotherAccountStartsItsOwnEntrustNumbers)
+{
+    ASSERT_TRUE(QDir().mkpath(folder.path() + "/Data/880001"));
+    ASSERT_TRUE(QDir().mkpath(folder.path() + "/Data/880002"));
+    ConfigManager store(folder.path());
+    store.loadEntrustNumbers(accountRecord("880001"));
+    store.addEntrustNumber("1001");
+    store.loadEntrustNumbers(accountRecord("880002"));
+    EXPECT_TRUE(store.entrustNumbers().isEmpty());
+    store.addEntrustNumber("2001");
+    EXPECT_EQ(store.entrustNumbers(), QStringList{"2001"});
+    const QByteArray first = readAll(folder.path() + "/Data/880001/etfentrustno.data");
+    ASSERT_EQ(first.size(), 8 + 24);
+    EXPECT_EQ(QByteArray(first.constData() + 8), QByteArray("1001"));
+
+    store.loadEntrustNumbers(accountRecord(""));
+    EXPECT_TRUE(store.entrustNumbers().isEmpty());
+    store.addEntrustNumber("3001");
+    EXPECT_EQ(readAll(folder.path() + "/Data/880001/etfentrustno.data"), first);
+    EXPECT_EQ(readAll(folder.path() + "/Data/880002/etfentrustno.data").size(), 8 + 24);
+    // the same account again reads its day file back
+    store.loadEntrustNumbers(accountRecord("880001"));
+    EXPECT_EQ(store.entrustNumbers(), QStringList{"1001"});
+}
+
 TEST_F(SettingsStoreTest, WithoutTheDataFolderNothingIsWritten)
 {
     testkit::TempFolder bare;

@@ -3,7 +3,9 @@
 #include "fundbasket/main/fundbasket.h"
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/query/tablogging.h"
+#include "fundbasket/workers/settings/configmanager.h"
 #include "platform/log/CTZLogBook.h"
+#include "platform/tradehub/TradeHubRecords.h"
 #include "platform/win32/CodePage.h"
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -59,6 +61,10 @@ protected:
         ASSERT_TRUE(logFolder.isValid());
         CTZLogBook::instance().setFolder(logFolder.path().toStdString());
         CTZLogBook::instance().clear();
+        // no account logged in: the entrust numbers stay in memory, no day file is written
+        CTZTradeAccount none;
+        std::memset(&none, 0, sizeof none);
+        ConfigManager::instance()->loadEntrustNumbers(none);
     }
     void TearDown() override { CTZLogBook::instance().clear(); }
 

@@ -6,6 +6,7 @@
 #include "fundbasket/common/promptbox.h"
 #include "fundbasket/dialogs/entrustdialog.h"
 #include "fundbasket/dialogs/selfbusinessdialog.h"
+#include "fundbasket/workers/basketorderbuilder.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/settings/oemsetmanager.h"
@@ -14,6 +15,7 @@
 #include "include/AnswerHead.h"
 #include "platform/baseutil/DateMillTime.h"
 #include "platform/log/Log.h"
+#include "platform/portfoliostore/PositionManagerCalls.h"
 #include "platform/tracelib/Log4zManager.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
@@ -29,6 +31,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -928,11 +932,403 @@ bool TradeOperate::findSelfTradeRisk(const CTZStockReqFun0200* orders, int count
     return !risky.empty();
 }
 
-// ---- order paths (filled by the basket and creation orders) ----
+// ---- basket orders ----
 
-void TradeOperate::entrustBasket(int, const std::map<std::string, CTZStockAnsFun0306>&, bool, bool)
+namespace {
+
+// The market worker and the account as the basket builder asks them.
+class WorkerOrderSource : public BasketOrderBuilder::Source
 {
+public:
+    WorkerOrderSource(MarketOperate& market, std::function<std::vector<CTZStockAnsFun0302>()> holdings)
+        : m_market(market), m_holdings(std::move(holdings))
+    {
+    }
+    bool findStockCode(const char* code, STTZ_SecurityCode* out) override { return m_market.findStockCode(code, out); }
+    bool findHKCode(const char* code, STTZ_SecurityCode* out) override { return m_market.findHKCode(code, out); }
+    bool findSnapshot(const char* code, CTZDCM_struStockMarketData* out) override
+    {
+        return m_market.findSnapshot(code, out);
+    }
+    bool getHKSnapshot(const char* code, CTZDCM_struHKStockMarketData* out) override
+    {
+        return m_market.getHKSnapshot(code, out);
+    }
+    std::int64_t priceAt(const char* code, int kind, int ticks, int side, std::int64_t qty) override
+    {
+        return m_market.priceAt(code, kind, ticks, side, qty);
+    }
+    std::int64_t levelPrice(const char* code, int kind, int side, int decimals) override
+    {
+        return m_market.levelPrice(code, kind, side, decimals);
+    }
+    std::vector<CTZStockAnsFun0302> holdings() override { return m_holdings(); }
+
+private:
+    MarketOperate& m_market;
+    std::function<std::vector<CTZStockAnsFun0302>()> m_holdings;
+};
+
+constexpr unsigned SwitchBasketConfirm = 0;
+constexpr unsigned SwitchBatchUnitsToOne = 4;
+constexpr unsigned SwitchSelfTradeStop = 5;
+constexpr unsigned SwitchBasketFundCheck = 8;
+constexpr unsigned SwitchEnhancedPrice = 13;
+constexpr unsigned SwitchSzCrossMarket = 14;
+constexpr unsigned SwitchTaskMode = 15;
+constexpr unsigned SwitchCombinedSidePrices = 17;
+constexpr int AutoPurchaseIntervalMs = 1000;
+
+void etfLog(int level, const char* format, const std::string& first, const std::string& second = {})
+{
+    char line[512];
+    std::snprintf(line, sizeof line, format, first.c_str(), second.c_str());
+    if (auto* logs = zsummer::log4z::ILog4zManager::getInstance())
+        logs->pushLog(OemSetManager::etfLoggerId(), level, line, __FILE__, __LINE__);
 }
+
+}   // namespace
+
+bool TradeOperate::isRedeemSoldCode(const std::string& code) const
+{
+    RecursiveLock lock(m_mtxLists);
+    return m_setRedeemSoldCode.contains(QString::fromStdString(code));
+}
+
+void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZStockAnsFun0306>& delivered,
+                                 bool afterRedeem, bool buyAndCreate)
+{
+    if (!m_pUiDataManager || !m_pMarketOperate || (tradeType != 1 && tradeType != 2))
+        return;
+    ConfigManager* settings = ConfigManager::instance();
+    const auto switchOn = [settings](unsigned index) { return settings && settings->functionSwitch(index); };
+    const bool buy = tradeType == 1;
+
+    BasketOrderBuilder::Inputs in;
+    in.tradeType = tradeType;
+    in.afterRedeem = afterRedeem;
+    in.buyAndCreate = buyAndCreate;
+    const EtfFullInfo shown = m_pUiDataManager->currentEtfInfo();
+    const std::string etfCode = fieldText(shown.head.code, 23);
+    if (m_pUiDataManager->basketImported()) {
+        in.list = shown;
+    } else {
+        in.list.head = shown.head;
+        if (!m_pMarketOperate->getEtfInfo(etfCode.c_str(), &in.list.head, in.list.components))
+            in.list.components.clear();
+    }
+    // the head's count says how many constituents the list holds
+    const int counted = std::max(0, static_cast<int>(in.list.head.componentCount));
+    if (static_cast<int>(in.list.components.size()) > counted && !m_pUiDataManager->basketImported())
+        in.list.components.resize(static_cast<std::size_t>(counted));
+    if (in.list.components.empty()) {
+        writeLog(KindSent, "买卖篮子[%s]失败,没有获取到对应的清单", etfCode.c_str());
+        return;
+    }
+    in.sides = m_pUiDataManager->stockTradeSets();
+    in.untraded = m_pUiDataManager->untradedCodeStrings();
+    in.codeSets = m_pUiDataManager->codeTradeSets();
+    in.basket = m_pUiDataManager->basketSet();
+    in.enhancedPrice = switchOn(SwitchEnhancedPrice);
+    in.useCombinedSidePrices = switchOn(SwitchCombinedSidePrices);
+    if (settings)
+        in.combinedSidePrices = settings->sidePriceSettings();
+    in.validPrice = OemSetManager::instance() && OemSetManager::instance()->validPrice() != 0;
+    m_bSZCrossMarket = switchOn(SwitchSzCrossMarket);
+    in.szCrossMarket = m_bSZCrossMarket;
+    in.crossMarket = m_pMarketOperate->hasOtherMarketComponent(shown, nullptr);
+    in.delivered = delivered;
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        if (const CTZTradeAccount* account = currentAccount())
+            std::memcpy(&in.account, account, sizeof in.account);
+        if (m_pAccountInfo && m_nCurAccountIndex >= 0 && m_nCurAccountIndex < m_nAccountInfoCount) {
+            const CTZTradeAccountEntry& entry = m_pAccountInfo[m_nCurAccountIndex];
+            for (int i = 0; entry.holders && i < entry.holderCount; ++i)
+                in.holders.push_back(entry.holders[i]);
+        }
+    }
+    std::set<std::string> redeemSold;
+    {
+        RecursiveLock lock(m_mtxLists);
+        // a remainder of another ETF's share sell must not be taken off this ETF's constituents
+        if (m_sSellHistoryEtf != etfCode) {
+            m_mapSellHistory.clear();
+            m_sSellHistoryEtf = etfCode;
+        }
+        in.sellHistory = m_mapSellHistory;
+        for (const QString& code : m_setRedeemSoldCode)
+            redeemSold.insert(code.toStdString());
+    }
+
+    WorkerOrderSource source(*m_pMarketOperate, [this] {
+        RecursiveLock lock(m_mtxTradeData);
+        GetHoldData();
+        std::vector<CTZStockAnsFun0302> held;
+        if (GetAnsFun0302Ptr() && GetAnsFun0302Num() > 0)
+            held.assign(GetAnsFun0302Ptr(), GetAnsFun0302Ptr() + GetAnsFun0302Num());
+        return held;
+    });
+    BasketOrderBuilder::Result built = BasketOrderBuilder::build(in, redeemSold, source);
+    if (!built.redeemTaken.empty()) {
+        RecursiveLock lock(m_mtxLists);
+        for (const std::string& code : built.redeemTaken) {
+            m_setRedeemSoldCode.insert(QString::fromStdString(code));
+            etfLog(zsummer::log4z::LOG_LEVEL_INFO, "ETF[%s]的成分股[%s]即将开始自动判断卖出", etfCode, code);
+        }
+    }
+
+    // a Shanghai fund is ordered in tenths of its lots
+    std::vector<CTZStockReqFun0200> requests;
+    requests.reserve(built.orders.size());
+    double amount = 0;
+    std::set<std::string> orderedCodes;
+    for (BasketOrderBuilder::Order& order : built.orders) {
+        CTZStockReqFun0200& request = order.request;
+        const std::string code = fieldText(request.code);
+        if (m_pMarketOperate->isFundCode(code.c_str(), CTZ_TradeManager::TradeExchangeToMarketExchange(request.exchange)))
+            request.quantity = request.quantity * 10;
+        amount += static_cast<double>(request.price) * static_cast<double>(request.quantity) / 10000.0;
+        orderedCodes.insert(code);
+        requests.push_back(request);
+    }
+    const auto logSkips = [&] {
+        for (const std::string& message : built.skipMessages)
+            writeLog(KindSent, "%s", message.c_str());
+    };
+
+    if (switchOn(SwitchBasketConfirm) && !afterRedeem
+        && !confirmEntrust(buy ? 4 : 5, static_cast<qint64>(orderedCodes.size()), in.basket.units, amount, nullptr,
+                           nullptr, 0, 0))
+        return;
+    if (requests.empty()) {
+        if (buy && buyAndCreate) {
+            m_bFlagAutoPurchase = true;
+            m_bFlagEntrustState = false;
+        }
+        // the user learns why nothing was sent
+        logSkips();
+        return;
+    }
+
+    if (switchOn(SwitchSelfTradeStop)) {
+        std::vector<CTZStockReqFun0200> risky;
+        if (findSelfTradeRisk(requests.data(), static_cast<int>(requests.size()), risky)) {
+            QStringList lines;
+            for (const CTZStockReqFun0200& request : risky) {
+                const std::string code = fieldText(request.code);
+                lines << QString::fromStdString(code) + QLatin1Char(' ') + m_pMarketOperate->stockName(code.c_str());
+            }
+            showSelfTradeWarning(lines);
+            for (const CTZStockReqFun0200& request : risky)
+                TZ_AddLogInfo(LogId, 2, "自成交风险单, 不委托, 代码:%s, 委托价格:%.4f,委托数量:%lld",
+                              fieldText(request.code).c_str(), logPrice(request.price),
+                              static_cast<long long>(request.quantity));
+            return;
+        }
+    }
+
+    if (buy && switchOn(SwitchBasketFundCheck)) {
+        double total = 0;
+        for (const CTZStockReqFun0200& request : requests)
+            total += static_cast<double>(request.price) * static_cast<double>(request.quantity) / 10000.0;
+        if (m_bSZCrossMarket && in.crossMarket && built.has159900)
+            total += built.cashPart;
+        total += built.substitutedCash;
+        total += in.list.head.cashComponent;
+        CTZStockAnsFun0301 fund{};
+        const double usable = findRmbFund(&fund) ? fund.available : 0.0;
+        if (usable > 0 && total > usable) {
+            messageBox(QStringLiteral("批量委托可用资金不足！"), QMessageBox::Ok);
+            writeLog(KindSent, "批量委托可用资金不足！可用资金：%.2f  买入预计总金额：%.2f, 不进行委托", usable, total);
+            return;
+        }
+    }
+
+    logSkips();
+    const bool shareSell = !buy && (in.basket.sellShare == 2 || in.basket.sellShare == 3);
+    if (shareSell) {
+        if (built.remainderUsed)
+            clearSellHistory();
+        else
+            mergeSellHistory(built.sellRecord);
+    } else if (buy) {
+        clearSellHistory();
+    }
+    {
+        RecursiveLock lock(m_mtxLists);
+        m_vAutoEntrustReqId.clear();
+        m_vAutoEntrustNo.clear();
+    }
+
+    if (!switchOn(SwitchTaskMode)) {
+        sendBasketDirect(requests, etfCode, buy, buyAndCreate);
+        return;
+    }
+    std::vector<ComEntrustItem> items;
+    const BasketOrderBuilder::WorkSet sideSet = BasketOrderBuilder::sideSettings(in);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const CTZStockReqFun0200& request = requests[i];
+        if (request.quantity <= 0)
+            continue;
+        const BasketOrderBuilder::Order& order = built.orders[i];
+        ComEntrustItem item{};
+        std::memcpy(item.code, request.code, sizeof item.code - 1);
+        std::memcpy(item.name, order.codeRecord.name, sizeof item.name - 1);
+        item.market = order.codeRecord.market;
+        item.direction = request.tradeType;
+        item.quantity = request.quantity;
+        item.priceType = sideSet.priceType;
+        item.floatType = sideSet.floatTicks;
+        if (order.set.priceMode != 2) {
+            item.priceType = order.set.priceType;
+            item.floatType = order.set.floatTicks;
+        }
+        if (order.set.priceMode == 1) {
+            item.price = order.set.fixedPrice;
+            item.priceType = 24;
+        }
+        item.afterRedeem = afterRedeem ? 1 : 0;
+        items.push_back(item);
+    }
+    sendBasketTask(requests, items, etfCode, buy, buyAndCreate, sideSet.useStock, sideSet.limitRule, in.basket.units,
+                   in.basket.sellShare);
+}
+
+void TradeOperate::sendBasketDirect(const std::vector<CTZStockReqFun0200>& requests, const std::string& etfCode,
+                                    bool buy, bool buyAndCreate)
+{
+    const int count = static_cast<int>(requests.size());
+    std::int64_t key = -1;
+    std::vector<CTZStockReqFun0200> sent;
+    bool allocated = false;
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        CTZStockReqFun0200* buffer = nullptr;
+        allocated = CTZ_TradeManager::AllocEntrustMemory(buffer, count, GetReqFun0200Ptr(), GetReqFun0200MaxNum())
+                    && buffer;
+        if (allocated) {
+            SetReqFun0200Ptr(buffer);
+            SetReqFun0200Num(count);
+            std::memcpy(buffer, requests.data(), sizeof(CTZStockReqFun0200) * requests.size());
+            key = SendEntrustRequest(m_hWnd);
+            sent.assign(buffer, buffer + count);
+        }
+    }
+    // the box waits for the user: the trade data are not held meanwhile
+    if (!allocated) {
+        messageBox(QStringLiteral("entrustBasket委托下单，申请内存失败！"), QMessageBox::Ok);
+        return;
+    }
+    if (key < 0) {
+        const QString text = buy ? QStringLiteral("买入篮子发送委托失败！") : QStringLiteral("篮子卖出发送委托失败！");
+        messageBox(text, QMessageBox::Ok);
+        etfLog(zsummer::log4z::LOG_LEVEL_ERROR, buy ? "ETF[%s]篮子买入发送委托失败" : "ETF[%s]篮子卖出发送委托失败", etfCode);
+        // nothing went out: the log says so instead of listing orders that were never sent
+        writeLog(KindSent, "%s", text.toUtf8().constData());
+    }
+    if (buy && buyAndCreate) {
+        if (key >= 0) {
+            m_bFlagAutoPurchase = true;
+            m_bFlagEntrustState = true;
+            addReEntrustRequestId(key);
+        }
+        writeLog(4, "界面操作：买 + 申");
+    }
+    if (key >= 0) {
+        addEntrustRequestId(key);
+        logEntrustRequests(sent.data(), count);
+    }
+    if (ConfigManager* settings = ConfigManager::instance())
+        settings->notifyBatchSet();
+    if (buy && buyAndCreate)
+        armAutoPurchase(etfCode, key >= 0);
+}
+
+void TradeOperate::sendBasketTask(const std::vector<CTZStockReqFun0200>&, const std::vector<ComEntrustItem>& items,
+                                  const std::string& etfCode, bool buy, bool buyAndCreate, bool useStock,
+                                  bool limitRule, int units, int sellShare)
+{
+    if (items.empty()) {
+        messageBox(QStringLiteral("成分股没有委托数量，不能开仓！"), QMessageBox::Ok);
+        return;
+    }
+    const std::string transaction = OemSetManager::etfTransactionId();
+    std::string positionId;
+    std::string comId;
+    CTZTradeAccountEntry entry{};
+    CTZTradeAccount account{};
+    std::vector<CTZStockHolder> holders;
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        if (m_pAccountInfo && m_nCurAccountIndex >= 0 && m_nCurAccountIndex < m_nAccountInfoCount) {
+            entry = m_pAccountInfo[m_nCurAccountIndex];
+            if (entry.account)
+                account = *entry.account;
+            if (entry.holders && entry.holderCount > 0)
+                holders.assign(entry.holders, entry.holders + entry.holderCount);
+        }
+    }
+    // the store copies what it keeps; the entry points at this call's copies
+    entry.account = &account;
+    entry.holders = holders.empty() ? nullptr : holders.data();
+    entry.holderCount = static_cast<std::int32_t>(holders.size());
+    const std::pair<std::function<bool()>, const char*> steps[] = {
+        {[&] { return TZ_COMPOS_CreateArbPos(transaction, 0, positionId, std::string()); }, "创建头寸失败！！"},
+        {[&] { return TZ_COMPOS_SetArbPosName(transaction, positionId, etfCode); }, "设置头寸名称失败！"},
+        {[&] { return TZ_COMPOS_CreateCom(transaction, positionId, 1, comId, std::string()); }, "创建头寸组合失败！！"},
+        {[&] { return TZ_COMPOS_SetComAccount(transaction, positionId, comId, &entry); }, "设置账户信息失败！"},
+        {[&] { return TZ_COMPOS_SetComUseStore(transaction, positionId, comId, useStock); }, "设置使用库存失败！"},
+        {[&] { return TZ_COMPOS_SetComLimitUpDown(transaction, positionId, comId, limitRule, limitRule); },
+         "设置涨跌停限制失败！"},
+        {[&] { return TZ_COMPOS_ComEntrustOpen(transaction, positionId, comId, items); }, "开仓失败！"},
+    };
+    for (const auto& step : steps) {
+        if (!step.first()) {
+            messageBox(QString::fromUtf8(step.second), QMessageBox::Ok);
+            return;
+        }
+    }
+    const QString position = QString::fromStdString(positionId);
+    if (buy && buyAndCreate) {
+        m_bFlagAutoPurchase = true;
+        m_bFlagEntrustState = true;
+        addAutoPurchasePosition(m_hWnd, position);
+        writeLog(4, "界面操作：买 + 申");
+    }
+    QString caption = (buy ? QStringLiteral("买") : QStringLiteral("卖")) + QString::fromStdString(etfCode)
+                      + QStringLiteral("×") + QString::number(units);
+    if (!buy && sellShare == 2)
+        caption += QStringLiteral("×1/2");
+    else if (!buy && sellShare == 3)
+        caption += QStringLiteral("×1/3");
+    BasketBuySell label{};
+    const QByteArray name = caption.toUtf8();
+    std::memcpy(label.name, name.constData(), utf8Cut(name.constData(), name.size(), sizeof label.name - 1));
+    label.side = buy ? 0 : 1;
+    emit basketTaskReq(position, label);
+    addArbPosIdentify(m_hWnd, position);
+    if (ConfigManager* settings = ConfigManager::instance())
+        settings->notifyBatchSet();
+    if (buy && buyAndCreate)
+        armAutoPurchase(etfCode, true);
+}
+
+void TradeOperate::armAutoPurchase(const std::string& etfCode, bool armed)
+{
+    if (armed) {
+        m_setAutoPurchaseEtf.insert(QString::fromStdString(etfCode));
+        if (m_nAutoPurchaseTimer)
+            killTimer(m_nAutoPurchaseTimer);
+        m_nAutoPurchaseTimer = startTimer(AutoPurchaseIntervalMs, Qt::CoarseTimer);
+    }
+    if (ConfigManager* settings = ConfigManager::instance()) {
+        settings->setFunctionSwitch(SwitchBatchUnitsToOne, false);
+        settings->saveConfig();
+    }
+}
+
+// ---- order paths (filled by the creation orders) ----
 
 void TradeOperate::entrustPurchaseRedem(int, bool, bool)
 {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class BasketOrderBuilder;
 class ClockTimer;
 class MarketOperate;
 class QTimerEvent;
@@ -222,7 +223,22 @@ public:
     // (any thread).
     void clearPendingAnswers();
 
+    // True when a sell after the redemption already took the code.
+    bool isRedeemSoldCode(const std::string& code) const;
+
+protected:
+    // The basket order's sending: one batch through the business core, or a new combination
+    // position of the combination store (task mode). buy: the trade type is 1.
+    void sendBasketDirect(const std::vector<CTZStockReqFun0200>& requests, const std::string& etfCode, bool buy,
+                          bool buyAndCreate);
+    void sendBasketTask(const std::vector<CTZStockReqFun0200>& requests, const std::vector<ComEntrustItem>& items,
+                        const std::string& etfCode, bool buy, bool buyAndCreate, bool useStock, bool limitRule,
+                        int units, int sellShare);
+    // Arms the automatic creation of a bought basket and turns the batch units switch off.
+    void armAutoPurchase(const std::string& etfCode, bool armed);
+
 private:
+    std::string m_sSellHistoryEtf;   // the ETF the sell history belongs to (under m_mtxLists)
     mutable std::mutex m_mtxPendingAnswers;
     std::map<qint64, QByteArray> m_mapPendingAnswers;   // request key -> answer head copy
 };

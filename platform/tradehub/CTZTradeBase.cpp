@@ -154,6 +154,13 @@ const CTZTradeAccount* CTZTradeBase::currentAccount() const
     return m_pAccountInfo ? &m_account : nullptr;
 }
 
+const CTZTradeAccountEntry* CTZTradeBase::currentAccountEntry() const
+{
+    if (!m_pAccountInfo || m_nCurAccountIndex < 0 || m_nCurAccountIndex >= m_nAccountInfoCount)
+        return nullptr;
+    return m_pAccountInfo + m_nCurAccountIndex;
+}
+
 const CTZStockHolder* CTZTradeBase::currentHolder() const
 {
     if (m_nCurHolderIndex < 0 || static_cast<std::size_t>(m_nCurHolderIndex) >= m_holders.size())

@@ -39,6 +39,9 @@ public:
 
     // The current account record; null before a login.
     const CTZTradeAccount* currentAccount() const;
+    // The current entry of the account table (what the position manager keeps a copy of);
+    // null when there is none.
+    const CTZTradeAccountEntry* currentAccountEntry() const;
     // The current shareholder entry (after GetOperatorHolder); null when none.
     const CTZStockHolder* currentHolder() const;
 

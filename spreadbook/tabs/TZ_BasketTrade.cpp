@@ -19,16 +19,22 @@
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/CombModule.h"
 #include "spreadbook/common/CombTools.h"
+#include "spreadbook/import/BasketSheet.h"
+#include "spreadbook/import/WorkbookReader.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 namespace comb {
@@ -641,10 +647,108 @@ void TZ_BasketTrade::OnEntrustTypeChanged(int index)
     refreshPricing();
 }
 
+QString TZ_BasketTrade::chooseImportFile()
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(this);
+    dialog->setWindowTitle(tr("选中Excel文件"));
+    dialog->setDirectory(QStringLiteral("."));
+    dialog->setNameFilter(tr("Import File(*.xls *.xlsx)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // our own dialog, so that the lock screen can hide it
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    CombModule::setImportFileDialog(dialog);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    CombModule::setImportFileDialog(nullptr);
+    if (!dialog)
+        return QString();
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog;
+    return accepted && !chosen.isEmpty() ? chosen.first() : QString();
+}
+
 void TZ_BasketTrade::OnBtnImportBasket()
 {
     if (m_importRunning)
         return;
+    QPointer<TZ_BasketTrade> alive(this);
+    const QString path = chooseImportFile();
+    if (!alive || path.isEmpty())
+        return;
+    m_importRunning = true;
+    // the workbook is only read, never opened in a program: no macro or link of it runs
+    WorkbookReader reader;
+    if (!reader.read(path) || reader.rows().isEmpty()) {
+        qWarning().noquote() << QStringLiteral("导入篮子失败 %1: %2")
+                                    .arg(path, reader.error().isEmpty() ? QStringLiteral("empty sheet") : reader.error());
+        m_importRunning = false;
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("导入篮子 %1: 由%2读取").arg(path, reader.kind());
+    const std::vector<BasketDetailRecord> records = BasketSheet::ParseBasketSheet(reader.rows());
+    if (records.empty()) {
+        showMessage(QStringLiteral("导入失败！"));
+        m_importRunning = false;
+        return;
+    }
+    ResetBasket();
+    if (combTools().basketHasUnorderableItem(reinterpret_cast<const char*>(records.data()), int(records.size()))) {
+        ResetBasket();
+        m_importRunning = false;
+        showMessage(QStringLiteral("篮子设置的委托方式不正确，请重新设置篮子！"), QSize(370, 150));
+        return;
+    }
+    const bool basketDefined = std::any_of(records.begin(), records.end(),
+                                           [](const BasketDetailRecord& record) { return record.direction != -1; });
+    if (basketDefined) {
+        m_cmbEntrustType->clear();
+        m_cmbEntrustType->addItem(QString::fromUtf8(kOwnDirections));
+        m_cmbEntrustType->setCurrentIndex(0);
+        m_cmbEntrustType->setEnabled(false);
+        setTradeLook(Look::BasketDefined);
+    } else {
+        ReadOrderSettings();
+        fillDirections(m_settings.direction);
+        setTradeLook(m_settings.direction == 2 ? Look::Sell : Look::Buy);
+    }
+    ReadOrderSettings();
+    std::vector<BasketItemRecord> items;
+    int skipped = 0;
+    for (const BasketDetailRecord& record : records) {
+        if (record.quantity <= 0) {
+            ++skipped;
+            continue;
+        }
+        const int known = IsValidCode(record.code);
+        const bool named = known >= 0 && m_pCodeTable && known < m_nCodeTableCount;
+        const char* name = named ? m_pCodeTable[known].name : "";
+        const int nameLength = named ? int(strnlen(name, sizeof m_pCodeTable[known].name)) : 0;
+        const int direction = !basketDefined          ? m_settings.direction
+                              : record.direction == 0 ? 1
+                              : record.direction == 1 ? 2
+                                                      : 0;
+        items.push_back(makeItem(record.code, sizeof record.code, name, nameLength, record.quantity, direction));
+    }
+    if (items.empty()) {
+        m_skipped = skipped;
+        showMessage(QStringLiteral("导入失败！"));
+        m_importRunning = false;
+        return;
+    }
+    // the name is the file's, up to its last "."
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString name = dot >= 0 ? fileName.left(dot) : fileName;
+    m_checkSelfBasket->setChecked(true);
+    m_lineEditBasket->hide();
+    m_cmbSelectBasket->show();
+    m_listRefilling = true;
+    m_cmbSelectBasket->clear();
+    m_cmbSelectBasket->addItem(name);
+    m_cmbSelectBasket->setCurrentIndex(0);
+    m_listRefilling = false;
+    takeImportedItems(std::move(items), skipped);
+    showMessage(QStringLiteral("导入成功！"));
+    m_importRunning = false;
 }
 
 void TZ_BasketTrade::takeImportedItems(std::vector<BasketItemRecord> items, int skipped)

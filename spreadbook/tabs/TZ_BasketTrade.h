@@ -48,7 +48,8 @@ public:
     // Opens a new combination position that trades the basket, after the link and input
     // checks and the user's confirmation.
     void OnBtnTrade();
-    // The spreadsheet import fills this; the click is ignored while an import runs.
+    // Imports the first worksheet of a chosen .xlsx or .xls file as the window's basket; the
+    // click is ignored while an import runs.
     void OnBtnImportBasket();
     // The import hands over the items it built from its rows and the number of rows without
     // a quantity; they are priced and published as those of any basket.
@@ -98,6 +99,7 @@ private:
     void publishItems();
     void publishNone();
     void loadTradeAccount();
+    QString chooseImportFile();
     bool showMessage(const QString& text, QSize size = QSize(250, 150));
     bool tradeBasketName(QString& name);
     bool confirmTrade(const QString& name, double& percentage);

@@ -21,21 +21,6 @@ protected:
         BasketTradeWorld::SetUp();
         openModule();
     }
-    std::vector<ArbPositionRecord> positions()
-    {
-        char* records = nullptr;
-        int count = 0;
-        std::vector<ArbPositionRecord> out;
-        if (TZ_COMPOS_GetAllArbPosInfoByType_1(ARB_POS_TYPE, 0, &records, &count) && records) {
-            for (int i = 0; i < count; ++i) {
-                ArbPositionRecord record;
-                std::memcpy(&record, records + std::size_t(i) * sizeof record, sizeof record);
-                out.push_back(record);
-            }
-        }
-        TZ_COMPOS_ReleasePtr(&records, 1);
-        return out;
-    }
     // Clicks the trade button and answers every box; returns their texts.
     QStringList trade_(bool confirm = true)
     {

@@ -147,6 +147,22 @@ protected:
         basketList()->setCurrentIndex(index);
     }
 
+    // The combination positions the manager holds now.
+    std::vector<ArbPositionRecord> positions()
+    {
+        char* records = nullptr;
+        int count = 0;
+        std::vector<ArbPositionRecord> out;
+        if (TZ_COMPOS_GetAllArbPosInfoByType_1(comb::ARB_POS_TYPE, 0, &records, &count) && records) {
+            for (int i = 0; i < count; ++i) {
+                ArbPositionRecord record;
+                std::memcpy(&record, records + std::size_t(i) * sizeof record, sizeof record);
+                out.push_back(record);
+            }
+        }
+        TZ_COMPOS_ReleasePtr(&records, 1);
+        return out;
+    }
     static QStringList codesOf(const std::vector<comb::BasketItemRecord>& items)
     {
         QStringList codes;

@@ -1,12 +1,22 @@
 #pragma once
 
+#include "fundbasket/common/clocktimer.h"
+#include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
+#include "platform/testkit/TestSupport.h"
+#include "platform/win32/Clock.h"
 #include "include/SnapshotRecords.h"
 #include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradehub/CTZTradeNormal.h"
+#include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -81,15 +91,15 @@ inline CTZStockAnsFun0302 holdingOf(const char* code, std::int64_t sellable)
     return holding;
 }
 
-// The business core's side of the cancellable-orders tab as a test scripts it: the answers it
-// hands out are the test's vectors, requests are recorded and not sent, the accounts are
-// known at once. Base is the tab, or a bare pair of trade and stock objects.
+// The business core's trade side of a query tab as a test scripts it: the answers it hands out
+// are the test's vectors, requests are recorded and not sent, the account is known at once.
+// Base is a tab or a bare trade object.
 template <typename Base>
-class ScriptedCore : public Base
+class ScriptedTrade : public Base
 {
 public:
     using Base::Base;
-    ~ScriptedCore() override
+    ~ScriptedTrade() override
     {
         // the test's records, not the core's
         this->m_pCancelData = nullptr;
@@ -100,18 +110,12 @@ public:
         this->m_nBusinessDataCount = 0;
         this->m_pHoldData = nullptr;
         this->m_nHoldDataCount = 0;
-        this->m_pCodeTable = nullptr;
-        this->m_nCodeTableCount = 0;
-        this->m_pSnapShot = nullptr;
-        this->m_nSnapShotCount = 0;
     }
 
     std::vector<CTZStockAnsFun0304> cancellable;
     std::vector<CTZStockAnsFun0304> orders;
     std::vector<StockFillRecord> fills;
     std::vector<CTZStockAnsFun0302> holdings;
-    std::vector<STTZ_SecurityCode> codes;
-    std::vector<CTZDCM_struStockMarketData> quotes;
     std::set<std::string> codesWithoutHolder;
 
     bool prepareCancelFails = false;
@@ -119,8 +123,6 @@ public:
     bool sendOrderFails = false;
     int cancelDataRequests = 0;
     int fillReads = 0;
-    int snapshotRequests = 0;
-    std::vector<STTZ_SecurityCode> lastSubscription;
     std::vector<std::vector<CTZStockAnsFun0304>> cancelBatches;   // what each sent cancel held
     std::vector<std::vector<CTZStockReqFun0200>> orderBatches;    // what each sent order request held
     std::vector<std::int64_t> orderKeys;
@@ -199,6 +201,28 @@ public:
         return nextKey++;
     }
 
+};
+
+// The same with the stock-market side: the code table and the snapshots are the test's, and
+// snapshot requests are recorded. Base is the tab, or a bare pair of trade and stock objects.
+template <typename Base>
+class ScriptedCore : public ScriptedTrade<Base>
+{
+public:
+    using ScriptedTrade<Base>::ScriptedTrade;
+    ~ScriptedCore() override
+    {
+        this->m_pCodeTable = nullptr;
+        this->m_nCodeTableCount = 0;
+        this->m_pSnapShot = nullptr;
+        this->m_nSnapShotCount = 0;
+    }
+
+    std::vector<STTZ_SecurityCode> codes;
+    std::vector<CTZDCM_struStockMarketData> quotes;
+    int snapshotRequests = 0;
+    std::vector<STTZ_SecurityCode> lastSubscription;
+
     int GetMarketAccountInfo() override
     {
         this->m_nMarketServerId = 3;
@@ -262,6 +286,47 @@ public:
             out.prepend(QString::fromUtf8(line.text));
         return out;
     }
+};
+
+// A query tab's world: the replaceable clock, a settings store in a folder of its own, the
+// window's trade worker and a tab widget on screen whose first tab is an empty one.
+class TabWorld : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
+        config = std::make_unique<ConfigManager>(folder.path());
+        tabs.resize(1000, 400);
+    }
+    // Shows the tab second, not current.
+    void place(QWidget* tab, const QString& title)
+    {
+        tabs.addTab(other, QStringLiteral("-"));
+        tabs.addTab(tab, title);
+        tabs.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    }
+    void advance(int ms)
+    {
+        clock.advance(ms);
+        ClockTimer::fireDue();
+        testkit::processEvents();
+    }
+    void showTab(QWidget* tab)
+    {
+        tabs.setCurrentWidget(tab);
+        testkit::processEvents();
+    }
+
+    win32::ManualClock clock;
+    win32::ScopedClock useClock{&clock};
+    QTemporaryDir folder;
+    std::unique_ptr<ConfigManager> config;
+    TestTradeOperate trade;
+    QTabWidget tabs;
+    QWidget* other = new QWidget(&tabs);
 };
 
 } // namespace canceltest

@@ -486,12 +486,15 @@ void ConfigManager::loadEntrustNumbers(const CTZTradeAccount& account)
 {
     const QString accountText = folderAccountText(account);
     const QString path = entrustFilePathOf(accountText);
+    {
+        // another account's numbers are neither kept in the list nor written into its file
+        std::lock_guard<std::recursive_mutex> lock(m_mtxEntrustNo);
+        if (accountText != m_strEntrustAccount)
+            m_vEntrustNo.clear();
+        m_strEntrustAccount = path.isEmpty() ? QString() : accountText;
+    }
     if (path.isEmpty())
         return;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mtxEntrustNo);
-        m_strEntrustAccount = accountText;
-    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;

@@ -9,9 +9,12 @@
 #include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/tradelink/TradeLinkSimulation.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 // The demo normal account logged in on a new trade server of the site 127.0.0.1:7801, as the
@@ -53,7 +56,10 @@ inline void StartDemoTrading(std::vector<sim::Site> marketSites, int delayMs, in
 }
 
 // Moves the simulation on by step (5 ms at a time, the windows hearing of each step) until
-// the condition holds; false when it still does not after maxMs.
+// the condition holds; false when it still does not after maxMs. The broker's link and the
+// windows' workers are real threads that take their turns in real time (the link every 100 ms),
+// so once the simulated time is up the windows keep hearing for as long again in real time (at
+// most 3 s) before the wait gives up: a loaded machine cannot starve them of their turns.
 inline bool StepUntil(const std::function<void(int)>& step, const std::function<bool()>& condition, int maxMs = 8000)
 {
     for (int done = 0; done < maxMs; done += 5) {
@@ -61,6 +67,12 @@ inline bool StepUntil(const std::function<void(int)>& step, const std::function<
             return true;
         step(5);
         testkit::processEvents();
+        std::this_thread::yield();
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(maxMs, 3000));
+    while (!condition() && std::chrono::steady_clock::now() < giveUp) {
+        testkit::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return condition();
 }

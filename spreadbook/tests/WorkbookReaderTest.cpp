@@ -1,0 +1,257 @@
+#include "WorkbookFixtures.h"
+#include "platform/testkit/TestSupport.h"
+#include "spreadbook/import/BasketSheet.h"
+#include "spreadbook/import/WorkbookReader.h"
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace comb;
+using namespace combtest;
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+std::string joined(const Rows& rows)
+{
+    QStringList lines;
+    for (const QStringList& row : rows)
+        lines << row.join('|');
+    return lines.join('\n').toStdString();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const char* const kSheetStart = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                "<sheetData>";
+const char* const kSheetEnd = "</sheetData></worksheet>";
+
+} // namespace
+
+TEST(WorkbookReaderTest, NumbersAreWrittenWithoutExponentOrTrailingZero)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {{1, "1"},       {600000, "600000"}, {1.5, "1.5"},      {0.1, "0.1"},  {-25, "-25"},
+                 {1e-3, "0.001"}, {6e5, "600000"},    {1e15, "1000000000000000"}, {123.456, "123.456"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WorkbookReader::numberText(c.value), c.text) << c.value;
+}
+
+TEST(WorkbookReaderTest, TheUsedRangeGivesEveryRowItsWidthAndStartsAtTheFirstUsedCell)
+{
+    testkit::TempFolder folder;
+    // the range starts at B2; row 4 is short, row 5 is empty within the range
+    QStringList strings;
+    const QByteArray sheet =
+        workbook::sheetXml({{"", "代码", "数量", "x", "方向"},
+                            {"", "#1", "#100", "#0", "买入"},
+                            {"", "600000"},
+                            {},
+                            {"", "#000002", "#2.50", "", "卖出"}},
+                           strings, 2);
+    const QString path = folder.file("range.xlsx");
+    ASSERT_TRUE(workbook::writeZip(path, workbook::workbookParts(sheet, strings)));
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.read(path)) << reader.error().toStdString();
+    EXPECT_EQ(reader.kind(), "xlsx");
+    EXPECT_EQ(joined(reader.rows()), "代码|数量|x|方向\n"
+                                     "1|100|0|买入\n"
+                                     "600000|||\n"
+                                     "|||\n"
+                                     "2|2.5||卖出");
+}
+
+TEST(WorkbookReaderTest, CellKindsOfTheSheetAreReadAsTheyShow)
+{
+    testkit::TempFolder folder;
+    const QByteArray sheet = QByteArray(kSheetStart) +
+                             "<row r=\"1\">"
+                             "<c r=\"A1\" t=\"inlineStr\"><is><t>内联</t></is></c>"
+                             "<c r=\"B1\" t=\"s\"><v>0</v></c>"
+                             "<c r=\"C1\" t=\"str\"><f>A1&amp;\"x\"</f><v>公式</v></c>"
+                             "<c r=\"D1\" t=\"b\"><v>1</v></c>"
+                             "<c r=\"E1\"><v>6.0E5</v></c>"
+                             "<c r=\"F1\" t=\"s\"><v>1</v></c>"
+                             "</row>" +
+                             kSheetEnd;
+    QMap<QString, QByteArray> parts = workbook::workbookParts(sheet, {});
+    // a rich text in runs, with a phonetic guide that is not part of the text
+    parts["xl/sharedStrings.xml"] =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><r><t>买</t></r><r><rPr><b/></rPr><t>入</t></r><rPh><t>mai ru</t></rPh></si>"
+        "<si><t xml:space=\"preserve\"> a&amp;b </t></si></sst>";
+    const QString path = folder.file("kinds.xlsx");
+    ASSERT_TRUE(workbook::writeZip(path, parts));
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.read(path)) << reader.error().toStdString();
+    EXPECT_EQ(joined(reader.rows()), "内联|买入|公式|TRUE|600000| a&b ");
+}
+
+TEST(WorkbookReaderTest, TheFirstSheetOfTheWorkbookIsReadWhateverItsPartIsCalled)
+{
+    testkit::TempFolder folder;
+    QStringList strings;
+    const QByteArray sheet = workbook::sheetXml({{"代码"}, {"510300"}}, strings);
+    QMap<QString, QByteArray> parts =
+        workbook::workbookParts(sheet, strings, QStringLiteral("worksheets/second.xml"));
+    parts["xl/worksheets/sheet1.xml"] = workbook::sheetXml({{"other"}}, strings);
+    const QString path = folder.file("named.xlsx");
+    ASSERT_TRUE(workbook::writeZip(path, parts));
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.read(path)) << reader.error().toStdString();
+    EXPECT_EQ(joined(reader.rows()), "代码\n510300");
+}
+
+TEST(WorkbookReaderTest, FilesThatCannotBeReadAreRefusedWithAReason)
+{
+    testkit::TempFolder folder;
+    const QString good = folder.file("good.xlsx");
+    ASSERT_TRUE(workbook::writeXlsx(good, {{"代码", "数量"}, {"600000", "#100"}}));
+    const QByteArray whole = readAll(good);
+    ASSERT_GT(whole.size(), 200);
+
+    QStringList strings;
+    QMap<QString, QByteArray> noWorkbook = workbook::workbookParts(workbook::sheetXml({{"a"}}, strings), strings);
+    noWorkbook.remove("xl/workbook.xml");
+    QMap<QString, QByteArray> badString = workbook::workbookParts(
+        QByteArray(kSheetStart) + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>" + kSheetEnd, {});
+    QMap<QString, QByteArray> farRow = workbook::workbookParts(
+        QByteArray(kSheetStart) + "<row r=\"70000\"><c r=\"A70000\"><v>1</v></c></row>" + kSheetEnd, {});
+    QMap<QString, QByteArray> brokenXml =
+        workbook::workbookParts(QByteArray(kSheetStart) + "<row r=\"1\"><c r=\"A1\"><v>1</v>", {});
+    QByteArray compoundGarbage = QByteArray::fromHex("d0cf11e0a1b11ae1");
+    compoundGarbage += QByteArray(600, '\x5a');
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;                  // written as they are, unless parts are given
+        QMap<QString, QByteArray> parts;
+    } cases[] = {
+        {"garbage.xlsx", "this is no workbook at all", {}},
+        {"empty.xlsx", "", {}},
+        {"truncated.xlsx", whole.left(whole.size() / 2), {}},
+        {"no-workbook.xlsx", {}, noWorkbook},
+        {"bad-string.xlsx", {}, badString},
+        {"far-row.xlsx", {}, farRow},
+        {"broken-xml.xlsx", {}, brokenXml},
+        {"garbage.xls", compoundGarbage, {}},
+        {"missing.xlsx", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.file(c.name);
+        if (!c.parts.isEmpty())
+            ASSERT_TRUE(workbook::writeZip(path, c.parts));
+        else if (QByteArray(c.name) != "missing.xlsx")
+            ASSERT_TRUE(writeFile(path, c.bytes));
+        WorkbookReader reader;
+        EXPECT_FALSE(reader.read(path));
+        EXPECT_FALSE(reader.error().isEmpty());
+        EXPECT_TRUE(reader.rows().isEmpty());
+    }
+}
+
+TEST(WorkbookReaderTest, AFileLargerThanABasketMayBeIsNotRead)
+{
+    testkit::TempFolder folder;
+    const QString path = folder.file("large.xlsx");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04");
+    ASSERT_TRUE(file.resize(WorkbookReader::kMaxFileBytes + 1));
+    file.close();
+    WorkbookReader reader;
+    EXPECT_FALSE(reader.read(path));
+    EXPECT_TRUE(reader.error().contains("larger"));
+}
+
+TEST(BasketSheetTest, DirectionTextsAndCodesAreReadAsTheSheetMeansThem)
+{
+    const struct
+    {
+        const char* text;
+        int kind;
+    } kinds[] = {{"-", -1},      {"买入", 0},     {"卖出", 1},     {"融资买入", 2}, {"融券卖出", 3}, {"买入开仓", 4},
+                 {"买入平仓", 5}, {"卖出开仓", 6}, {"卖出平仓", 7}, {"备兑开仓", 8}, {"备兑平仓", 9}, {"", -1},
+                 {"买入 ", -1},  {"buy", -1}};
+    for (const auto& c : kinds)
+        EXPECT_EQ(BasketSheet::TradeKindFromText(QString::fromUtf8(c.text)), c.kind) << c.text;
+    const struct
+    {
+        const char* cell;
+        const char* code;
+    } codes[] = {{"1", "000001"},      {"12", "000012"},      {"99999", "099999"}, {"100000", "100000"},
+                 {"600000", "600000"}, {"AB12C3", "AB12C3"}, {"0", "0"},          {"-5", "-5"},
+                 {"1.5", "1.5"},       {"", ""}};
+    for (const auto& c : codes)
+        EXPECT_EQ(BasketSheet::PaddedCode(c.cell), c.code) << c.cell;
+}
+
+TEST(BasketSheetTest, TheHeaderIsSkippedAndEveryDataRowBecomesARecord)
+{
+    const std::vector<BasketDetailRecord> records = BasketSheet::ParseBasketSheet(
+        {{"代码", "数量", "金额", "方向"}, {"1", "200", "9", "卖出"}, {"600000", "x", "", ""}, {"", "", "", ""}});
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_STREQ(records[0].code, "000001");
+    EXPECT_EQ(+records[0].quantity, 200);
+    EXPECT_EQ(+records[0].direction, 1);
+    EXPECT_EQ(+records[0].reserved76, -1);
+    EXPECT_STREQ(records[1].code, "600000");
+    EXPECT_EQ(+records[1].quantity, 0);
+    EXPECT_EQ(+records[1].direction, -1);
+    EXPECT_STREQ(records[2].code, "");
+    // a sheet of two columns carries no direction: the record's zero stays, a buy
+    const std::vector<BasketDetailRecord> two = BasketSheet::ParseBasketSheet({{"代码", "数量"}, {"600000", "100"}});
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(+two[0].direction, 0);
+    EXPECT_TRUE(BasketSheet::ParseBasketSheet({{"代码", "数量"}}).empty());
+}
+
+TEST(BasketSheetTest, TheSampleWorkbookOfTheProgramFolderReads)
+{
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.read(testkit::sourceDir() + QStringLiteral("/resources/Data/篮子导入示例.xlsx")))
+        << reader.error().toStdString();
+    const std::vector<BasketDetailRecord> records = BasketSheet::ParseBasketSheet(reader.rows());
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_STREQ(records[0].code, "000001");
+    EXPECT_EQ(+records[0].quantity, 500);
+    EXPECT_STREQ(records[1].code, "600000");
+}
+
+TEST(WorkbookReaderTest, AnXlsWorkbookGivesTheSameRowsAsAnXlsx)
+{
+    testkit::TempFolder folder;
+    const QList<QStringList> rows = {{"证券代码", "数量", "金额", "方向"},
+                                     {"#1", "#200", "#0", "买入"},
+                                     {"600000", "#300"},
+                                     {"#600036", "#2.5", "", "卖出"}};
+    const QString xls = folder.file("basket.xls");
+    const QString xlsx = folder.file("basket.xlsx");
+    ASSERT_TRUE(workbook::writeXls(xls, rows));
+    ASSERT_TRUE(workbook::writeXlsx(xlsx, rows));
+    WorkbookReader fromXls;
+    ASSERT_TRUE(fromXls.read(xls)) << fromXls.error().toStdString();
+    EXPECT_EQ(fromXls.kind(), "xls");
+    WorkbookReader fromXlsx;
+    ASSERT_TRUE(fromXlsx.read(xlsx)) << fromXlsx.error().toStdString();
+    EXPECT_EQ(joined(fromXls.rows()), "证券代码|数量|金额|方向\n"
+                                      "1|200|0|买入\n"
+                                      "600000|300||\n"
+                                      "600036|2.5||卖出");
+    EXPECT_EQ(joined(fromXls.rows()), joined(fromXlsx.rows()));
+}
