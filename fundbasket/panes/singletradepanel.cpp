@@ -351,6 +351,10 @@ void SingleTradePanel::setDataManager(DataManager* dm, int panelIndex)
     // the window's one helper would bring every panel's results to all three panels
     m_spSender = std::make_shared<SingleOrderSender>(dm->marketOperate(), dm->tradeOperate(), store, this);
     connectResults(m_spSender->results());
+    if (MarketOperate* market = dm->marketOperate()) {
+        std::shared_ptr<SingleOrderSender> sender = m_spSender;
+        QMetaObject::invokeMethod(market, [sender] { sender->prepareAccount(); });
+    }
     if (!m_pForecastTimer) {
         m_pForecastTimer = new ClockTimer(this);
         connect(m_pForecastTimer, &ClockTimer::timeout, this, [this] {

@@ -40,8 +40,13 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using namespace fundbaskettest;
 
@@ -170,7 +175,7 @@ protected:
         market = window->dataManager().marketOperate();
         ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
         // the code tables as the worker's retries would load them
-        QMetaObject::invokeMethod(market, [this] { market->initMarket(); }, Qt::BlockingQueuedConnection);
+        ASSERT_NO_FATAL_FAILURE(runOnWorker([this] { market->initMarket(); }));
         BottomQueryArea* area = window->bottomArea();
         panels[0] = area->orderPanel1();
         panels[1] = area->orderPanel2();
@@ -178,6 +183,33 @@ protected:
         panelTabs = area->findChild<QTabWidget*>("tabWidget_2");
         ASSERT_TRUE(panelTabs);
         pump(0);
+        // the first refresh made the list's first ETF the module's current one, which the
+        // panels took; the cases start from empty panels, so that a price in a box is always
+        // the one of the code typed
+        for (SingleTradePanel* panel : panels)
+            code(panel)->clear();
+        testkit::processEvents();
+    }
+
+    // Runs a call in the market worker behind what it was given before. The window's first
+    // refresh of the ETF list waits 300 and 200 ms of the terminal's clock in the worker, so the
+    // clock moves on in small steps until the worker got through (each step gives it a moment
+    // of real time to notice on its own thread).
+    void runOnWorker(const std::function<void()>& call)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(market, [call, done] {
+            call();
+            done->store(true);
+        });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done->load() && std::chrono::steady_clock::now() < giveUp) {
+            Step(10);
+            testkit::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(done->load());
+        testkit::processEvents();
     }
 
     // Moves the exchange and the clock on; the servers, the worker and the windows hear of it.
@@ -188,7 +220,8 @@ protected:
             server->OnFastTimer();
         ASSERT_TRUE(quotewire::testing::settle());
         testkit::processEvents();
-        QMetaObject::invokeMethod(market, [] {}, Qt::BlockingQueuedConnection);
+        // not a blocking call: the worker may be waiting for a box that this thread shows
+        settleWorker();
         ClockTimer::fireDue();
         testkit::processEvents();
     }
@@ -564,6 +597,7 @@ TEST_F(SingleTradePanelTest, AnEmptiedCodeResetsAtOnceAlsoOnAHiddenPanel)
     SingleTradePanel* all = panels[0];
     SingleTradePanel* hidden = panels[1];
     useFigures(all, 100000, {holdingOf("600000", 500)});
+    const QString hiddenName = text(hidden, "labelStockName");
     type(all, QStringLiteral("600000"));
     box(all, "boxStockPrice")->setValue(10);
     box(all, "boxEntrustAmount")->setValue(700);
@@ -572,7 +606,8 @@ TEST_F(SingleTradePanelTest, AnEmptiedCodeResetsAtOnceAlsoOnAHiddenPanel)
 
     // the hidden panel got the code but looks it up only when shown
     EXPECT_EQ(code(hidden)->text(), QStringLiteral("600000"));
-    EXPECT_TRUE(text(hidden, "labelStockName").isEmpty());
+    EXPECT_EQ(text(hidden, "labelStockName"), hiddenName);
+    EXPECT_NE(text(hidden, "labelStockName"), win32::fromGbk(GbkName("600000", 1).c_str()));
     box(hidden, "boxEntrustAmount")->setValue(900);
 
     code(all)->clear();
@@ -870,7 +905,7 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
     }
 }
 
-TEST_F(SingleTradePanelTest, DISABLED_TheSelfTradeGuardLogsWarnsAndSendsNothing)
+TEST_F(SingleTradePanelTest, TheSelfTradeGuardLogsWarnsAndSendsNothing)
 {
     SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
     ASSERT_NO_FATAL_FAILURE(openWindow());
@@ -882,11 +917,28 @@ TEST_F(SingleTradePanelTest, DISABLED_TheSelfTradeGuardLogsWarnsAndSendsNothing)
         pump(100);
     const double price = box(all, "boxStockPrice")->value();
     ASSERT_GT(price, 0);
-    // an own sell resting above the market
-    order(all, price + 0.5, 100, 2);
+    // an own sell resting above the market, within the day's price limits; a buy above it
+    const double sellAt = std::round(price * 105) / 100;
+    const double buyAt = std::round(price * 106) / 100;
+    ASSERT_GT(buyAt, sellAt);
+    order(all, sellAt, 100, 2);
     ASSERT_EQ(sent.count(), 1);
     for (int i = 0; i < 5; ++i)
         pump(100);
+    // the guard reads the latest answer of the account's cancellable orders: they are asked
+    // for again, as the cancel tab's refresh does in the running terminal
+    CTZTradeNormal probe;
+    ASSERT_TRUE(probe.GetTradeAccountInfo());
+    ASSERT_GE(probe.ReqCancelData(0, 0, '0'), 0);
+    ASSERT_TRUE(advanceUntil([&] {
+        testkit::processEvents();
+        if (probe.GetCancelData() <= 0)
+            return false;
+        const CTZStockAnsFun0304* own = probe.GetAnsFun0304Ptr();
+        return std::any_of(own, own + probe.GetAnsFun0304Num(), [](const CTZStockAnsFun0304& r) {
+            return std::strcmp(r.code, "600036") == 0 && r.tradeType == 2;
+        });
+    }));
 
     guard.set(true);
     QStringList warned;
@@ -897,19 +949,19 @@ TEST_F(SingleTradePanelTest, DISABLED_TheSelfTradeGuardLogsWarnsAndSendsNothing)
             press(d, "确定");
         });
         CTZLogBook::instance().clear();
-        order(all, price + 0.6, 1200000, 1);
+        order(all, buyAt, 1200000, 1);
         ASSERT_TRUE(testkit::processEventsUntil([&] { return dialogs.seen() == 1; }));
     }
     EXPECT_EQ(sent.count(), 1);
     const QString name = window->dataManager().marketOperate()->stockName("600036");
     ASSERT_EQ(warned.size(), 1);
     EXPECT_EQ(warned[0], QStringLiteral("600036 %1\n600036 %1").arg(name));
-    const QString at = QString::number(price + 0.6, 'f', 4);
+    const QString at = QString::number(buyAt, 'f', 4);
     EXPECT_TRUE(logged(QStringLiteral("自成交风险单, 不委托, 代码:600036, 委托价格:%1,委托数量:1000000").arg(at)));
     EXPECT_TRUE(logged(QStringLiteral("自成交风险单, 不委托, 代码:600036, 委托价格:%1,委托数量:200000").arg(at)));
 }
 
-TEST_F(SingleTradePanelTest, DISABLED_ForecastSnapshotMessagesAndAnswersAtThePanel)
+TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
 {
     SwitchSetting answerPrompt(AnswerPromptSwitch, false);
     ASSERT_NO_FATAL_FAILURE(openWindow());
@@ -918,7 +970,8 @@ TEST_F(SingleTradePanelTest, DISABLED_ForecastSnapshotMessagesAndAnswersAtThePan
     QApplication::setActiveWindow(window.get());
     OperateHelper* helper = all->orderResults();
 
-    // the display rule of the forecast results
+    // the display rule of the forecast results, with no forecast of the worker coming between
+    settleWorker();
     auto* earn = all->findChild<QLabel*>("labelForecastEarn");
     emit helper->showForcastEarnResult(false, 1.5, 0);
     testkit::processEvents();
@@ -991,10 +1044,15 @@ TEST_F(SingleTradePanelTest, DISABLED_ForecastSnapshotMessagesAndAnswersAtThePan
     ASSERT_TRUE(advanceUntil([&] {
         return sim::SimExchange::instance().accountPosition("880001", "600036", 1, after) && after.quantity == before.quantity + 100;
     }));
+    // the figures follow the latest holdings answer, asked for as the holdings tab's refresh does
+    CTZTradeNormal probe;
+    ASSERT_TRUE(probe.GetTradeAccountInfo());
+    ASSERT_GE(probe.ReqHoldData(0), 0);
     ASSERT_TRUE(advanceUntil([&] {
+        testkit::processEvents();
         all->refreshAccountInfo();
         return text(all, "labelPossessHold") == QStringLiteral("持仓：") + SingleTradePanel::groupThousands(QString::number(after.quantity));
-    }));
+    })) << text(all, "labelPossessHold").toStdString() << " " << after.quantity;
     ASSERT_TRUE(testkit::processEventsUntil([&] { return workerBoxes.texts().contains(QStringLiteral("股票委托成功！")); }));
     AnswerHead answer{};
     answer.size = sizeof answer;

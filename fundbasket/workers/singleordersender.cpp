@@ -168,7 +168,7 @@ void SingleOrderSender::sendOrders(const SingleOrderContext& order)
         }
     }
     CTZStockReqFun0200* requests = m_trade.m_pEntrustReq;
-    m_trade.GetTradeAccountInfo();
+    waitForShareholders();
     const int priceKind = order.isHk ? order.hkPriceKind : 1;
     if (m_trade.PrepareData0200(requests, code, exchange, order.side, priceKind, price, amount) == 0) {
         refuse(order.isHk ? QStringLiteral("未成功获取该证券代码对应市场的股东！") : QStringLiteral("获取股东代码失败"));
@@ -191,6 +191,23 @@ void SingleOrderSender::sendOrders(const SingleOrderContext& order)
     m_pTrade->addSingleEntrustRequestId(key);
     m_pTrade->logEntrustRequests(requests, count);
     emit m_pHelper->entrustOrderResult4(key);
+}
+
+void SingleOrderSender::prepareAccount()
+{
+    m_trade.GetTradeAccountInfo();
+}
+
+void SingleOrderSender::waitForShareholders()
+{
+    // the entries come with a broker's answer that the trade object's first use asks for: an
+    // order right after the login waits for it rather than being refused
+    const auto known = [this] {
+        const CTZTradeAccountEntry* entry = m_trade.GetTradeAccountInfo() ? m_trade.currentAccountEntry() : nullptr;
+        return entry && entry->holderCount > 0;
+    };
+    if (!known() && m_trade.currentAccount())
+        MarketOperate::waitOnClock(ShareholderWaitMs, known);
 }
 
 bool SingleOrderSender::reserveRequests(int count)

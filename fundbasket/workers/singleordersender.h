@@ -54,6 +54,8 @@ public:
     static constexpr int StarBoardKind = 21;
     static constexpr std::int64_t StarBoardMinimum = 200;
     static constexpr unsigned SelfTradeSwitch = 5;
+    // How long an order waits for the account's shareholder entries, on the terminal's clock.
+    static constexpr std::uint64_t ShareholderWaitMs = 5000;
 
     // dialogParent: the panel; the self-trade warning opens on it while it exists.
     SingleOrderSender(MarketOperate* market, TradeOperate* trade, UiDataManager* store, QWidget* dialogParent);
@@ -65,6 +67,8 @@ public:
     // with the sender on either thread.
     OperateHelper* results() { return &m_results; }
 
+    // Asks for the logged-in account and its shareholder entries ahead of the first order.
+    void prepareAccount();
     void sendOrders(const SingleOrderContext& order);
     void forecastEarn(const ForecastContext& forecast);
 
@@ -79,6 +83,7 @@ private:
     void refuse(const QString& text);
     bool checkHkOrder(const SingleOrderContext& order);
     bool checkShareOrder(const SingleOrderContext& order, const STTZ_SecurityCode& entry);
+    void waitForShareholders();
     bool reserveRequests(int count);
     void installRequests(CTZStockReqFun0200* requests, int count);
     bool guardSelfTrade(const CTZStockReqFun0200* requests, int count);
