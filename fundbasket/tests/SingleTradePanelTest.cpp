@@ -750,6 +750,7 @@ TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
         {"600000", 10, 3000000000.0, 1, "请输入正确的委托数量！", "boxEntrustAmount"},
         {"600000", 10, 150, 2, nullptr, "boxEntrustAmount"},
         {"688981", 50, 199, 1, "买入下单数量[199]必须为100整数倍", "boxEntrustAmount"},
+        {"688981", 50, 100, 1, "科创板买入下单数量[100]必须大于200", "boxEntrustAmount"},
         {"688981", 50, 200, 1, nullptr, "boxEntrustAmount"},
         {"00700", 300, 150, 1, "买入股数须为100的整数倍！", "boxEntrustAmount"},
         {"00700", 300, 0, 2, "请输入正确的委托数量！", "boxEntrustAmount"},
@@ -760,10 +761,15 @@ TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
         SCOPED_TRACE(c.side);
         if (code(all)->text() != QString::fromLatin1(c.code)) {
             code(all)->setText(QString::fromLatin1(c.code));
-            // the market worker's snapshot of the code tells the board
-            for (int i = 0; i < 8 && box(all, "boxStockPrice")->value() == 0; ++i)
+            // the market worker's snapshot of the code, which the checks read
+            for (int i = 0; i < 20 && !all->isHkMode() && !market->findSnapshot(c.code, nullptr); ++i)
                 pump(100);
-            QMetaObject::invokeMethod(market, [this] { market->getStockMarketData(); }, Qt::BlockingQueuedConnection);
+            CTZDCM_struStockMarketData snapshot{};
+            if (!all->isHkMode()) {
+                ASSERT_TRUE(market->findSnapshot(c.code, &snapshot));
+                // the engine's snapshot carries the code table's kind: 21 for the STAR board
+                EXPECT_EQ(snapshot.kind == SingleOrderSender::StarBoardKind, std::strncmp(c.code, "688", 3) == 0);
+            }
         }
         const int sends = sent.count();
         BoxAnswerer boxes;
@@ -777,6 +783,17 @@ TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
             EXPECT_GT(sent.last().at(0).toLongLong(), 0);
         }
         EXPECT_EQ(window->focusWidget(), all->findChild<QWidget*>(c.focus));
+    }
+    // a STAR-board buy sent before the worker has a snapshot of the code is held to the
+    // board's minimum all the same
+    {
+        BoxAnswerer starBoxes;
+        code(all)->setText(QStringLiteral("688001"));
+        ASSERT_FALSE(market->findSnapshot("688001", nullptr));
+        const int sends = sent.count();
+        order(all, 5, 100, 1);
+        EXPECT_EQ(starBoxes.texts(), QStringList{QStringLiteral("科创板买入下单数量[100]必须大于200")});
+        EXPECT_EQ(sent.count(), sends);
     }
     // a Hong Kong sell off the trading unit is not held to it
     code(all)->setText(QStringLiteral("00700"));
@@ -862,11 +879,10 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
     for (int i = 0; i < 8 && box(all, "boxStockPrice")->value() == 0; ++i)
         pump(100);
     all->findChild<QCheckBox*>("checkBoxSell")->setChecked(true);
-    BoxAnswerer unexpected;   // a refusal would otherwise hold the test
-
     // an adaptive sell above the sellable quantity: the confirmation and the request show it
     QStringList shown;
     {
+        BoxAnswerer unexpected;   // a refusal would otherwise hold the test
         tradeworkertest::ScriptedWindows<EntrustDialog> dialogs([&](EntrustDialog* d) {
             shown << dialogLabel(d);
             press(d, "下单");
@@ -876,6 +892,7 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
         box(all, "boxEntrustAmount")->setValue(double(position.available + 1000));
         all->onSendClicked(2);
         ASSERT_TRUE(testkit::processEventsUntil([&] { return sent.count() == 1; }));
+        EXPECT_TRUE(unexpected.texts().isEmpty()) << unexpected.texts().join('|').toStdString();
     }
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(QString::number(position.available))) << shown[0].toStdString();
@@ -901,6 +918,17 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
         code(all)->setText(QStringLiteral("600000"));
         pump(0);
         order(all, 10, 100, 1);
+        EXPECT_EQ(sent.count(), 2);
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+
+        sim::Position none;
+        ASSERT_FALSE(sim::SimExchange::instance().accountPosition("880001", "600004", 1, none) && none.available > 0);
+        code(all)->setText(QStringLiteral("600004"));
+        pump(0);
+        ASSERT_TRUE(all->findChild<QCheckBox*>("checkBoxSell")->isChecked());
+        order(all, 10, 100, 2);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("请输入正确的委托数量！")});
+        EXPECT_EQ(window->focusWidget(), all->findChild<QWidget*>("boxEntrustAmount"));
         EXPECT_EQ(sent.count(), 2);
     }
 }

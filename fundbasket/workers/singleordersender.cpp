@@ -145,7 +145,10 @@ void SingleOrderSender::sendOrders(const SingleOrderContext& order)
             return;
     }
 
-    if (!order.isHk && order.side == 1 && snapshot.kind == StarBoardKind && amount < StarBoardMinimum) {
+    // the board is the code table's kind, which the snapshot repeats; an order typed before the
+    // code's first snapshot came is held to the board's minimum all the same
+    const bool starBoard = snapshot.kind == StarBoardKind || entry.kind == StarBoardKind;
+    if (!order.isHk && order.side == 1 && starBoard && amount < StarBoardMinimum) {
         refuse(QStringLiteral("科创板买入下单数量[%1]必须大于200").arg(amount));
         return;
     }
