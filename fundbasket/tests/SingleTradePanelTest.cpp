@@ -154,7 +154,7 @@ protected:
         stock = LoggedIn(TZDCMARKET_STOCK);
         hk = LoggedIn(TZDCMARKET_HKSTOCK);
         ASSERT_TRUE(stock && hk);
-        LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
+        demoLogin = LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
     }
 
     void TearDown() override
@@ -370,6 +370,7 @@ protected:
     }
 
     QTemporaryDir logFolder;
+    DemoAccountLogin demoLogin;
     std::vector<std::int32_t> savedUnits;
     CTZ_DCMarketServer* stock = nullptr;
     CTZ_DCMarketServer* hk = nullptr;
@@ -864,6 +865,53 @@ TEST_F(SingleTradePanelTest, PricesAndLargeAmountsGoOutFromTheWorkerAsTyped)
     emit all->orderResults()->entrustOrderResult4(-1);
     testkit::processEvents();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("发送委托失败!")});
+}
+
+TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsShareholders)
+{
+    SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
+    // the window opens logged out; the login comes afterwards, on a new trade server of which
+    // nobody in the process knows the shareholders yet
+    ASSERT_EQ(TZ_DCTradeEndServer(demoLogin.serverId), 0);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    TradeOperate* trade = window->dataManager().tradeOperate();
+    code(all)->setText(QStringLiteral("600000"));
+    for (int i = 0; i < 8 && box(all, "boxStockPrice")->value() == 0; ++i)
+        pump(100);
+    ASSERT_GT(box(all, "boxStockPrice")->value(), 0);
+    // a trade server id comes again after the library's restart: what earlier cases of the
+    // program learnt of it must not stand in for the broker's answer
+    CTZTradeBase::forgetKnownHolders();
+    const DemoAccountLogin fresh = LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
+    ASSERT_NE(fresh.serverId, demoLogin.serverId);
+    // the trade worker's retry finds the account (and asks for its shareholders)
+    Step(TradeOperate::RetryIntervalMs);
+    QMetaObject::invokeMethod(trade, [] { ClockTimer::fireDue(); }, Qt::BlockingQueuedConnection);
+    ASSERT_EQ(trade->tradeServerId(), fresh.serverId);
+    CTZTradeNormal probe;
+    ASSERT_TRUE(probe.GetTradeAccountInfo());
+    ASSERT_EQ(probe.currentAccountEntry()->holderCount, 0);
+
+    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    BoxAnswerer boxes;
+    all->findChild<QCheckBox*>("boxOrderUnconfirm")->setChecked(true);
+    box(all, "boxEntrustAmount")->setValue(100);
+    all->onSendClicked(1);
+    // the broker has not answered yet (the exchange stands still): the order waits, unrefused
+    EXPECT_FALSE(testkit::processEventsUntil([&] { return sent.count() > 0 || !boxes.texts().isEmpty(); },
+                                             std::chrono::milliseconds(300)));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sent.isEmpty() && boxes.texts().isEmpty() && std::chrono::steady_clock::now() < giveUp) {
+        Step(5);
+        testkit::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_GT(sent.at(0).at(0).toLongLong(), 0);
+    ASSERT_FALSE(sentLines().isEmpty());
+    EXPECT_TRUE(sentLines().last().contains(QStringLiteral("代码:600000,"))) << sentLines().last().toStdString();
 }
 
 TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothing)
