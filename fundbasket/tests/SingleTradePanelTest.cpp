@@ -241,6 +241,14 @@ protected:
         return condition();
     }
 
+    // Puts a code into a panel's box and moves on until the panel shows a price.
+    void showCode(SingleTradePanel* panel, const QString& text)
+    {
+        code(panel)->setText(text);
+        for (int i = 0; i < 8 && box(panel, "boxStockPrice")->value() == 0; ++i)
+            pump(100);
+    }
+
     // Types the text into a panel's code box as a user would.
     static void type(SingleTradePanel* panel, const QString& text)
     {
@@ -810,10 +818,7 @@ TEST_F(SingleTradePanelTest, PricesAndLargeAmountsGoOutFromTheWorkerAsTyped)
     ASSERT_NO_FATAL_FAILURE(openWindow());
     SingleTradePanel* all = panels[0];
     TradeOperate* trade = window->dataManager().tradeOperate();
-    code(all)->setText(QStringLiteral("600000"));
-    // the account's shareholders come with the first answers after the login
-    for (int i = 0; i < 8 && box(all, "boxStockPrice")->value() == 0; ++i)
-        pump(100);
+    showCode(all, QStringLiteral("600000"));
     QThread* sendingThread = nullptr;
     qlonglong key = 0;
     QObject::connect(all->orderResults(), &OperateHelper::entrustOrderResult4, trade,
@@ -876,9 +881,7 @@ TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsSharehol
     ASSERT_NO_FATAL_FAILURE(openWindow());
     SingleTradePanel* all = panels[0];
     TradeOperate* trade = window->dataManager().tradeOperate();
-    code(all)->setText(QStringLiteral("600000"));
-    for (int i = 0; i < 8 && box(all, "boxStockPrice")->value() == 0; ++i)
-        pump(100);
+    showCode(all, QStringLiteral("600000"));
     ASSERT_GT(box(all, "boxStockPrice")->value(), 0);
     // a trade server id comes again after the library's restart: what earlier cases of the
     // program learnt of it must not stand in for the broker's answer
@@ -923,9 +926,7 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
     sim::Position position;
     ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", "600036", 1, position));
     ASSERT_GT(position.available, 0);
-    code(all)->setText(QStringLiteral("600036"));
-    for (int i = 0; i < 8 && box(all, "boxStockPrice")->value() == 0; ++i)
-        pump(100);
+    showCode(all, QStringLiteral("600036"));
     all->findChild<QCheckBox*>("checkBoxSell")->setChecked(true);
     // an adaptive sell above the sellable quantity: the confirmation and the request show it
     QStringList shown;
@@ -988,9 +989,7 @@ TEST_F(SingleTradePanelTest, TheSelfTradeGuardLogsWarnsAndSendsNothing)
     SingleTradePanel* all = panels[0];
     QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
     SwitchSetting guard(SingleOrderSender::SelfTradeSwitch, false);
-    code(all)->setText(QStringLiteral("600036"));
-    for (int i = 0; i < 8 && box(all, "boxStockPrice")->value() == 0; ++i)
-        pump(100);
+    showCode(all, QStringLiteral("600036"));
     const double price = box(all, "boxStockPrice")->value();
     ASSERT_GT(price, 0);
     // an own sell resting above the market, within the day's price limits; a buy above it
