@@ -6,12 +6,16 @@
 #include "fundbasket/widgets/clickablelabel.h"
 #include "fundbasket/widgets/completelineedit.h"
 #include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/operatehelper.h"
+#include "fundbasket/workers/singleordersender.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
 #include "platform/log/Log.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
+#include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include <QCheckBox>
@@ -25,6 +29,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpacerItem>
+#include <QThread>
 #include <QVBoxLayout>
 #include <cstring>
 #include <vector>
@@ -306,7 +311,12 @@ void SingleTradePanel::loadHkTables()
 void SingleTradePanel::makeConnections()
 {
     connect(editStockCode, &QLineEdit::textChanged, this, [this] { applyStockCode(); });
-    connect(boxStockPrice, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { refreshAccountInfo(); });
+    connect(boxStockPrice, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] {
+        refreshAccountInfo();
+        requestForecast();
+    });
+    connect(btnBuy, &QPushButton::clicked, this, [this] { onSendClicked(1); });
+    connect(btnSell, &QPushButton::clicked, this, [this] { onSendClicked(2); });
     reloadEtfUnits();
     connect(ConfigManager::instance(), &ConfigManager::etfUnitReseted, this, [this] { reloadEtfUnits(); });
     setHkMode(false);
@@ -338,6 +348,21 @@ void SingleTradePanel::setDataManager(DataManager* dm, int panelIndex)
     }
     startPoll(CodeListPollMs, [this] { return loadCodeCompleter(); });
     UiDataManager* store = dm->uiDataManager();
+    // the window's one helper would bring every panel's results to all three panels
+    m_spSender = std::make_shared<SingleOrderSender>(dm->marketOperate(), dm->tradeOperate(), store, this);
+    connectResults(m_spSender->results());
+    if (MarketOperate* market = dm->marketOperate()) {
+        std::shared_ptr<SingleOrderSender> sender = m_spSender;
+        QMetaObject::invokeMethod(market, [sender] { sender->prepareAccount(); });
+    }
+    if (!m_pForecastTimer) {
+        m_pForecastTimer = new ClockTimer(this);
+        connect(m_pForecastTimer, &ClockTimer::timeout, this, [this] {
+            m_pForecastTimer->start();
+            requestForecast();
+        });
+        m_pForecastTimer->start(ForecastMs);
+    }
     connect(store, &UiDataManager::currentEtfCodeChanged, this, &SingleTradePanel::onCurrentEtfCodeChanged);
     connect(store, &UiDataManager::currentStockCodeChanged, this, &SingleTradePanel::setStockCodeText);
     connect(store, &UiDataManager::currentStockCodeAndAmountChanged, this, &SingleTradePanel::onStockCodeAndAmount);
@@ -800,17 +825,163 @@ void SingleTradePanel::showEvent(QShowEvent* event)
 bool SingleTradePanel::nativeEvent(const QByteArray& eventType, void* message, long* result)
 {
     const MSG* msg = static_cast<const MSG*>(message);
-    if (eventType != "windows_generic_MSG" || !msg || msg->message != WM_STOCK_SNAPSHOT || m_bPriceFilled
-        || !msg->wParam)
-        return QWidget::nativeEvent(eventType, message, result);
-    std::memcpy(&m_snapshot, reinterpret_cast<const void*>(msg->wParam), sizeof m_snapshot);
-    if (editStockCode->text().isEmpty()) {
-        boxStockPrice->setValue(0);
-        return QWidget::nativeEvent(eventType, message, result);
+    if (eventType == "windows_generic_MSG" && msg) {
+        if (msg->message == WM_STOCK_SNAPSHOT && onStockSnapshot(msg))
+            return true;
+        if (msg->message == WM_TRADE_ANSWER && msg->wParam) {
+            onEntrustAnswer(msg);
+            return true;
+        }
     }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+bool SingleTradePanel::onStockSnapshot(const MSG* msg)
+{
+    if (m_bPriceFilled || !msg->wParam)
+        return false;
+    // the sender's copy is ours until the message is handled
+    std::memcpy(&m_snapshot, reinterpret_cast<const void*>(msg->wParam), sizeof m_snapshot);
+    const QString code = editStockCode->text();
+    if (code.isEmpty()) {
+        boxStockPrice->setValue(0);
+        return false;
+    }
+    // a snapshot of a code asked for earlier must not price the code in the box
+    if (fieldText(m_snapshot.code, sizeof m_snapshot.code) != code)
+        return false;
     m_bPriceFilled = true;
     boxStockPrice->setDecimals(m_snapshot.decimals > 0 ? m_snapshot.decimals : 2);
     boxStockPrice->setValue(defaultPrice(m_snapshot));
     refreshAccountInfo();
     return true;
+}
+
+void SingleTradePanel::onEntrustAnswer(const MSG* msg)
+{
+    AnswerHead head;
+    std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
+    if (head.id != EntrustAnswerId || GetEntrustAns(head.requestKey) <= 0 || !m_pEntrustAns || m_nEntrustAnsCount <= 0)
+        return;
+    const std::vector<CTZStockAnsFun0200> answers(m_pEntrustAns, m_pEntrustAns + m_nEntrustAnsCount);
+    if (m_pDataManager && m_pDataManager->tradeOperate())
+        m_pDataManager->tradeOperate()->logEntrustAnswers(answers.data(), int(answers.size()));
+    if (!ConfigManager::instance()->functionSwitch(3))
+        return;
+    if (head.result == 0)
+        showPanelMessage(this, QStringLiteral("股票委托成功！"), ButtonOk);
+    for (const CTZStockAnsFun0200& answer : answers) {
+        const QString text = fieldText(answer.message, sizeof answer.message);
+        if (answer.result != -1 || text.isEmpty())
+            continue;
+        showPanelMessage(this, head.result == 0 ? text : QStringLiteral("股票委托失败：") + text, ButtonOk);
+    }
+}
+
+void SingleTradePanel::onSendClicked(int side)
+{
+    if (!m_pDataManager || !m_spSender)
+        return;
+    TradeOperate* trade = m_pDataManager->tradeOperate();
+    MarketOperate* market = m_pDataManager->marketOperate();
+    if (CTZ_TradeManager::CheckTradeServerLinkStatus(trade->tradeServerId()) == 0) {
+        showPanelMessage(this, QStringLiteral("交易服务器尚未连接,不允许进行交易！"), ButtonOk);
+        return;
+    }
+    if (CTZ_MarketManager::CheckMarketServerLinkStatus(market->marketServerId()) == 0
+        && showPanelMessage(this, QStringLiteral("现货行情服务器尚未连接,是否继续委托下单?"), ButtonOk | ButtonCancel)
+               != ButtonOk)
+        return;
+    if (side != 1 && side != 2) {
+        showPanelMessage(this, QStringLiteral("不支持该交易类型"), ButtonOk);
+        return;
+    }
+    SingleOrderContext order;
+    // prices and amounts in 64 bits: the boxes go beyond what 32 bits hold
+    order.price = std::int64_t((boxStockPrice->value() + 0.000001) * 10000);
+    if (order.price < 1) {
+        showPanelMessage(this, QStringLiteral("委托价格[%1]必须大于0").arg(order.price), ButtonOk);
+        boxStockPrice->setFocus();
+        return;
+    }
+    order.amount = std::int64_t(boxEntrustAmount->value());
+    order.side = side;
+    order.unconfirmed = boxOrderUnconfirm->isChecked();
+    order.adaptive = checkBoxSell->isChecked();
+    order.code = editStockCode->text().toLocal8Bit();
+    order.name = win32::toGbk(labelStockName->text());
+    order.isHk = m_bIsHk;
+    order.hkUnit = m_nHkUnit;
+    order.hkExchange = m_nHkExchange;
+    order.hkPriceKind = m_nHkPriceKind;
+    std::shared_ptr<SingleOrderSender> sender = m_spSender;
+    QMetaObject::invokeMethod(market, [sender, order] { sender->sendOrders(order); });
+}
+
+void SingleTradePanel::requestForecast()
+{
+    if (!isVisible() || !m_pDataManager || !m_spSender)
+        return;
+    const QString code = editStockCode->text();
+    MarketOperate* market = m_pDataManager->marketOperate();
+    if (code.isEmpty() || !market->isEtfCode(code.toLatin1().constData()))
+        return;
+    ForecastContext forecast;
+    forecast.code = code.toLatin1();
+    forecast.price = boxStockPrice->value();
+    std::shared_ptr<SingleOrderSender> sender = m_spSender;
+    QMetaObject::invokeMethod(market, [sender, forecast] { sender->forecastEarn(forecast); });
+}
+
+OperateHelper* SingleTradePanel::orderResults() const
+{
+    return m_spSender ? m_spSender->results() : nullptr;
+}
+
+void SingleTradePanel::connectResults(OperateHelper* helper)
+{
+    if (!helper)
+        return;
+    connect(helper, &OperateHelper::showForcastEarnResult, this, &SingleTradePanel::showForecastResult);
+    connect(helper, &OperateHelper::entrustOrderResult1, this, [this](const QString& text) {
+        showPanelMessage(this, text, ButtonOk);
+        editStockCode->setFocus();
+    });
+    connect(helper, &OperateHelper::entrustOrderResult2, this, [this](qlonglong amount) {
+        showAmountMessage(QStringLiteral("买入下单数量[%1]必须为100整数倍").arg(amount));
+    });
+    connect(helper, &OperateHelper::entrustOrderResult3, this, [this](const QString& text) {
+        showPanelMessage(this, text, ButtonOk);
+        if (text == QStringLiteral("请输入正确的委托数量！") || text.startsWith(QStringLiteral("科创板买入下单数量")))
+            boxEntrustAmount->setFocus();
+    });
+    connect(helper, &OperateHelper::entrustOrderResult4, this, [this](qlonglong key) {
+        if (key < 0)
+            showPanelMessage(this, QStringLiteral("发送委托失败!"), ButtonOk);
+        if (boxOrderClear->isChecked())
+            boxEntrustAmount->setValue(0);
+        boxEntrustAmount->setFocus();
+    });
+    connect(helper, &OperateHelper::entrustOrderResult5, this, [this](qlonglong unit) {
+        showAmountMessage(QStringLiteral("买入股数须为%1的整数倍！").arg(unit));
+    });
+}
+
+void SingleTradePanel::showAmountMessage(const QString& text)
+{
+    showPanelMessage(this, text, ButtonOk);
+    boxEntrustAmount->setFocus();
+}
+
+void SingleTradePanel::showForecastResult(bool empty, double earn, qlonglong gap)
+{
+    if (empty) {
+        showForecastEarn(0);
+        labelLack->setText(QStringLiteral("库存缺口：-"));
+        m_nInventoryGap = -1;
+        return;
+    }
+    showForecastEarn(earn);
+    labelLack->setText(QStringLiteral("库存缺口：") + QString::number(gap));
+    m_nInventoryGap = gap;
 }

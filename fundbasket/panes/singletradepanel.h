@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class ClickableLabel;
 class ClockTimer;
@@ -21,6 +22,8 @@ class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class OperateHelper;
+class SingleOrderSender;
 
 // The order ticket of the module window: one code (Shenzhen or Shanghai stock, fund or ETF,
 // or a Hong Kong share through one of the two connects), a price, an amount and the buy and
@@ -44,6 +47,9 @@ public:
     // Bits of showPanelMessage's buttons and its results.
     static constexpr int ButtonOk = 0x400;
     static constexpr int ButtonCancel = 0x400000;
+    static constexpr int ForecastMs = 1000;
+    // Function id of the order answers.
+    static constexpr int EntrustAnswerId = 110200;
 
     explicit SingleTradePanel(QWidget* parent = nullptr);
     ~SingleTradePanel() override;
@@ -93,6 +99,14 @@ public:
     std::int64_t redeemable() const { return m_nRedeemable; }
     std::int64_t inventoryGap() const { return m_nInventoryGap; }
 
+    // The buy (1) or sell (2) button: the checks of the GUI thread, then the order goes to the
+    // window's worker thread; returns at once.
+    void onSendClicked(int side);
+    // Asks the worker for the earning forecast of a visible panel's ETF code.
+    void requestForecast();
+    // The results of this panel's orders and forecasts (null before setDataManager).
+    OperateHelper* orderResults() const;
+
 signals:
     void stockCodeChanged(QByteArray code, int exchangeType, bool isHk);
     void sendStockCode(QByteArray code);
@@ -115,6 +129,11 @@ private:
     void setPriceDecimals(int decimals);
     void setHkMode(bool hk);
     void showForecastEarn(double earn);
+    void connectResults(OperateHelper* helper);
+    void showForecastResult(bool empty, double earn, qlonglong gap);
+    void showAmountMessage(const QString& text);
+    bool onStockSnapshot(const MSG* msg);
+    void onEntrustAnswer(const MSG* msg);
     void reloadEtfUnits();
     void setAmountByFraction(double fraction);
     void setAmountFromFigure(std::int64_t figure);
@@ -145,6 +164,9 @@ private:
     int m_nHkUnit = 0;   // no trading-unit check before the first Hong Kong code
     CTZDCM_struStockMarketData m_snapshot{};   // copy of the last snapshot message
     AccountSource m_accountSource;
+    // shared with the queued calls, which may still run after the panel went
+    std::shared_ptr<SingleOrderSender> m_spSender;
+    ClockTimer* m_pForecastTimer = nullptr;
 
     CompleteLineEdit* editStockCode = nullptr;
     QLabel* labelStockName = nullptr;

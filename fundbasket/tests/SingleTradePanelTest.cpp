@@ -1,6 +1,9 @@
 #include "FundbasketTestSupport.h"
+#include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/clocktimer.h"
+#include "fundbasket/dialogs/entrustdialog.h"
+#include "fundbasket/dialogs/selfbusinessdialog.h"
 #include "fundbasket/main/fundbasket.h"
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/panes/rightboardarea.h"
@@ -10,12 +13,18 @@
 #include "fundbasket/widgets/clickablelabel.h"
 #include "fundbasket/widgets/completelineedit.h"
 #include "fundbasket/workers/marketoperate.h"
+#include "fundbasket/workers/operatehelper.h"
+#include "fundbasket/workers/singleordersender.h"
+#include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/log/CTZLogBook.h"
 #include "platform/quotewire/SubscriptionService.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
+#include "include/AnswerHead.h"
+#include "include/WindowMessageIds.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/WindowMessages.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,8 +38,15 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using namespace fundbaskettest;
 
@@ -138,7 +154,7 @@ protected:
         stock = LoggedIn(TZDCMARKET_STOCK);
         hk = LoggedIn(TZDCMARKET_HKSTOCK);
         ASSERT_TRUE(stock && hk);
-        LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
+        demoLogin = LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
     }
 
     void TearDown() override
@@ -159,7 +175,7 @@ protected:
         market = window->dataManager().marketOperate();
         ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
         // the code tables as the worker's retries would load them
-        QMetaObject::invokeMethod(market, [this] { market->initMarket(); }, Qt::BlockingQueuedConnection);
+        ASSERT_NO_FATAL_FAILURE(runOnWorker([this] { market->initMarket(); }));
         BottomQueryArea* area = window->bottomArea();
         panels[0] = area->orderPanel1();
         panels[1] = area->orderPanel2();
@@ -167,6 +183,33 @@ protected:
         panelTabs = area->findChild<QTabWidget*>("tabWidget_2");
         ASSERT_TRUE(panelTabs);
         pump(0);
+        // the first refresh made the list's first ETF the module's current one, which the
+        // panels took; the cases start from empty panels, so that a price in a box is always
+        // the one of the code typed
+        for (SingleTradePanel* panel : panels)
+            code(panel)->clear();
+        testkit::processEvents();
+    }
+
+    // Runs a call in the market worker behind what it was given before. The window's first
+    // refresh of the ETF list waits 300 and 200 ms of the terminal's clock in the worker, so the
+    // clock moves on in small steps until the worker got through (each step gives it a moment
+    // of real time to notice on its own thread).
+    void runOnWorker(const std::function<void()>& call)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(market, [call, done] {
+            call();
+            done->store(true);
+        });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done->load() && std::chrono::steady_clock::now() < giveUp) {
+            Step(10);
+            testkit::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(done->load());
+        testkit::processEvents();
     }
 
     // Moves the exchange and the clock on; the servers, the worker and the windows hear of it.
@@ -177,7 +220,8 @@ protected:
             server->OnFastTimer();
         ASSERT_TRUE(quotewire::testing::settle());
         testkit::processEvents();
-        QMetaObject::invokeMethod(market, [] {}, Qt::BlockingQueuedConnection);
+        // not a blocking call: the worker may be waiting for a box that this thread shows
+        settleWorker();
         ClockTimer::fireDue();
         testkit::processEvents();
     }
@@ -195,6 +239,14 @@ protected:
             pump(200);
         }
         return condition();
+    }
+
+    // Puts a code into a panel's box and moves on until the panel shows a price.
+    void showCode(SingleTradePanel* panel, const QString& text)
+    {
+        code(panel)->setText(text);
+        for (int i = 0; i < 8 && box(panel, "boxStockPrice")->value() == 0; ++i)
+            pump(100);
     }
 
     // Types the text into a panel's code box as a user would.
@@ -266,7 +318,67 @@ protected:
         return false;
     }
 
+    // Turns a setting of the window's functions on or off for one test.
+    struct SwitchSetting
+    {
+        SwitchSetting(unsigned index, bool on)
+            : index(index), saved(ConfigManager::instance()->functionSwitch(index))
+        {
+            ConfigManager::instance()->setFunctionSwitch(index, on);
+        }
+        ~SwitchSetting() { ConfigManager::instance()->setFunctionSwitch(index, saved); }
+        void set(bool on) { ConfigManager::instance()->setFunctionSwitch(index, on); }
+        unsigned index;
+        bool saved;
+    };
+    static constexpr unsigned AnswerPromptSwitch = 3;
+
+    // Lets the worker run what was queued so far and the GUI thread take its results, without
+    // blocking the GUI thread (a confirmation may be waiting for it).
+    void settleWorker()
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(market, [done] { done->store(true); });
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return done->load(); }));
+        testkit::processEvents();
+    }
+
+    // Fills a panel and presses its button: side 1 buy, 2 sell.
+    void order(SingleTradePanel* panel, double price, double amount, int side, bool unconfirmed = true)
+    {
+        panel->findChild<QCheckBox*>("boxOrderUnconfirm")->setChecked(unconfirmed);
+        box(panel, "boxStockPrice")->setValue(price);
+        box(panel, "boxEntrustAmount")->setValue(amount);
+        panel->onSendClicked(side);
+        settleWorker();
+    }
+
+    // The operation-log lines of the window's sent orders, oldest first.
+    QStringList sentLines() const
+    {
+        QStringList lines;
+        for (const TradeLogRecord& r : window->dataManager().tradeOperate()->logRecords())
+            if (QString::fromUtf8(r.text).startsWith(QStringLiteral("证券发送委托")))
+                lines.prepend(QString::fromUtf8(r.text));
+        return lines;
+    }
+
+    static QString dialogLabel(QWidget* dialog)
+    {
+        auto* label = dialog->findChild<QLabel*>("label");
+        return label ? label->text() : QString();
+    }
+
+    static void press(QWidget* dialog, const char* caption)
+    {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf8(caption))
+                return button->click();
+        ADD_FAILURE() << caption;
+    }
+
     QTemporaryDir logFolder;
+    DemoAccountLogin demoLogin;
     std::vector<std::int32_t> savedUnits;
     CTZ_DCMarketServer* stock = nullptr;
     CTZ_DCMarketServer* hk = nullptr;
@@ -494,6 +606,7 @@ TEST_F(SingleTradePanelTest, AnEmptiedCodeResetsAtOnceAlsoOnAHiddenPanel)
     SingleTradePanel* all = panels[0];
     SingleTradePanel* hidden = panels[1];
     useFigures(all, 100000, {holdingOf("600000", 500)});
+    const QString hiddenName = text(hidden, "labelStockName");
     type(all, QStringLiteral("600000"));
     box(all, "boxStockPrice")->setValue(10);
     box(all, "boxEntrustAmount")->setValue(700);
@@ -502,7 +615,8 @@ TEST_F(SingleTradePanelTest, AnEmptiedCodeResetsAtOnceAlsoOnAHiddenPanel)
 
     // the hidden panel got the code but looks it up only when shown
     EXPECT_EQ(code(hidden)->text(), QStringLiteral("600000"));
-    EXPECT_TRUE(text(hidden, "labelStockName").isEmpty());
+    EXPECT_EQ(text(hidden, "labelStockName"), hiddenName);
+    EXPECT_NE(text(hidden, "labelStockName"), win32::fromGbk(GbkName("600000", 1).c_str()));
     box(hidden, "boxEntrustAmount")->setValue(900);
 
     code(all)->clear();
@@ -590,4 +704,451 @@ TEST_F(SingleTradePanelTest, TheModulesCurrentEtfFillsCodeNameAndA64BitAmount)
     store->setBasketSet(set, false);
     testkit::processEvents();
     EXPECT_EQ(box(all, "boxEntrustAmount")->value(), 100);
+}
+
+TEST(SingleOrderFigures, InventoryGapRoundsUpToWholeLots)
+{
+    struct GapCase
+    {
+        std::int64_t needed, held, gap;
+    };
+    const GapCase cases[] = {
+        {900000, 900000, 0},   {900000, 2000000, 0},        {2000000, 999950, 1000100},
+        {900000, 899999, 100}, {2700000000, 0, 2700000000}, {0, 0, 0},
+    };
+    for (const GapCase& c : cases) {
+        SCOPED_TRACE(c.needed);
+        SCOPED_TRACE(c.held);
+        EXPECT_EQ(SingleOrderSender::inventoryGap(c.needed, c.held), c.gap);
+    }
+}
+
+TEST(SingleOrderFigures, TheSelfTradeLogLinePrintsTheWholeAmountAndFourDecimals)
+{
+    CTZStockReqFun0200 request;
+    std::memset(&request, 0, sizeof request);
+    std::strcpy(request.code, "600036");
+    request.price = 123456;
+    request.quantity = 3000000000LL;
+    EXPECT_EQ(win32::fromGbk(SingleOrderSender::selfTradeLogLine(request).constData()),
+              QStringLiteral("自成交风险单, 不委托, 代码:600036, 委托价格:12.3456,委托数量:3000000000"));
+}
+
+TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
+{
+    SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    QApplication::setActiveWindow(window.get());
+    SingleTradePanel* all = panels[0];
+    OperateHelper* helper = all->orderResults();
+    QSignalSpy sent(helper, &OperateHelper::entrustOrderResult4);
+    struct RefusalCase
+    {
+        const char* code;
+        double price;
+        double amount;
+        int side;
+        const char* message;   // nullptr: nothing said, the order is sent
+        const char* focus;
+    };
+    const RefusalCase cases[] = {
+        {"600000", 0, 100, 1, "委托价格[0]必须大于0", "boxStockPrice"},
+        {"600000", 10, 150, 1, "买入下单数量[150]必须为100整数倍", "boxEntrustAmount"},
+        {"600000", 10, 0, 1, "买入下单数量[0]必须为100整数倍", "boxEntrustAmount"},
+        {"600000", 10, 0, 2, "请输入正确的委托数量！", "boxEntrustAmount"},
+        {"600000", 10, 3000000000.0, 1, "请输入正确的委托数量！", "boxEntrustAmount"},
+        {"600000", 10, 150, 2, nullptr, "boxEntrustAmount"},
+        {"688981", 50, 199, 1, "买入下单数量[199]必须为100整数倍", "boxEntrustAmount"},
+        {"688981", 50, 100, 1, "科创板买入下单数量[100]必须大于200", "boxEntrustAmount"},
+        {"688981", 50, 200, 1, nullptr, "boxEntrustAmount"},
+        {"00700", 300, 150, 1, "买入股数须为100的整数倍！", "boxEntrustAmount"},
+        {"00700", 300, 0, 2, "请输入正确的委托数量！", "boxEntrustAmount"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(c.amount);
+        SCOPED_TRACE(c.side);
+        if (code(all)->text() != QString::fromLatin1(c.code)) {
+            code(all)->setText(QString::fromLatin1(c.code));
+            // the market worker's snapshot of the code, which the checks read
+            for (int i = 0; i < 20 && !all->isHkMode() && !market->findSnapshot(c.code, nullptr); ++i)
+                pump(100);
+            CTZDCM_struStockMarketData snapshot{};
+            if (!all->isHkMode()) {
+                ASSERT_TRUE(market->findSnapshot(c.code, &snapshot));
+                // the engine's snapshot carries the code table's kind: 21 for the STAR board
+                EXPECT_EQ(snapshot.kind == SingleOrderSender::StarBoardKind, std::strncmp(c.code, "688", 3) == 0);
+            }
+        }
+        const int sends = sent.count();
+        BoxAnswerer boxes;
+        order(all, c.price, c.amount, c.side);
+        if (c.message) {
+            EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(sent.count(), sends);
+        } else {
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+            ASSERT_EQ(sent.count(), sends + 1);
+            EXPECT_GT(sent.last().at(0).toLongLong(), 0);
+        }
+        EXPECT_EQ(window->focusWidget(), all->findChild<QWidget*>(c.focus));
+    }
+    // a STAR-board buy sent before the worker has a snapshot of the code is held to the
+    // board's minimum all the same
+    {
+        BoxAnswerer starBoxes;
+        code(all)->setText(QStringLiteral("688001"));
+        ASSERT_FALSE(market->findSnapshot("688001", nullptr));
+        const int sends = sent.count();
+        order(all, 5, 100, 1);
+        EXPECT_EQ(starBoxes.texts(), QStringList{QStringLiteral("科创板买入下单数量[100]必须大于200")});
+        EXPECT_EQ(sent.count(), sends);
+    }
+    // a Hong Kong sell off the trading unit is not held to it
+    code(all)->setText(QStringLiteral("00700"));
+    BoxAnswerer boxes;
+    order(all, 300, 150, 2);
+    for (const QString& text : boxes.texts())
+        EXPECT_FALSE(text.startsWith(QStringLiteral("买入股数须为"))) << text.toStdString();
+}
+
+TEST_F(SingleTradePanelTest, PricesAndLargeAmountsGoOutFromTheWorkerAsTyped)
+{
+    SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    TradeOperate* trade = window->dataManager().tradeOperate();
+    showCode(all, QStringLiteral("600000"));
+    QThread* sendingThread = nullptr;
+    qlonglong key = 0;
+    QObject::connect(all->orderResults(), &OperateHelper::entrustOrderResult4, trade,
+                     [&](qlonglong k) {
+                         sendingThread = QThread::currentThread();
+                         key = k;
+                     },
+                     Qt::DirectConnection);
+    struct PriceCase
+    {
+        int decimals;
+        double price;
+        const char* logged;
+    };
+    const PriceCase prices[] = {{3, 0.001, "价格:0.0010"}, {2, 1.23, "价格:1.2300"}, {2, 250000, "价格:250000.0000"}};
+    for (const PriceCase& c : prices) {
+        SCOPED_TRACE(c.price);
+        BoxAnswerer boxes;
+        box(all, "boxStockPrice")->setDecimals(c.decimals);
+        order(all, c.price, 100, 1);
+        ASSERT_FALSE(sentLines().isEmpty()) << boxes.texts().join('|').toStdString();
+        const QString line = sentLines().last();
+        EXPECT_TRUE(line.contains(QStringLiteral("代码:600000,"))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral("数量:100,") + QString::fromUtf8(c.logged))) << line.toStdString();
+    }
+
+    // 2,500,000 shares: three requests in one send, from the worker thread, the key kept
+    const int before = sentLines().size();
+    order(all, 10, 2500000, 1);
+    const QStringList lines = sentLines().mid(before);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("数量:1000000,")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("数量:1000000,")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("数量:500000,")));
+    EXPECT_EQ(sendingThread, window->dataManager().workerThread());
+    ASSERT_GT(key, 0);
+    const std::vector<qint64> keys = trade->entrustRequestIds();
+    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end());
+
+    // a key beyond 32 bits reads as a success
+    BoxAnswerer boxes;
+    auto* amount = box(all, "boxEntrustAmount");
+    all->findChild<QCheckBox*>("boxOrderClear")->setChecked(true);
+    amount->setValue(700);
+    emit all->orderResults()->entrustOrderResult4((qlonglong(1) << 31) + 5);
+    testkit::processEvents();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(amount->value(), 0);
+    emit all->orderResults()->entrustOrderResult4(-1);
+    testkit::processEvents();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("发送委托失败!")});
+}
+
+TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsShareholders)
+{
+    SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
+    // the window opens logged out; the login comes afterwards, on a new trade server of which
+    // nobody in the process knows the shareholders yet
+    ASSERT_EQ(TZ_DCTradeEndServer(demoLogin.serverId), 0);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    TradeOperate* trade = window->dataManager().tradeOperate();
+    showCode(all, QStringLiteral("600000"));
+    ASSERT_GT(box(all, "boxStockPrice")->value(), 0);
+    // a trade server id comes again after the library's restart: what earlier cases of the
+    // program learnt of it must not stand in for the broker's answer
+    CTZTradeBase::forgetKnownHolders();
+    const DemoAccountLogin fresh = LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
+    ASSERT_NE(fresh.serverId, demoLogin.serverId);
+    // the trade worker's retry finds the account (and asks for its shareholders)
+    Step(TradeOperate::RetryIntervalMs);
+    QMetaObject::invokeMethod(trade, [] { ClockTimer::fireDue(); }, Qt::BlockingQueuedConnection);
+    ASSERT_EQ(trade->tradeServerId(), fresh.serverId);
+    CTZTradeNormal probe;
+    ASSERT_TRUE(probe.GetTradeAccountInfo());
+    ASSERT_EQ(probe.currentAccountEntry()->holderCount, 0);
+
+    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    BoxAnswerer boxes;
+    all->findChild<QCheckBox*>("boxOrderUnconfirm")->setChecked(true);
+    box(all, "boxEntrustAmount")->setValue(100);
+    all->onSendClicked(1);
+    // the broker has not answered yet (the exchange stands still): the order waits, unrefused
+    EXPECT_FALSE(testkit::processEventsUntil([&] { return sent.count() > 0 || !boxes.texts().isEmpty(); },
+                                             std::chrono::milliseconds(300)));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sent.isEmpty() && boxes.texts().isEmpty() && std::chrono::steady_clock::now() < giveUp) {
+        Step(5);
+        testkit::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_GT(sent.at(0).at(0).toLongLong(), 0);
+    ASSERT_FALSE(sentLines().isEmpty());
+    EXPECT_TRUE(sentLines().last().contains(QStringLiteral("代码:600000,"))) << sentLines().last().toStdString();
+}
+
+TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothing)
+{
+    SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    sim::Position position;
+    ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", "600036", 1, position));
+    ASSERT_GT(position.available, 0);
+    showCode(all, QStringLiteral("600036"));
+    all->findChild<QCheckBox*>("checkBoxSell")->setChecked(true);
+    // an adaptive sell above the sellable quantity: the confirmation and the request show it
+    QStringList shown;
+    {
+        BoxAnswerer unexpected;   // a refusal would otherwise hold the test
+        tradeworkertest::ScriptedWindows<EntrustDialog> dialogs([&](EntrustDialog* d) {
+            shown << dialogLabel(d);
+            press(d, "下单");
+        });
+        all->findChild<QCheckBox*>("boxOrderUnconfirm")->setChecked(false);
+        box(all, "boxStockPrice")->setValue(20);
+        box(all, "boxEntrustAmount")->setValue(double(position.available + 1000));
+        all->onSendClicked(2);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return sent.count() == 1; }));
+        EXPECT_TRUE(unexpected.texts().isEmpty()) << unexpected.texts().join('|').toStdString();
+    }
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QString::number(position.available))) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QString::number(position.available + 1000)));
+    EXPECT_TRUE(sentLines().last().contains(QStringLiteral("数量:%1,").arg(position.available)));
+
+    // declined: nothing sent, nothing said
+    {
+        BoxAnswerer boxes;
+        tradeworkertest::ScriptedWindows<EntrustDialog> dialogs([&](EntrustDialog* d) { press(d, "取消"); });
+        box(all, "boxEntrustAmount")->setValue(100);
+        all->onSendClicked(1);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return dialogs.seen() == 1; }));
+        settleWorker();
+        EXPECT_EQ(sent.count(), 1);
+        EXPECT_TRUE(boxes.texts().isEmpty());
+    }
+
+    // "下单不确认": no dialog at all; an adaptive sell of a code not held is refused
+    {
+        BoxAnswerer boxes;
+        tradeworkertest::ScriptedWindows<EntrustDialog> dialogs([&](EntrustDialog*) { ADD_FAILURE() << "a confirmation"; });
+        code(all)->setText(QStringLiteral("600000"));
+        pump(0);
+        order(all, 10, 100, 1);
+        EXPECT_EQ(sent.count(), 2);
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+
+        sim::Position none;
+        ASSERT_FALSE(sim::SimExchange::instance().accountPosition("880001", "600004", 1, none) && none.available > 0);
+        code(all)->setText(QStringLiteral("600004"));
+        pump(0);
+        ASSERT_TRUE(all->findChild<QCheckBox*>("checkBoxSell")->isChecked());
+        order(all, 10, 100, 2);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("请输入正确的委托数量！")});
+        EXPECT_EQ(window->focusWidget(), all->findChild<QWidget*>("boxEntrustAmount"));
+        EXPECT_EQ(sent.count(), 2);
+    }
+}
+
+TEST_F(SingleTradePanelTest, TheSelfTradeGuardLogsWarnsAndSendsNothing)
+{
+    SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SwitchSetting guard(SingleOrderSender::SelfTradeSwitch, false);
+    showCode(all, QStringLiteral("600036"));
+    const double price = box(all, "boxStockPrice")->value();
+    ASSERT_GT(price, 0);
+    // an own sell resting above the market, within the day's price limits; a buy above it
+    const double sellAt = std::round(price * 105) / 100;
+    const double buyAt = std::round(price * 106) / 100;
+    ASSERT_GT(buyAt, sellAt);
+    order(all, sellAt, 100, 2);
+    ASSERT_EQ(sent.count(), 1);
+    for (int i = 0; i < 5; ++i)
+        pump(100);
+    // the guard reads the latest answer of the account's cancellable orders: they are asked
+    // for again, as the cancel tab's refresh does in the running terminal
+    CTZTradeNormal probe;
+    ASSERT_TRUE(probe.GetTradeAccountInfo());
+    ASSERT_GE(probe.ReqCancelData(0, 0, '0'), 0);
+    ASSERT_TRUE(advanceUntil([&] {
+        testkit::processEvents();
+        if (probe.GetCancelData() <= 0)
+            return false;
+        const CTZStockAnsFun0304* own = probe.GetAnsFun0304Ptr();
+        return std::any_of(own, own + probe.GetAnsFun0304Num(), [](const CTZStockAnsFun0304& r) {
+            return std::strcmp(r.code, "600036") == 0 && r.tradeType == 2;
+        });
+    }));
+
+    guard.set(true);
+    QStringList warned;
+    {
+        tradeworkertest::ScriptedWindows<SelfBusinessDialog> dialogs([&](SelfBusinessDialog* d) {
+            if (auto* browser = d->findChild<QTextBrowser*>("textBrowser"))
+                warned << browser->toPlainText();
+            press(d, "确定");
+        });
+        CTZLogBook::instance().clear();
+        order(all, buyAt, 1200000, 1);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return dialogs.seen() == 1; }));
+    }
+    EXPECT_EQ(sent.count(), 1);
+    const QString name = window->dataManager().marketOperate()->stockName("600036");
+    ASSERT_EQ(warned.size(), 1);
+    EXPECT_EQ(warned[0], QStringLiteral("600036 %1\n600036 %1").arg(name));
+    const QString at = QString::number(buyAt, 'f', 4);
+    EXPECT_TRUE(logged(QStringLiteral("自成交风险单, 不委托, 代码:600036, 委托价格:%1,委托数量:1000000").arg(at)));
+    EXPECT_TRUE(logged(QStringLiteral("自成交风险单, 不委托, 代码:600036, 委托价格:%1,委托数量:200000").arg(at)));
+}
+
+TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
+{
+    SwitchSetting answerPrompt(AnswerPromptSwitch, false);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("510300"); }));
+    SingleTradePanel* all = panels[0];
+    QApplication::setActiveWindow(window.get());
+    OperateHelper* helper = all->orderResults();
+
+    // the display rule of the forecast results, with no forecast of the worker coming between
+    settleWorker();
+    auto* earn = all->findChild<QLabel*>("labelForecastEarn");
+    emit helper->showForcastEarnResult(false, 1.5, 0);
+    testkit::processEvents();
+    EXPECT_EQ(earn->text(), QStringLiteral("1.50"));
+    EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：0"));
+    emit helper->showForcastEarnResult(false, 0.0, 1000100);
+    testkit::processEvents();
+    EXPECT_EQ(earn->text(), QStringLiteral("1.50"));
+    EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：1000100"));
+    EXPECT_EQ(all->inventoryGap(), 1000100);
+    emit helper->showForcastEarnResult(true, 0.0, -1);
+    testkit::processEvents();
+    EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：-"));
+
+    // the worker's forecast of an ETF: the gap of the basket's units beyond the holding
+    UiDataManager* store = window->dataManager().uiDataManager();
+    UiBasketSet set;
+    set.units = 2;
+    store->setBasketSet(set, false);
+    code(all)->setText(QStringLiteral("510300"));
+    pump(0);
+    CTZMD_struETFRedemptionHead head{};
+    std::vector<CTZMD_struETFRedemptionCodeList> components;
+    ASSERT_TRUE(market->getEtfInfo("510300", &head, components));
+    CTZStockAnsFun0302 holding{};
+    const std::int64_t held = window->dataManager().tradeOperate()->findHolding("510300", &holding) ? holding.redeemable : 0;
+    all->requestForecast();
+    settleWorker();
+    EXPECT_EQ(all->inventoryGap(), SingleOrderSender::inventoryGap(std::int64_t(2) * head.unit, held));
+    EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：%1").arg(all->inventoryGap()));
+
+    // the snapshot message: only a record of the code in the box sets the price, once
+    code(all)->setText(QStringLiteral("600000"));
+    box(all, "boxStockPrice")->setValue(1);
+    CTZDCM_struStockMarketData record{};
+    std::strcpy(record.code, "600036");
+    record.last = 123400;
+    record.decimals = 2;
+    SendMessage(win32::handleOf(all), WM_STOCK_SNAPSHOT, reinterpret_cast<WPARAM>(&record), 0);
+    EXPECT_EQ(box(all, "boxStockPrice")->value(), 1);
+    std::strcpy(record.code, "600000");
+    SendMessage(win32::handleOf(all), WM_STOCK_SNAPSHOT, reinterpret_cast<WPARAM>(&record), 0);
+    EXPECT_DOUBLE_EQ(box(all, "boxStockPrice")->value(), 12.34);
+    record.last = 555500;
+    SendMessage(win32::handleOf(all), WM_STOCK_SNAPSHOT, reinterpret_cast<WPARAM>(&record), 0);
+    EXPECT_DOUBLE_EQ(box(all, "boxStockPrice")->value(), 12.34);
+
+    // the worker fetching again and again while the panel handles what it posted
+    code(all)->setText(QStringLiteral("600036"));
+    for (int i = 0; i < 20; ++i) {
+        QMetaObject::invokeMethod(market, [this] { market->getStockMarketData(); });
+        testkit::processEvents();
+    }
+    settleWorker();
+    EXPECT_EQ(market->snapshotCopiesInUse(), 0);
+
+    // a buy at the ask fills; with the answer prompt on, the panel says so
+    answerPrompt.set(true);
+    BoxAnswerer workerBoxes;   // the window's answer prompt of the fill
+    sim::Snapshot quote;
+    ASSERT_TRUE(sim::SimExchange::instance().snapshot("600036", 1, quote));
+    sim::Position before;
+    sim::SimExchange::instance().accountPosition("880001", "600036", 1, before);
+    qlonglong key = 0;
+    QObject::connect(helper, &OperateHelper::entrustOrderResult4, all, [&](qlonglong k) { key = k; });
+    box(all, "boxStockPrice")->setDecimals(2);
+    order(all, quote.askPrice[0] / 10000.0, 100, 1);
+    ASSERT_GT(key, 0);
+    sim::Position after;
+    ASSERT_TRUE(advanceUntil([&] {
+        return sim::SimExchange::instance().accountPosition("880001", "600036", 1, after) && after.quantity == before.quantity + 100;
+    }));
+    // the figures follow the latest holdings answer, asked for as the holdings tab's refresh does
+    CTZTradeNormal probe;
+    ASSERT_TRUE(probe.GetTradeAccountInfo());
+    ASSERT_GE(probe.ReqHoldData(0), 0);
+    ASSERT_TRUE(advanceUntil([&] {
+        testkit::processEvents();
+        all->refreshAccountInfo();
+        return text(all, "labelPossessHold") == QStringLiteral("持仓：") + SingleTradePanel::groupThousands(QString::number(after.quantity));
+    })) << text(all, "labelPossessHold").toStdString() << " " << after.quantity;
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return workerBoxes.texts().contains(QStringLiteral("股票委托成功！")); }));
+    AnswerHead answer{};
+    answer.size = sizeof answer;
+    answer.id = SingleTradePanel::EntrustAnswerId;
+    answer.requestKey = key;
+    workerBoxes.clear();
+    SendMessage(win32::handleOf(all), WM_TRADE_ANSWER, reinterpret_cast<WPARAM>(&answer), 0);
+    EXPECT_EQ(workerBoxes.texts(), QStringList{QStringLiteral("股票委托成功！")});
+
+    // a refused order: the broker's text after the failure head
+    code(all)->setText(QStringLiteral("600000"));
+    key = 0;
+    order(all, 10, 100, 2);   // nothing of it held
+    ASSERT_GT(key, 0);
+    for (int i = 0; i < 5; ++i)
+        pump(100);
+    answer.requestKey = key;
+    answer.result = -1;
+    workerBoxes.clear();
+    SendMessage(win32::handleOf(all), WM_TRADE_ANSWER, reinterpret_cast<WPARAM>(&answer), 0);
+    ASSERT_EQ(workerBoxes.texts().size(), 1);
+    EXPECT_TRUE(workerBoxes.texts()[0].startsWith(QStringLiteral("股票委托失败："))) << workerBoxes.texts()[0].toStdString();
+    EXPECT_GT(workerBoxes.texts()[0].size(), 7);
 }

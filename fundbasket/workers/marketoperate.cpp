@@ -847,14 +847,20 @@ void MarketOperate::newMarketMessage(QByteArray msg)
     }
 }
 
-void MarketOperate::waitOnClock(std::uint64_t ms)
+bool MarketOperate::waitOnClock(std::uint64_t ms, const std::function<bool()>& done)
 {
-    // the pause runs on the terminal's clock; a clock that stands still (a test that moves it
-    // by hand and stopped) cannot hold the worker for more than a few seconds
     const std::uint64_t start = win32::tickCount64();
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (win32::tickCount64() - start < ms && std::chrono::steady_clock::now() < giveUp)
+    auto nextAsk = std::chrono::steady_clock::now();
+    while (win32::tickCount64() - start < ms && std::chrono::steady_clock::now() < giveUp) {
+        if (done && std::chrono::steady_clock::now() >= nextAsk) {
+            if (done())
+                return true;
+            nextAsk = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done && done();
 }
 
 void MarketOperate::manualGetEtfListData()

@@ -54,6 +54,11 @@ public:
     // 200 ms cycle nor the 400 ms retry (process-wide, set before the worker starts).
     static void setTimersEnabled(bool enabled);
 
+    // Waits in the calling worker for ms of the terminal's clock, or until done (asked every
+    // few milliseconds) holds: whether it held. A clock that stands still (a test that moves it
+    // by hand and stopped) cannot hold the worker for more than a few seconds of real time.
+    static bool waitOnClock(std::uint64_t ms, const std::function<bool()>& done = {});
+
     // Set by the message bridge before the thread starts; never changed afterwards.
     void setTradeOperate(TradeOperate* tradeOperate) { m_pTradeOperate = tradeOperate; }
     void setUiDataManager(UiDataManager* uiDataManager) { m_pUiDataManager = uiDataManager; }
@@ -242,7 +247,6 @@ private:
     // The trade worker's blocking box; Cancel without a trade worker.
     int askUser(const QString& text, int buttons);
     void setCycleState(int state);
-    void waitOnClock(std::uint64_t ms);
 
     const HWND m_hReplyWnd;
     TradeOperate* m_pTradeOperate = nullptr;

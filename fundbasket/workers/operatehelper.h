@@ -17,6 +17,6 @@ signals:
     void entrustOrderResult1(QString msg);
     void entrustOrderResult2(qlonglong iEntrustNum);
     void entrustOrderResult3(QString msg);
-    void entrustOrderResult4(int nRet);
+    void entrustOrderResult4(qlonglong nRet);   // the request key, negative on failure
     void entrustOrderResult5(qlonglong iEntrustNum);
 };

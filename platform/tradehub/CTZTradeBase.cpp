@@ -126,6 +126,14 @@ void CTZTradeBase::loadHolders()
     query(0, TRADE_FUNC_STOCK_HOLDERS);
 }
 
+void CTZTradeBase::forgetKnownHolders()
+{
+    HolderCache& cache = holderCache();
+    std::lock_guard<std::mutex> lock(cache.lock);
+    cache.holders.clear();
+    cache.askedAt.clear();
+}
+
 int CTZTradeBase::GetOperatorHolder(int exchange)
 {
     m_nCurHolderIndex = -1;

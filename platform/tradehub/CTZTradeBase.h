@@ -44,6 +44,9 @@ public:
     const CTZTradeAccountEntry* currentAccountEntry() const;
     // The current shareholder entry (after GetOperatorHolder); null when none.
     const CTZStockHolder* currentHolder() const;
+    // Forgets the shareholder entries that the trade objects of the process learnt, so that
+    // the next use asks the broker again (a test's login as if the process had just started).
+    static void forgetKnownHolders();
 
     // Account table: one entry (the logged-in account), pointers into the object.
     CTZTradeAccountEntry* m_pAccountInfo = nullptr;
