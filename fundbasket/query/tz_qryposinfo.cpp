@@ -60,6 +60,15 @@ bool TZ_QryPosInfo::confirm(const QString& text, int)
     return showBox(text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+bool TZ_QryPosInfo::confirmTicked(const ActionTexts& texts, bool anyTicked, const QString& question)
+{
+    if (!anyTicked) {
+        notify(texts.noneTicked, texts.noneTickedWidth);
+        return false;
+    }
+    return confirm(question, 250);
+}
+
 void TZ_QryPosInfo::cancelComponents()
 {
     static const ActionTexts texts = actionTexts(QStringLiteral("撤单"), QStringLiteral("无需要撤单的成分股！"),
@@ -94,12 +103,8 @@ void TZ_QryPosInfo::repairComponents()
     // only the ticked components go, none of them flagged not traded
     components.erase(std::remove_if(components.begin(), components.end(), [](const Component& c) { return !c.ticked; }),
                      components.end());
-    if (components.empty()) {
-        notify(texts.noneTicked, texts.noneTickedWidth);
-        return;
-    }
     const std::vector<ComEntrustItem> items = entrustItems(components, false);
-    if (!confirm(QStringLiteral("请确认进行补单操作！"), 250))
+    if (!confirmTicked(texts, !items.empty(), QStringLiteral("请确认进行补单操作！")))
         return;
     report(storeCalls().repair(key(), positionId(), combinationId(), items), texts);
 }
@@ -112,11 +117,7 @@ void TZ_QryPosInfo::cancelAndRepair()
     if (!takeComponents(texts, components))
         return;
     const std::vector<ComCancelItem> items = cancelItems(components);
-    if (items.empty()) {
-        notify(texts.noneTicked, texts.noneTickedWidth);
-        return;
-    }
-    if (!confirm(QStringLiteral("请确认进行撤+补操作！"), 250))
+    if (!confirmTicked(texts, !items.empty(), QStringLiteral("请确认进行撤+补操作！")))
         return;
     report(storeCalls().reEntrust(key(), positionId(), combinationId(), items, reEntrustParams()), texts);
 }

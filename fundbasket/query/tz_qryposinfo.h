@@ -32,6 +32,8 @@ protected:
 
 private:
     int showBox(const QString& text, int buttons);
+    // Without a ticked component the action's notice, else the question; true for OK.
+    bool confirmTicked(const ActionTexts& texts, bool anyTicked, const QString& question);
 
     bool m_boxOpen = false;
     static bool s_moduleBoxOpen;
