@@ -159,6 +159,16 @@ void tickRow(TZTableView* table, int modelRow)
     table->model()->setData(shown, Qt::Checked, Qt::CheckStateRole);
 }
 
+// Picks the item of a tab's choice box as the user does.
+void choose(QWidget* tab, const char* box, const char* text)
+{
+    auto* choices = tab->findChild<QComboBox*>(box);
+    ASSERT_TRUE(choices) << box;
+    const int index = choices->findText(QString::fromUtf8(text));
+    ASSERT_GE(index, 0) << text;
+    choices->setCurrentIndex(index);
+}
+
 // The window's table rows as the user reads them: the texts of the shown rows' columns.
 QStringList rowTexts(TZTableView* table, int column)
 {
@@ -334,10 +344,8 @@ TEST_F(QueryTabsLiveTest, ARestingBuyIsListedCancelledOnTheBrokerAndAChasedOneIs
 
     // "追单" at bid five without an offset on the second: cancelled, then entered again for its
     // quantity, below the trades of the share so that it rests
-    auto* priceKinds = tab->findChild<QComboBox*>("boxPriceType");
-    priceKinds->setCurrentIndex(priceKinds->findText(QStringLiteral("买⑤")));
-    auto* offsets = tab->findChild<QComboBox*>("boxFloatType");
-    offsets->setCurrentIndex(offsets->findText(QStringLiteral("不浮动")));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxPriceType", "买⑤"));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxFloatType", "不浮动"));
     ASSERT_EQ(tab->reEntry().priceType(), 16);
     ASSERT_EQ(tab->reEntry().floatTicks(), 0);
     boxes.clear();
@@ -460,12 +468,9 @@ TEST_F(QueryTabsLiveTest, TheHoldingsTabShowsTheBrokersBookAndAClosedOutHoldingI
     shoot("issue-61-holdings");
 
     // "平仓" of half the ticked holding at ask five, confirmed
-    auto* percent = tab->findChild<QComboBox*>("boxPercent");
-    percent->setCurrentIndex(percent->findText(QStringLiteral("50 %")));
-    auto* priceKinds = tab->findChild<QComboBox*>("boxPriceType");
-    priceKinds->setCurrentIndex(priceKinds->findText(QStringLiteral("卖⑤")));
-    auto* offsets = tab->findChild<QComboBox*>("boxFloatType");
-    offsets->setCurrentIndex(offsets->findText(QStringLiteral("不浮动")));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxPercent", "50 %"));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxPriceType", "卖⑤"));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxFloatType", "不浮动"));
     ASSERT_NO_FATAL_FAILURE(tickRow(tab->tableView(), row));
     sim::Snapshot quote;
     ASSERT_TRUE(sim::SimExchange::instance().snapshot("600036", 1, quote));
@@ -507,10 +512,8 @@ TEST_F(QueryTabsLiveTest, AChaseFromTheCancellableTabShownAfterTheOrdersCameIsEn
 
     area->queryTabs()->setCurrentIndex(CancellableTab);
     ASSERT_TRUE(shownOrder(tab->shownRecords(), resting)) << "shown at once from the last answer";
-    auto* priceKinds = tab->findChild<QComboBox*>("boxPriceType");
-    priceKinds->setCurrentIndex(priceKinds->findText(QStringLiteral("买①")));
-    auto* offsets = tab->findChild<QComboBox*>("boxFloatType");
-    offsets->setCurrentIndex(offsets->findText(QStringLiteral("不浮动")));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxPriceType", "买①"));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxFloatType", "不浮动"));
     sim::Snapshot quote;
     ASSERT_TRUE(sim::SimExchange::instance().snapshot("600000", 1, quote));
     BoxAnswerer boxes;
@@ -541,12 +544,9 @@ TEST_F(QueryTabsLiveTest, ACloseOutFromTheHoldingsTabShownAfterTheHoldingsCameIs
     // the trader reads the tab for a moment
     for (int i = 0; i < 100; ++i)
         pump(10);
-    auto* percent = tab->findChild<QComboBox*>("boxPercent");
-    percent->setCurrentIndex(percent->findText(QStringLiteral("100 %")));
-    auto* priceKinds = tab->findChild<QComboBox*>("boxPriceType");
-    priceKinds->setCurrentIndex(priceKinds->findText(QStringLiteral("买①")));
-    auto* offsets = tab->findChild<QComboBox*>("boxFloatType");
-    offsets->setCurrentIndex(offsets->findText(QStringLiteral("不浮动")));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxPercent", "100 %"));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxPriceType", "买①"));
+    ASSERT_NO_FATAL_FAILURE(choose(tab, "boxFloatType", "不浮动"));
     ASSERT_NO_FATAL_FAILURE(tickRow(tab->tableView(), row));
     sim::Position merchants;
     ASSERT_TRUE(sim::SimExchange::instance().accountPosition(DemoAccount, "600036", 1, merchants));
