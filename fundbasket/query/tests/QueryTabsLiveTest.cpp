@@ -245,12 +245,12 @@ protected:
         // the code tables as the worker's retries would load them; the worker pauses on the
         // clock meanwhile, so the clock moves on while it works
         MarketOperate* market = window->dataManager().marketOperate();
-        std::atomic<bool> loaded{false};
-        QMetaObject::invokeMethod(market, [market, &loaded] {
+        auto loaded = std::make_shared<std::atomic<bool>>(false);   // outlives a failed wait
+        QMetaObject::invokeMethod(market, [market, loaded] {
             market->initMarket();
-            loaded = true;
+            *loaded = true;
         }, Qt::QueuedConnection);
-        ASSERT_TRUE(until([&] { return loaded.load(); }));
+        ASSERT_TRUE(until([&] { return loaded->load(); }));
         pump(0);
     }
 
