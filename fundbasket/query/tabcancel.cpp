@@ -357,6 +357,9 @@ int TabCancel::refresh()
             return -1;
     }
     GetCancelData();
+    // the answers that came while the tab was hidden were not applied: without their snapshots
+    // a chase could not price what it cancelled
+    subscribeSnapshots();
     updateTable();
     return 0;
 }

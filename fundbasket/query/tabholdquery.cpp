@@ -336,6 +336,9 @@ void TabHoldQuery::refresh()
             return;
     }
     GetHoldData();
+    // the answers that came while the tab was hidden were not applied: without their snapshots
+    // a close-out could not price the holdings
+    subscribeSnapshots();
     updateTable();
 }
 

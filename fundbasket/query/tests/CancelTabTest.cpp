@@ -477,9 +477,14 @@ TEST_F(CancelTabTest, SnapshotsAreAskedWhenTheNumberOfRecordsChanges)
     tab->cancellable.push_back(orderOf("97", "600000", 1));
     tab->answer();
     tabs.setCurrentWidget(tab);
+    EXPECT_EQ(tab->snapshotRequests, 3) << "the show subscribes the snapshots of the latest list";
+    EXPECT_EQ(tab->lastSubscription.size(), 3u);
     tab->answer(TRADE_FUNC_STOCK_CANCELLABLE, -1);
-    EXPECT_EQ(tab->snapshotRequests, 2);
+    EXPECT_EQ(tab->snapshotRequests, 3);
     EXPECT_EQ(tab->shownNumbers().size(), 3) << "the show reads the latest list";
+    tabs.setCurrentWidget(other);
+    tabs.setCurrentWidget(tab);
+    EXPECT_EQ(tab->snapshotRequests, 3) << "shown again with the same count: no new subscription";
 }
 
 TEST_F(CancelTabTest, TheMonitorPriceUpdatesTheEstimateForShenzhenAndShanghaiEtfs)

@@ -481,6 +481,15 @@ TEST_F(HoldingsTabTest, SnapshotsAreAskedOnlyWhenTheCountChanges)
     testkit::processEvents();
     tab->answer();
     EXPECT_EQ(tab->snapshotRequests, 2) << "holdings answers are read only while visible";
+    // shown again, the tab reads the latest answer and subscribes its snapshots
+    tabs.setCurrentWidget(tab);
+    testkit::processEvents();
+    EXPECT_EQ(tab->snapshotRequests, 3);
+    EXPECT_EQ(tab->lastSubscription.size(), 2u);
+    EXPECT_EQ(tab->shownCodes(), (QStringList{"600000", "159919"}));
+    tabs.setCurrentWidget(other);
+    tabs.setCurrentWidget(tab);
+    EXPECT_EQ(tab->snapshotRequests, 3) << "shown again with the same number of holdings";
 }
 
 TEST_F(HoldingsTabTest, FilterAndZeroHoldings)
