@@ -8,6 +8,7 @@
 #include "fundbasket/workers/settings/oemsetmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "include/AnswerHead.h"
 #include "platform/log/CTZLogBook.h"
 #include "platform/portfoliostore/PositionManagerCalls.h"
 #include "platform/quotewire/QuoteWireTesting.h"
@@ -58,6 +59,29 @@ int linesStartingWith(const std::vector<TradeLogRecord>& lines, const std::strin
         count += std::string(line.text).rfind(start, 0) == 0 ? 1 : 0;
     return count;
 }
+
+// Confirms every order confirmation that shows while it lives with "下单" and keeps what each
+// one said.
+class Confirmations
+{
+public:
+    Confirmations()
+        : m_dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
+                    [this](EntrustDialog* dialog) {
+                        if (auto* label = dialog->findChild<QLabel*>("label"))
+                            m_texts << label->text();
+                    })
+    {
+    }
+    int size() const { return m_texts.size(); }
+    bool isEmpty() const { return m_texts.isEmpty(); }
+    const QString& operator[](int i) const { return m_texts[i]; }
+    const QString& back() const { return m_texts.back(); }
+
+private:
+    QStringList m_texts;
+    ScriptedWindows<EntrustDialog> m_dialogs;
+};
 
 // The operation log's lines of this process (UTF-8), oldest first.
 std::vector<std::string> operationLogLines()
@@ -159,6 +183,11 @@ protected:
         trade = bridge->tradeOperate();
         store = bridge->uiDataManager();
         trade->m_pMainWidget = &owner;
+        QObject::connect(bridge.get(), &DataManager::newTradeMessage, &owner, [this](QByteArray copy) {
+            AnswerHead head;
+            if (DataManager::readAnswer(copy, head) && head.id == TRADE_FUNC_STOCK_ENTRUST)
+                ++entrustAnswers;
+        });
         ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
         inMarket([this] { market->reloadEtfList(); });
         ASSERT_TRUE(market->isEtfCode("510050"));
@@ -251,6 +280,7 @@ protected:
     }
 
     std::vector<bool> saved;
+    int entrustAnswers = 0;   // order answers that reached the window
     QTemporaryDir logFolder;
     CTZ_DCMarketServer* stock = nullptr;
     QWidget owner;
@@ -264,12 +294,7 @@ TEST_F(BasketOrderSendTest, AConfirmedBasketBuyGoesOutAsOneBatchAndFills)
 {
     ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, true);
     ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
-    QStringList confirmations;
-    ScriptedWindows<EntrustDialog> dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
-                                           [&](EntrustDialog* dialog) {
-                                               if (auto* label = dialog->findChild<QLabel*>("label"))
-                                                   confirmations << label->text();
-                                           });
+    Confirmations confirmations;
     ScriptedBoxes boxes;
     const EtfFullInfo etf = store->currentEtfInfo();
     std::map<std::string, std::int64_t> before;
@@ -287,8 +312,12 @@ TEST_F(BasketOrderSendTest, AConfirmedBasketBuyGoesOutAsOneBatchAndFills)
     const int sent = linesStartingWith(lines, "证券发送委托:买入,");
     EXPECT_GT(sent, 0);
 
-    // every order is answered with its entrust number; the window's list holds them all
-    ASSERT_TRUE(advanceUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; }, 30000));
+    // every order is answered with its entrust number; the window's list holds them all. The
+    // broker answers in simulated time; the worker handles the answer in real time (it keeps
+    // each number on the disk first), so that part is awaited in real time
+    ASSERT_TRUE(advanceUntil([&] { return entrustAnswers > 0; }, 30000));
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; },
+                                            std::chrono::seconds(30)));
     lines = trade->logRecords();
     EXPECT_EQ(linesStartingWith(lines, "证券委托成功"), sent);
     // the marketable orders fill: the account holds more of the basket
@@ -314,12 +343,7 @@ TEST_F(BasketOrderSendTest, ABasketWithEveryConstituentSkippedSendsNothingAndSay
     for (const auto& item : store->currentEtfInfo().components)
         all.emplace_back(item.code);
     store->setUntradedCodeStrings(all);
-    QStringList confirmations;
-    ScriptedWindows<EntrustDialog> dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
-                                           [&](EntrustDialog* dialog) {
-                                               if (auto* label = dialog->findChild<QLabel*>("label"))
-                                                   confirmations << label->text();
-                                           });
+    Confirmations confirmations;
     ASSERT_TRUE(press(1, "btnBuyBasket"));
     ASSERT_EQ(confirmations.size(), 1);
     EXPECT_TRUE(confirmations[0].contains(QStringLiteral("买入品种数：0"))) << confirmations[0].toStdString();
@@ -549,12 +573,7 @@ TEST_F(BasketOrderSendTest, TheFundCheckCountsTheCashPartsAndStopsABuyBeyondTheU
     const std::int64_t units = store->basketSet().units;
     ASSERT_GT(units, 0);
 
-    QStringList confirmations;
-    ScriptedWindows<EntrustDialog> dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
-                                           [&](EntrustDialog* dialog) {
-                                               if (auto* label = dialog->findChild<QLabel*>("label"))
-                                                   confirmations << label->text();
-                                           });
+    Confirmations confirmations;
     ScriptedBoxes boxes;
     const auto window = startWorker<FixtureAccountTradeOperate>();
     ASSERT_TRUE(window);
@@ -633,12 +652,7 @@ TEST_F(BasketOrderSendTest, AShanghaiFundConstituentIsOrderedAndCountedTenfold)
     // the imported constituents at live prices, as the import asks for them
     inMarket([&] { market->buildComponentCodes(imported.head, imported.components.data()); });
     deliver();
-    QStringList confirmations;
-    ScriptedWindows<EntrustDialog> dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
-                                           [&](EntrustDialog* dialog) {
-                                               if (auto* label = dialog->findChild<QLabel*>("label"))
-                                                   confirmations << label->text();
-                                           });
+    Confirmations confirmations;
     ScriptedBoxes boxes;
     const auto window = startWorker<FixtureAccountTradeOperate>();
     ASSERT_TRUE(window);
