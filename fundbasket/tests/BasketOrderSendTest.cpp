@@ -8,6 +8,7 @@
 #include "fundbasket/workers/settings/oemsetmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "include/AnswerHead.h"
 #include "platform/log/CTZLogBook.h"
 #include "platform/portfoliostore/PositionManagerCalls.h"
 #include "platform/quotewire/QuoteWireTesting.h"
@@ -15,13 +16,18 @@
 #include "platform/tradehub/CTradeRefreshPublisher.h"
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
+#include "platform/win32/CodePage.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QWidget>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,105 @@ int linesStartingWith(const std::vector<TradeLogRecord>& lines, const std::strin
     return count;
 }
 
+// Confirms every order confirmation that shows while it lives with "下单" and keeps what each
+// one said.
+class Confirmations
+{
+public:
+    Confirmations()
+        : m_dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
+                    [this](EntrustDialog* dialog) {
+                        if (auto* label = dialog->findChild<QLabel*>("label"))
+                            m_texts << label->text();
+                    })
+    {
+    }
+    int size() const { return m_texts.size(); }
+    bool isEmpty() const { return m_texts.isEmpty(); }
+    const QString& operator[](int i) const { return m_texts[i]; }
+    const QString& back() const { return m_texts.back(); }
+
+private:
+    QStringList m_texts;
+    ScriptedWindows<EntrustDialog> m_dialogs;
+};
+
+// The operation log's lines of this process (UTF-8), oldest first.
+std::vector<std::string> operationLogLines()
+{
+    std::vector<std::string> lines;
+    for (const TZ_struLog& entry : CTZLogBook::instance().newest(0))
+        lines.insert(lines.begin(), win32::gbkToUtf8(std::string(entry.message)));
+    return lines;
+}
+
+// The amount a confirmation shows ("委托金额：x").
+double confirmedAmount(const QString& text)
+{
+    static const QRegularExpression amount(QStringLiteral("委托金额：([0-9.]+)"));
+    const QRegularExpressionMatch match = amount.match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+// The trade worker with the account's pending orders and its RMB funds as a test sets them
+// (empty: the broker's), keeping every batch it sends to the broker.
+class FixtureAccountTradeOperate : public TradeOperate
+{
+public:
+    using TradeOperate::TradeOperate;
+
+    std::optional<std::vector<CTZStockAnsFun0304>> pending;
+    std::optional<double> usable;
+
+    std::vector<std::vector<CTZStockReqFun0200>> batches() const
+    {
+        std::lock_guard<std::mutex> lock(m_sentLock);
+        return m_batches;
+    }
+
+    std::int64_t SendEntrustRequest(HWND window) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_sentLock);
+            m_batches.emplace_back(m_pEntrustReq, m_pEntrustReq + m_nEntrustReqCount);
+        }
+        return TradeOperate::SendEntrustRequest(window);
+    }
+    int GetCancelData() override
+    {
+        if (!pending)
+            return TradeOperate::GetCancelData();
+        return installRecords(*pending, m_pCancelData, m_nCancelDataCount);
+    }
+    int GetFundData() override
+    {
+        if (!usable)
+            return TradeOperate::GetFundData();
+        CTZStockAnsFun0301 rmb;
+        std::memset(&rmb, 0, sizeof rmb);
+        rmb.currency = '0';
+        rmb.available = *usable;
+        return installRecords(std::vector<CTZStockAnsFun0301>{rmb}, m_pFundData, m_nFundDataCount);
+    }
+
+private:
+    mutable std::mutex m_sentLock;
+    std::vector<std::vector<CTZStockReqFun0200>> m_batches;
+};
+
+CTZStockAnsFun0304 pendingOrder(const char* code, int tradeType, std::int64_t price)
+{
+    CTZStockAnsFun0304 order;
+    std::memset(&order, 0, sizeof order);
+    std::strncpy(order.code, code, sizeof order.code - 1);
+    order.status = '2';
+    order.tradeType = tradeType;
+    order.priceType = 1;
+    order.quantity = 100;
+    order.price = price;
+    return order;
+}
+
 // A module window's workers over the simulated exchange and the demo trade site: 510050's
 // basket shown at live prices, the demo account logged in.
 class BasketOrderSendTest : public SnapshotFixture
@@ -78,6 +183,11 @@ protected:
         trade = bridge->tradeOperate();
         store = bridge->uiDataManager();
         trade->m_pMainWidget = &owner;
+        QObject::connect(bridge.get(), &DataManager::newTradeMessage, &owner, [this](QByteArray copy) {
+            AnswerHead head;
+            if (DataManager::readAnswer(copy, head) && head.id == TRADE_FUNC_STOCK_ENTRUST)
+                ++entrustAnswers;
+        });
         ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
         inMarket([this] { market->reloadEtfList(); });
         ASSERT_TRUE(market->isEtfCode("510050"));
@@ -131,18 +241,46 @@ protected:
 
     // A trade button as the basket area sends it, run by the worker while this thread answers
     // its windows; true once the worker is done with it.
-    bool press(int tradeType, const char* button)
+    bool press(int tradeType, const char* button, TradeOperate* worker = nullptr)
     {
+        worker = worker ? worker : trade;
         std::atomic<bool> done{false};
         const QString name = QString::fromLatin1(button);
-        QMetaObject::invokeMethod(trade, [&, tradeType, name] {
-            trade->doTradeOperate(tradeType, name);
+        QMetaObject::invokeMethod(worker, [&, worker, tradeType, name] {
+            worker->doTradeOperate(tradeType, name);
             done = true;
         }, Qt::QueuedConnection);
         return testkit::processEventsUntil([&] { return done.load(); }, std::chrono::seconds(30));
     }
 
+    // A second window's worker of type T on the same account, running in its thread once the
+    // account's shareholder ids came; null when they did not.
+    template <typename T>
+    std::unique_ptr<WorkerInThread<T>> startWorker()
+    {
+        auto window = std::make_unique<WorkerInThread<T>>(&owner, store, false);
+        window->worker->m_pMarketOperate = market;
+        window->thread.start();
+        T* worker = window->worker;
+        const bool ready = advanceUntil([&] {
+            int found = 0;
+            window->run([&] { found = worker->GetOperatorHolder(2); });
+            return found == 1;
+        });
+        return ready ? std::move(window) : nullptr;
+    }
+
+    // Makes another ETF the shown one, its basket at live prices.
+    void showEtf(const char* code)
+    {
+        ASSERT_TRUE(market->isEtfCode(code));
+        inMarket([this, code] { market->updateBasketDataCode(codeField(code)); });
+        deliver();
+        ASSERT_EQ(std::string(store->currentEtfInfo().head.code), code);
+    }
+
     std::vector<bool> saved;
+    int entrustAnswers = 0;   // order answers that reached the window
     QTemporaryDir logFolder;
     CTZ_DCMarketServer* stock = nullptr;
     QWidget owner;
@@ -156,12 +294,7 @@ TEST_F(BasketOrderSendTest, AConfirmedBasketBuyGoesOutAsOneBatchAndFills)
 {
     ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, true);
     ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
-    QStringList confirmations;
-    ScriptedWindows<EntrustDialog> dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
-                                           [&](EntrustDialog* dialog) {
-                                               if (auto* label = dialog->findChild<QLabel*>("label"))
-                                                   confirmations << label->text();
-                                           });
+    Confirmations confirmations;
     ScriptedBoxes boxes;
     const EtfFullInfo etf = store->currentEtfInfo();
     std::map<std::string, std::int64_t> before;
@@ -179,8 +312,12 @@ TEST_F(BasketOrderSendTest, AConfirmedBasketBuyGoesOutAsOneBatchAndFills)
     const int sent = linesStartingWith(lines, "证券发送委托:买入,");
     EXPECT_GT(sent, 0);
 
-    // every order is answered with its entrust number; the window's list holds them all
-    ASSERT_TRUE(advanceUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; }, 30000));
+    // every order is answered with its entrust number; the window's list holds them all. The
+    // broker answers in simulated time; the worker handles the answer in real time (it keeps
+    // each number on the disk first), so that part is awaited in real time
+    ASSERT_TRUE(advanceUntil([&] { return entrustAnswers > 0; }, 30000));
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; },
+                                            std::chrono::seconds(30)));
     lines = trade->logRecords();
     EXPECT_EQ(linesStartingWith(lines, "证券委托成功"), sent);
     // the marketable orders fill: the account holds more of the basket
@@ -206,12 +343,7 @@ TEST_F(BasketOrderSendTest, ABasketWithEveryConstituentSkippedSendsNothingAndSay
     for (const auto& item : store->currentEtfInfo().components)
         all.emplace_back(item.code);
     store->setUntradedCodeStrings(all);
-    QStringList confirmations;
-    ScriptedWindows<EntrustDialog> dialogs([](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
-                                           [&](EntrustDialog* dialog) {
-                                               if (auto* label = dialog->findChild<QLabel*>("label"))
-                                                   confirmations << label->text();
-                                           });
+    Confirmations confirmations;
     ASSERT_TRUE(press(1, "btnBuyBasket"));
     ASSERT_EQ(confirmations.size(), 1);
     EXPECT_TRUE(confirmations[0].contains(QStringLiteral("买入品种数：0"))) << confirmations[0].toStdString();
@@ -343,6 +475,205 @@ TEST_F(BasketOrderSendTest, AnImportedBasketIsOrderedAtItsImportedQuantities)
     }
     EXPECT_GT(ordered, 0);
     EXPECT_EQ(linesStartingWith(lines, "证券发送委托"), ordered) << "only the imported constituents";
+}
+
+
+// An own pending sell at or below a buy's price stops the whole basket: the warning names the
+// order, the operation log has its line, nothing goes out. A sell above the price, or an own
+// buy, lets the basket go.
+TEST_F(BasketOrderSendTest, AnOwnSellAtTheBuyPriceStopsTheWholeBasketWithTheWarning)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketFundCheck, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchSelfTradeStop, true);
+    ScriptedBoxes boxes;
+    QStringList warnings;
+    ScriptedWindows<SelfBusinessDialog> dialogs([&](SelfBusinessDialog* dialog) {
+        if (auto* browser = dialog->findChild<QTextBrowser*>("textBrowser"))
+            warnings << browser->toPlainText();
+        pressCaption(dialog, "确定");
+    });
+    const auto window = startWorker<FixtureAccountTradeOperate>();
+    ASSERT_TRUE(window);
+    FixtureAccountTradeOperate* worker = window->worker;
+
+    // nothing pending: the basket goes out; its first order is the one the cases trade against
+    worker->pending = std::vector<CTZStockAnsFun0304>{};
+    ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+    ASSERT_EQ(worker->batches().size(), 1u) << boxes.texts.join('|').toStdString();
+    const CTZStockReqFun0200 first = worker->batches()[0].at(0);
+    const std::string code(first.code);
+    const std::int64_t price = first.price;
+
+    struct Case
+    {
+        const char* what;
+        CTZStockAnsFun0304 own;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"own sell at the buy price", pendingOrder(code.c_str(), 2, price), true},
+        {"own sell below it", pendingOrder(code.c_str(), 2, price - 100), true},
+        {"own sell a tick above it", pendingOrder(code.c_str(), 2, price + 10), false},
+        {"own buy at the price", pendingOrder(code.c_str(), 1, price), false},
+        {"own sell of another code", pendingOrder("999999", 2, 1), false},
+    };
+    const std::string riskLine = "自成交风险单, 不委托, 代码:" + code + ", 委托价格:"
+        + QString::number(double(price) / 10000.0, 'f', 4).toStdString() + ",委托数量:" + std::to_string(first.quantity);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        worker->pending = std::vector<CTZStockAnsFun0304>{c.own};
+        const std::size_t sentBefore = worker->batches().size();
+        const int warnedBefore = warnings.size();
+        const std::size_t logBefore = operationLogLines().size();
+        const int keysBefore = static_cast<int>(worker->entrustRequestIds().size());
+        ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+        const std::vector<std::string> log = operationLogLines();
+        const int riskLines = static_cast<int>(
+            std::count(log.begin() + static_cast<std::ptrdiff_t>(std::min(logBefore, log.size())), log.end(), riskLine));
+        if (c.stopped) {
+            EXPECT_EQ(worker->batches().size(), sentBefore) << "nothing of the basket goes out";
+            EXPECT_EQ(static_cast<int>(worker->entrustRequestIds().size()), keysBefore);
+            ASSERT_EQ(warnings.size(), warnedBefore + 1);
+            EXPECT_EQ(warnings.back(), QString::fromStdString(code) + QLatin1Char(' ') + market->stockName(code.c_str()));
+            EXPECT_EQ(riskLines, 1) << riskLine;
+        } else {
+            EXPECT_EQ(worker->batches().size(), sentBefore + 1);
+            EXPECT_EQ(warnings.size(), warnedBefore);
+            EXPECT_EQ(riskLines, 0);
+        }
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
+// The fund check of a buy counts the orders, the cash component and the cash that replaces
+// what is not bought: with the Shenzhen cross-market mode the "159900" cash part instead of
+// the skipped Shanghai constituents, else the must-cash amounts of those constituents.
+TEST_F(BasketOrderSendTest, TheFundCheckCountsTheCashPartsAndStopsABuyBeyondTheUsableFunds)
+{
+    constexpr unsigned SwitchSzCrossMarket = 14;
+    const bool savedCross = ConfigManager::instance()->functionSwitch(SwitchSzCrossMarket);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, true);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchSelfTradeStop, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketFundCheck, true);
+    ASSERT_NO_FATAL_FAILURE(showEtf("159925"));
+    const EtfFullInfo etf = store->currentEtfInfo();
+    double shanghaiMustCash = 0;
+    double cashPart = -1;
+    for (const auto& item : etf.components) {
+        if (std::string(item.code) == "159900")
+            cashPart = item.creationAmount;
+        else if (item.code[0] == '6')   // the Shanghai constituents, each one must be paid in cash
+            shanghaiMustCash += item.creationAmount;
+    }
+    ASSERT_GT(cashPart, 0) << "the list has its cash line";
+    ASSERT_GT(shanghaiMustCash, 0) << "the list has Shanghai constituents";
+    const std::int64_t units = store->basketSet().units;
+    ASSERT_GT(units, 0);
+
+    Confirmations confirmations;
+    ScriptedBoxes boxes;
+    const auto window = startWorker<FixtureAccountTradeOperate>();
+    ASSERT_TRUE(window);
+    FixtureAccountTradeOperate* worker = window->worker;
+    static const QRegularExpression refusal(
+        QStringLiteral("^批量委托可用资金不足！可用资金：([0-9.]+)  买入预计总金额：([0-9.]+), 不进行委托$"));
+
+    struct Case
+    {
+        const char* what;
+        bool crossMarket;
+        double extra;   // beyond the orders
+    };
+    const Case cases[] = {
+        {"cross-market: the cash part", true, double(units) * cashPart + etf.head.cashComponent},
+        {"otherwise: the Shanghai must-cash amounts", false, double(units) * shanghaiMustCash + etf.head.cashComponent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigManager::instance()->setFunctionSwitch(SwitchSzCrossMarket, c.crossMarket);
+        // funds of a yuan: the buy is stopped and the log says what it needed
+        worker->usable = 1.0;
+        const std::size_t sentBefore = worker->batches().size();
+        const int boxesBefore = boxes.texts.size();
+        const std::size_t linesBefore = worker->logRecords().size();
+        ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+        ASSERT_FALSE(confirmations.isEmpty());
+        const double ordered = confirmedAmount(confirmations.back());
+        ASSERT_GT(ordered, 0);
+        EXPECT_EQ(boxes.texts.mid(boxesBefore), QStringList{QStringLiteral("批量委托可用资金不足！")});
+        EXPECT_EQ(worker->batches().size(), sentBefore);
+        const std::vector<TradeLogRecord> lines = worker->logRecords();
+        double needed = -1;
+        for (std::size_t i = 0; i + linesBefore < lines.size(); ++i) {   // newest first
+            const QRegularExpressionMatch match = refusal.match(QString::fromUtf8(lines[i].text));
+            if (match.hasMatch()) {
+                EXPECT_EQ(match.captured(1), QStringLiteral("1.00"));
+                needed = match.captured(2).toDouble();
+            }
+        }
+        ASSERT_GT(needed, 0) << "the refusal is logged";
+        EXPECT_NEAR(needed, ordered + c.extra, 0.02);
+
+        // just enough funds: the basket goes out; a cent short of it: stopped again
+        worker->usable = needed + 0.01;
+        ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+        EXPECT_EQ(worker->batches().size(), sentBefore + 1) << boxes.texts.join('|').toStdString();
+        worker->usable = needed - 0.01;
+        const int shortBefore = boxes.texts.size();
+        ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+        EXPECT_EQ(worker->batches().size(), sentBefore + 1);
+        EXPECT_EQ(boxes.texts.mid(shortBefore), QStringList{QStringLiteral("批量委托可用资金不足！")});
+    }
+    ConfigManager::instance()->setFunctionSwitch(SwitchSzCrossMarket, savedCross);
+}
+
+// A Shanghai fund constituent is ordered in tenths of its lots: 1,000 shares go out as
+// 10,000 and count so in the amount the confirmation shows.
+TEST_F(BasketOrderSendTest, AShanghaiFundConstituentIsOrderedAndCountedTenfold)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, true);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchSelfTradeStop, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketFundCheck, false);
+    EtfFullInfo imported = store->currentEtfInfo();
+    ASSERT_GE(imported.components.size(), 2u);
+    imported.components.resize(2);
+    std::memset(imported.components[0].code, 0, sizeof imported.components[0].code);
+    std::strcpy(imported.components[0].code, "510300");
+    std::memset(imported.components[0].name, 0, sizeof imported.components[0].name);
+    imported.components[0].quantity = 1000;
+    imported.components[0].cashFlag = '1';
+    imported.components[1].quantity = 100;
+    imported.head.componentCount = 2;
+    store->setCurrentEtfInfo(imported, true);
+    // the imported constituents at live prices, as the import asks for them
+    inMarket([&] { market->buildComponentCodes(imported.head, imported.components.data()); });
+    deliver();
+    Confirmations confirmations;
+    ScriptedBoxes boxes;
+    const auto window = startWorker<FixtureAccountTradeOperate>();
+    ASSERT_TRUE(window);
+    FixtureAccountTradeOperate* worker = window->worker;
+    ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+    ASSERT_EQ(worker->batches().size(), 1u) << boxes.texts.join('|').toStdString();
+    const std::vector<CTZStockReqFun0200> batch = worker->batches()[0];
+    double amount = 0;
+    std::map<std::string, std::int64_t> quantities;
+    for (const CTZStockReqFun0200& request : batch) {
+        quantities[request.code] += request.quantity;
+        amount += double(request.price) * double(request.quantity) / 10000.0;
+    }
+    std::string said;
+    for (const TradeLogRecord& line : worker->logRecords())
+        said += std::string(line.text).find("510300") != std::string::npos ? std::string(line.text) + "|" : "";
+    EXPECT_EQ(quantities["510300"], 10000) << said;
+    EXPECT_EQ(quantities[imported.components[1].code], 100) << "a stock is ordered as it is";
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_NEAR(confirmedAmount(confirmations[0]), amount, 0.01);
+    EXPECT_EQ(linesStartingWith(worker->logRecords(), "证券发送委托:买入,代码:510300,市场:SH,数量:10000,"), 1);
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 #include "FundbasketTestSupport.h"
+#include "TradeWorkerSupport.h"
 
+#include "fundbasket/dialogs/entrustdialog.h"
 #include "fundbasket/etflist/etflistmodel.h"
 #include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/panes/leftetflistarea.h"
 #include "fundbasket/panes/topbasketlistarea.h"
+#include "fundbasket/query/tablogging.h"
+#include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/workers/marketoperate.h"
@@ -11,11 +16,14 @@
 #include "platform/panelhub/PanelHub.h"
 #include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/simexchange/SimExchange.h"
+#include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "quotefeed/CMarketServerStock.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include "viewkit/table/BaseTableView.h"
 #include <QDir>
+#include <QLabel>
+#include <QTabWidget>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -26,6 +34,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 using namespace fundbaskettest;
 
@@ -284,4 +293,170 @@ TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFig
     }
     EXPECT_TRUE(iopvMoved);
     EXPECT_TRUE(diopvMoved);
+}
+
+namespace {
+
+int linesStartingWith(const std::vector<LogTabLine>& lines, const char* start)
+{
+    int count = 0;
+    for (const LogTabLine& line : lines)
+        count += std::strncmp(line.text, start, std::strlen(start)) == 0 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A trader's basket buy: logged in with the demo account, 510050 chosen, "买入\n篮子" pressed and
+// confirmed; one batch goes to the simulated broker, its orders fill, and the log tab shows
+// what was sent and answered.
+TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
+{
+    constexpr unsigned SwitchBasketConfirm = 0;
+    constexpr unsigned SwitchTaskMode = 15;
+    ConfigManager* settings = ConfigManager::instance();
+    const bool savedConfirm = settings->functionSwitch(SwitchBasketConfirm);
+    const bool savedTaskMode = settings->functionSwitch(SwitchTaskMode);
+    struct SwitchesBack
+    {
+        ConfigManager* settings;
+        bool confirm, taskMode;
+        ~SwitchesBack()
+        {
+            settings->setFunctionSwitch(SwitchBasketConfirm, confirm);
+            settings->setFunctionSwitch(SwitchTaskMode, taskMode);
+        }
+    } switchesBack{settings, savedConfirm, savedTaskMode};
+    settings->setFunctionSwitch(SwitchBasketConfirm, true);
+    settings->setFunctionSwitch(SwitchTaskMode, false);
+
+    // the simulated broker's stock functions, as the program's trade back end installs them,
+    // and the demo account logged in on it, so that its orders are taken
+    CSimStockFunctions::install();
+    const DemoAccountLogin login = LoginDemoNormalAccount(
+        [](const std::function<bool()>& c) { return testkit::processEventsUntil(c, std::chrono::seconds(20)); });
+    ASSERT_NE(tradelink::sessionOf(login.serverId), 0u);
+    tabHost.resize(1400, 900);
+    ASSERT_NO_FATAL_FAILURE(openModule());
+    window->resize(1400, 900);
+    window->show();
+    MarketOperate* market = window->dataManager().marketOperate();
+    TradeOperate* trade = window->dataManager().tradeOperate();
+    const auto inTrade = [trade](const std::function<void()>& work) {
+        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+    };
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return market->isEtfCode("510050"); }, std::chrono::seconds(20)));
+    // the shareholder accounts come with an answer of their own
+    ASSERT_TRUE(testkit::processEventsUntil(
+        [&] {
+            int found = 0;
+            inTrade([&] { found = trade->GetOperatorHolder(2); });
+            return found == 1;
+        },
+        std::chrono::seconds(20)));
+
+    QObject receiver;
+    QList<BasketListInfo> rows;
+    QObject::connect(market, &MarketOperate::basketDataUpdated, &receiver,
+                     [&](QList<BasketListInfo> basket) { rows = basket; });
+    window->topArea()->setEtfCode(codeField("510050"));
+    ASSERT_TRUE(testkit::processEventsUntil(
+        [&] {
+            int withPrice = 0;
+            for (const BasketListInfo& row : rows)
+                withPrice += row.lastPrice > 0 ? 1 : 0;
+            return !rows.isEmpty() && withPrice == rows.size();
+        },
+        std::chrono::seconds(20)));
+    std::map<std::string, std::int64_t> before;
+    inTrade([&] {
+        trade->GetHoldData();
+        for (const BasketListInfo& row : rows)
+            before[row.code] = 0;
+        for (int i = 0; trade->GetAnsFun0302Ptr() && i < trade->GetAnsFun0302Num(); ++i) {
+            const CTZStockAnsFun0302& held = trade->GetAnsFun0302Ptr()[i];
+            if (before.count(held.code))
+                before[held.code] += held.shareBalance;
+        }
+    });
+    const int numbersBefore = settings->entrustNumbers().size();
+
+    // the confirmation, pictured for the notes when asked for
+    const QString shots = qEnvironmentVariable("BASKET_SHOT_DIR");
+    QStringList confirmations;
+    tradeworkertest::ScriptedWindows<EntrustDialog> dialogs([&](EntrustDialog* dialog) {
+        if (auto* label = dialog->findChild<QLabel*>("label"))
+            confirmations << label->text();
+        if (!shots.isEmpty())
+            dialog->grab().save(QDir(shots).filePath("issue-43-confirmation.png"));
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("下单"))
+                button->click();
+    });
+    tradeworkertest::ScriptedBoxes boxes;
+    auto* buy = window->topArea()->findChild<QPushButton*>("btnBuyBasket");
+    ASSERT_TRUE(buy);
+    EXPECT_EQ(buy->text(), QStringLiteral("买入\n篮子"));
+    QTest::mouseClick(buy, Qt::LeftButton);
+
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return trade->entrustRequestIds().size() == 1; },
+                                            std::chrono::seconds(20)))
+        << boxes.texts.join('|').toStdString();
+    // one order per constituent that can be bought; the confirmation counted them
+    std::vector<TradeLogRecord> lines = trade->logRecords();
+    const std::string sentStart = "证券发送委托:买入,代码:";
+    std::set<std::string> ordered;
+    int sent = 0;
+    for (const TradeLogRecord& line : lines) {
+        const std::string text(line.text);
+        if (text.rfind(sentStart, 0) != 0)
+            continue;
+        ++sent;
+        ordered.insert(text.substr(sentStart.size(), text.find(',', sentStart.size()) - sentStart.size()));
+    }
+    EXPECT_EQ(sent, int(ordered.size()));
+    EXPECT_GE(sent, rows.size() - 1) << "at most one constituent is paid in cash";
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_TRUE(confirmations[0].contains(QStringLiteral("买入品种数：%1").arg(sent))) << confirmations[0].toStdString();
+
+    // every order answered with its number, kept by the window and by the settings store
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; },
+                                            std::chrono::seconds(20)));
+    const std::vector<std::string> numbers = trade->windowEntrustNumbers();
+    const QStringList stored = settings->entrustNumbers();
+    EXPECT_EQ(stored.size(), numbersBefore + sent);
+    for (const std::string& number : numbers)
+        EXPECT_TRUE(stored.contains(QString::fromStdString(number))) << number;
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+
+    // the marketable orders fill: the account holds more of the basket
+    int grown = 0;
+    ASSERT_TRUE(testkit::processEventsUntil(
+        [&] {
+            inTrade([&] {
+                trade->ReqHoldData(trade->replyWindow());
+                trade->GetHoldData();
+                std::map<std::string, std::int64_t> now;
+                for (int i = 0; trade->GetAnsFun0302Ptr() && i < trade->GetAnsFun0302Num(); ++i)
+                    now[trade->GetAnsFun0302Ptr()[i].code] += trade->GetAnsFun0302Ptr()[i].shareBalance;
+                grown = 0;
+                for (const std::string& code : ordered)
+                    grown += now[code] > before[code] ? 1 : 0;
+            });
+            return grown == int(ordered.size());
+        },
+        std::chrono::seconds(20)))
+        << grown << " of " << ordered.size() << " ordered constituents grew";
+
+    // the log tab shows the orders sent and their answers
+    BottomQueryArea* bottom = window->bottomArea();
+    bottom->queryTabs()->setCurrentWidget(bottom->logTab());
+    bottom->logTab()->refresh();
+    const std::vector<LogTabLine>& shown = bottom->logTab()->shownLines();
+    EXPECT_EQ(linesStartingWith(shown, "证券发送委托:买入,"), sent);
+    EXPECT_EQ(linesStartingWith(shown, "证券委托成功"), sent);
+    if (!shots.isEmpty()) {
+        testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
+        window->grab().save(QDir(shots).filePath("issue-43-after-basket-buy.png"));
+    }
 }

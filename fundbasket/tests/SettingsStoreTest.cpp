@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -451,6 +453,90 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileByteForByte)
     EXPECT_TRUE(ConfigManager(folder.path()).functionSwitch(7));
     // no temporary file is left beside the settings
     EXPECT_EQ(QDir(folder.path() + "/Data").entryList(QDir::Files), QStringList{"QtEtfConfig.data"});
+}
+
+// Writes every piece up to the first count (four bytes), then fails as a disk that fills
+// between the entry and its count would.
+class CountFailingWriter : public SettingsFileWriter
+{
+public:
+    CountFailingWriter() { install(this); }
+    ~CountFailingWriter() override { install(nullptr); }
+
+protected:
+    qint64 writePiece(QIODevice& file, const char* data, qint64 size) override
+    {
+        full = full || size == 4;
+        return full ? -1 : file.write(data, size);
+    }
+
+private:
+    bool full = false;
+};
+
+// A number goes to the end of the day file and the count follows; a write that fails on the
+// way leaves the file as it was, and the next number writes the whole list again, as it does
+// when someone else wrote the file meanwhile.
+TEST_F(SettingsStoreTest, EachNewEntrustNumberGrowsTheDayFileAndAFailedOneLeavesItAsItWas)
+{
+    const CTZTradeAccount account = accountRecord("880001");
+    const QString dayFile = folder.path() + "/Data/880001/etfentrustno.data";
+    ASSERT_TRUE(QDir().mkpath(folder.path() + "/Data/880001"));
+    const auto entries = [](const QByteArray& bytes) {
+        QStringList numbers;
+        std::int32_t count = -1;
+        if (bytes.size() >= 8)
+            std::memcpy(&count, bytes.constData() + 4, 4);
+        for (int at = 8; at + 24 <= bytes.size(); at += 24)
+            numbers << QString::fromLatin1(QByteArray(bytes.constData() + at, 24).constData());
+        return std::make_pair(count, numbers);
+    };
+    ConfigManager store(folder.path());
+    store.loadEntrustNumbers(account);
+    QStringList expected;
+    for (int i = 1; i <= 5; ++i) {
+        expected << QString::number(1000 + i);
+        store.addEntrustNumber(expected.back());
+    }
+    EXPECT_EQ(entries(readAll(dayFile)), std::make_pair(std::int32_t(5), expected));
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<SettingsFileWriter>()> writer;
+    };
+    const std::vector<Case> cases = {
+        {"the entry cut part-way", [] { return std::make_unique<FailingWriter>(); }},
+        {"the count not written", [] { return std::make_unique<CountFailingWriter>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = readAll(dayFile);
+        {
+            const std::unique_ptr<SettingsFileWriter> full = c.writer();
+            store.addEntrustNumber("2001");
+        }
+        EXPECT_EQ(readAll(dayFile), before);
+        expected << "2001";
+        EXPECT_EQ(store.entrustNumbers(), expected) << "memory keeps it";
+        // the next number brings the file level with the list again
+        expected << "2002";
+        store.addEntrustNumber("2002");
+        EXPECT_EQ(entries(readAll(dayFile)), std::make_pair(std::int32_t(expected.size()), expected));
+    }
+
+    // another store of the same account wrote the file: the list of this one is written whole
+    {
+        ConfigManager other(folder.path());
+        other.loadEntrustNumbers(account);
+        other.addEntrustNumber("3001");
+    }
+    expected << "3002";
+    store.addEntrustNumber("3002");
+    EXPECT_EQ(entries(readAll(dayFile)), std::make_pair(std::int32_t(expected.size()), expected));
+    ConfigManager restarted(folder.path());
+    restarted.loadEntrustNumbers(account);
+    EXPECT_EQ(restarted.entrustNumbers(), expected);
 }
 
 // Logging in with another account starts its own list: the first account's numbers are

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -17,6 +18,17 @@
 #include <vector>
 
 namespace tradeworkertest {
+
+// Replaces a kept array of the trade base (array new, as the business core hands them out).
+template <typename Record>
+int installRecords(const std::vector<Record>& records, Record*& data, int& count)
+{
+    delete[] data;
+    data = records.empty() ? nullptr : new Record[records.size()];
+    std::copy(records.begin(), records.end(), data);
+    count = static_cast<int>(records.size());
+    return count;
+}
 
 // One call of an order path that the trade buttons hand over to.
 struct OrderPathCall
@@ -122,15 +134,10 @@ protected:
     }
 
 private:
-    // Replaces a kept array of the trade base (array new, as the business core hands them out).
     template <typename Record>
     static int install(const std::vector<Record>& records, Record*& data, int& count)
     {
-        delete[] data;
-        data = records.empty() ? nullptr : new Record[records.size()];
-        std::copy(records.begin(), records.end(), data);
-        count = static_cast<int>(records.size());
-        return count;
+        return installRecords(records, data, count);
     }
 
     mutable std::mutex m_callLock;

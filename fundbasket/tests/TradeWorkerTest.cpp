@@ -258,7 +258,10 @@ TEST_F(TradeWorkerTest, SinglePanelOrderAnswerShowsSuccessThenEachRefusal)
     });
     ASSERT_EQ(prepared, 2);
     ASSERT_GT(key, 0);
-    ASSERT_TRUE(advanceUntil([&] { return boxes.texts.size() >= 2; }));
+    // the broker answers in simulated time; the window's worker handles the answer in real time
+    // (it keeps each entrust number on the disk first), so its boxes are awaited in real time
+    ASSERT_TRUE(advanceUntil([&] { return answers[TRADE_FUNC_STOCK_ENTRUST] > 0; }));
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return boxes.texts.size() >= 2; }, std::chrono::seconds(30)));
     advanceUntil([] { return false; }, 100);
     EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("股票委托成功！"), QStringLiteral("可用资金不足")}));
 

@@ -1120,10 +1120,14 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
                 lines << QString::fromStdString(code) + QLatin1Char(' ') + m_pMarketOperate->stockName(code.c_str());
             }
             showSelfTradeWarning(lines);
+            // the operation log holds GBK
             for (const CTZStockReqFun0200& request : risky)
-                TZ_AddLogInfo(LogId, 2, "自成交风险单, 不委托, 代码:%s, 委托价格:%.4f,委托数量:%lld",
-                              fieldText(request.code).c_str(), logPrice(request.price),
-                              static_cast<long long>(request.quantity));
+                TZ_AddLogInfo(LogId, 2, "%s",
+                              win32::toGbk(QStringLiteral("自成交风险单, 不委托, 代码:%1, 委托价格:%2,委托数量:%3")
+                                               .arg(QString::fromStdString(fieldText(request.code)))
+                                               .arg(logPrice(request.price), 0, 'f', 4)
+                                               .arg(static_cast<qlonglong>(request.quantity)))
+                                  .constData());
             return;
         }
     }

@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::int32_t FileVersion = 1;
 constexpr int EntrustNoWidth = 24;
+// The day file: its date (yyyymmdd), the count, then the counted entries.
+constexpr qint64 EntrustFileCountAt = 4;
+constexpr qint64 EntrustFileHeadSize = 8;
 const char* const EntrustFileName = "etfentrustno.data";
 
 // The fee value p0 .. p12 that each kept rate of one market takes (p1 is not kept).
@@ -102,6 +105,14 @@ void readUnits(FieldReader& reader, std::vector<std::int32_t>& units, int limit)
             break;
         units.push_back(unit);
     }
+}
+
+// One entry of the day file: the number's first 24 characters, zero-filled.
+QByteArray entrustEntry(const QString& number)
+{
+    QByteArray entry = number.toLatin1().left(EntrustNoWidth);
+    entry.append(QByteArray(EntrustNoWidth - entry.size(), '\0'));
+    return entry;
 }
 
 void appendUnits(QByteArray& bytes, const std::vector<std::int32_t>& units)
@@ -447,8 +458,25 @@ void ConfigManager::addEntrustNumber(const QString& entrustNo)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mtxEntrustNo);
     m_vEntrustNo.append(entrustNo);
-    if (!m_strEntrustAccount.isEmpty())
-        writeEntrustFile(m_strEntrustAccount);
+    if (m_strEntrustAccount.isEmpty())
+        return;
+    // A basket adds hundreds of numbers at once: while the day file holds today's list up to
+    // the new number, the number goes to its end and the count follows; else it is written whole.
+    const std::int32_t kept = static_cast<std::int32_t>(m_vEntrustNo.size() - 1);
+    if (m_nEntrustFileCount == kept && m_nEntrustFileDate == todayUtc()) {
+        QByteArray oldCount;
+        QByteArray newCount;
+        append(oldCount, kept);
+        append(newCount, kept + 1);
+        if (SettingsFileWriter::current().appendCounted(entrustFilePathOf(m_strEntrustAccount),
+                                                        EntrustFileHeadSize + qint64(kept) * EntrustNoWidth,
+                                                        entrustEntry(entrustNo), EntrustFileCountAt, oldCount,
+                                                        newCount)) {
+            m_nEntrustFileCount = kept + 1;
+            return;
+        }
+    }
+    writeEntrustFile(m_strEntrustAccount);
 }
 
 namespace {
@@ -492,6 +520,8 @@ void ConfigManager::loadEntrustNumbers(const CTZTradeAccount& account)
         if (accountText != m_strEntrustAccount)
             m_vEntrustNo.clear();
         m_strEntrustAccount = path.isEmpty() ? QString() : accountText;
+        // the file is written whole once before numbers are added to its end
+        m_nEntrustFileCount = -1;
     }
     if (path.isEmpty())
         return;
@@ -532,15 +562,19 @@ bool ConfigManager::writeEntrustFile(const QString& accountText)
     if (path.isEmpty())
         return false;
     QByteArray bytes;
-    append(bytes, todayUtc());
-    append(bytes, static_cast<std::int32_t>(m_vEntrustNo.size()));
-    for (const QString& number : m_vEntrustNo) {
-        char entry[EntrustNoWidth] = {};
-        const QByteArray text = number.toLatin1().left(EntrustNoWidth);
-        std::memcpy(entry, text.constData(), static_cast<size_t>(text.size()));
-        append(bytes, entry);
-    }
-    return SettingsFileWriter::current().replaceFile(path, bytes);
+    const std::int32_t date = todayUtc();
+    const std::int32_t count = static_cast<std::int32_t>(m_vEntrustNo.size());
+    append(bytes, date);
+    append(bytes, count);
+    for (const QString& number : m_vEntrustNo)
+        bytes.append(entrustEntry(number));
+    const bool written = SettingsFileWriter::current().replaceFile(path, bytes);
+    // what the file now holds, for the next number to be added to its end; a file of another
+    // account's list is never grown
+    const bool ownList = accountText == m_strEntrustAccount;
+    m_nEntrustFileCount = written && ownList ? count : -1;
+    m_nEntrustFileDate = written && ownList ? date : 0;
+    return written;
 }
 
 bool configFileExists()

@@ -136,6 +136,8 @@ private:
     std::vector<STTZ_SecurityCode> m_vShEtfCodes;
     QStringList m_vEntrustNo;
     QString m_strEntrustAccount;               // the account whose day file was last loaded
+    std::int32_t m_nEntrustFileCount = -1;     // entries the day file holds of the list; -1: unknown
+    std::int32_t m_nEntrustFileDate = 0;       // the date it was written with
     ChaseSettings m_chaseSettings{};
     ClosePositionSettings m_closePositionSettings{};
 };
