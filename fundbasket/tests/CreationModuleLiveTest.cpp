@@ -1,3 +1,4 @@
+#include "CreationTestSupport.h"
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
 
@@ -21,31 +22,11 @@
 #include <memory>
 #include <string>
 
+using namespace creationtest;
 using namespace fundbaskettest;
 using namespace tradeworkertest;
 
 namespace {
-
-constexpr unsigned SwitchBasketConfirm = 0;
-constexpr unsigned SwitchCreationConfirm = 2;
-constexpr unsigned SwitchBatchUnitsToOne = 4;
-constexpr unsigned SwitchCreationHoldingsCheck = 9;
-constexpr unsigned SwitchAutoPurchaseRatio = 12;
-constexpr unsigned SwitchSzCrossMarket = 14;
-constexpr unsigned SwitchTaskMode = 15;
-constexpr unsigned Switches[] = {SwitchBasketConfirm, SwitchCreationConfirm, SwitchBatchUnitsToOne,
-                                 SwitchCreationHoldingsCheck, SwitchAutoPurchaseRatio, SwitchSzCrossMarket,
-                                 SwitchTaskMode};
-
-int linesWith(const std::vector<TradeLogRecord>& lines, const char* part, const char* also = "")
-{
-    int count = 0;
-    for (const TradeLogRecord& line : lines) {
-        const std::string text = line.text;
-        count += text.find(part) != std::string::npos && text.find(also) != std::string::npos ? 1 : 0;
-    }
-    return count;
-}
 
 // The module's window on the simulated exchange running live with the real clock, opened
 // through the window registry after a demo login, as a user trades in it.
@@ -55,7 +36,7 @@ protected:
     void SetUp() override
     {
         ModuleWorld::SetUp();
-        for (unsigned index : Switches)
+        for (unsigned index : SavedSwitches)
             saved.push_back(ConfigManager::instance()->functionSwitch(index));
         savedRatio = ConfigManager::instance()->percentSetting2();
         win32::setClock(nullptr);
@@ -81,7 +62,7 @@ protected:
         sim::SimExchange::instance().stop();
         win32::setClock(&clock);
         for (std::size_t i = 0; i < saved.size(); ++i)
-            ConfigManager::instance()->setFunctionSwitch(Switches[i], saved[i]);
+            ConfigManager::instance()->setFunctionSwitch(SavedSwitches[i], saved[i]);
         ConfigManager::instance()->setPercentSetting2(savedRatio);
         ModuleWorld::TearDown();
     }
@@ -134,7 +115,7 @@ protected:
 TEST_F(CreationModuleLiveTest, TheCreationButtonsTradeOnTheBrokerAndTheLogTabShowsEachStep)
 {
     ConfigManager* settings = ConfigManager::instance();
-    for (unsigned index : Switches)
+    for (unsigned index : SavedSwitches)
         settings->setFunctionSwitch(index, false);
     settings->setFunctionSwitch(SwitchCreationConfirm, true);
     settings->setFunctionSwitch(SwitchAutoPurchaseRatio, true);
@@ -177,11 +158,7 @@ TEST_F(CreationModuleLiveTest, TheCreationButtonsTradeOnTheBrokerAndTheLogTabSho
     // "申购\nETF" for 2 units, confirmed
     QStringList confirmations;
     ScriptedWindows<EntrustDialog> dialogs(
-        [&](EntrustDialog* dialog) {
-            for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("下单"))
-                    button->click();
-        },
+        [&](EntrustDialog* dialog) { pressCaption(dialog, "下单"); },
         [&](EntrustDialog* dialog) { confirmations << dialog->windowTitle(); });
     ScriptedBoxes boxes;
     auto* units = window->findChild<QComboBox*>(QStringLiteral("headerUnitBox"));

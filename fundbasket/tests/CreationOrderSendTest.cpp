@@ -1,3 +1,4 @@
+#include "CreationTestSupport.h"
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
@@ -28,41 +29,12 @@
 #include <string>
 #include <vector>
 
+using namespace creationtest;
 using namespace tradeworkertest;
 using fundbaskettest::codeField;
 using fundbaskettest::codeOf;
 
 namespace {
-
-constexpr unsigned SwitchBasketConfirm = 0;
-constexpr unsigned SwitchCreationConfirm = 2;
-constexpr unsigned SwitchBatchUnitsToOne = 4;
-constexpr unsigned SwitchCreationHoldingsCheck = 9;
-constexpr unsigned SwitchAutoPurchaseRatio = 12;
-constexpr unsigned SwitchSzCrossMarket = 14;
-constexpr unsigned SwitchTaskMode = 15;
-constexpr unsigned SavedSwitches[] = {SwitchBasketConfirm, SwitchCreationConfirm, SwitchBatchUnitsToOne,
-                                      SwitchCreationHoldingsCheck, SwitchAutoPurchaseRatio, SwitchSzCrossMarket,
-                                      SwitchTaskMode};
-
-void pressCaption(QWidget* dialog, const char* caption)
-{
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == QString::fromUtf8(caption)) {
-            button->click();
-            return;
-        }
-    }
-    ADD_FAILURE() << "no button " << caption;
-}
-
-int linesWith(const std::vector<TradeLogRecord>& lines, const std::string& part)
-{
-    int count = 0;
-    for (const TradeLogRecord& line : lines)
-        count += std::string(line.text).find(part) != std::string::npos ? 1 : 0;
-    return count;
-}
 
 // The trade worker whose sending a test may take over: the requests it would send are kept,
 // and a set key answers in place of the business core. Fixture fills, the ETF's phase and
@@ -219,14 +191,7 @@ protected:
         ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
         inMarket([this] { market->reloadEtfList(); });
         ASSERT_TRUE(market->isEtfCode("510050"));
-        inMarket([this] { market->updateBasketDataCode(codeField("510050")); });
-        for (int i = 0; i < 4; ++i) {
-            Step(50);
-            stock->OnFastTimer();
-            ASSERT_TRUE(quotewire::testing::settle());
-            testkit::processEvents();
-        }
-        inMarket([this] { market->getEtfMarketData(); });
+        ASSERT_NO_FATAL_FAILURE(show("510050"));
         shown = store->currentEtfInfo();
         ASSERT_FALSE(shown.components.empty());
         ASSERT_TRUE(holdersKnown(trade));
@@ -250,6 +215,18 @@ protected:
     bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
     {
         return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
+    }
+    // Opens an ETF's basket in the market worker, its constituents priced.
+    void show(const char* etf)
+    {
+        inMarket([this, etf] { market->updateBasketDataCode(codeField(etf)); });
+        for (int i = 0; i < 4; ++i) {
+            Step(50);
+            stock->OnFastTimer();
+            ASSERT_TRUE(quotewire::testing::settle());
+            testkit::processEvents();
+        }
+        inMarket([this] { market->getEtfMarketData(); });
     }
     void inMarket(const std::function<void()>& work)
     {
@@ -587,14 +564,7 @@ TEST_F(CreationOrderSendTest, TheAutomaticCreationUsesTheArmedBasketAndNeverAsks
     EXPECT_TRUE(etfLog.has("nSuccessItem++, 证券代码 = [600519]")) << etfLog.text().toStdString();
 
     // once 510300 is shown and its constituents priced, it triggers too and all is disarmed
-    inMarket([this] { market->updateBasketDataCode(codeField("510300")); });
-    for (int i = 0; i < 4; ++i) {
-        Step(50);
-        stock->OnFastTimer();
-        ASSERT_TRUE(quotewire::testing::settle());
-        testkit::processEvents();
-    }
-    inMarket([this] { market->getEtfMarketData(); });
+    ASSERT_NO_FATAL_FAILURE(show("510300"));
     // the holdings of 510300's constituents do not matter: any share of them triggers
     ConfigManager::instance()->setFunctionSwitch(SwitchAutoPurchaseRatio, true);
     ConfigManager::instance()->setPercentSetting2(0.0);

@@ -1413,6 +1413,20 @@ std::vector<CTZStockAnsFun0302> TradeOperate::refreshedHoldings()
     return held;
 }
 
+BasketSideSet TradeOperate::buySideSet(std::set<std::string>& untraded) const
+{
+    BasketSideSet buySide{};   // zeros when the basket area has set none
+    if (!m_pUiDataManager)
+        return buySide;
+    const std::map<int, BasketSideSet> sides = m_pUiDataManager->stockTradeSets();
+    const auto found = sides.find(0);
+    if (found != sides.end())
+        buySide = found->second;
+    for (const std::string& code : m_pUiDataManager->untradedCodeStrings())
+        untraded.insert(code);
+    return buySide;
+}
+
 bool TradeOperate::checkCreationHoldings(EtfFullInfo etf)
 {
     const int units = m_pUiDataManager ? m_pUiDataManager->basketSet().units : 1;
@@ -1425,13 +1439,8 @@ bool TradeOperate::checkCreationHoldings(EtfFullInfo etf, int units)
         return false;
     CreationOrderFigures::HoldingsInputs in;
     in.units = units;
-    if (m_pUiDataManager) {
-        const std::map<int, BasketSideSet> sides = m_pUiDataManager->stockTradeSets();
-        const auto buySide = sides.find(0);
-        in.limitRule = buySide != sides.end() && buySide->second.limitRule != 0;
-        for (const std::string& code : m_pUiDataManager->untradedCodeStrings())
-            in.untraded.insert(code);
-    }
+    const BasketSideSet buySide = buySideSet(in.untraded);
+    in.limitRule = buySide.limitRule != 0;
     in.szCrossMarket = m_bSZCrossMarket;
     in.crossMarket = m_pMarketOperate->hasOtherMarketComponent(etf, nullptr);
     // the market worker stops at the first Shanghai constituent: the cash line is looked up here
@@ -1657,13 +1666,7 @@ CreationOrderFigures::FillInputs TradeOperate::fillInputs(const ArmedBasket& bas
     CreationOrderFigures::FillInputs in;
     in.etf = basket.etf;
     in.units = basket.units;
-    if (m_pUiDataManager) {
-        const std::map<int, BasketSideSet> sides = m_pUiDataManager->stockTradeSets();
-        const auto buySide = sides.find(0);
-        in.useStock = buySide != sides.end() && buySide->second.useStock != 0;
-        for (const std::string& code : m_pUiDataManager->untradedCodeStrings())
-            in.untraded.insert(code);
-    }
+    in.useStock = buySideSet(in.untraded).useStock != 0;
     in.szCrossMarket = m_bSZCrossMarket;
     in.crossMarket = m_pMarketOperate && m_pMarketOperate->hasOtherMarketComponent(basket.etf, nullptr);
     in.fills = fills;

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,8 @@ protected:
     // The creation/redemption answers' entrust numbers of the armed basket orders.
     std::vector<std::string> autoPurchaseEntrustNumbers(QStringList& positions);
     std::vector<CTZStockAnsFun0302> refreshedHoldings();
+    // The buy side's basket settings of the basket area, and the codes marked not to trade.
+    BasketSideSet buySideSet(std::set<std::string>& untraded) const;
 
     // the basket the next buy-then-create arms (set just before it is sent)
     ArmedBasket m_nextAutoPurchase;
