@@ -577,6 +577,35 @@ TEST_F(CreationOrderSendTest, TheAutomaticCreationUsesTheArmedBasketAndNeverAsks
     EXPECT_TRUE(fixture->autoEntrustNumbers().empty());
 }
 
+TEST_F(CreationOrderSendTest, ATickDuringTheBoxOfAFailedCreationDoesNotSendItAgain)
+{
+    CreationTradeOperate* fixture = fixtureWorker(-1);
+    std::map<int, BasketSideSet> sides = store->stockTradeSets();
+    sides[0].useStock = 1;
+    store->setStockTradeSets(sides);
+    fixture->fills = std::vector<CTZStockAnsFun0306>{fillOf("000001", "1", 100)};
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->armCreation(shown, 1, false); }));
+    // the worker's timer ticks again while the failure box waits for the user
+    std::atomic<bool> nestedDone{false};
+    ScriptedBoxes boxes;
+    boxes.act([&](QMessageBox* box) {
+        QMetaObject::invokeMethod(fixture, [&] {
+            fixture->checkAutoPurchase();
+            nestedDone = true;
+        }, Qt::QueuedConnection);
+        testkit::processEventsUntil([&] { return nestedDone.load(); }, std::chrono::seconds(10));
+        box->button(QMessageBox::Ok)->click();
+    });
+    bool disarmed = false;
+    ASSERT_TRUE(runAnswering(fixture, [&] { disarmed = fixture->checkAutoPurchase(); }));
+    EXPECT_TRUE(nestedDone.load());
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("发送申购委托失败！")});
+    EXPECT_EQ(fixture->sent().size(), 1u) << "one creation, one attempt";
+    EXPECT_TRUE(fixture->autoPurchaseBaskets().empty());
+    EXPECT_FALSE(fixture->autoPurchaseFlag());
+    (void)disarmed;
+}
+
 TEST_F(CreationOrderSendTest, AnArmedCreationWaitsUntilTheFillsOfItsOwnOrdersAreIn)
 {
     CreationTradeOperate* fixture = fixtureWorker(7);

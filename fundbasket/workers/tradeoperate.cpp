@@ -1322,10 +1322,7 @@ void TradeOperate::armAutoPurchase(const std::string& etfCode, bool armed)
         {
             // the creation follows the basket as it was bought, not what is shown when it fires
             RecursiveLock lock(m_mtxLists);
-            const auto same = [&](const ArmedBasket& b) { return fieldText(b.etf.head.code) == etfCode; };
-            m_vAutoPurchaseBaskets.erase(
-                std::remove_if(m_vAutoPurchaseBaskets.begin(), m_vAutoPurchaseBaskets.end(), same),
-                m_vAutoPurchaseBaskets.end());
+            forgetAutoPurchase(etfCode);
             m_vAutoPurchaseBaskets.push_back(m_nextAutoPurchase);
         }
         if (m_nAutoPurchaseTimer)
@@ -1629,6 +1626,14 @@ bool TradeOperate::collectFills(const std::vector<std::string>& entrustNumbers,
     return true;
 }
 
+void TradeOperate::forgetAutoPurchase(const std::string& etfCode)
+{
+    RecursiveLock lock(m_mtxLists);
+    const auto same = [&](const ArmedBasket& b) { return fieldText(b.etf.head.code) == etfCode; };
+    m_vAutoPurchaseBaskets.erase(std::remove_if(m_vAutoPurchaseBaskets.begin(), m_vAutoPurchaseBaskets.end(), same),
+                                 m_vAutoPurchaseBaskets.end());
+}
+
 std::vector<TradeOperate::ArmedBasket> TradeOperate::autoPurchaseBaskets() const
 {
     RecursiveLock lock(m_mtxLists);
@@ -1687,6 +1692,9 @@ bool TradeOperate::checkAutoPurchase()
         return false;
     for (const ArmedBasket& basket : autoPurchaseBaskets()) {
         const std::string code = fieldText(basket.etf.head.code);
+        // a box of an earlier creation lets the next tick run meanwhile: it may have taken this one
+        if (!code.empty() && !m_setAutoPurchaseEtf.contains(QString::fromStdString(code)))
+            continue;
         if (code.empty()) {
             etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, "strCode.IsEmpty()");
             return false;
@@ -1728,12 +1736,13 @@ bool TradeOperate::checkAutoPurchase()
         for (const QString& id : positions)
             removeAutoPurchasePosition(m_hWnd, id);
         etfLogLine(zsummer::log4z::LOG_LEVEL_INFO, etfLine("触发自动申购！ETF代码 = [%s]", code));
-        sendPurchaseRedem(3, true, false, basket);
+        // disarmed before it is sent, so that a tick during a box of the send cannot send it again
         m_setAutoPurchaseEtf.remove(QString::fromStdString(code));
-        RecursiveLock lock(m_mtxLists);
-        const auto same = [&](const ArmedBasket& b) { return fieldText(b.etf.head.code) == code; };
-        m_vAutoPurchaseBaskets.erase(std::remove_if(m_vAutoPurchaseBaskets.begin(), m_vAutoPurchaseBaskets.end(), same),
-                                     m_vAutoPurchaseBaskets.end());
+        {
+            RecursiveLock lock(m_mtxLists);
+            forgetAutoPurchase(code);
+        }
+        sendPurchaseRedem(3, true, false, basket);
     }
     if (!m_setAutoPurchaseEtf.isEmpty())
         return false;

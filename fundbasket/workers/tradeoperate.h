@@ -276,6 +276,8 @@ protected:
     // The creation/redemption answers' entrust numbers of the armed basket orders.
     std::vector<std::string> autoPurchaseEntrustNumbers(QStringList& positions);
     std::vector<CTZStockAnsFun0302> refreshedHoldings();
+    // Drops the armed basket of an ETF (under m_mtxLists).
+    void forgetAutoPurchase(const std::string& etfCode);
     // The buy side's basket settings of the basket area, and the codes marked not to trade.
     BasketSideSet buySideSet(std::set<std::string>& untraded) const;
 
