@@ -246,6 +246,27 @@ bool MarketOperate::findSnapshot(const char* code, CTZDCM_struStockMarketData* o
     return false;
 }
 
+std::map<std::string, CTZDCM_struStockMarketData> MarketOperate::snapshotsOf(const std::vector<std::string>& codes)
+{
+    std::vector<STTZ_SecurityCode> entries;
+    for (const std::string& code : codes) {
+        STTZ_SecurityCode entry{};
+        if (findStockCode(code.c_str(), &entry))
+            entries.push_back(entry);
+    }
+    char* buffer = nullptr;
+    int count = 0;
+    int capacity = 0;
+    fetchSnapshots(entries, buffer, count, capacity);
+    std::map<std::string, CTZDCM_struStockMarketData> out;
+    for (int i = 0; buffer && i < count; ++i) {
+        const auto* record = reinterpret_cast<const CTZDCM_struStockMarketData*>(buffer) + i;
+        out.emplace(codeText(record->code), *record);
+    }
+    release(buffer);
+    return out;
+}
+
 bool MarketOperate::getEtfInfo(const char* etfCode, CTZMD_struETFRedemptionHead* head,
                                std::vector<CTZMD_struETFRedemptionCodeList>& list) const
 {

@@ -102,6 +102,9 @@ public:
     static bool isFundCodeRecord(const STTZ_SecurityCode& record);
     // The latest snapshot of a constituent of an opened basket.
     bool findSnapshot(const char* code, CTZDCM_struStockMarketData* out) const;
+    // The market-data library's snapshots of any stock codes, by code (worker thread): those of
+    // a basket no longer shown, which findSnapshot does not keep.
+    std::map<std::string, CTZDCM_struStockMarketData> snapshotsOf(const std::vector<std::string>& codes);
     bool getEtfInfo(const char* etfCode, CTZMD_struETFRedemptionHead* head,
                     std::vector<CTZMD_struETFRedemptionCodeList>& list) const;
     bool isCrossMarketBasket(const EtfFullInfo& info) const;

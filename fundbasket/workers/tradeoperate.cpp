@@ -231,6 +231,7 @@ TradeOperate::~TradeOperate()
 {
     if (m_nAutoPurchaseTimer)
         killTimer(m_nAutoPurchaseTimer);
+    TZ_COMPOS_ReleasePtr(reinterpret_cast<char**>(&m_pComEntrustInfo), 1);
     // the order requests are written and grown by the worker, so it frees them
     delete[] m_pEntrustReq;
     m_pEntrustReq = nullptr;
@@ -1008,9 +1009,12 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     in.tradeType = tradeType;
     in.afterRedeem = afterRedeem;
     in.buyAndCreate = buyAndCreate;
-    const EtfFullInfo shown = m_pUiDataManager->currentEtfInfo();
+    // the sale after a redemption sells the basket that was redeemed, whatever is shown now
+    const bool armedSale = afterRedeem && m_bFlagRedeemSell;
+    const EtfFullInfo shown = armedSale ? m_redeemSellBasket.etf : m_pUiDataManager->currentEtfInfo();
+    const bool imported = armedSale ? m_redeemSellBasket.imported : m_pUiDataManager->basketImported();
     const std::string etfCode = fieldText(shown.head.code, 23);
-    if (m_pUiDataManager->basketImported()) {
+    if (imported) {
         in.list = shown;
     } else {
         in.list.head = shown.head;
@@ -1019,7 +1023,7 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     }
     // the head's count says how many constituents the list holds
     const int counted = std::max(0, static_cast<int>(in.list.head.componentCount));
-    if (static_cast<int>(in.list.components.size()) > counted && !m_pUiDataManager->basketImported())
+    if (static_cast<int>(in.list.components.size()) > counted && !imported)
         in.list.components.resize(static_cast<std::size_t>(counted));
     if (in.list.components.empty()) {
         writeLog(KindSent, "买卖篮子[%s]失败,没有获取到对应的清单", etfCode.c_str());
@@ -1029,6 +1033,8 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     in.untraded = m_pUiDataManager->untradedCodeStrings();
     in.codeSets = m_pUiDataManager->codeTradeSets();
     in.basket = m_pUiDataManager->basketSet();
+    if (armedSale)
+        in.basket.units = m_redeemSellBasket.units;
     in.enhancedPrice = switchOn(SwitchEnhancedPrice);
     in.useCombinedSidePrices = switchOn(SwitchCombinedSidePrices);
     if (settings)
@@ -1061,14 +1067,7 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
             redeemSold.insert(code.toStdString());
     }
 
-    WorkerOrderSource source(*m_pMarketOperate, [this] {
-        RecursiveLock lock(m_mtxTradeData);
-        GetHoldData();
-        std::vector<CTZStockAnsFun0302> held;
-        if (GetAnsFun0302Ptr() && GetAnsFun0302Num() > 0)
-            held.assign(GetAnsFun0302Ptr(), GetAnsFun0302Ptr() + GetAnsFun0302Num());
-        return held;
-    });
+    WorkerOrderSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); });
     BasketOrderBuilder::Result built = BasketOrderBuilder::build(in, redeemSold, source);
     if (!built.redeemTaken.empty()) {
         RecursiveLock lock(m_mtxLists);
@@ -1165,6 +1164,8 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
         m_vAutoEntrustNo.clear();
     }
 
+    if (buy && buyAndCreate)
+        m_nextAutoPurchase = ArmedBasket{in.list, imported, in.basket.units};
     if (!switchOn(SwitchTaskMode)) {
         sendBasketDirect(requests, etfCode, buy, buyAndCreate);
         return;
@@ -1322,6 +1323,12 @@ void TradeOperate::armAutoPurchase(const std::string& etfCode, bool armed)
 {
     if (armed) {
         m_setAutoPurchaseEtf.insert(QString::fromStdString(etfCode));
+        {
+            // the creation follows the basket as it was bought, not what is shown when it fires
+            RecursiveLock lock(m_mtxLists);
+            forgetAutoPurchase(etfCode);
+            m_vAutoPurchaseBaskets.push_back(m_nextAutoPurchase);
+        }
         if (m_nAutoPurchaseTimer)
             killTimer(m_nAutoPurchaseTimer);
         m_nAutoPurchaseTimer = startTimer(AutoPurchaseIntervalMs, Qt::CoarseTimer);
@@ -1332,26 +1339,484 @@ void TradeOperate::armAutoPurchase(const std::string& etfCode, bool armed)
     }
 }
 
-// ---- order paths (filled by the creation orders) ----
-
-void TradeOperate::entrustPurchaseRedem(int, bool, bool)
-{
-}
-
-void TradeOperate::checkAutoPurchase()
-{
-}
-
-void TradeOperate::endRedeemSell(bool)
-{
-}
-
-void TradeOperate::checkRedeemSell()
-{
-}
-
 void TradeOperate::clearPendingAnswers()
 {
     std::lock_guard<std::mutex> lock(m_mtxPendingAnswers);
     m_mapPendingAnswers.clear();
+}
+
+// ---- creation and redemption orders, automatic creation, redeem-then-sell ----
+
+namespace {
+
+constexpr unsigned SwitchCreationConfirm = 2;
+constexpr unsigned SwitchCreationHoldingsCheck = 9;
+constexpr unsigned SwitchAutoPurchaseRatio = 12;
+constexpr int RedeemSellIntervalMs = 200;
+constexpr int RedeemSellTimeoutMs = 5000;
+constexpr int PriceTypeLimit = 1;
+constexpr int PriceTypeCreationRedemption = 14;
+constexpr int PriceStateSuspended = 3;
+
+void etfLogLine(int level, const std::string& line)
+{
+    if (auto* logs = zsummer::log4z::ILog4zManager::getInstance())
+        logs->pushLog(OemSetManager::etfLoggerId(), level, line.c_str(), __FILE__, __LINE__);
+}
+
+std::string etfLine(const char* format, const std::string& code)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, format, code.c_str());
+    return line;
+}
+
+// The market worker and the account as the creation figures ask them; snapshots of a basket
+// that is not shown come from the market-data library.
+class WorkerCreationSource : public CreationOrderFigures::Source
+{
+public:
+    WorkerCreationSource(MarketOperate& market, std::function<std::vector<CTZStockAnsFun0302>()> holdings,
+                         std::map<std::string, CTZDCM_struStockMarketData> fetched = {})
+        : m_market(market), m_holdings(std::move(holdings)), m_fetched(std::move(fetched))
+    {
+    }
+    bool findSnapshot(const char* code, CTZDCM_struStockMarketData* out) override
+    {
+        const auto found = m_fetched.find(code);
+        if (found == m_fetched.end())
+            return m_market.findSnapshot(code, out);
+        *out = found->second;
+        return true;
+    }
+    bool isFundCode(const char* code, int market) override { return m_market.isFundCode(code, market); }
+    std::int64_t priceAt(const char* code, int kind, int ticks, int side, std::int64_t qty) override
+    {
+        return m_market.priceAt(code, kind, ticks, side, qty);
+    }
+    std::vector<CTZStockAnsFun0302> holdings() override { return m_holdings(); }
+
+private:
+    MarketOperate& m_market;
+    std::function<std::vector<CTZStockAnsFun0302>()> m_holdings;
+    std::map<std::string, CTZDCM_struStockMarketData> m_fetched;
+};
+
+}   // namespace
+
+std::vector<CTZStockAnsFun0302> TradeOperate::refreshedHoldings()
+{
+    RecursiveLock lock(m_mtxTradeData);
+    GetHoldData();
+    std::vector<CTZStockAnsFun0302> held;
+    if (GetAnsFun0302Ptr() && GetAnsFun0302Num() > 0)
+        held.assign(GetAnsFun0302Ptr(), GetAnsFun0302Ptr() + GetAnsFun0302Num());
+    return held;
+}
+
+BasketSideSet TradeOperate::buySideSet(std::set<std::string>& untraded) const
+{
+    BasketSideSet buySide{};   // zeros when the basket area has set none
+    if (!m_pUiDataManager)
+        return buySide;
+    const std::map<int, BasketSideSet> sides = m_pUiDataManager->stockTradeSets();
+    const auto found = sides.find(0);
+    if (found != sides.end())
+        buySide = found->second;
+    for (const std::string& code : m_pUiDataManager->untradedCodeStrings())
+        untraded.insert(code);
+    return buySide;
+}
+
+bool TradeOperate::checkCreationHoldings(EtfFullInfo etf)
+{
+    const int units = m_pUiDataManager ? m_pUiDataManager->basketSet().units : 1;
+    return checkCreationHoldings(std::move(etf), units);
+}
+
+bool TradeOperate::checkCreationHoldings(EtfFullInfo etf, int units)
+{
+    if (!m_pMarketOperate)
+        return false;
+    CreationOrderFigures::HoldingsInputs in;
+    in.units = units;
+    const BasketSideSet buySide = buySideSet(in.untraded);
+    in.limitRule = buySide.limitRule != 0;
+    in.szCrossMarket = m_bSZCrossMarket;
+    in.crossMarket = m_pMarketOperate->hasOtherMarketComponent(etf, nullptr);
+    // the market worker stops at the first Shanghai constituent: the cash line is looked up here
+    in.has159900 = CreationOrderFigures::listHasCode(etf, "159900");
+    in.hasUnknown = m_pMarketOperate->hasUnknownComponent(etf);
+    if (ConfigManager* settings = ConfigManager::instance())
+        in.maxRatio = settings->percentSetting1();
+    in.etf = std::move(etf);
+    WorkerCreationSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); });
+    const CreationOrderFigures::HoldingsFigures figures = CreationOrderFigures::checkHoldings(in, source);
+    char line[200];
+    std::snprintf(line, sizeof line, "申购验券: 篮子市值 = [%.2f], 现金部分 = [%.2f], 缺券市值 = [%.2f], 最高比例 = [%.4f]",
+                  figures.value, figures.cash, figures.shortage, in.maxRatio);
+    etfLogLine(zsummer::log4z::LOG_LEVEL_INFO, line);
+    return figures.passes;
+}
+
+int TradeOperate::componentMarketKind(const std::vector<CTZMD_struETFRedemptionCodeList>& components)
+{
+    if (components.empty() || !m_pMarketOperate)
+        return 0;
+    int missing = 0;
+    int bothMarkets = 0;
+    m_pMarketOperate->classifyComponents(components, &missing, &bothMarkets);
+    if (bothMarkets)
+        return 2;
+    return missing ? 1 : 0;
+}
+
+void TradeOperate::entrustPurchaseRedem(int tradeType, bool automatic, bool redeemThenSell)
+{
+    if (!m_pUiDataManager)
+        return;
+    ArmedBasket basket;
+    basket.etf = m_pUiDataManager->currentEtfInfo();
+    basket.imported = m_pUiDataManager->basketImported();
+    basket.units = m_pUiDataManager->basketSet().units;
+    sendPurchaseRedem(tradeType, automatic, redeemThenSell, basket);
+}
+
+void TradeOperate::sendPurchaseRedem(int tradeType, bool automatic, bool redeemThenSell, const ArmedBasket& basket)
+{
+    if ((tradeType != 3 && tradeType != 4) || !m_pMarketOperate)
+        return;
+    ConfigManager* settings = ConfigManager::instance();
+    const auto switchOn = [settings](unsigned index) { return settings && settings->functionSwitch(index); };
+    const bool creation = tradeType == 3;
+    const EtfFullInfo& etf = basket.etf;
+    const std::string etfCode = fieldText(etf.head.code);
+    const std::string orderCode = fieldText(etf.head.redemptionCode);
+    CTZDCM_struStockMarketData etfSnap{};
+    const bool etfPriced = etfSnapshot(etfCode.c_str(), &etfSnap);
+    const int type = CreationOrderFigures::tradeType(creation, etf.head.fundKind, componentMarketKind(etf.components),
+                                                     etfPriced ? etfSnap.kind : 0);
+    const std::int64_t shares = static_cast<std::int64_t>(etf.head.unit) * basket.units;
+
+    if (orderCode.empty()) {
+        messageBox(QStringLiteral("找不到ETF申赎代码！"), QMessageBox::Ok);
+        return;
+    }
+    m_bSZCrossMarket = switchOn(SwitchSzCrossMarket);
+    if (etfPriced && CTZ_MarketManager::GetStockMarketStatus(&etfSnap) == PriceStateSuspended) {
+        messageBox(QStringLiteral("停牌股票，不允许发单！"), QMessageBox::Ok);
+        return;
+    }
+    if (creation && switchOn(SwitchCreationHoldingsCheck) && !checkCreationHoldings(etf, basket.units)) {
+        messageBox(QStringLiteral("超过预先设置最高现金替代比例！"), QMessageBox::Ok);
+        return;
+    }
+    if (switchOn(SwitchCreationConfirm) && !automatic) {
+        const QByteArray name = win32::toGbk(m_pMarketOperate->stockName(orderCode.c_str()));
+        bool confirmed = false;
+        if (creation) {
+            CreationOrderFigures::ConfirmationInputs in;
+            in.etf = etf;
+            in.units = basket.units;
+            in.szCrossMarket = m_bSZCrossMarket;
+            in.crossMarket = m_pMarketOperate->hasOtherMarketComponent(etf, nullptr);
+            in.has159900 = CreationOrderFigures::listHasCode(etf, "159900");
+            WorkerCreationSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); });
+            const CreationOrderFigures::ConfirmationFigures figures = CreationOrderFigures::confirmation(in, source);
+            confirmed = confirmEntrust(6, 0, shares, 0, orderCode.c_str(), name.constData(), figures.cashRatio(),
+                                       figures.cashNeeded);
+        } else {
+            confirmed = confirmEntrust(7, 0, shares, 0, orderCode.c_str(), name.constData(), 0, 0);
+        }
+        if (!confirmed)
+            return;
+    }
+
+    bool allocated = false;
+    bool prepared = false;
+    std::int64_t key = -1;
+    CTZStockReqFun0200 request{};
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        CTZStockReqFun0200* buffer = nullptr;
+        allocated = CTZ_TradeManager::AllocEntrustMemory(buffer, 1, GetReqFun0200Ptr(), GetReqFun0200MaxNum()) && buffer;
+        if (allocated) {
+            SetReqFun0200Ptr(buffer);
+            SetReqFun0200Num(1);
+            std::memset(buffer, 0, sizeof *buffer);
+            prepared = PrepareData0200(buffer, orderCode.c_str(),
+                                       CTZ_TradeManager::MarketExchangeToTradeExchange(etf.head.market), type,
+                                       m_bSZCrossMarket ? PriceTypeLimit : PriceTypeCreationRedemption, 10000, shares)
+                       != 0;
+            if (prepared) {
+                buffer->settleFlag = m_bSZCrossMarket ? '1' : '2';
+                request = *buffer;
+                key = SendEntrustRequest(m_hWnd);
+            }
+        }
+    }
+    // the boxes wait for the user: the trade data are not held meanwhile
+    if (!allocated) {
+        messageBox(QStringLiteral("entrustPurchaseRedem委托下单，申请内存失败！"), QMessageBox::Ok);
+        return;
+    }
+    if (!prepared) {
+        messageBox(QStringLiteral("获取股东代码失败！"), QMessageBox::Ok);
+        return;
+    }
+    const bool sent = key >= 0;
+    if (!sent) {
+        const QString text = creation ? QStringLiteral("发送申购委托失败！") : QStringLiteral("发送赎回委托失败！");
+        messageBox(text, QMessageBox::Ok);
+        etfLog(zsummer::log4z::LOG_LEVEL_ERROR, creation ? "申购ETF[%s]发送委托失败" : "赎回ETF[%s]发送委托失败", etfCode);
+        // nothing went out: the log says so instead of listing an order that was never sent
+        writeLog(KindSent, "%s", text.toUtf8().constData());
+    } else {
+        addEntrustRequestId(key);
+    }
+    if (creation) {
+        if (sent)
+            logEntrustRequests(&request, 1);
+        clearSellHistory();
+        if (settings)
+            settings->notifyBatchSet();
+        return;
+    }
+    if (redeemThenSell)
+        writeLog(4, "界面操作：赎 + 卖");
+    if (sent)
+        logEntrustRequests(&request, 1);
+    clearSellHistory();
+    if (!redeemThenSell || !sent)
+        return;
+    {
+        RecursiveLock lock(m_mtxLists);
+        m_setRedeemSoldCode.clear();
+    }
+    m_redeemSellBasket = basket;
+    m_bFlagRedeemSell = true;
+    m_bRedeemSellBusy = false;
+    if (m_nRedeemSellTimeoutTimer)
+        killTimer(m_nRedeemSellTimeoutTimer);
+    if (m_nRedeemSellTimer)
+        killTimer(m_nRedeemSellTimer);
+    m_nRedeemSellTimeoutTimer = startTimer(RedeemSellTimeoutMs, Qt::CoarseTimer);
+    m_nRedeemSellTimer = startTimer(RedeemSellIntervalMs, Qt::CoarseTimer);
+}
+
+bool TradeOperate::collectFills(const std::vector<std::string>& entrustNumbers,
+                                std::map<std::string, CTZStockAnsFun0306>& out)
+{
+    out.clear();
+    RecursiveLock lock(m_mtxTradeData);
+    GetBusinessData(true);
+    // the fills are read from the latest answer: ask for the next one, so that the following
+    // look sees the fills of the meantime even with no fills tab open
+    ReqBusinessData(m_hWnd, 0, '1');
+    if (!m_pStockAnsFun0306 || m_nStockAnsFun0306 <= 0)
+        return false;
+    const std::set<std::string> wanted(entrustNumbers.begin(), entrustNumbers.end());
+    for (int i = 0; i < m_nStockAnsFun0306; ++i) {
+        const CTZStockAnsFun0306& fill = m_pStockAnsFun0306[i];
+        if (!wanted.count(fieldText(fill.contractNo)))
+            continue;
+        const std::string code = fieldText(fill.code);
+        const auto found = out.find(code);
+        if (found == out.end())
+            out.emplace(code, fill);
+        else
+            found->second.fillQty += fill.fillQty;
+    }
+    return true;
+}
+
+void TradeOperate::forgetAutoPurchase(const std::string& etfCode)
+{
+    RecursiveLock lock(m_mtxLists);
+    const auto same = [&](const ArmedBasket& b) { return fieldText(b.etf.head.code) == etfCode; };
+    m_vAutoPurchaseBaskets.erase(std::remove_if(m_vAutoPurchaseBaskets.begin(), m_vAutoPurchaseBaskets.end(), same),
+                                 m_vAutoPurchaseBaskets.end());
+}
+
+std::vector<TradeOperate::ArmedBasket> TradeOperate::autoPurchaseBaskets() const
+{
+    RecursiveLock lock(m_mtxLists);
+    return m_vAutoPurchaseBaskets;
+}
+
+std::vector<std::string> TradeOperate::autoPurchaseEntrustNumbers(QStringList& positions)
+{
+    positions.clear();
+    if (!ConfigManager::instance() || !ConfigManager::instance()->functionSwitch(SwitchTaskMode))
+        return autoEntrustNumbers();
+    {
+        RecursiveLock lock(m_mtxLists);
+        positions = m_vAutoPurchasePosId;
+    }
+    std::vector<std::string> numbers;
+    const std::string transaction = OemSetManager::etfTransactionId();
+    for (const QString& id : positions) {
+        auto** records = reinterpret_cast<char**>(&m_pComEntrustInfo);
+        TZ_COMPOS_ReleasePtr(records, 1);
+        m_nComEntrustInfo = 0;
+        if (!TZ_COMPOS_GetAllComTradeEntrustInfo_1(transaction, id.toStdString(), records, &m_nComEntrustInfo)
+            || !m_pComEntrustInfo || m_nComEntrustInfo <= 0)
+            continue;
+        const auto* orders = static_cast<const ComTradeOrderRecord*>(m_pComEntrustInfo);
+        for (int i = 0; i < m_nComEntrustInfo; ++i)
+            numbers.push_back(fieldText(orders[i].contractNo));
+    }
+    return numbers;
+}
+
+CreationOrderFigures::FillInputs TradeOperate::fillInputs(const ArmedBasket& basket,
+                                                          const std::map<std::string, CTZStockAnsFun0306>& fills)
+{
+    CreationOrderFigures::FillInputs in;
+    in.etf = basket.etf;
+    in.units = basket.units;
+    in.useStock = buySideSet(in.untraded).useStock != 0;
+    in.szCrossMarket = m_bSZCrossMarket;
+    in.crossMarket = m_pMarketOperate && m_pMarketOperate->hasOtherMarketComponent(basket.etf, nullptr);
+    in.fills = fills;
+    if (ConfigManager* settings = ConfigManager::instance()) {
+        in.byRatio = settings->functionSwitch(SwitchAutoPurchaseRatio);
+        in.ratio = settings->percentSetting2();
+    }
+    return in;
+}
+
+bool TradeOperate::checkAutoPurchase()
+{
+    if (!m_bFlagAutoPurchase) {
+        etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, "m_bFlagAutoPurchase == FALSE");
+        return false;
+    }
+    if (!m_pMarketOperate)
+        return false;
+    for (const ArmedBasket& basket : autoPurchaseBaskets()) {
+        const std::string code = fieldText(basket.etf.head.code);
+        // a box of an earlier creation lets the next tick run meanwhile: it may have taken this one
+        if (!code.empty() && !m_setAutoPurchaseEtf.contains(QString::fromStdString(code)))
+            continue;
+        if (code.empty()) {
+            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, "strCode.IsEmpty()");
+            return false;
+        }
+        CTZMD_struETFRedemptionHead head{};
+        std::vector<CTZMD_struETFRedemptionCodeList> listed;
+        if (!m_pMarketOperate->getEtfInfo(code.c_str(), &head, listed) || listed.empty()) {
+            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, etfLine("未达到触发自动申购的条件！ETF代码 = [%s]", code));
+            continue;
+        }
+        QStringList positions;
+        const std::vector<std::string> numbers = autoPurchaseEntrustNumbers(positions);
+        if (m_bFlagEntrustState && numbers.empty()) {
+            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR,
+                       "m_bFlagEntrustState && vAutoEntrustNo.empty(), vAutoEntrustNo中元素数量 = [0]");
+            return false;
+        }
+        std::map<std::string, CTZStockAnsFun0306> fills;
+        if (!collectFills(numbers, fills)) {
+            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, "m_nStockAnsFun0306 <= 0 || m_pStockAnsFun0306 == NULL");
+            return false;
+        }
+        CreationOrderFigures::FillInputs in = fillInputs(basket, fills);
+        // a basket bought while another is shown now: the market worker keeps none of its prices
+        std::map<std::string, CTZDCM_struStockMarketData> fetched;
+        if (m_pUiDataManager && fieldText(m_pUiDataManager->currentEtfHead().code) != code) {
+            in.everyPriced = true;
+            std::vector<std::string> codes;
+            for (const auto& item : basket.etf.components)
+                codes.push_back(fieldText(item.code));
+            fetched = m_pMarketOperate->snapshotsOf(codes);
+        }
+        WorkerCreationSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); }, std::move(fetched));
+        const CreationOrderFigures::FillCount count = CreationOrderFigures::countFills(in, source, etfLogLine);
+        if (!count.triggered) {
+            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, etfLine("未达到触发自动申购的条件！ETF代码 = [%s]", code));
+            continue;
+        }
+        for (const QString& id : positions)
+            removeAutoPurchasePosition(m_hWnd, id);
+        etfLogLine(zsummer::log4z::LOG_LEVEL_INFO, etfLine("触发自动申购！ETF代码 = [%s]", code));
+        // disarmed before it is sent, so that a tick during a box of the send cannot send it again
+        m_setAutoPurchaseEtf.remove(QString::fromStdString(code));
+        {
+            RecursiveLock lock(m_mtxLists);
+            forgetAutoPurchase(code);
+        }
+        sendPurchaseRedem(3, true, false, basket);
+    }
+    if (!m_setAutoPurchaseEtf.isEmpty())
+        return false;
+    m_bFlagAutoPurchase = false;
+    {
+        RecursiveLock lock(m_mtxLists);
+        m_vAutoEntrustNo.clear();
+        m_vAutoEntrustReqId.clear();
+        m_vAutoPurchaseBaskets.clear();
+    }
+    if (m_nAutoPurchaseTimer)
+        killTimer(m_nAutoPurchaseTimer);
+    m_nAutoPurchaseTimer = 0;
+    return true;
+}
+
+void TradeOperate::checkRedeemSell()
+{
+    if (!m_bFlagRedeemSell || m_bRedeemSellBusy)
+        return;
+    const EtfFullInfo& etf = m_redeemSellBasket.etf;
+    if (fieldText(etf.head.code).empty())
+        return;
+    const std::vector<std::string> numbers = redemptionEntrustNumbers();
+    if (numbers.empty())
+        return;
+    m_bRedeemSellBusy = true;
+    std::map<std::string, CTZStockAnsFun0306> delivered;
+    if (!collectFills(numbers, delivered)) {
+        etfLogLine(zsummer::log4z::LOG_LEVEL_INFO, "m_nStockAnsFun0306 <= 0 || m_pStockAnsFun0306 == NULL");
+        m_bRedeemSellBusy = false;
+        return;
+    }
+    const auto redemption = delivered.find(fieldText(etf.head.redemptionCode));
+    const char status = redemption == delivered.end() ? '\0' : redemption->second.status;
+    if (status != STOCK_FILL_NORMAL) {
+        m_bRedeemSellBusy = false;
+        return;
+    }
+    entrustBasket(2, delivered, true, false);
+    m_bRedeemSellBusy = false;
+    // the sale may have ended it meanwhile (its questions let the time-out run)
+    if (!m_bFlagRedeemSell)
+        return;
+    int sold = 0;
+    {
+        RecursiveLock lock(m_mtxLists);
+        sold = m_setRedeemSoldCode.size();
+    }
+    if (sold >= m_redeemSellBasket.etf.head.componentCount)
+        endRedeemSell(true);
+}
+
+void TradeOperate::endRedeemSell(bool allSent)
+{
+    if (m_nRedeemSellTimer)
+        killTimer(m_nRedeemSellTimer);
+    if (m_nRedeemSellTimeoutTimer)
+        killTimer(m_nRedeemSellTimeoutTimer);
+    m_nRedeemSellTimer = 0;
+    m_nRedeemSellTimeoutTimer = 0;
+    m_bFlagRedeemSell = false;
+    m_bRedeemSellBusy = false;
+    {
+        RecursiveLock lock(m_mtxLists);
+        m_setRedeemSoldCode.clear();
+        m_vRedemEntrustNo.clear();
+    }
+    const std::string code = fieldText(m_redeemSellBasket.etf.head.code);
+    if (!code.empty())
+        etfLogLine(zsummer::log4z::LOG_LEVEL_INFO,
+                   etfLine(allSent ? "ETF[%s]赎加卖篮子卖出已全部发单完毕" : "ETF[%s]赎加卖超时，终止篮子自动卖出", code));
 }

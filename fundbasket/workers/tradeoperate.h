@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fundbasket/common/etfrecords.h"
+#include "fundbasket/workers/creationorderfigures.h"
 #include "include/EtfTradeRecords.h"
 #include "include/SnapshotRecords.h"
 #include "platform/tradehub/CTZTradeNormal.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,10 +149,6 @@ protected:
     virtual void entrustBasket(int tradeType, const std::map<std::string, CTZStockAnsFun0306>& delivered,
                                bool afterRedeem, bool buyAndCreate);
     virtual void entrustPurchaseRedem(int tradeType, bool automatic, bool redeemThenSell);
-    // The follow-ups of the three timers (automatic creation, redeem-then-sell).
-    virtual void checkAutoPurchase();
-    virtual void endRedeemSell(bool done);
-    virtual void checkRedeemSell();
 
     // What the dispatch asks of the links and of the market worker.
     virtual bool tradeLinkUp();
@@ -236,6 +234,57 @@ protected:
                         int units, int sellShare);
     // Arms the automatic creation of a bought basket and turns the batch units switch off.
     void armAutoPurchase(const std::string& etfCode, bool armed);
+
+public:
+    // Whether the account holds enough of the basket for a creation of the shown units (or of
+    // the given units): the cash the missing constituents would need, against the highest
+    // cash-substitution ratio of the settings.
+    bool checkCreationHoldings(EtfFullInfo etf);
+    bool checkCreationHoldings(EtfFullInfo etf, int units);
+    // 0 for no constituents, 2 with constituents in both exchanges, else 1 when one is
+    // missing from the stock code table, else 0.
+    int componentMarketKind(const std::vector<CTZMD_struETFRedemptionCodeList>& components);
+    // Refreshes the fills and sums them by code over the given entrust numbers (the first
+    // record of a code, its filled quantity the sum); false when no fill is kept at all.
+    bool collectFills(const std::vector<std::string>& entrustNumbers, std::map<std::string, CTZStockAnsFun0306>& out);
+
+    // The ETF and the units a follow-up leg was armed with.
+    struct ArmedBasket
+    {
+        EtfFullInfo etf;
+        bool imported = false;
+        int units = 1;
+    };
+    // The baskets waiting for their automatic creation, in arming order.
+    std::vector<ArmedBasket> autoPurchaseBaskets() const;
+    bool redeemSellArmed() const { return m_bFlagRedeemSell; }
+
+    // The follow-ups of the three timers, run in the worker thread. checkAutoPurchase (every
+    // 1000 ms while a bought basket waits): creates the units of each armed basket once enough
+    // of it has filled; true when that disarmed the automatic creation. checkRedeemSell (every
+    // 200 ms): sells the constituents the redemption delivered since the last look.
+    // endRedeemSell: once everything is sold (allSent) or 5000 ms after the redemption.
+    virtual bool checkAutoPurchase();
+    virtual void checkRedeemSell();
+    virtual void endRedeemSell(bool allSent);
+
+protected:
+    // One creation (3) or redemption (4) order of the given ETF and units.
+    void sendPurchaseRedem(int tradeType, bool automatic, bool redeemThenSell, const ArmedBasket& basket);
+    CreationOrderFigures::FillInputs fillInputs(const ArmedBasket& basket,
+                                                const std::map<std::string, CTZStockAnsFun0306>& fills);
+    // The creation/redemption answers' entrust numbers of the armed basket orders.
+    std::vector<std::string> autoPurchaseEntrustNumbers(QStringList& positions);
+    std::vector<CTZStockAnsFun0302> refreshedHoldings();
+    // Drops the armed basket of an ETF (under m_mtxLists).
+    void forgetAutoPurchase(const std::string& etfCode);
+    // The buy side's basket settings of the basket area, and the codes marked not to trade.
+    BasketSideSet buySideSet(std::set<std::string>& untraded) const;
+
+    // the basket the next buy-then-create arms (set just before it is sent)
+    ArmedBasket m_nextAutoPurchase;
+    std::vector<ArmedBasket> m_vAutoPurchaseBaskets;   // under m_mtxLists
+    ArmedBasket m_redeemSellBasket;                    // the redemption redeem-then-sell sells
 
 private:
     std::string m_sSellHistoryEtf;   // the ETF the sell history belongs to (under m_mtxLists)
