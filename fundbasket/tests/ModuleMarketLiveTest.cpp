@@ -399,21 +399,30 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     EXPECT_EQ(buy->text(), QStringLiteral("买入\n篮子"));
     QTest::mouseClick(buy, Qt::LeftButton);
 
-    ASSERT_TRUE(testkit::processEventsUntil([&] { return trade->entrustRequestIds().size() == 1; },
-                                            std::chrono::seconds(20)))
-        << boxes.texts.join('|').toStdString();
-    // one order per constituent that can be bought; the confirmation counted them
-    std::vector<TradeLogRecord> lines = trade->logRecords();
+    // one order per constituent that can be bought; the confirmation counted them. The batch's
+    // key is kept before its orders are logged, so the wait is for the last of the log lines.
     const std::string sentStart = "证券发送委托:买入,代码:";
     std::set<std::string> ordered;
     int sent = 0;
-    for (const TradeLogRecord& line : lines) {
-        const std::string text(line.text);
-        if (text.rfind(sentStart, 0) != 0)
-            continue;
-        ++sent;
-        ordered.insert(text.substr(sentStart.size(), text.find(',', sentStart.size()) - sentStart.size()));
-    }
+    const auto countSent = [&] {
+        ordered.clear();
+        sent = 0;
+        for (const TradeLogRecord& line : trade->logRecords()) {
+            const std::string text(line.text);
+            if (text.rfind(sentStart, 0) != 0)
+                continue;
+            ++sent;
+            ordered.insert(text.substr(sentStart.size(), text.find(',', sentStart.size()) - sentStart.size()));
+        }
+        return sent;
+    };
+    ASSERT_TRUE(testkit::processEventsUntil(
+        [&] {
+            return trade->entrustRequestIds().size() == 1 && confirmations.size() == 1
+                   && countSent() > 0 && confirmations[0].contains(QStringLiteral("买入品种数：%1").arg(sent));
+        },
+        std::chrono::seconds(20)))
+        << boxes.texts.join('|').toStdString() << " sent " << sent;
     EXPECT_EQ(sent, int(ordered.size()));
     EXPECT_GE(sent, rows.size() - 1) << "at most one constituent is paid in cash";
     ASSERT_EQ(confirmations.size(), 1);
