@@ -2,8 +2,11 @@
 // futures account: the market-data library and the trade connection are started on the
 // simulated sites, the two accounts logged in, and after a few seconds of live data (index
 // ticker, link lights, account figures) a picture of the screen is saved:
-//   deskhost_live_probe <picture.png>
+//   deskhost_live_probe <picture.png> [seconds] [function title]
+// With a function title (a menu entry, e.g. "ETF趋势套利(beta版)") the function is opened as the
+// menu opens it, and the picture shows its tab after the seconds given.
 // It runs from the program folder (skins, settings and the simulated market's data).
+#include "frame/startup/AppPluginManager.h"
 #include "frame/status/LibraryLinkStateSource.h"
 #include "frame/menu/MenuWindow.h"
 #include "frame/window/deskhost.h"
@@ -120,6 +123,21 @@ int main(int argc, char** argv)
     frame->show();
     menu->move(area.left() + (area.width() - menu->width()) / 2, area.top() + 60);
     menu->raise();
+
+    if (argc > 3) {
+        const QString title = QString::fromLocal8Bit(argv[3]);
+        QTimer::singleShot(2000, menu, [menu, title] {
+            for (int group = 10000; group <= 60000; group += 10000) {
+                for (AppPluginInfo* info : AppPluginManager::Instance()->plugins(group)) {
+                    if (info->title == title) {
+                        emit menu->ItemClicked(info);
+                        return;
+                    }
+                }
+            }
+            std::cerr << "no menu entry " << title.toStdString() << "\n";
+        });
+    }
 
     int result = 1;
     const int seconds = argc > 2 ? QString(argv[2]).toInt() : 12;

@@ -366,6 +366,7 @@ TEST_F(MarketWorkerTest, LookupsFollowTheCodeTableAndALaterRecordOfACodeWins)
     std::strcpy(twin.code, "600000");
     std::strcpy(twin.name, "twin");
     twin.market = 0;
+    twin.kind = 16;   // a traded share, as 600000 is
     lists[0].push_back(twin);
     MarketSingleton::GetInstance()->SetStockCodeTable(lists);
     openWindow();
@@ -401,6 +402,20 @@ TEST_F(MarketWorkerTest, LookupsFollowTheCodeTableAndALaterRecordOfACodeWins)
     EXPECT_TRUE(MarketOperate::isFundCodeRecord(fund));
     fund.kind = 0x10;
     EXPECT_FALSE(MarketOperate::isFundCodeRecord(fund));
+}
+
+// Shanghai's 000001 (the composite index) comes after Shenzhen's 000001 (平安银行) in the code
+// table: the basket of a Shenzhen ETF holding 平安银行 must be priced at the share, not at the
+// index, and an order of 000001 is one of the share.
+TEST_F(MarketWorkerTest, ACodeOfAShareAndOfAnIndexMeansTheShare)
+{
+    logInStock();
+    openWindow();
+    STTZ_SecurityCode found;
+    ASSERT_TRUE(market->findStockCode("000001", &found));
+    EXPECT_EQ(+found.market, 0);
+    EXPECT_GE(+found.kind, 16);
+    EXPECT_EQ(market->stockName("000001"), QStringLiteral("平安银行"));
 }
 
 TEST_F(MarketWorkerTest, ABasketOpensWithWholeCodesAndThePanelGetsTheSnapshotOfTheCurrentStock)

@@ -158,8 +158,15 @@ std::shared_ptr<const MarketOperate::CodeTable> MarketOperate::makeCodeTable(con
     auto table = std::make_shared<CodeTable>();
     table->records.resize(static_cast<size_t>(count));
     std::memcpy(table->records.data(), records, static_cast<size_t>(count) * sizeof(STTZ_SecurityCode));
-    for (const STTZ_SecurityCode& record : table->records)
-        table->byCode[codeText(record.code)] = record;
+    // Shanghai's index codes 000xxx are Shenzhen's share codes too (000001 is both the Shanghai
+    // composite and 平安银行): a code means the traded security, so an index never takes the
+    // place of one; otherwise a later record replaces an earlier one.
+    const auto isIndex = [](const STTZ_SecurityCode& record) { return record.kind >= 0 && record.kind < 16; };
+    for (const STTZ_SecurityCode& record : table->records) {
+        auto [entry, added] = table->byCode.try_emplace(codeText(record.code), record);
+        if (!added && !(isIndex(record) && !isIndex(entry->second)))
+            entry->second = record;
+    }
     return table;
 }
 
