@@ -1,3 +1,4 @@
+#include "DemoTradingFixture.h"
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
@@ -146,13 +147,8 @@ protected:
         MarketOperate::setTimersEnabled(false);
         stock = LoggedIn(TZDCMARKET_STOCK);
         ASSERT_TRUE(stock);
-        bridge = std::make_unique<DataManager>(&owner);
-        market = bridge->marketOperate();
-        trade = bridge->tradeOperate();
-        store = bridge->uiDataManager();
-        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
-        inWorker([this] { market->reloadEtfList(); });
-        ASSERT_TRUE(market->isEtfCode("510050"));
+        tradeworkertest::openBridge(bridge, &owner, market, trade, store);
+        ASSERT_NO_FATAL_FAILURE(tradeworkertest::loadEtfList(market));
         QObject::connect(market, &MarketOperate::basketDataUpdated, &receiver,
                          [this](QList<BasketListInfo> rows) { baskets.push_back(rows); });
     }
@@ -172,12 +168,7 @@ protected:
     // Lets the market answer what the worker asked and the worker fetch the snapshots.
     void deliver()
     {
-        for (int i = 0; i < 4; ++i) {
-            Step(50);
-            stock->OnFastTimer();
-            ASSERT_TRUE(quotewire::testing::settle());
-            testkit::processEvents();
-        }
+        ASSERT_NO_FATAL_FAILURE(fundbaskettest::stepQuotesOf([this](int ms) { Step(ms); }, stock));
         inWorker([this] { market->getEtfMarketData(); });
     }
 
@@ -511,10 +502,7 @@ protected:
 
 TEST_F(BasketImportModuleTest, TheImportButtonReplacesTheShownBasketByTheImportedComponentsAtLivePrices)
 {
-    void* widget = nullptr;
-    bool isNew = false;
-    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
-    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
+    window.reset(qobject_cast<fundbasket*>(openModuleWindow(&tabHost)));
     ASSERT_TRUE(window);
     MarketOperate* market = window->dataManager().marketOperate();
     UiDataManager* store = window->dataManager().uiDataManager();

@@ -1,3 +1,4 @@
+#include "DemoTradingFixture.h"
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
@@ -161,36 +162,26 @@ CTZStockAnsFun0304 pendingOrder(const char* code, int tradeType, std::int64_t pr
 
 // A module window's workers over the simulated exchange and the demo trade site: 510050's
 // basket shown at live prices, the demo account logged in.
-class BasketOrderSendTest : public SnapshotFixture
+class BasketOrderSendTest : public fundbaskettest::DemoTradingFixture<SnapshotFixture>
 {
 protected:
     void SetUp() override
     {
-        SnapshotFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
-        ASSERT_TRUE(logFolder.isValid());
-        CTZLogBook::instance().setFolder(logFolder.path().toStdString());
+        ASSERT_NO_FATAL_FAILURE(DemoTradingFixture::SetUp());
         for (unsigned index : {SwitchBasketConfirm, SwitchSelfTradeStop, SwitchBasketFundCheck, SwitchTaskMode})
             saved.push_back(ConfigManager::instance()->functionSwitch(index));
         MarketOperate::setTimersEnabled(false);
         // as the basket area registers it for the relay of new positions
         qRegisterMetaType<BasketBuySell>("BasketBuySell");
-        LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
-        stock = LoggedIn(TZDCMARKET_STOCK);
+        stock = loginDemoAccountThenStock();
         ASSERT_TRUE(stock);
-        bridge = std::make_unique<DataManager>(&owner);
-        market = bridge->marketOperate();
-        trade = bridge->tradeOperate();
-        store = bridge->uiDataManager();
-        trade->m_pMainWidget = &owner;
+        openBridge(bridge, &owner, market, trade, store, true);
         QObject::connect(bridge.get(), &DataManager::newTradeMessage, &owner, [this](QByteArray copy) {
             AnswerHead head;
             if (DataManager::readAnswer(copy, head) && head.id == TRADE_FUNC_STOCK_ENTRUST)
                 ++entrustAnswers;
         });
-        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
-        inMarket([this] { market->reloadEtfList(); });
-        ASSERT_TRUE(market->isEtfCode("510050"));
+        ASSERT_NO_FATAL_FAILURE(loadEtfList(market));
         inMarket([this] { market->updateBasketDataCode(codeField("510050")); });
         deliver();
         ASSERT_FALSE(store->currentEtfInfo().components.empty());
@@ -209,14 +200,7 @@ protected:
         for (std::size_t i = 0; i < saved.size(); ++i)
             ConfigManager::instance()->setFunctionSwitch(indexes[i], saved[i]);
         MarketOperate::setTimersEnabled(true);
-        CTZLogBook::instance().clear();
-        TZ_DCTradeStop();
-        SnapshotFixture::TearDown();
-    }
-
-    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
-    {
-        return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
+        DemoTradingFixture::TearDown();
     }
 
     void inMarket(const std::function<void()>& work)
@@ -230,12 +214,7 @@ protected:
 
     void deliver()
     {
-        for (int i = 0; i < 4; ++i) {
-            Step(50);
-            stock->OnFastTimer();
-            ASSERT_TRUE(quotewire::testing::settle());
-            testkit::processEvents();
-        }
+        ASSERT_NO_FATAL_FAILURE(stepQuotes(stock));
         inMarket([this] { market->getEtfMarketData(); });
     }
 
@@ -281,7 +260,6 @@ protected:
 
     std::vector<bool> saved;
     int entrustAnswers = 0;   // order answers that reached the window
-    QTemporaryDir logFolder;
     CTZ_DCMarketServer* stock = nullptr;
     QWidget owner;
     std::unique_ptr<DataManager> bridge;

@@ -1,3 +1,4 @@
+#include "DemoTradingFixture.h"
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
@@ -44,22 +45,19 @@ constexpr unsigned SwitchTaskMode = 15;
 // logged in, 510050's basket shown: a basket bought in task mode opens a combination position.
 // The terminal check of the road from the basket buttons to the position tab, built on request;
 // with POSITION_TAB_SHOTS set to a folder, pictures of the panes and the titles seen go there.
-class BasketPositionLiveTest : public SnapshotFixture
+class BasketPositionLiveTest : public fundbaskettest::DemoTradingFixture<SnapshotFixture>
 {
 protected:
     void SetUp() override
     {
-        SnapshotFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
-        ASSERT_TRUE(logFolder.isValid());
-        CTZLogBook::instance().setFolder(logFolder.path().toStdString());
+        ASSERT_NO_FATAL_FAILURE(DemoTradingFixture::SetUp());
         for (unsigned index : {SwitchBasketConfirm, SwitchTaskMode})
             saved.push_back(ConfigManager::instance()->functionSwitch(index));
         MarketOperate::setTimersEnabled(false);
         qRegisterMetaType<BasketBuySell>("BasketBuySell");
         stock = LoggedIn(TZDCMARKET_STOCK);
         ASSERT_TRUE(stock);
-        LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
+        loginDemoAccount();
         TZ_COMPOS_DeleteAllArbPosByType(OemSetManager::etfTransactionId(), 0);
 
         window = std::make_unique<fundbasket>();
@@ -67,9 +65,7 @@ protected:
         window->show();
         market = window->dataManager().marketOperate();
         trade = window->dataManager().tradeOperate();
-        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
-        inWorker([this] { market->reloadEtfList(); });
-        ASSERT_TRUE(market->isEtfCode("510050"));
+        ASSERT_NO_FATAL_FAILURE(tradeworkertest::loadEtfList(market));
         inWorker([this] { market->updateBasketDataCode(codeField("510050")); });
         deliver();
         ASSERT_FALSE(window->dataManager().uiDataManager()->currentEtfInfo().components.empty());
@@ -89,14 +85,7 @@ protected:
         for (std::size_t i = 0; i < saved.size(); ++i)
             ConfigManager::instance()->setFunctionSwitch(indexes[i], saved[i]);
         MarketOperate::setTimersEnabled(true);
-        CTZLogBook::instance().clear();
-        TZ_DCTradeStop();
-        SnapshotFixture::TearDown();
-    }
-
-    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
-    {
-        return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
+        DemoTradingFixture::TearDown();
     }
     // Runs work in the window's worker thread (market and trade workers share it) and waits.
     void inWorker(const std::function<void()>& work)
@@ -105,12 +94,7 @@ protected:
     }
     void deliver()
     {
-        for (int i = 0; i < 4; ++i) {
-            Step(50);
-            stock->OnFastTimer();
-            ASSERT_TRUE(quotewire::testing::settle());
-            testkit::processEvents();
-        }
+        ASSERT_NO_FATAL_FAILURE(stepQuotes(stock));
         inWorker([this] { market->getEtfMarketData(); });
         testkit::processEvents();
     }
@@ -154,7 +138,6 @@ protected:
     }
 
     std::vector<bool> saved;
-    QTemporaryDir logFolder;
     CTZ_DCMarketServer* stock = nullptr;
     std::unique_ptr<fundbasket> window;
     MarketOperate* market = nullptr;

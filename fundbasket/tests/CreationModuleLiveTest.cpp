@@ -39,16 +39,7 @@ protected:
         for (unsigned index : SavedSwitches)
             saved.push_back(ConfigManager::instance()->functionSwitch(index));
         savedRatio = ConfigManager::instance()->percentSetting2();
-        win32::setClock(nullptr);
-        sim::SimSettings settings = sim::SimExchange::instance().settings();
-        settings.deterministic = false;
-        settings.clock = nullptr;
-        ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
-        ASSERT_TRUE(sim::SimExchange::instance().start());
-        CTZ_DCMarketServer::SetWorkersEnabled(true);
-        ASSERT_TRUE(marketSite.start());
-        ASSERT_TRUE(testkit::processEventsUntil([&] { return marketSite.server->IsLoggedIn(); },
-                                                std::chrono::seconds(20)));
+        ASSERT_NO_FATAL_FAILURE(startLiveExchange(marketSite));
         // a real session of the demo account, whose holdings and orders the broker keeps
         CSimStockFunctions::install();
         LoginDemoNormalAccount(
@@ -58,9 +49,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        marketSite.stop();
-        sim::SimExchange::instance().stop();
-        win32::setClock(&clock);
+        stopLiveExchange(marketSite);
         for (std::size_t i = 0; i < saved.size(); ++i)
             ConfigManager::instance()->setFunctionSwitch(SavedSwitches[i], saved[i]);
         ConfigManager::instance()->setPercentSetting2(savedRatio);
@@ -121,10 +110,7 @@ TEST_F(CreationModuleLiveTest, TheCreationButtonsTradeOnTheBrokerAndTheLogTabSho
     settings->setFunctionSwitch(SwitchAutoPurchaseRatio, true);
     settings->setPercentSetting2(0.5);
 
-    void* widget = nullptr;
-    bool isNew = false;
-    TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
-    window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
+    window.reset(qobject_cast<fundbasket*>(openModuleWindow(&tabHost)));
     ASSERT_TRUE(window);
     MarketOperate* market = window->dataManager().marketOperate();
     UiDataManager* store = window->dataManager().uiDataManager();

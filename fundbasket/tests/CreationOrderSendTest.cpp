@@ -1,4 +1,5 @@
 #include "CreationTestSupport.h"
+#include "DemoTradingFixture.h"
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
@@ -164,15 +165,12 @@ private:
 
 // A module window's workers over the simulated exchange and the demo trade site, 510050's
 // basket shown; the demo account holds two units of it and of its constituents.
-class CreationOrderSendTest : public SnapshotFixture
+class CreationOrderSendTest : public fundbaskettest::DemoTradingFixture<SnapshotFixture>
 {
 protected:
     void SetUp() override
     {
-        SnapshotFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
-        ASSERT_TRUE(logFolder.isValid());
-        CTZLogBook::instance().setFolder(logFolder.path().toStdString());
+        ASSERT_NO_FATAL_FAILURE(DemoTradingFixture::SetUp());
         for (unsigned index : SavedSwitches)
             saved.push_back(ConfigManager::instance()->functionSwitch(index));
         savedRatios = {ConfigManager::instance()->percentSetting1(), ConfigManager::instance()->percentSetting2()};
@@ -180,17 +178,10 @@ protected:
             ConfigManager::instance()->setFunctionSwitch(index, false);
         MarketOperate::setTimersEnabled(false);
         qRegisterMetaType<BasketBuySell>("BasketBuySell");
-        LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
-        stock = LoggedIn(TZDCMARKET_STOCK);
+        stock = loginDemoAccountThenStock();
         ASSERT_TRUE(stock);
-        bridge = std::make_unique<DataManager>(&owner);
-        market = bridge->marketOperate();
-        trade = bridge->tradeOperate();
-        store = bridge->uiDataManager();
-        trade->m_pMainWidget = &owner;
-        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
-        inMarket([this] { market->reloadEtfList(); });
-        ASSERT_TRUE(market->isEtfCode("510050"));
+        openBridge(bridge, &owner, market, trade, store, true);
+        ASSERT_NO_FATAL_FAILURE(loadEtfList(market));
         ASSERT_NO_FATAL_FAILURE(show("510050"));
         shown = store->currentEtfInfo();
         ASSERT_FALSE(shown.components.empty());
@@ -207,25 +198,13 @@ protected:
         ConfigManager::instance()->setPercentSetting1(savedRatios.first);
         ConfigManager::instance()->setPercentSetting2(savedRatios.second);
         MarketOperate::setTimersEnabled(true);
-        CTZLogBook::instance().clear();
-        TZ_DCTradeStop();
-        SnapshotFixture::TearDown();
-    }
-
-    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
-    {
-        return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
+        DemoTradingFixture::TearDown();
     }
     // Opens an ETF's basket in the market worker, its constituents priced.
     void show(const char* etf)
     {
         inMarket([this, etf] { market->updateBasketDataCode(codeField(etf)); });
-        for (int i = 0; i < 4; ++i) {
-            Step(50);
-            stock->OnFastTimer();
-            ASSERT_TRUE(quotewire::testing::settle());
-            testkit::processEvents();
-        }
+        ASSERT_NO_FATAL_FAILURE(stepQuotes(stock));
         inMarket([this] { market->getEtfMarketData(); });
     }
     void inMarket(const std::function<void()>& work)
@@ -295,7 +274,6 @@ protected:
 
     std::vector<bool> saved;
     std::pair<double, double> savedRatios;
-    QTemporaryDir logFolder;
     CTZ_DCMarketServer* stock = nullptr;
     QWidget owner;
     std::unique_ptr<DataManager> bridge;

@@ -174,4 +174,32 @@ void ModuleWorld::logInNormalAccount()
     ASSERT_TRUE(tradelink::setLoggedIn(server, 0, reinterpret_cast<const char*>(&record)));
 }
 
+void ModuleWorld::startLiveExchange(StockMarketSite& site)
+{
+    win32::setClock(nullptr);
+    sim::SimSettings settings = sim::SimExchange::instance().settings();
+    settings.deterministic = false;
+    settings.clock = nullptr;
+    ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+    ASSERT_TRUE(sim::SimExchange::instance().start());
+    CTZ_DCMarketServer::SetWorkersEnabled(true);
+    ASSERT_TRUE(site.start());
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return site.server->IsLoggedIn(); }, std::chrono::seconds(20)));
+}
+
+void ModuleWorld::stopLiveExchange(StockMarketSite& site)
+{
+    site.stop();
+    sim::SimExchange::instance().stop();
+    win32::setClock(&clock);
+}
+
+QWidget* ModuleWorld::openModuleWindow(QWidget* host)
+{
+    void* widget = nullptr;
+    bool isNew = false;
+    TZ_ActivaQtWidget(0, 20000, 20101, host, widget, isNew);
+    return static_cast<QWidget*>(widget);
+}
+
 } // namespace fundbaskettest

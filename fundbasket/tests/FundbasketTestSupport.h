@@ -100,6 +100,13 @@ protected:
 
     // The normal demo account listed as logged in on a trade server of its type.
     void logInNormalAccount();
+    // The exchange running live on its own thread with the real clock, the market-data servers'
+    // own workers on, and site's stock server started and logged in.
+    void startLiveExchange(StockMarketSite& site);
+    // Stops site's server and the exchange and gives the terminal the test's clock again.
+    void stopLiveExchange(StockMarketSite& site);
+    // The module's window as the frame opens it from the T0 menu, in host; null when none came.
+    static QWidget* openModuleWindow(QWidget* host);
 
     win32::ManualClock clock;
     win32::ScopedClock scopedClock{&clock};

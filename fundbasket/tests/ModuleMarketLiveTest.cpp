@@ -47,35 +47,22 @@ protected:
     void SetUp() override
     {
         ModuleWorld::SetUp();
-        win32::setClock(nullptr);
-        sim::SimSettings settings = sim::SimExchange::instance().settings();
-        settings.deterministic = false;
-        settings.clock = nullptr;
-        ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
-        ASSERT_TRUE(sim::SimExchange::instance().start());
-        CTZ_DCMarketServer::SetWorkersEnabled(true);
-        ASSERT_TRUE(marketSite.start());
+        ASSERT_NO_FATAL_FAILURE(startLiveExchange(marketSite));
         server = marketSite.server;
-        ASSERT_TRUE(testkit::processEventsUntil([&] { return server->IsLoggedIn(); }, std::chrono::seconds(20)));
         logInNormalAccount();
     }
 
     void TearDown() override
     {
         window.reset();
-        marketSite.stop();
-        sim::SimExchange::instance().stop();
-        win32::setClock(&clock);
+        stopLiveExchange(marketSite);
         ModuleWorld::TearDown();
     }
 
     // The module's window as the frame opens it from the T0 menu.
     void openModule()
     {
-        void* widget = nullptr;
-        bool isNew = false;
-        TZ_ActivaQtWidget(0, 20000, 20101, &tabHost, widget, isNew);
-        window.reset(qobject_cast<fundbasket*>(static_cast<QWidget*>(widget)));
+        window.reset(qobject_cast<fundbasket*>(openModuleWindow(&tabHost)));
         ASSERT_TRUE(window);
     }
 

@@ -1,3 +1,4 @@
+#include "DemoTradingFixture.h"
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
@@ -139,22 +140,19 @@ TEST(SingleTradePanelForm, FormObjectsCastsAndTheOneBoxRule)
 // The module's window with its three order panels and the right pane, over the market-data
 // library's stock and Hong Kong servers and the demo trade account on the simulated exchange
 // in deterministic mode. The market worker's cycle timer is off: the test runs its steps.
-class SingleTradePanelTest : public SnapshotFixture
+class SingleTradePanelTest : public DemoTradingFixture<SnapshotFixture>
 {
 protected:
     void SetUp() override
     {
-        SnapshotFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
-        ASSERT_TRUE(logFolder.isValid());
-        CTZLogBook::instance().setFolder(logFolder.path().toStdString());
+        ASSERT_NO_FATAL_FAILURE(DemoTradingFixture::SetUp());
         CTZLogBook::instance().clear();
         savedUnits = ConfigManager::instance()->etfUnits();
         MarketOperate::setTimersEnabled(false);
         stock = LoggedIn(TZDCMARKET_STOCK);
         hk = LoggedIn(TZDCMARKET_HKSTOCK);
         ASSERT_TRUE(stock && hk);
-        demoLogin = LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
+        demoLogin = loginDemoAccount();
     }
 
     void TearDown() override
@@ -162,9 +160,7 @@ protected:
         window.reset();
         MarketOperate::setTimersEnabled(true);
         ConfigManager::instance()->setEtfUnits(savedUnits);
-        CTZLogBook::instance().clear();
-        TZ_DCTradeStop();
-        SnapshotFixture::TearDown();
+        DemoTradingFixture::TearDown();
     }
 
     void openWindow()
@@ -224,11 +220,6 @@ protected:
         settleWorker();
         ClockTimer::fireDue();
         testkit::processEvents();
-    }
-
-    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
-    {
-        return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
     }
 
     // Ticks the market worker's cycle until the condition holds.
@@ -377,7 +368,6 @@ protected:
         ADD_FAILURE() << caption;
     }
 
-    QTemporaryDir logFolder;
     DemoAccountLogin demoLogin;
     std::vector<std::int32_t> savedUnits;
     CTZ_DCMarketServer* stock = nullptr;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/tradeoperate.h"
+#include "fundbasket/workers/uidatamanager.h"
 #include "platform/testkit/TestSupport.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,12 +15,35 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace tradeworkertest {
+
+// A module window's message bridge for owner, its workers running in their thread, and the
+// bridge's own workers and data store. With ownerIsMainWindow the trade worker shows its boxes
+// over owner, as over the module's main window.
+inline void openBridge(std::unique_ptr<DataManager>& bridge, QWidget* owner, MarketOperate*& market,
+                       TradeOperate*& trade, UiDataManager*& store, bool ownerIsMainWindow = false)
+{
+    bridge = std::make_unique<DataManager>(owner);
+    market = bridge->marketOperate();
+    trade = bridge->tradeOperate();
+    store = bridge->uiDataManager();
+    if (ownerIsMainWindow)
+        trade->m_pMainWidget = owner;
+}
+
+// Waits for the market worker's start, then has it load the ETF list, 510050 in it.
+inline void loadEtfList(MarketOperate* market)
+{
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
+    QMetaObject::invokeMethod(market, [market] { market->reloadEtfList(); }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(market->isEtfCode("510050"));
+}
 
 // Replaces a kept array of the trade base (array new, as the business core hands them out).
 template <typename Record>

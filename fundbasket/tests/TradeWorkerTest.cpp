@@ -1,3 +1,4 @@
+#include "DemoTradingFixture.h"
 #include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/clocktimer.h"
@@ -81,15 +82,12 @@ struct FundFigures
 
 // The trade worker on the simulated exchange in deterministic mode with the demo trade site;
 // the worker runs in its own thread, the test moves the exchange and the clock.
-class TradeWorkerTest : public MarketFixture
+class TradeWorkerTest : public fundbaskettest::DemoTradingFixture<MarketFixture>
 {
 protected:
     void SetUp() override
     {
-        MarketFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
-        ASSERT_TRUE(logFolder.isValid());
-        CTZLogBook::instance().setFolder(logFolder.path().toStdString());
+        ASSERT_NO_FATAL_FAILURE(DemoTradingFixture::SetUp());
         savedPrompt = ConfigManager::instance()->functionSwitch(SwitchSingleAnswerPrompt);
     }
 
@@ -97,20 +95,10 @@ protected:
     {
         bridge.reset();
         ConfigManager::instance()->setFunctionSwitch(SwitchSingleAnswerPrompt, savedPrompt);
-        CTZLogBook::instance().clear();
-        TZ_DCTradeStop();
-        MarketFixture::TearDown();
+        DemoTradingFixture::TearDown();
     }
 
-    bool advanceUntil(const std::function<bool()>& condition, int maxMs = 8000)
-    {
-        return StepUntil([this](int ms) { Step(ms); }, condition, maxMs);
-    }
-
-    DemoAccountLogin login()
-    {
-        return LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); });
-    }
+    DemoAccountLogin login() { return loginDemoAccount(); }
 
     // A module window's bridge with its running worker thread; the trade answers that reach
     // it are noted by function id.
@@ -163,7 +151,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir logFolder;
     bool savedPrompt = false;
     QWidget owner;
     std::unique_ptr<DataManager> bridge;

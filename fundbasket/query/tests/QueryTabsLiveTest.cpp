@@ -5,6 +5,7 @@
 #include "fundbasket/query/tabcancel.h"
 #include "fundbasket/query/tabentrustquery.h"
 #include "fundbasket/query/tabholdquery.h"
+#include "fundbasket/tests/DemoTradingFixture.h"
 #include "fundbasket/tests/FundbasketTestSupport.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
@@ -193,15 +194,12 @@ QString fundLineOf(const sim::Funds& funds)
 // demo account logged in on the simulated broker with a live session and the automatic refresh
 // the login asks for, in deterministic mode: the trader's orders rest, are cancelled, chased and
 // sold on the broker, and the tabs show what the broker's books say.
-class QueryTabsLiveTest : public SnapshotFixture
+class QueryTabsLiveTest : public fundbaskettest::DemoTradingFixture<SnapshotFixture>
 {
 protected:
     void SetUp() override
     {
-        SnapshotFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
-        ASSERT_TRUE(logFolder.isValid());
-        CTZLogBook::instance().setFolder(logFolder.path().toStdString());
+        ASSERT_NO_FATAL_FAILURE(DemoTradingFixture::SetUp());
         CTZLogBook::instance().clear();
         savedChase = ConfigManager::instance()->chaseSettings();
         savedClose = ConfigManager::instance()->closePositionSettings();
@@ -230,9 +228,7 @@ protected:
         ConfigManager::instance()->setClosePositionSettings(savedClose);
         for (std::size_t i = 0; i < savedSwitches.size(); ++i)
             ConfigManager::instance()->setFunctionSwitch(OwnSwitches[i], savedSwitches[i]);
-        CTZLogBook::instance().clear();
-        TZ_DCTradeStop();
-        SnapshotFixture::TearDown();
+        DemoTradingFixture::TearDown();
     }
 
     void openWindow(int queryTab)
@@ -301,7 +297,6 @@ protected:
         area->grab().save(QDir(shots).filePath(QStringLiteral("%1.png").arg(QLatin1String(name))));
     }
 
-    QTemporaryDir logFolder;
     ChaseSettings savedChase{};
     ClosePositionSettings savedClose{};
     std::vector<bool> savedSwitches;
