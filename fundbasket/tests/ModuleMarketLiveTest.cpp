@@ -368,6 +368,26 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     });
     const int numbersBefore = settings->entrustNumbers().size();
 
+    // the constituents' prices stay where the basket priced them: on the live market an order at
+    // the ask can otherwise find the book moved away and rest instead of filling
+    struct PricesBack
+    {
+        std::vector<std::pair<std::string, int>> held;
+        ~PricesBack()
+        {
+            for (const auto& [code, market] : held)
+                sim::SimExchange::instance().holdPrice(code, market, false);
+        }
+    } pricesBack;
+    for (const BasketListInfo& row : rows) {
+        for (int exchange : {1, 0}) {
+            if (sim::SimExchange::instance().holdPrice(row.code, exchange, true)) {
+                pricesBack.held.emplace_back(row.code, exchange);
+                break;
+            }
+        }
+    }
+
     // the confirmation, pictured for the notes when asked for
     const QString shots = qEnvironmentVariable("BASKET_SHOT_DIR");
     QStringList confirmations;
