@@ -5,6 +5,11 @@
 
 int main(int argc, char** argv)
 {
+    // No window of the terminal draws with OpenGL: without this the first window shown on an
+    // X display loads Qt's GLX plug-in and Mesa's software driver (some 60 ms of start-up).
+    // A value given by the user stands.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     int result = 0;
     {

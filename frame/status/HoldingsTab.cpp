@@ -23,6 +23,12 @@ QLabel* barLabel(NavigationMainTab* bar, const char* name)
     return bar->findChild<QLabel*>(name);
 }
 
+void setTextIfChanged(QLabel* label, const QString& text)
+{
+    if (label && label->text() != text)
+        label->setText(text);
+}
+
 } // namespace
 
 HoldingsTab::HoldingsTab(const HoldingsLayout& layout) : QWidget(nullptr), m_layout(layout)
@@ -105,12 +111,10 @@ bool HoldingsTab::WriteFigures(const char* records, int count)
                 std::memcpy(&value, record + p.offset, sizeof value);
                 figure = QString::number(value, 'f', 2);
             }
-            if (QLabel* title = barLabel(bar, titleLabels[pair]))
-                title->setText(QString::fromUtf8(p.title));
-            if (QLabel* label = barLabel(bar, valueLabels[pair])) {
-                label->setText(figure);
-                label->repaint();
-            }
+            // a label is touched only when its text changes: a redraw of the bar repaints the
+            // menu window's drop shadow, every 1.5 s on an idle terminal otherwise
+            setTextIfChanged(barLabel(bar, titleLabels[pair]), QString::fromUtf8(p.title));
+            setTextIfChanged(barLabel(bar, valueLabels[pair]), figure);
         }
         return true;
     }
@@ -122,10 +126,8 @@ void HoldingsTab::ClearFigures()
     NavigationMainTab* bar = NavigationMainTab::instance();
     if (!bar)
         return;
-    for (const char* name : valueLabels) {
-        if (QLabel* label = barLabel(bar, name))
-            label->setText("-");
-    }
+    for (const char* name : valueLabels)
+        setTextIfChanged(barLabel(bar, name), QStringLiteral("-"));
 }
 
 void HoldingsTab::timerEvent(QTimerEvent* event)

@@ -199,3 +199,44 @@ TEST(FundAnswers, RecordsOfTheFourAccountTypes)
         EXPECT_STREQ(answer.account.fundAccount, "1");
     }
 }
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(AccountBarTest, UnchangedFiguresDoNotRedrawTheBar)
+{
+    calls.logins = {calls.logins[0]};
+    bar->start();
+    bar->show();
+    QApplication::processEvents();
+    PaintCounter counter;
+    for (const char* name : {"labelAssetGrossText", "labelAvbFundText", "labelAssetGross"})
+        bar->findChild<QLabel*>(name)->installEventFilter(&counter);
+
+    for (int i = 0; i < 3; ++i) {
+        tick(bar->stockTab());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);   // the same answer three times: nothing to draw
+
+    calls.funds[110301] = {};
+    calls.addFund(110301, stockFunds('0', 12345.6, 999.0, 11345.6, 800.25));
+    tick(bar->stockTab());
+    QApplication::processEvents();
+    EXPECT_EQ(figures()[1], "999.00");
+    EXPECT_GT(counter.paints, 0);   // a changed figure is drawn
+}
