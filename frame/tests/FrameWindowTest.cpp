@@ -198,7 +198,7 @@ TEST_F(FrameWindowTest, LastTabGoingClosesTheFrameAndTheNextFirstTabShowsIt)
     frame->mainTab()->AddPage(page, "page", win32::handleOf(page), 1, false);
     emit frame->mainTab()->MainWindowAdjust(true);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), frame->AvailableScreenRect());   // no menu window: the whole area
 
     emit frame->mainTab()->tabCloseRequested(0);
     EXPECT_FALSE(frame->isVisible());
@@ -529,8 +529,8 @@ TEST_F(FramePluginTest, MenuPickOpensTheModuleAsATabAndTitleMessageRenamesIt)
     emit menu->ItemClicked(&info);
     ASSERT_EQ(frame->mainTab()->count(), 1);
     EXPECT_EQ(frame->mainTab()->tabText(0), QStringLiteral("测试模块"));
-    EXPECT_TRUE(frame->isVisible());   // the first tab shows the frame maximised
-    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_TRUE(frame->isVisible());   // the first tab shows the frame
+    EXPECT_TRUE(frame->AvailableScreenRect().contains(frame->geometry()));
     emit menu->ItemClicked(&info);     // an open function is brought forward, not opened again
     EXPECT_EQ(frame->mainTab()->count(), 1);
 

@@ -1,9 +1,14 @@
 #include "frame/window/deskhost.h"
+#include "frame/menu/MenuWindow.h"
+#include "frame/startup/AppConfig.h"
+#include "frame/window/FrameWindowPlacement.h"
 
 #include "frame/tests/FakeLinkStateSource.h"
 #include "platform/testkit/TestSupport.h"
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -184,14 +189,14 @@ TEST_F(FramelessTest, MaximiseButtonTogglesAndSwapsItsImages)
     EXPECT_EQ(frame->maxButton()->size(), QSize(18, 12));
 }
 
-TEST_F(FramelessTest, FirstTabShowsMaximisedAndCentresTheNormalRectangle)
+TEST_F(FramelessTest, FirstTabFillsTheScreenAndCentresTheNormalRectangle)
 {
     frame->hide();
     frame->resize(1200, 800);
     frame->AdjustFromTabHost(true);
     testkit::processEvents();
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), frame->AvailableScreenRect());   // no menu window, nothing kept
     const QRect area = frame->AvailableScreenRect();
     const QRect saved = frame->savedNormalRect();
     EXPECT_EQ(saved.left(), area.left() + (area.width() - saved.width()) / 2);
@@ -231,4 +236,62 @@ TEST_F(FramelessTest, ButtonImagesUseTheProgramFolder)
                                        .arg(folder));
     EXPECT_EQ(button.size(), QSize(30, 20));
     frame->SetButtonImages(nullptr, "a.png", "b.png", "c.png", QRect(0, 0, 1, 1));
+}
+
+struct PlacementCase
+{
+    const char* what;
+    QRect menu;
+    QRect saved;
+    QRect expected;
+};
+
+TEST(FrameWindowPlacementTest, OpensBelowTheMenuWindowOrWhereItWasLeftInsideTheScreen)
+{
+    const QRect area(0, 0, 1024, 768);
+    const PlacementCase cases[] = {
+        {"nothing known: the whole area", QRect(), QRect(), area},
+        {"below the menu window", QRect(0, 0, 1024, 145), QRect(), QRect(0, 145, 1024, 623)},
+        {"a menu window lower down is no band", QRect(0, 500, 1024, 145), QRect(), area},
+        {"kept geometry", QRect(0, 0, 1024, 145), QRect(10, 150, 900, 600), QRect(10, 150, 900, 600)},
+        {"kept geometry partly off the screen moves in", QRect(), QRect(300, 400, 900, 600),
+         QRect(124, 168, 900, 600)},
+        {"kept geometry larger than the screen shrinks", QRect(), QRect(-50, -50, 1920, 1080), area},
+        {"kept geometry off every screen is not used", QRect(0, 0, 1024, 145), QRect(3000, 3000, 900, 600),
+         QRect(0, 145, 1024, 623)},
+        {"a kept speck is not used", QRect(), QRect(0, 0, 20, 20), area},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect placed = FrameWindowPlacement::initialRect(area, c.menu, c.saved);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(area.contains(placed));
+    }
+}
+
+TEST_F(FramelessTest, TheFrameOpensBelowTheMenuWindowAndWhereItWasLeftNextTime)
+{
+    QFile::remove(GetAppFilePath("config/UserConfig.ini"));
+    QDir().mkpath(GetAppFilePath("config"));
+    MenuWindow menu;
+    menu.show();
+    menu.move(frame->AvailableScreenRect().topLeft());
+    testkit::processEvents();
+    frame->hide();
+    frame->AdjustFromTabHost(true);
+    testkit::processEvents();
+    const QRect area = frame->AvailableScreenRect();
+    EXPECT_TRUE(area.contains(frame->geometry()));
+    EXPECT_GE(frame->geometry().top(), menu.frameGeometry().bottom() + 1);   // the tab bar is not under it
+
+    const QRect moved(area.left(), frame->geometry().top() + 4, area.width(), frame->height() - 4);
+    frame->setMinimumSize(0, 0);
+    frame->setGeometry(moved);
+    testkit::processEvents();
+    frame->KeepPlacement();
+    frame->hide();
+    frame->AdjustFromTabHost(true);
+    testkit::processEvents();
+    EXPECT_EQ(frame->geometry(), moved);
+    QFile::remove(GetAppFilePath("config/UserConfig.ini"));
 }

@@ -141,8 +141,8 @@ TEST_F(TabHostTest, MenuPickOpensTheModuleAsTheFirstTab)
     QWidget* page = tabs()->widget(0);
     EXPECT_TRUE(tabs()->hasPage(page));
     EXPECT_TRUE(page->testAttribute(Qt::WA_DeleteOnClose));
-    EXPECT_TRUE(frame->isVisible());   // the first tab shows the frame maximised
-    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_TRUE(frame->isVisible());   // the first tab shows the frame
+    EXPECT_TRUE(frame->AvailableScreenRect().contains(frame->geometry()));
     EXPECT_EQ(openInstances(), 1);
     EXPECT_EQ(tabs()->CurrentNativeWindow(), 0u);   // a Qt page has no native window
 

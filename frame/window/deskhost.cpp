@@ -4,6 +4,7 @@
 #include "frame/startup/AppConfig.h"
 #include "frame/window/DesktopTip.h"
 #include "frame/status/LinkStateSource.h"
+#include "frame/window/FrameWindowPlacement.h"
 #include "frame/window/MainWindowTab.h"
 #include "frame/menu/MenuWindow.h"
 #include "frame/window/MouseTrace.h"
@@ -15,6 +16,7 @@
 #include "platform/panelhub/PanelHub.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -38,6 +40,8 @@ deskhost* frameInstance = nullptr;
 
 constexpr int kTopBand = 30;      // height of the tab row that moves the window
 constexpr int kBorder = 2;        // width of the resizing border
+constexpr int kMinimumFrameWidth = 1024;
+constexpr int kMinimumFrameHeight = 768;
 
 const char* kFrameStyle =
     "QTabWidget{background-color: rgb(8,55,96);}"
@@ -126,7 +130,7 @@ deskhost::deskhost(LinkStateSource& links, QWidget* parent)
     m_refuseClose = true;
     setWindowIcon(QIcon(GetAppFilePath("Skin/deskhost.ico")));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
-    setMinimumSize(1024, 768);
+    setMinimumSize(kMinimumFrameWidth, kMinimumFrameHeight);
     ApplyStyleSheets();
 }
 
@@ -235,6 +239,7 @@ void deskhost::ReadIndexCodesAndVersion()
 
 void deskhost::CloseFromMenu()
 {
+    KeepPlacement();
     m_refuseClose = false;
     CollectPluginStates();
     m_mainTab->CloseDetachedWindows();
@@ -245,16 +250,30 @@ void deskhost::CloseFromMenu()
 void deskhost::AdjustFromTabHost(bool show)
 {
     if (!show) {
+        KeepPlacement();
         m_refuseClose = false;
         close();
         return;
     }
-    this->show();
-    showMaximized();
     const QRect area = AvailableScreenRect();
     const int left = area.left() + (area.width() - width()) / 2;
     const int top = area.top() + (area.height() - height()) / 2;
     m_savedNormalRect = QRect(left, top, width(), height());
+    // below the menu window, or where the user left it; a maximised frame would lie under
+    // the menu window and hide its own tab bar
+    MenuWindow* menu = MenuWindow::instance();
+    const QRect menuRect = menu && menu->isVisible() ? menu->frameGeometry() : QRect();
+    const QRect placed = FrameWindowPlacement::initialRect(area, menuRect, FrameWindowPlacement::loadSaved());
+    // on a small screen the window's minimum gives way rather than the window leaving the screen
+    setMinimumSize(std::min(kMinimumFrameWidth, placed.width()), std::min(kMinimumFrameHeight, placed.height()));
+    setGeometry(placed);
+    this->show();
+}
+
+void deskhost::KeepPlacement()
+{
+    if (isVisible() && !isMaximized() && !isMinimized())
+        FrameWindowPlacement::save(geometry());
 }
 
 void deskhost::closeEvent(QCloseEvent* event)
@@ -272,6 +291,7 @@ void deskhost::showClose(bool bMsgTip)
         && !OnMessageBoxWnd(this, QStringLiteral("确定退出"), QStringLiteral("你确定要退出程序吗？"), QSize(250, 150),
                             QRect(25, 0, 25, 0), QColor(240, 240, 240, 255)))
         return;
+    KeepPlacement();
     NavigationMainTab::ClearInstance();
     TZ_ExitSystem();
     close();

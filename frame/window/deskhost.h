@@ -40,6 +40,8 @@ public:
 
     void CloseFromMenu();
     void AdjustFromTabHost(bool show);
+    // Keeps the window's place and size in the program folder's settings for the next run.
+    void KeepPlacement();
 
     void UpdateMarketLinks();
     void UpdateTradeLinks();
