@@ -1,5 +1,7 @@
 #include "frame/menu/MenuWindow.h"
 
+#include "frame/menu/FunctionNotice.h"
+
 #include "bulletin/CNoticeManager.h"
 #include "frame/startup/AppConfig.h"
 #include "frame/startup/AppPluginManager.h"
@@ -45,15 +47,16 @@ struct MenuForm
     const char* normalImage;
     const char* selectedImage;
     const char* formImage;
+    const char* title;   // what the icon's image reads
 };
 
 const MenuForm menuForms[MenuWindow::kMenuCount] = {
-    {"arbName", "arbMenu", 10000, "jisu_normal@3x.png", "jisu_selected@3x.png", "Fast_transaction.png"},
-    {"t0Name", "t0Menu", 20000, "taoli_normal@3x.png", "taoli_selected@3x.png", "ArbTrade_Normal.png"},
-    {"pofName", "pofMenu", 30000, "T_normal@3x.png", "T_selected@3x.png", "T0Trade_Normal.png"},
-    {"algName", "algMenu", 40000, "zuhe_normal@3x.png", "zuhe_selected@3x.png", "PortfolioTrade_Normal.png"},
-    {"gridName", "gridMenu", 50000, "suanfa_normal@3x.png", "suanfa_selected@3x.png", "AlgoTrade_Normal.png"},
-    {"accName", "accMenu", 60000, "zhanghu_normal@3x.png", "zhanghu_selected@3x.png", "AccountMan_Normal.png"},
+    {"arbName", "arbMenu", 10000, "jisu_normal@3x.png", "jisu_selected@3x.png", "Fast_transaction.png", "极速交易"},
+    {"t0Name", "t0Menu", 20000, "taoli_normal@3x.png", "taoli_selected@3x.png", "ArbTrade_Normal.png", "套利交易"},
+    {"pofName", "pofMenu", 30000, "T_normal@3x.png", "T_selected@3x.png", "T0Trade_Normal.png", "T0交易"},
+    {"algName", "algMenu", 40000, "zuhe_normal@3x.png", "zuhe_selected@3x.png", "PortfolioTrade_Normal.png", "组合交易"},
+    {"gridName", "gridMenu", 50000, "suanfa_normal@3x.png", "suanfa_selected@3x.png", "AlgoTrade_Normal.png", "算法交易"},
+    {"accName", "accMenu", 60000, "zhanghu_normal@3x.png", "zhanghu_selected@3x.png", "AccountMan_Normal.png", "账户管理"},
 };
 
 QString imageStyle(const char* image)
@@ -438,6 +441,11 @@ void MenuWindow::OpenMenuAt(QPoint pos)
     for (int i = 0; i < kMenuCount; ++i) {
         if (!QRect(m_iconPositions[i], m_menus[i].icon->size()).contains(pos))
             continue;
+        if (m_menus[i].menu->count() == 0) {
+            // a category whose functions no module of this build serves
+            FunctionNotice::NotServed(this, QString::fromUtf8(menuForms[i].title));
+            return;
+        }
         m_menus[i].menu->showPopup();
         if (i != m_openMenu) {
             opened = i;
@@ -464,8 +472,10 @@ void MenuWindow::on_pushButtonChangeSkin_clicked()
 
 void MenuWindow::on_pushButtonChangLevel2_clicked()
 {
-    if (!m_enableLevel2)
+    if (!m_enableLevel2) {
+        FunctionNotice::NotServed(this, m_pushButtonChangLevel2->text());
         return;
+    }
     if (m_levelState == 0) {
         // the switch to Level2 goes on by the login or the entitlement answer
         m_level2.SwitchMarketMode(0);
@@ -504,8 +514,10 @@ void MenuWindow::RefreshNoticeIcon()
 
 void MenuWindow::on_pushButtonNotice_clicked()
 {
-    if (!m_enableNotice)
+    if (!m_enableNotice) {
+        FunctionNotice::NotServed(this, m_pushButtonNotice->toolTip());
         return;
+    }
     CNoticeManager::GetInstance(APPTYPE(AppTypeOf(m_accountInfo->accountType())))->ShowNoticeDlg();
     RefreshNoticeIcon();
 }

@@ -150,6 +150,22 @@ void AppPluginManager::LoadRegisteredWindows()
     TZ_RegistWnd_ReleasePointer(records, true);
 }
 
+bool AppPluginManager::IsRegistered(int group, int windowId)
+{
+    void* records = nullptr;
+    int count = 0;
+    TZ_GetRegitWnd(records, count);
+    const char* base = static_cast<const char*>(records);
+    bool found = false;
+    for (int i = 0; base && i < count && !found; ++i) {
+        PluginRegistration record;
+        std::memcpy(&record, base + size_t(i) * PLUGIN_REGISTRATION_SIZE, sizeof(record));
+        found = record.groupId == group && record.windowId == windowId;
+    }
+    TZ_RegistWnd_ReleasePointer(records, true);
+    return found;
+}
+
 AppPluginInfo* AppPluginManager::FindPlugin(int group, int windowId) const
 {
     const int index = GroupIndex(group);

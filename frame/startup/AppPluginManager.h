@@ -22,6 +22,8 @@ public:
 
     // The process-wide catalogue, created on first use.
     static AppPluginManager* Instance();
+    // True when a loaded module registered that window, the settings window included.
+    static bool IsRegistered(int group, int windowId);
 
     // A catalogue of its own; the program uses Instance().
     AppPluginManager();

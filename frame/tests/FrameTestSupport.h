@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/window/DesktopTip.h"
+#include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 #include "platform/testkit/TestSupport.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLibrary>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
 #include <QStringList>
@@ -100,7 +102,8 @@ private:
 };
 
 // Answers the modal message boxes that come up while it lives, one queued button each (OK
-// when the queue is empty), and keeps their titles and texts.
+// when the queue is empty), and keeps their titles and texts. The system's own frameless box
+// is answered with its OK button.
 class BoxAnswerer : public QObject
 {
 public:
@@ -130,6 +133,15 @@ public:
 private:
     void answer()
     {
+        if (auto* own = qobject_cast<TZQBiz_MessageBoxDlg*>(QApplication::activeModalWidget())) {
+            if (own == m_lastOwnBox)
+                return;
+            m_lastOwnBox = own;
+            boxes.push_back(Box{own->titleText(), own->messageText(), QMessageBox::Ok});
+            if (auto* ok = own->findChild<QPushButton*>("pushButtonOk"))
+                ok->click();
+            return;
+        }
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box == m_lastBox)
             return;
@@ -149,6 +161,7 @@ private:
     std::deque<QMessageBox::StandardButton> m_answers;
     QTimer m_timer;
     QPointer<QMessageBox> m_lastBox;
+    QPointer<TZQBiz_MessageBoxDlg> m_lastOwnBox;
 };
 
 } // namespace frametest

@@ -304,12 +304,18 @@ TEST_F(MenuWindowTest, MinimiseButtonMinimises)
     EXPECT_TRUE(window.isMinimized());
 }
 
-TEST_F(MenuWindowTest, Level2SwitchDoesNothingWhileDisabled)
+TEST_F(MenuWindowTest, Level2SwitchOnlySaysItIsNotServedWhileDisabled)
 {
     FakeLevel2Calls calls;
     calls.answers = {0, 0};
     MenuWindow& window = make();
-    window.levelButton()->click();
+    {
+        frametest::BoxAnswerer boxes;
+        window.levelButton()->click();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("切换level-2"));
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("该功能暂未开通"));
+    }
     EXPECT_EQ(window.level2().accountDialog(), nullptr);
     EXPECT_TRUE(calls.sentHeads.empty());
     tick(window.levelTimerId());
@@ -375,23 +381,33 @@ TEST_F(MenuWindowTest, Level2RefusedTwiceFallsBackToLevel1)
     EXPECT_EQ(window.levelState(), 0);
 }
 
-TEST_F(MenuWindowTest, NoticeButtonDoesNothingWhileDisabled)
+TEST_F(MenuWindowTest, NoticeButtonOnlySaysItIsNotServedWhileDisabled)
 {
     MenuWindow& window = make();
     const QString formStyle = window.noticeButton()->styleSheet();
     EXPECT_EQ(formStyle, "image: url(:/deskhost/Skin/MenuSource/pushButtonNotice.png);");
-    bool dialogShown = false;
-    QTimer::singleShot(0, [&dialogShown]() {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            dialogShown = true;
-            modal->close();
-        }
-    });
+    frametest::BoxAnswerer boxes;
     window.noticeButton()->click();
     tick(window.noticeTimerId());
     testkit::processEvents();
-    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(boxes.boxes.size(), 1u);   // no notice dialog, only the word that there is none
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("公告通知"));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("该功能暂未开通"));
     EXPECT_EQ(window.noticeButton()->styleSheet(), formStyle);
+}
+
+TEST_F(MenuWindowTest, AnIconWhoseMenuIsEmptySaysItIsNotServed)
+{
+    MenuWindow& window = shown();
+    window.menu(2)->clear();   // no module of this build serves the category
+    moveTo(centreOf(window.iconLabel(2)));
+    frametest::BoxAnswerer boxes;
+    clickAt(centreOf(window.iconLabel(2)));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("T0交易"));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("该功能暂未开通"));
+    EXPECT_EQ(window.openMenu(), -1);
+    EXPECT_FALSE(popupShown(2));
 }
 
 TEST_F(MenuWindowTest, NoticeButtonShowsTheNoticesAndRefreshesItsIcon)

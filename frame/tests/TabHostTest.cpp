@@ -454,3 +454,30 @@ TEST_F(TabHostTest, ForwardReachesTheNativePageOfADetachedWindow)
     ASSERT_NE(qtWindow, nullptr);
     EXPECT_EQ(tabs()->DetachedNativeWindow(win32::handleOf(qtWindow)), 0u);
 }
+
+TEST_F(TabHostTest, AFunctionNoModuleServesSaysSoAndARefusingModuleStaysQuiet)
+{
+    // the Qt road and the window-handle road, each for a function nothing registered
+    for (const bool qtWidget : {true, false}) {
+        SCOPED_TRACE(qtWidget);
+        AppPluginInfo unserved;
+        unserved.groupId = 50000;
+        unserved.windowId = qtWidget ? 59998 : 59999;
+        unserved.title = QStringLiteral("算法交易");
+        unserved.qtWidget = qtWidget;
+        frametest::BoxAnswerer boxes;
+        tabs()->ActivatePluginWindow(&unserved, 0, false);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("算法交易"));
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("该功能暂未开通"));
+        EXPECT_EQ(tabs()->count(), 0);
+    }
+
+    // a registered module that declines (its login cancelled, say) has spoken for itself
+    frametest::testPluginHook<void (*)(bool)>("TestPlugin_SetRefuse")(true);
+    frametest::BoxAnswerer boxes;
+    pickTestModule();
+    testkit::processEvents();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(tabs()->count(), 0);
+}

@@ -1,5 +1,6 @@
 #include "frame/window/MainWindowTab.h"
 
+#include "frame/menu/FunctionNotice.h"
 #include "frame/startup/AppPluginInfo.h"
 #include "frame/startup/AppPluginManager.h"
 #include "frame/window/CTabBar.h"
@@ -68,8 +69,10 @@ bool MainWindowTab::OpenPage(AppPluginInfo* info, std::int64_t instance)
         // a Qt module's widget is always asked for as a new instance
         TZ_ActivaQtWidget(0, info->groupId, info->windowId, this, created, isNew);
         auto* widget = static_cast<QWidget*>(created);
-        if (!widget)
+        if (!widget) {
+            TellIfNotServed(*info);
             return false;
+        }
         widget->setAttribute(Qt::WA_DeleteOnClose);
         if (!isNew) {
             WatchUnlistedWidget(widget);
@@ -88,11 +91,22 @@ bool MainWindowTab::OpenPage(AppPluginInfo* info, std::int64_t instance)
     // a window-handle module's window is one of this process's widgets, so it is embedded
     // as it is instead of through a foreign-window container
     auto* window = qobject_cast<QWidget*>(win32::objectOf(hwnd));
-    if (!window || !info->embed)
+    if (!window) {
+        TellIfNotServed(*info);
+        return false;
+    }
+    if (!info->embed)
         return false;
     window->setAttribute(Qt::WA_DeleteOnClose);
     AddPage(window, info->title, hwnd, info->windowId, true);
     return true;
+}
+
+void MainWindowTab::TellIfNotServed(const AppPluginInfo& info)
+{
+    // a module that declined (its login cancelled, say) has told the user already
+    if (!AppPluginManager::IsRegistered(info.groupId, info.windowId))
+        FunctionNotice::NotServed(window(), info.title);
 }
 
 void MainWindowTab::WatchUnlistedWidget(QWidget* widget)

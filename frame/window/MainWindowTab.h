@@ -61,6 +61,8 @@ private:
     // Asks the registry for the window of a function and adds it as a page; true when a
     // page was added.
     bool OpenPage(AppPluginInfo* info, std::int64_t instance);
+    // Says so when no loaded module serves the function that was asked for.
+    void TellIfNotServed(const AppPluginInfo& info);
     void WatchUnlistedWidget(QWidget* widget);
     // The registry forgets the page's window, which is then told to close.
     void ReleasePage(QWidget* page);
