@@ -117,11 +117,12 @@ int main(int argc, char** argv)
     auto* menu = new MenuWindow();
     frame->Init();
     menu->init();
-    menu->show();
+    // as the terminal starts: the menu window at the top of the screen, the frame placed by
+    // its own rule when it shows
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    frame->setGeometry(area);
-    frame->show();
-    menu->move(area.left() + (area.width() - menu->width()) / 2, area.top() + 60);
+    menu->move(area.topLeft());
+    menu->show();
+    frame->AdjustFromTabHost(true);
     menu->raise();
 
     if (argc > 3) {
@@ -142,10 +143,14 @@ int main(int argc, char** argv)
     int result = 1;
     const int seconds = argc > 2 ? QString(argv[2]).toInt() : 12;
     QTimer::singleShot(seconds * 1000, [&]() {
-        QImage screen = frame->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        QPainter painter(&screen);
-        painter.drawPixmap(menu->pos() - frame->pos(), menu->grab());
-        painter.end();
+        // the screen itself where the platform can picture it (Xvfb), else the two windows
+        QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (screen.isNull()) {
+            screen = frame->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QPainter painter(&screen);
+            painter.drawPixmap(menu->pos() - frame->pos(), menu->grab());
+            painter.end();
+        }
         result = screen.save(picture) ? 0 : 1;
         QCoreApplication::exit(0);
     });
