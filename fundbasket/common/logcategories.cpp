@@ -1,4 +1,5 @@
 #include "fundbasket/common/logcategories.h"
 
 Q_LOGGING_CATEGORY(logMarket, "fundbasket.logmarket", QtWarningMsg)
-Q_LOGGING_CATEGORY(logNormal, "fundbasket.lognormal")
+// life-cycle lines of the workers: off unless asked for (QT_LOGGING_RULES="fundbasket.lognormal.debug=true")
+Q_LOGGING_CATEGORY(logNormal, "fundbasket.lognormal", QtInfoMsg)

@@ -386,7 +386,7 @@ int CMaintianETFList::GetData(int, char*& out, int& count, int, char*, int, TZ_E
                     sizeof(CTZMD_struETFRedemptionHead));
         ++count;
     }
-    MARKET_LOG(MLOG_INFO, TAG, "前端获取所有ETF清单信息，个数[%d]", count);
+    MARKET_LOG(MLOG_DEBUG, TAG, "前端获取所有ETF清单信息，个数[%d]", count);
     return 0;
 }
 
@@ -395,9 +395,9 @@ int CMaintianETFList::GetETFInfo(int, char*& head, char*& list, int, char* code,
     if (!code)
         return -1;
     const std::string key = CodeKey(code, ConvertReqMarket(market));
-    MARKET_LOG(MLOG_INFO, TAG, "前端获取ETF列表,请求索引[%s]", key.c_str());
+    MARKET_LOG(MLOG_DEBUG, TAG, "前端获取ETF列表,请求索引[%s]", key.c_str());
     util::ReadLockGuard guard(m_storeLock);
-    MARKET_LOG(MLOG_INFO, TAG, "前端获取ETF列表,ETF信息大小[%d]", static_cast<int>(m_store.size()));
+    MARKET_LOG(MLOG_DEBUG, TAG, "前端获取ETF列表,ETF信息大小[%d]", static_cast<int>(m_store.size()));
     auto it = m_store.find(key);
     if (it == m_store.end()) {
         MARKET_LOG(MLOG_ERROR, TAG, "前端获取ETF列表错误,为找到对应的ETF列表,索引[%s]", key.c_str());
@@ -411,7 +411,7 @@ int CMaintianETFList::GetETFInfo(int, char*& head, char*& list, int, char* code,
     }
     std::memcpy(head, &it->second.head, sizeof(CTZMD_struETFRedemptionHead));
     const std::vector<CTZMD_struETFRedemptionCodeList>& components = it->second.components;
-    MARKET_LOG(MLOG_INFO, TAG, "前端获取ETF列表,成份股大小[%d]", static_cast<int>(components.size()));
+    MARKET_LOG(MLOG_DEBUG, TAG, "前端获取ETF列表,成份股大小[%d]", static_cast<int>(components.size()));
     if (components.empty())
         return 0;
     delete[] list;

@@ -3,12 +3,17 @@
 #include "viewkit/dialogs/DialogFrame.h"
 #include "viewkit/dialogs/TitleBarStyle.h"
 #include <QCoreApplication>
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// life-cycle lines: off unless asked for (QT_LOGGING_RULES="viewkit.framelessdialog.debug=true")
+Q_LOGGING_CATEGORY(logFrameless, "viewkit.framelessdialog", QtInfoMsg)
+} // namespace
 
 struct FramelessDialog::Ui : DialogFrame
 {
@@ -42,12 +47,12 @@ FramelessDialog::FramelessDialog(QWidget* parent) : QDialog(parent), ui(new Ui(t
     buildTree();
     applySettings();
     wireTitleButtons();
-    qDebug() << "init FramelessDialog";
+    qCDebug(logFrameless) << "init FramelessDialog";
 }
 
 FramelessDialog::~FramelessDialog()
 {
-    qDebug() << "free FramelessDialog";
+    qCDebug(logFrameless) << "free FramelessDialog";
     delete ui;
 }
 

@@ -3,12 +3,17 @@
 #include "viewkit/dialogs/DialogFrame.h"
 #include "viewkit/dialogs/TitleBarStyle.h"
 #include <QCoreApplication>
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// life-cycle lines: off unless asked for (QT_LOGGING_RULES="viewkit.messagedialog.debug=true")
+Q_LOGGING_CATEGORY(logDialog, "viewkit.messagedialog", QtInfoMsg)
+} // namespace
 
 struct MessageDialog::Ui : DialogFrame
 {
@@ -58,12 +63,12 @@ MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent), ui(new Ui(this)
     connect(this, &QWidget::windowTitleChanged, ui->labelTitle, &QLabel::setText);
     ui->btnClose->setShortcut(Qt::Key_Escape);
     connect(ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
-    qDebug() << "init MessageDialog";
+    qCDebug(logDialog) << "init MessageDialog";
 }
 
 MessageDialog::~MessageDialog()
 {
-    qDebug() << "free MessageDialog";
+    qCDebug(logDialog) << "free MessageDialog";
     delete ui;
 }
 
