@@ -2,6 +2,7 @@
 
 #include <QBasicTimer>
 #include <QLabel>
+#include <QPixmap>
 
 // A label whose text runs from its right edge to its left edge, 1 pixel every 20 ms, and
 // starts again at the right edge once it has fully left.
@@ -26,7 +27,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The text drawn once into a picture: every frame of the run only moves it, instead of
+    // shaping and drawing the text 50 times a second.
+    const QPixmap& textPicture(const QFontMetrics& metrics);
+
     QBasicTimer m_timer;
+    QPixmap m_picture;
+    QString m_pictureText;   // what m_picture shows, in m_pictureFont and m_pictureColour
+    QFont m_pictureFont;
+    QColor m_pictureColour;
     int m_textWidth = 0;
     int m_labelWidth = 0;
     int m_offset = 0;

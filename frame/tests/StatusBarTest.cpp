@@ -153,3 +153,28 @@ TEST_F(ScrollLabelTest, WidthAndTextRules)
     resizeTo(100);                     // shrinking restarts too
     EXPECT_EQ(label.offset(), 0);
 }
+
+TEST_F(ScrollLabelTest, EachFrameMovesTheSamePictureOfTheText)
+{
+    label.setStyleSheet("color: rgb(255, 0, 0);");
+    label.setText("Quillon");
+    resizeTo(200);
+    paint();
+    for (int i = 0; i < 100; ++i)
+        tick();
+    // the text is at 200 - 100 = 100: red pixels lie there and nowhere left of it
+    const QImage frame = label.grab().toImage();
+    bool redAtText = false;
+    bool redLeftOfIt = false;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor pixel = frame.pixelColor(x, y);
+            if (pixel.red() > 200 && pixel.green() < 80) {
+                redAtText |= x >= 100 && x < 100 + label.textWidth();
+                redLeftOfIt |= x < 99;
+            }
+        }
+    }
+    EXPECT_TRUE(redAtText);
+    EXPECT_FALSE(redLeftOfIt);
+}
