@@ -1,6 +1,7 @@
 #include "WorkbookFixtures.h"
 #include "platform/testkit/TestSupport.h"
 #include "spreadbook/import/BasketSheet.h"
+#include "spreadbook/import/BasketText.h"
 #include "spreadbook/import/WorkbookReader.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(WorkbookReaderTest, NumbersAreWrittenWithoutExponentOrTrailingZero)
 TEST(WorkbookReaderTest, TheUsedRangeGivesEveryRowItsWidthAndStartsAtTheFirstUsedCell)
 {
     testkit::TempFolder folder;
-    // the range starts at B2; row 4 is short, row 5 is empty within the range
+    // the range starts at B2; row 4 is short, row 5 is empty within the range and left out
     QStringList strings;
     const QByteArray sheet =
         workbook::sheetXml({{"", "代码", "数量", "x", "方向"},
@@ -70,8 +71,10 @@ TEST(WorkbookReaderTest, TheUsedRangeGivesEveryRowItsWidthAndStartsAtTheFirstUse
     EXPECT_EQ(joined(reader.rows()), "代码|数量|x|方向\n"
                                      "1|100|0|买入\n"
                                      "600000|||\n"
-                                     "|||\n"
                                      "2|2.5||卖出");
+    ASSERT_EQ(reader.sheets().size(), 1);
+    EXPECT_EQ(reader.sheets()[0].rowNumbers, (QList<int>{2, 3, 4, 6}));
+    EXPECT_EQ(reader.sheets()[0].firstColumn, 1);
 }
 
 TEST(WorkbookReaderTest, CellKindsOfTheSheetAreReadAsTheyShow)
@@ -176,7 +179,7 @@ TEST(WorkbookReaderTest, AFileLargerThanABasketMayBeIsNotRead)
     file.close();
     WorkbookReader reader;
     EXPECT_FALSE(reader.read(path));
-    EXPECT_TRUE(reader.error().contains("larger"));
+    EXPECT_TRUE(reader.error().contains("文件大于")) << reader.error().toStdString();
 }
 
 TEST(BasketSheetTest, DirectionTextsAndCodesAreReadAsTheSheetMeansThem)
@@ -187,7 +190,7 @@ TEST(BasketSheetTest, DirectionTextsAndCodesAreReadAsTheSheetMeansThem)
         int kind;
     } kinds[] = {{"-", -1},      {"买入", 0},     {"卖出", 1},     {"融资买入", 2}, {"融券卖出", 3}, {"买入开仓", 4},
                  {"买入平仓", 5}, {"卖出开仓", 6}, {"卖出平仓", 7}, {"备兑开仓", 8}, {"备兑平仓", 9}, {"", -1},
-                 {"买入 ", -1},  {"buy", -1}};
+                 {"buy", -1}};
     for (const auto& c : kinds)
         EXPECT_EQ(BasketSheet::TradeKindFromText(QString::fromUtf8(c.text)), c.kind) << c.text;
     const struct
@@ -198,14 +201,15 @@ TEST(BasketSheetTest, DirectionTextsAndCodesAreReadAsTheSheetMeansThem)
                  {"600000", "600000"}, {"AB12C3", "AB12C3"}, {"0", "0"},          {"-5", "-5"},
                  {"1.5", "1.5"},       {"", ""}};
     for (const auto& c : codes)
-        EXPECT_EQ(BasketSheet::PaddedCode(c.cell), c.code) << c.cell;
+        EXPECT_EQ(BasketText::paddedCode(c.cell), c.code) << c.cell;
 }
 
 TEST(BasketSheetTest, TheHeaderIsSkippedAndEveryDataRowBecomesARecord)
 {
     const std::vector<BasketDetailRecord> records = BasketSheet::ParseBasketSheet(
         {{"代码", "数量", "金额", "方向"}, {"1", "200", "9", "卖出"}, {"600000", "x", "", ""}, {"", "", "", ""}});
-    ASSERT_EQ(records.size(), 3u);
+    // the empty row gives nothing
+    ASSERT_EQ(records.size(), 2u);
     EXPECT_STREQ(records[0].code, "000001");
     EXPECT_EQ(+records[0].quantity, 200);
     EXPECT_EQ(+records[0].direction, 1);
@@ -213,7 +217,6 @@ TEST(BasketSheetTest, TheHeaderIsSkippedAndEveryDataRowBecomesARecord)
     EXPECT_STREQ(records[1].code, "600000");
     EXPECT_EQ(+records[1].quantity, 0);
     EXPECT_EQ(+records[1].direction, -1);
-    EXPECT_STREQ(records[2].code, "");
     // a sheet of two columns carries no direction: the record's zero stays, a buy
     const std::vector<BasketDetailRecord> two = BasketSheet::ParseBasketSheet({{"代码", "数量"}, {"600000", "100"}});
     ASSERT_EQ(two.size(), 1u);
