@@ -420,6 +420,8 @@ TEST_F(BasketImportTest, WorkbooksOfRealWritersImportTheBasketTheyHoldOrNameTheR
         }
         EXPECT_EQ(codes, c.codes.isEmpty() ? basket : c.codes);
         EXPECT_EQ(itemDirections, c.codes.isEmpty() ? directions : c.itemDirections);
+        // only the rows named count among the samples without an item
+        EXPECT_EQ(trade->skippedSamples(), int(c.box.count('\n')) - int(c.box.contains("已读取工作表")));
         EXPECT_EQ(trade->currentBasketIndex(), TZ_BasketTrade::kImportedBasket);
     }
 }

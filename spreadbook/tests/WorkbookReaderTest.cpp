@@ -4,6 +4,7 @@
 #include "spreadbook/import/BasketText.h"
 #include "spreadbook/import/WorkbookReader.h"
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace comb;
@@ -257,4 +258,100 @@ TEST(WorkbookReaderTest, AnXlsWorkbookGivesTheSameRowsAsAnXlsx)
                                       "600000|300||\n"
                                       "600036|2.5||卖出");
     EXPECT_EQ(joined(fromXls.rows()), joined(fromXlsx.rows()));
+}
+
+TEST(WorkbookReaderTest, OnlyRowsThatHoldSomethingAreBuiltAndASheetPastTheCellBoundIsRefused)
+{
+    testkit::TempFolder folder;
+    // two cells at the corners of the format: two rows of 256 cells, not 65,536 of them
+    const QString corners = folder.file("corners.xlsx");
+    ASSERT_TRUE(workbook::writeZip(corners, workbook::workbookParts(QByteArray(kSheetStart) +
+                                                                         "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                                         "<row r=\"65536\"><c r=\"IV65536\"><v>2</v></c></row>" +
+                                                                         kSheetEnd,
+                                                                     {})));
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.read(corners)) << reader.error().toStdString();
+    ASSERT_EQ(reader.rows().size(), 2);
+    EXPECT_EQ(reader.rows()[0].size(), 256);
+    EXPECT_EQ(reader.sheets()[0].rowNumbers, (QList<int>{1, 65536}));
+
+    // rows that hold something times their columns beyond the bound: refused, saying so
+    QByteArray wide = kSheetStart;
+    const int rows = int(WorkbookReader::kMaxCells / 256) + 1;
+    for (int row = 1; row <= rows; ++row)
+        wide += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>1</v></c><c r=\"IV%1\"><v>1</v></c></row>").arg(row).toUtf8();
+    wide += kSheetEnd;
+    const QString large = folder.file("wide.xlsx");
+    ASSERT_TRUE(workbook::writeZip(large, workbook::workbookParts(wide, {})));
+    EXPECT_FALSE(reader.read(large));
+    EXPECT_TRUE(reader.sheets().isEmpty());
+    EXPECT_EQ(reader.error(), QStringLiteral("工作表“Sheet1”有%1行×256列，超出篮子文件的范围（最多%2个单元格）")
+                                  .arg(rows)
+                                  .arg(WorkbookReader::kMaxCells));
+}
+
+namespace {
+
+// The offset in the file of the nth record of a type in the workbook stream that writeXls
+// writes right after its header, allocation table and directory sectors.
+int recordAt(const QByteArray& file, quint16 type, int nth = 0)
+{
+    for (int at = 3 * 512; at + 4 <= file.size();) {
+        const quint16 found = qFromLittleEndian<quint16>(file.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(file.constData() + at + 2);
+        if (found == type && nth-- == 0)
+            return at;
+        if (found == 0 && size == 0)
+            break;
+        at += 4 + size;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(WorkbookReaderTest, AnXlsWhoseStructureDoesNotHoldNeverReachesTheCellLibrary)
+{
+    testkit::TempFolder folder;
+    const QString good = folder.file("good.xls");
+    ASSERT_TRUE(workbook::writeXls(good, {{"证券代码", "数量"}, {"600000", "#100"}, {"000001", "#200"}}));
+    const QByteArray bytes = readAll(good);
+    const int boundSheet = recordAt(bytes, 0x0085);
+    const int sst = recordAt(bytes, 0x00FC);
+    const int dimensions = recordAt(bytes, 0x0200);
+    ASSERT_GT(boundSheet, 0);
+    ASSERT_GT(sst, 0);
+    ASSERT_GT(dimensions, 0);
+    const struct
+    {
+        const char* name;
+        int at;            // where the bytes are put
+        QByteArray put;
+        const char* reason;
+    } cases[] = {
+        {"sector-size.xls", 30, QByteArray("\x14\x00", 2), "扇区大小"},
+        {"fat-loop.xls", 512 + 4 * 3, QByteArray("\x02\x00\x00\x00", 4), "工作簿流"},
+        {"stream-size.xls", 1024 + 128 + 120, QByteArray("\xff\xff\xff\x7f", 4), "工作簿流大小"},
+        {"no-stream.xls", 1024 + 128, QByteArray("X\0o\0r\0k\0", 8), "没有工作簿流"},
+        // a sheet name, a shared string and a record longer than what holds them
+        {"sheet-name.xls", boundSheet + 4 + 6, QByteArray("\xc8", 1), "工作表名"},
+        {"shared-string.xls", sst + 4 + 8, QByteArray("\xff\x7f", 2), "共享字符串"},
+        {"record-length.xls", sst + 2, QByteArray("\xff\x7f", 2), "记录超出文件"},
+        // cells beyond the sheet's own dimensions
+        {"dimensions.xls", dimensions + 4 + 4, QByteArray("\x01\x00\x00\x00", 4), "单元格在工作表范围外"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray crafted = bytes;
+        crafted.replace(c.at, c.put.size(), c.put);
+        const QString path = folder.file(c.name);
+        ASSERT_TRUE(writeFile(path, crafted));
+        WorkbookReader reader;
+        EXPECT_FALSE(reader.read(path));
+        EXPECT_EQ(reader.error(), QStringLiteral("文件结构损坏（%1）").arg(QString::fromUtf8(c.reason)));
+    }
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.read(good)) << reader.error().toStdString();
+    EXPECT_EQ(joined(reader.rows()), "证券代码|数量\n600000|100\n000001|200");
 }
