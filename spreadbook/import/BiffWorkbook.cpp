@@ -76,9 +76,12 @@ bool stringFits(const QByteArray& data, int at, int countBytes, bool biff8, QStr
     if (qint64(at) + qint64(count) * width + trailing > data.size())
         return false;
     if (text) {
-        if (width == 2)
-            *text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData() + at), count);
-        else
+        if (width == 2) {
+            // the characters may lie at an odd offset: read them byte-wise
+            text->resize(count);
+            for (int i = 0; i < count; ++i)
+                (*text)[i] = QChar(u16(data, at + 2 * i));
+        } else
             *text = QString::fromLatin1(data.constData() + at, count);
     }
     return true;

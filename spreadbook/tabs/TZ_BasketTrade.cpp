@@ -713,7 +713,8 @@ void TZ_BasketTrade::OnBtnImportBasket()
     }
     qDebug().noquote() << QStringLiteral("导入篮子 %1: 由%2读取").arg(path, reader.kind());
     const std::vector<BasketDetailRecord>& records = reading.records;
-    if (records.empty()) {
+    // a sheet without a row to import never drops the basket shown
+    if (std::none_of(records.begin(), records.end(), [](const BasketDetailRecord& record) { return record.quantity > 0; })) {
         const QString text = BasketSheet::ResultMessage(reading, false);
         showMessage(text, BasketSheet::MessageSize(text));
         m_importRunning = false;

@@ -178,14 +178,14 @@ TEST_F(BasketImportTest, SheetsThatGiveNoTradeableBasketAreRefused)
         const char* name;
         QList<QStringList> rows;
         QString box;
-        bool keepsBasket;   // a sheet without data rows fails before the window's basket is dropped
+        bool keepsBasket;   // a sheet without a row to import fails before the window's basket is dropped
     } cases[] = {
         {"margin.xlsx",
          {kHeader, {"600000", "#100", "#0", "买入"}, {"600036", "#100", "#0", "融资买入"}},
          "篮子设置的委托方式不正确，请重新设置篮子！", false},
         {"header.xlsx", {kHeader}, "导入失败！", true},
         {"no-quantity.xlsx", {kHeader, {"600000", "#0", "#0", "买入"}}, "导入失败！以下行未导入：\n第2行 600000：数量为0",
-         false},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,9 +402,12 @@ TEST_F(BasketImportTest, WorkbooksOfRealWritersImportTheBasketTheyHoldOrNameTheR
         SCOPED_TRACE(c.path.toStdString());
         child<QCheckBox>("checkSelfBasket")->setChecked(false);
         typeEtf("510300");
+        const QStringList shown = codesOf(trade->items());
         EXPECT_EQ(importFile(c.path), QStringList{c.box});
         if (c.codes == QStringList{"-"}) {
-            EXPECT_TRUE(trade->items().empty());
+            // nothing to import: the basket shown stays
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(codesOf(trade->items()), shown);
             continue;
         }
         QStringList codes = codesOf(trade->items());

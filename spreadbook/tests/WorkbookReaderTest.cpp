@@ -1,6 +1,7 @@
 #include "WorkbookFixtures.h"
 #include "platform/testkit/TestSupport.h"
 #include "spreadbook/import/BasketSheet.h"
+#include "platform/win32/CodePage.h"
 #include "spreadbook/import/BasketText.h"
 #include "spreadbook/import/WorkbookReader.h"
 #include <QFile>
@@ -354,4 +355,60 @@ TEST(WorkbookReaderTest, AnXlsWhoseStructureDoesNotHoldNeverReachesTheCellLibrar
     WorkbookReader reader;
     ASSERT_TRUE(reader.read(good)) << reader.error().toStdString();
     EXPECT_EQ(joined(reader.rows()), "证券代码|数量\n600000|100\n000001|200");
+}
+
+TEST(BasketTextTest, DocumentsAreDecodedAndSplitAsSpreadsheetsWriteThem)
+{
+    const QString text = QStringLiteral("证券代码,数量");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } encodings[] = {
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"GBK", win32::toGbk(text)},
+        {"UTF-16LE with its mark",
+         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)},
+    };
+    for (const auto& c : encodings) {
+        EXPECT_EQ(BasketText::decode(c.bytes), text) << c.name;
+        EXPECT_TRUE(BasketText::isText(c.bytes)) << c.name;
+    }
+    EXPECT_FALSE(BasketText::isText(QByteArray("PK\x03\x04\0\0", 6)));
+
+    // a quoted field holds the separator, a doubled quote and a line end; CR alone ends a line
+    const QList<BasketText::Line> lines =
+        BasketText::split(QStringLiteral("a,b\r\n\"1,000\",\"say \"\"hi\"\"\nthere\"\r\r\n,,\rx"), QLatin1Char(','));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].number, 1);
+    EXPECT_EQ(lines[0].fields, (QStringList{"a", "b"}));
+    EXPECT_EQ(lines[1].number, 2);
+    EXPECT_EQ(lines[1].fields, (QStringList{"1,000", "say \"hi\"\nthere"}));
+    EXPECT_EQ(lines[2].number, 5);
+    EXPECT_EQ(lines[2].fields, (QStringList{"", "", ""}));
+    EXPECT_EQ(lines[3].number, 6);
+    EXPECT_EQ(lines[3].fields, QStringList{"x"});
+    EXPECT_EQ(BasketText::separatorOf(QStringLiteral("a\tb\nc,d")), QLatin1Char('\t'));
+    EXPECT_EQ(BasketText::separatorOf(QStringLiteral("a,b\nc\td")), QLatin1Char(','));
+
+    const struct
+    {
+        const char* cell;
+        BasketText::Quantity kind;
+        qint64 value;
+    } quantities[] = {
+        {" 1,000 ", BasketText::Quantity::Whole, 1000}, {"100.00", BasketText::Quantity::Whole, 100},
+        {"+5", BasketText::Quantity::Whole, 5},         {"-0", BasketText::Quantity::Whole, 0},
+        {"1,00", BasketText::Quantity::NotNumber, 0},   {"1e3", BasketText::Quantity::NotNumber, 0},
+        {"", BasketText::Quantity::Empty, 0},           {"0.5", BasketText::Quantity::NotWhole, 0},
+        {"-1", BasketText::Quantity::Negative, 0},      {"2147483648", BasketText::Quantity::TooLarge, 0},
+    };
+    for (const auto& c : quantities) {
+        qint64 value = -1;
+        EXPECT_EQ(BasketText::wholeQuantity(QString::fromUtf8(c.cell), 2147483647, &value), c.kind) << c.cell;
+        if (c.kind == BasketText::Quantity::Whole) {
+            EXPECT_EQ(value, c.value) << c.cell;
+        }
+    }
 }
