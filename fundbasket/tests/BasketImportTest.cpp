@@ -6,6 +6,7 @@
 #include "fundbasket/panes/rightboardarea.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/workers/basketimport.h"
+#include "spreadbook/import/BasketText.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
@@ -193,6 +194,13 @@ TEST(BasketImportFiles, LinesThatCannotBeReadAsWrittenAreNamedWithTheirReason)
                                                 "etf-refused-rows.csv 第4行 601318：数量“100.5”不是整数未导入\n"
                                                 "etf-refused-rows.csv 第5行 600519：数量“abc”不是数字未导入\n"
                                                 "etf-refused-rows.csv 第6行 600036：没有数量未导入"));
+    // many refused lines: the first are named, the rest counted
+    testkit::TempFolder folder;
+    std::vector<std::string> bad(comb::BasketText::kNamedRows + 3, "600519,-1");
+    const QStringList notes = BasketImport::readFiles({writeCsv(folder, "bad.csv", bad)}).notes().split('\n');
+    ASSERT_EQ(notes.size(), comb::BasketText::kNamedRows + 1);
+    EXPECT_EQ(notes.first(), QStringLiteral("bad.csv 第2行 600519：数量“-1”为负数未导入"));
+    EXPECT_EQ(notes.last(), QStringLiteral("……另有3行未导入"));
     // a header and blank rows only: nothing, and nothing to name
     const auto empty = BasketImport::readFiles({realDocument("etf-header-only.csv")});
     EXPECT_TRUE(empty.entries.empty());

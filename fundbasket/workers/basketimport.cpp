@@ -30,7 +30,7 @@ QString BasketImport::Documents::notes() const
                      .arg(refusal.line)
                      .arg(refusal.code, refusal.reason);
     }
-    return lines.join(QLatin1Char('\n'));
+    return comb::BasketText::listed(lines);
 }
 
 BasketImport::Documents BasketImport::readFiles(const QList<QString>& paths)

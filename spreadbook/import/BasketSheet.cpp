@@ -178,9 +178,7 @@ QString BasketSheet::ResultMessage(const Reading& reading, bool imported)
         text = imported ? QStringLiteral("导入成功！") : QStringLiteral("导入失败！");
     } else {
         text = imported ? QStringLiteral("导入完成，以下行未导入：") : QStringLiteral("导入失败！以下行未导入：");
-        text += QLatin1Char('\n') + reading.notes.mid(0, kNamedRows).join(QLatin1Char('\n'));
-        if (reading.notes.size() > kNamedRows)
-            text += QStringLiteral("\n……另有%1行未导入").arg(reading.notes.size() - kNamedRows);
+        text += QLatin1Char('\n') + BasketText::listed(reading.notes);
     }
     if (!reading.sheet.isEmpty())
         text += QStringLiteral("\n已读取工作表“%1”").arg(reading.sheet);

@@ -45,9 +45,6 @@ public:
     static QString FailureMessage(const QString& path, const QString& reason);
     // A box that fits the text.
     static QSize MessageSize(const QString& text);
-
-    // At most this many rows are named in a box; the rest are counted.
-    static constexpr int kNamedRows = 20;
 };
 
 } // namespace comb

@@ -167,6 +167,14 @@ QString BasketText::quantityReason(Quantity kind, const QString& cell)
     return QString();
 }
 
+QString BasketText::listed(const QStringList& notes)
+{
+    QString text = notes.mid(0, kNamedRows).join(QLatin1Char('\n'));
+    if (notes.size() > kNamedRows)
+        text += QStringLiteral("\n……另有%1行未导入").arg(notes.size() - kNamedRows);
+    return text;
+}
+
 QString BasketText::paddedCode(const QString& cell)
 {
     bool number = false;

@@ -41,6 +41,11 @@ public:
     // Why a quantity is refused, for the import's message ("数量“100.5”不是整数").
     static QString quantityReason(Quantity kind, const QString& cell);
 
+    // The rows an import left out, one a line: at most kNamedRows are named, the rest counted,
+    // so that the box stays on the screen.
+    static QString listed(const QStringList& notes);
+    static constexpr int kNamedRows = 20;
+
     // A code that a sheet stored as a number gets its leading zeros back: 1 -> "000001" (up to
     // five digits); any other cell stays as it is.
     static QString paddedCode(const QString& cell);
