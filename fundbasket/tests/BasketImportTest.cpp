@@ -6,6 +6,7 @@
 #include "fundbasket/panes/rightboardarea.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/workers/basketimport.h"
+#include "spreadbook/import/BasketText.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
@@ -65,30 +66,43 @@ struct LineCase
     const char* line;
     LineResult result;
     const char* code;
-    std::int64_t quantity;
+    std::int64_t quantity;      // for Read
+    const char* reason;         // for the refused lines
 };
 
 const LineCase lineCases[] = {
-    {"600000 , 1200,x\n", LineResult::Read, "600000", 1200},
-    {"600000,1200\r\n", LineResult::Read, "600000", 1200},
-    {"\t000001\t,  300 ", LineResult::Read, "000001", 300},
-    {"600000,x\n", LineResult::Read, "600000", 0},
-    {"600000,\n", LineResult::Read, "600000", 0},
-    {"600000,12.5", LineResult::Read, "600000", 0},
-    {"600000,2147483647", LineResult::Read, "600000", 2147483647},
-    {"600000,-100", LineResult::Read, "600000", -100},
-    // numbers that the 32-bit quantity cannot hold read as no number
-    {"600000,4294967396", LineResult::Read, "600000", 0},
-    {"600000,2147483648", LineResult::Read, "600000", 0},
-    {"600000,-2147483649", LineResult::Read, "600000", 0},
-    {"600000,99999999999999999999999", LineResult::Read, "600000", 0},
-    {"12345678901234567890123,100", LineResult::Read, "12345678901234567890123", 100},
-    {"123456789012345678901234,100", LineResult::CodeTooLong, nullptr, 0},
-    {"600000\n", LineResult::TooFewFields, nullptr, 0},
-    {"\r\n", LineResult::TooFewFields, nullptr, 0},
-    {"", LineResult::TooFewFields, nullptr, 0},
-    {" ,100", LineResult::NoCode, nullptr, 0},
-    {",,\r\n", LineResult::NoCode, nullptr, 0},
+    {"600000 , 1200,x\n", LineResult::Read, "600000", 1200, nullptr},
+    {"600000,1200\r\n", LineResult::Read, "600000", 1200, nullptr},
+    {"\t000001\t,  300 ", LineResult::Read, "000001", 300, nullptr},
+    {"600000,2147483647", LineResult::Read, "600000", 2147483647, nullptr},
+    {"600000,0", LineResult::Read, "600000", 0, nullptr},
+    // as spreadsheets write them: quoted fields, thousands separators, whole decimals, codes
+    // stored as numbers
+    {"\"600000\",\"100\",\"浦发银行\"", LineResult::Read, "600000", 100, nullptr},
+    {"600519,\"4,500\"", LineResult::Read, "600519", 4500, nullptr},
+    {"600519,\"1,234,500\"", LineResult::Read, "600519", 1234500, nullptr},
+    {"600000,100.0", LineResult::Read, "600000", 100, nullptr},
+    {"600000,100.00", LineResult::Read, "600000", 100, nullptr},
+    {"1,200", LineResult::Read, "000001", 200, nullptr},
+    {"99999,200", LineResult::Read, "099999", 200, nullptr},
+    {"\"a\"\"b\",5", LineResult::Read, "a\"b", 5, nullptr},
+    {"12345678901234567890123,100", LineResult::Read, "12345678901234567890123", 100, nullptr},
+    // quantities that are no whole number of shares are refused with the reason
+    {"600000,x\n", LineResult::BadQuantity, nullptr, 0, "数量“x”不是数字"},
+    {"600000,\n", LineResult::BadQuantity, nullptr, 0, "没有数量"},
+    {"600000,12.5", LineResult::BadQuantity, nullptr, 0, "数量“12.5”不是整数"},
+    {"600000,-100", LineResult::BadQuantity, nullptr, 0, "数量“-100”为负数"},
+    {"600000,\"1,00\"", LineResult::BadQuantity, nullptr, 0, "数量“1,00”不是数字"},
+    // numbers that the 32-bit quantity cannot hold
+    {"600000,4294967396", LineResult::BadQuantity, nullptr, 0, "数量“4294967396”超出范围"},
+    {"600000,2147483648", LineResult::BadQuantity, nullptr, 0, "数量“2147483648”超出范围"},
+    {"600000,99999999999999999999999", LineResult::BadQuantity, nullptr, 0, "数量“99999999999999999999999”超出范围"},
+    {"123456789012345678901234,100", LineResult::CodeTooLong, nullptr, 0, "代码超过23个字符"},
+    {"600000\n", LineResult::BadQuantity, nullptr, 0, "没有数量"},
+    {"\r\n", LineResult::TooFewFields, nullptr, 0, nullptr},
+    {"", LineResult::TooFewFields, nullptr, 0, nullptr},
+    {" ,100", LineResult::NoCode, nullptr, 0, nullptr},
+    {",,\r\n", LineResult::NoCode, nullptr, 0, nullptr},
 };
 
 TEST(BasketImportLines, CodeAndQuantityOfEachLine)
@@ -97,8 +111,10 @@ TEST(BasketImportLines, CodeAndQuantityOfEachLine)
         SCOPED_TRACE(c.line);
         BasketImport::Entry entry;
         std::memset(&entry, 0x5a, sizeof entry);
-        const LineResult result = BasketImport::readLine(QByteArray(c.line), &entry);
+        QString reason;
+        const LineResult result = BasketImport::readLine(QByteArray(c.line), &entry, &reason);
         ASSERT_EQ(result, c.result);
+        EXPECT_EQ(reason, c.reason ? QString::fromUtf8(c.reason) : QString());
         if (result != LineResult::Read)
             continue;
         EXPECT_EQ(codeOf(entry.code), c.code);
@@ -107,6 +123,16 @@ TEST(BasketImportLines, CodeAndQuantityOfEachLine)
         for (size_t i = std::strlen(c.code); i < sizeof entry.code; ++i)
             EXPECT_EQ(entry.code[i], '\0') << i;
     }
+}
+
+using Read = std::vector<std::pair<std::string, std::int64_t>>;
+
+Read entriesOf(const std::vector<BasketImport::Entry>& entries)
+{
+    Read read;
+    for (const auto& e : entries)
+        read.emplace_back(codeOf(e.code), e.quantity);
+    return read;
 }
 
 TEST(BasketImportFiles, FilesAreReadInOrderAfterTheirHeaders)
@@ -123,16 +149,62 @@ TEST(BasketImportFiles, FilesAreReadInOrderAfterTheirHeaders)
         file.write("600519,1\n601318,700");
     }
 
-    EXPECT_TRUE(BasketImport::readFiles({onlyHeader}).empty());
-    EXPECT_TRUE(BasketImport::readFiles({}).empty());
-    const auto entries = BasketImport::readFiles({first, folder.file("missing.csv"), onlyHeader, second, third});
-    std::vector<std::pair<std::string, std::int64_t>> read;
-    for (const auto& e : entries)
-        read.emplace_back(codeOf(e.code), e.quantity);
+    EXPECT_TRUE(BasketImport::readFiles({onlyHeader}).entries.empty());
+    EXPECT_TRUE(BasketImport::readFiles({}).entries.empty());
+    const auto documents = BasketImport::readFiles({first, folder.file("missing.csv"), onlyHeader, second, third});
     // the header of every file is skipped, also the "600519,1" that stands where a header would
-    const std::vector<std::pair<std::string, std::int64_t>> expected = {
-        {"600519", 100}, {"600036", 4500}, {"000001", 300}, {"601318", 700}};
-    EXPECT_EQ(read, expected);
+    const Read expected = {{"600519", 100}, {"600036", 4500}, {"000001", 300}, {"601318", 700}};
+    EXPECT_EQ(entriesOf(documents.entries), expected);
+    EXPECT_EQ(documents.notes(), QStringLiteral("文件“missing.csv”无法读取\n"
+                                                "first.csv 第3行 bad line：没有数量未导入\n"
+                                                "second.txt 第3行 123456789012345678901234：代码超过23个字符未导入"));
+}
+
+// Documents as spreadsheet programs and trading programs save them: each holds 600000 100,
+// 000001 200 and 601318 300 under a header.
+const char* const kRealDocuments[] = {
+    "etf-utf8.csv",           "etf-utf8-bom.csv",      "etf-gbk-crlf.csv",          "etf-quoted-all.csv",
+    "etf-thousands.csv",      "etf-codes-lost-zeros.csv", "etf-qty-two-decimals.csv", "etf-trailing-empty-rows.csv",
+    "etf-tab-gbk.txt",        "etf-tab-utf8.txt",      "etf-tab-utf16le-bom.txt",   "etf-tab-utf16be-bom.txt",
+};
+
+QString realDocument(const char* name)
+{
+    return testkit::sourceDir() + "/fundbasket/tests/fixtures/real-baskets/" + QString::fromUtf8(name);
+}
+
+TEST(BasketImportFiles, DocumentsOfRealWritersReadToTheBasketTheyHold)
+{
+    for (const char* name : kRealDocuments) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QFile::exists(realDocument(name)));
+        const auto documents = BasketImport::readFiles({realDocument(name)});
+        const Read basket = {{"600000", 100}, {"000001", 200}, {"601318", 300}};
+        const Read thousands = {{"600000", 1000}, {"000001", 2000}, {"601318", 300}};
+        EXPECT_EQ(entriesOf(documents.entries), QByteArray(name) == "etf-thousands.csv" ? thousands : basket);
+        EXPECT_TRUE(documents.notes().isEmpty()) << documents.notes().toStdString();
+    }
+}
+
+TEST(BasketImportFiles, LinesThatCannotBeReadAsWrittenAreNamedWithTheirReason)
+{
+    const auto documents = BasketImport::readFiles({realDocument("etf-refused-rows.csv")});
+    EXPECT_EQ(entriesOf(documents.entries), (Read{{"600000", 100}, {"600028", 4500}, {"601398", 100}}));
+    EXPECT_EQ(documents.notes(), QStringLiteral("etf-refused-rows.csv 第3行 000001：数量“-200”为负数未导入\n"
+                                                "etf-refused-rows.csv 第4行 601318：数量“100.5”不是整数未导入\n"
+                                                "etf-refused-rows.csv 第5行 600519：数量“abc”不是数字未导入\n"
+                                                "etf-refused-rows.csv 第6行 600036：没有数量未导入"));
+    // many refused lines: the first are named, the rest counted
+    testkit::TempFolder folder;
+    std::vector<std::string> bad(comb::BasketText::kNamedRows + 3, "600519,-1");
+    const QStringList notes = BasketImport::readFiles({writeCsv(folder, "bad.csv", bad)}).notes().split('\n');
+    ASSERT_EQ(notes.size(), comb::BasketText::kNamedRows + 1);
+    EXPECT_EQ(notes.first(), QStringLiteral("bad.csv 第2行 600519：数量“-1”为负数未导入"));
+    EXPECT_EQ(notes.last(), QStringLiteral("……另有3行未导入"));
+    // a header and blank rows only: nothing, and nothing to name
+    const auto empty = BasketImport::readFiles({realDocument("etf-header-only.csv")});
+    EXPECT_TRUE(empty.entries.empty());
+    EXPECT_TRUE(empty.notes().isEmpty());
 }
 
 // The market worker in the worker thread of a real message bridge, over the market-data
@@ -225,10 +297,12 @@ struct ImportCase
     QStringList messages;          // after the question
     bool replaced;                 // false: the ETF's own list stays
     Components basket;
+    bool asked = true;             // false: the documents gave nothing, no question came
 };
 
 const ImportCase importCases[] = {
-    {"only a header", {{}}, {QStringLiteral("未获取到ETF信息！")}, true, {}},
+    // documents that give no constituent never replace the basket
+    {"only a header", {{}}, {QStringLiteral("导入失败，文件中没有可导入的成分股！")}, false, {}, false},
     {"spaces and a further field", {{"600519 , 1200,x"}}, {QStringLiteral("导入成功！")}, true, {{"600519", 1200}}},
     {"a code of another list",
      {{"600519,100", "XQ9999,200", "600036,300"}},
@@ -261,7 +335,28 @@ const ImportCase importCases[] = {
      {QStringLiteral("代码：600519,601318,\n重复代码仅保留一个"), QStringLiteral("导入成功！")},
      true,
      {{"600028", 200}, {"600519", 100}, {"601318", 50}, {"600036", 100}, {"600036", 300}}},
-    {"a number the quantity cannot hold", {{"600519,4294967396"}}, {QStringLiteral("导入成功！")}, true, {{"600519", 0}}},
+    {"a number the quantity cannot hold",
+     {{"600519,4294967396"}},
+     {QStringLiteral("导入失败，文件中没有可导入的成分股！\ncase%1-0.csv 第2行 600519：数量“4294967396”超出范围未导入")},
+     false,
+     {},
+     false},
+    {"refused lines are named in the last box",
+     {{"600519,100", "600036,-5", "600028,12.5"}},
+     {QStringLiteral("case%1-0.csv 第3行 600036：数量“-5”为负数未导入\n"
+                     "case%1-0.csv 第4行 600028：数量“12.5”不是整数未导入")},
+     true,
+     {{"600519", 100}}},
+    {"refused lines and codes of another list",
+     {{"XQ9999,1", "600036,x", "600519,\"1,200\""}},
+     {QStringLiteral("代码：XQ9999,\n非本ETF成分股\ncase%1-0.csv 第3行 600036：数量“x”不是数字未导入")},
+     true,
+     {{"600519", 1200}}},
+    {"refused lines and no code of the list",
+     {{"XQ9999,1", "600036,x"}},
+     {QStringLiteral("导入成导入失败，未找到该ETF成分股！\ncase%1-0.csv 第3行 600036：数量“x”不是数字未导入")},
+     false,
+     {}},
     {"two files into one list",
      {{"XQ0002,1", "600519,100"}, {"XQ0001,1", "600036,200"}},
      {QStringLiteral("代码：XQ0002,XQ0001,\n非本ETF成分股")},
@@ -274,6 +369,7 @@ TEST_F(BasketImportWorkerTest, ImportedDocumentsReplaceTheBasketByTheRulesOfTheL
     const Components ownList = etfList();
     ASSERT_GE(ownList.size(), 4u);
     int caseNumber = 0;
+    std::vector<std::pair<std::string, std::int64_t>> before;
     for (const ImportCase& c : importCases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(chooseEtf());
@@ -284,25 +380,32 @@ TEST_F(BasketImportWorkerTest, ImportedDocumentsReplaceTheBasketByTheRulesOfTheL
             paths << writeCsv(csv, QStringLiteral("case%1-%2.csv").arg(caseNumber).arg(paths.size()), lines_);
             for (const std::string& line : lines_) {
                 BasketImport::Entry e;
-                BasketImport::readLine(QByteArray::fromStdString(line), &e);
-                lines.emplace_back(codeOf(e.code), e.quantity);
+                if (c.asked && BasketImport::readLine(QByteArray::fromStdString(line), &e) == LineResult::Read)
+                    lines.emplace_back(codeOf(e.code), e.quantity);
             }
         }
+        QStringList messages;
+        for (const QString& message : c.messages)
+            messages << (message.contains("%1") ? message.arg(caseNumber) : message);
         ++caseNumber;
         tradeworkertest::ScriptedBoxes boxes;
         ASSERT_NO_FATAL_FAILURE(import(paths));
 
-        EXPECT_EQ(boxes.texts, QStringList{question()} + c.messages);
+        EXPECT_EQ(boxes.texts, (c.asked ? QStringList{question()} : QStringList()) + messages);
         EXPECT_EQ(boxes.titles.value(0), QStringLiteral("提示"));
-        EXPECT_EQ(boxes.buttonTexts.value(0).size(), 2) << "the question can be declined";
-        // the confirmed documents are the import list, in file and line order
+        if (c.asked) {
+            EXPECT_EQ(boxes.buttonTexts.value(0).size(), 2) << "the question can be declined";
+        }
+        // the confirmed documents are the import list, in file and line order; documents
+        // without a constituent leave the last one
         std::vector<std::pair<std::string, std::int64_t>> kept;
         inWorker([&] {
             for (const auto& e : market->importList())
                 kept.emplace_back(codeOf(e.code), e.quantity);
         });
-        EXPECT_EQ(kept, lines);
-        EXPECT_TRUE(trade->sellHistory().empty());
+        EXPECT_EQ(kept, c.asked ? lines : before);
+        before = kept;
+        EXPECT_EQ(trade->sellHistory().empty(), c.asked);
         const EtfFullInfo now = store->currentEtfInfo();
         EXPECT_EQ(store->basketImported(), c.replaced);
         EXPECT_EQ(componentsOf(now), c.replaced ? c.basket : ownList);
@@ -311,6 +414,27 @@ TEST_F(BasketImportWorkerTest, ImportedDocumentsReplaceTheBasketByTheRulesOfTheL
             EXPECT_EQ(codeOf(now.head.code), "510050");
         }
     }
+}
+
+TEST_F(BasketImportWorkerTest, DocumentsOfRealWritersImportTheBasketTheyHoldAndTheLastBoxSaysWhatWasLeftOut)
+{
+    // of 600000, 000001 and 601318 only 601318 is in 510050's list
+    for (const char* name : kRealDocuments) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(chooseEtf());
+        tradeworkertest::ScriptedBoxes boxes;
+        ASSERT_NO_FATAL_FAILURE(import({realDocument(name)}));
+        EXPECT_EQ(boxes.texts, (QStringList{question(), QStringLiteral("代码：600000,000001,\n非本ETF成分股")}));
+        EXPECT_TRUE(store->basketImported());
+        EXPECT_EQ(componentsOf(store->currentEtfInfo()), (Components{{"601318", 300}}));
+    }
+    // a document without a constituent keeps the basket shown, whatever it is
+    const Components imported = componentsOf(store->currentEtfInfo());
+    tradeworkertest::ScriptedBoxes boxes;
+    ASSERT_NO_FATAL_FAILURE(import({realDocument("etf-header-only.csv")}));
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("导入失败，文件中没有可导入的成分股！")});
+    EXPECT_TRUE(store->basketImported());
+    EXPECT_EQ(componentsOf(store->currentEtfInfo()), imported);
 }
 
 TEST_F(BasketImportWorkerTest, AnImportedBasketIsPricedLiveAndIsWhatTheBasketOrdersRead)

@@ -2,7 +2,9 @@
 
 #include "fundbasket/common/logcategories.h"
 #include "platform/win32/CodePage.h"
+#include "spreadbook/import/BasketText.h"
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -17,25 +19,46 @@ std::string codeText(const char* code, size_t width = 24)
 
 } // namespace
 
-std::vector<BasketImport::Entry> BasketImport::readFiles(const QList<QString>& paths)
+QString BasketImport::Documents::notes() const
 {
-    std::vector<Entry> entries;
+    QStringList lines;
+    for (const QString& file : unreadable)
+        lines << QStringLiteral("文件“%1”无法读取").arg(file);
+    for (const Refusal& refusal : refused) {
+        lines << QStringLiteral("%1 第%2行 %3：%4未导入")
+                     .arg(refusal.file)
+                     .arg(refusal.line)
+                     .arg(refusal.code, refusal.reason);
+    }
+    return comb::BasketText::listed(lines);
+}
+
+BasketImport::Documents BasketImport::readFiles(const QList<QString>& paths)
+{
+    Documents documents;
     for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(logMarket) << "basket import: cannot open" << path << file.errorString();
+        if (!file.open(QIODevice::ReadOnly) || file.size() > MaxDocumentBytes) {
+            qCWarning(logMarket) << "basket import: cannot read" << path << file.errorString() << file.size();
+            documents.unreadable << name;
             continue;
         }
-        file.readLine();   // the header
-        for (int lineNumber = 2; !file.atEnd(); ++lineNumber) {
+        const QString text = comb::BasketText::decode(file.readAll());
+        const QList<comb::BasketText::Line> lines = comb::BasketText::split(text, comb::BasketText::separatorOf(text));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].number == 1)
+                continue;   // the header
             Entry entry;
-            switch (readLine(file.readLine(), &entry)) {
+            QString reason;
+            switch (readFields(lines[i].fields, &entry, &reason)) {
             case LineResult::Read:
-                entries.push_back(entry);
+                documents.entries.push_back(entry);
                 break;
             case LineResult::CodeTooLong:
-                qCWarning(logMarket) << "basket import: a code of more than 23 characters is skipped," << path << "line"
-                                     << lineNumber;
+            case LineResult::BadQuantity:
+                qCWarning(logMarket) << "basket import:" << path << "line" << lines[i].number << reason;
+                documents.refused.push_back({name, lines[i].number, lines[i].fields.value(0).trimmed(), reason});
                 break;
             case LineResult::NoCode:
             case LineResult::TooFewFields:
@@ -43,34 +66,51 @@ std::vector<BasketImport::Entry> BasketImport::readFiles(const QList<QString>& p
             }
         }
     }
-    return entries;
+    return documents;
 }
 
-BasketImport::LineResult BasketImport::readLine(const QByteArray& line, Entry* entry)
+BasketImport::LineResult BasketImport::readFields(const QStringList& fields, Entry* entry, QString* reason)
 {
-    const QList<QByteArray> fields = line.split(',');
-    if (fields.size() < 2)
+    const QByteArray code = win32::toGbk(comb::BasketText::paddedCode(fields.value(0).trimmed()));
+    if (fields.size() < 2 && code.isEmpty())
         return LineResult::TooFewFields;
-    const QByteArray code = fields[0].trimmed();
     if (code.isEmpty())
         return LineResult::NoCode;
-    if (code.size() > int(sizeof entry->code) - 1)
+    if (code.size() > int(sizeof entry->code) - 1) {
+        if (reason)
+            *reason = QStringLiteral("代码超过23个字符");
         return LineResult::CodeTooLong;
+    }
+    // the constituent holds its quantity in 32 bits: a larger number would come back as another
+    qint64 quantity = 0;
+    const QString cell = fields.value(1);
+    const auto read = comb::BasketText::wholeQuantity(cell, std::numeric_limits<std::int32_t>::max(), &quantity);
+    if (read != comb::BasketText::Quantity::Whole) {
+        if (reason)
+            *reason = comb::BasketText::quantityReason(read, cell);
+        return LineResult::BadQuantity;
+    }
     std::memset(entry->code, 0, sizeof entry->code);
     std::memcpy(entry->code, code.constData(), size_t(code.size()));
-    entry->quantity = readQuantity(fields[1]);
+    entry->quantity = quantity;
     return LineResult::Read;
 }
 
-std::int64_t BasketImport::readQuantity(const QByteArray& field)
+BasketImport::LineResult BasketImport::readLine(const QByteArray& line, Entry* entry, QString* reason)
 {
-    bool isNumber = false;
-    const qlonglong value = field.trimmed().toLongLong(&isNumber, 10);
-    // the constituent holds its quantity in 32 bits: a larger number would come back as another
-    if (!isNumber || value > std::numeric_limits<std::int32_t>::max()
-        || value < std::numeric_limits<std::int32_t>::min())
-        return 0;
-    return value;
+    const QList<comb::BasketText::Line> records =
+        comb::BasketText::split(comb::BasketText::decode(line), QLatin1Char(','));
+    return readFields(records.isEmpty() ? QStringList() : records.first().fields, entry, reason);
+}
+
+QString BasketImport::resultMessage(const std::vector<QByteArray>& notFound, const QString& notes)
+{
+    QStringList parts;
+    if (!notFound.empty())
+        parts << codesMessage(notFound, QStringLiteral("\n非本ETF成分股"));
+    if (!notes.isEmpty())
+        parts << notes;
+    return parts.isEmpty() ? QStringLiteral("导入成功！") : parts.join(QLatin1Char('\n'));
 }
 
 EtfFullInfo BasketImport::match(const std::vector<Entry>& entries, const EtfFullInfo& etf,

@@ -4,12 +4,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A basket read from comma-separated documents (such as a spreadsheet saves as CSV): the code
-// and quantity of every line, their match against the ETF's creation/redemption list and the
+// A basket read from delimited documents (such as a spreadsheet saves as CSV or tab-separated
+// text): the code and quantity of every line, their match against the ETF's creation/redemption list and the
 // clean-up of codes named more than once. Everything works on the data handed in; the market
 // worker asks the user and stores the result.
 class BasketImport
@@ -24,19 +25,44 @@ public:
 
     // A code may come with at most this many different quantities.
     static constexpr int MaxQuantitiesPerCode = 5;
+    // A basket document is a few kilobytes; a larger file is not read.
+    static constexpr qint64 MaxDocumentBytes = 16 * 1024 * 1024;
 
-    // The entries of every file in list order, each file's first line (its header) skipped;
-    // a file that cannot be opened gives none.
-    static std::vector<Entry> readFiles(const QList<QString>& paths);
+    // A line after a header that gave no entry, for the import's message.
+    struct Refusal
+    {
+        QString file;     // the document's file name
+        int line = 0;     // 1-based line of the document
+        QString code;
+        QString reason;
+    };
+    // What the documents gave: the entries of every file in list order (each file's first line,
+    // its header, skipped), the lines refused and the files that could not be read.
+    struct Documents
+    {
+        std::vector<Entry> entries;
+        std::vector<Refusal> refused;
+        QStringList unreadable;
+        // The refused lines and unreadable files, one a line; empty when there are none.
+        QString notes() const;
+    };
+    // Documents as spreadsheets save them: comma- or tab-separated (a tab in the header line),
+    // fields in double quotes, in UTF-8, GBK or UTF-16 with its byte-order mark.
+    static Documents readFiles(const QList<QString>& paths);
     // What one line after the header gave.
-    enum class LineResult { Read, TooFewFields, NoCode, CodeTooLong };
-    // Field 1 the code (white space around it removed), field 2 the quantity as a decimal
-    // integer, further fields ignored; entry is written only for Read. A line without a code
-    // is a blank row of the spreadsheet.
-    static LineResult readLine(const QByteArray& line, Entry* entry);
-    // The quantity field: 0 for a text that is not a decimal integer or does not fit the
-    // constituent's 32-bit quantity.
-    static std::int64_t readQuantity(const QByteArray& field);
+    enum class LineResult { Read, TooFewFields, NoCode, CodeTooLong, BadQuantity };
+    // Field 1 the code (white space around it removed; a number of up to five digits gets its
+    // leading zeros back), field 2 the quantity, a whole number that is not negative (thousands
+    // separators and zero decimals as a sheet shows them), further fields ignored; entry is
+    // written only for Read, reason for CodeTooLong and BadQuantity (also a code without a
+    // quantity field). A line without a code is a blank row of the spreadsheet.
+    static LineResult readFields(const QStringList& fields, Entry* entry, QString* reason = nullptr);
+    // One comma-separated line, as readFields reads it.
+    static LineResult readLine(const QByteArray& line, Entry* entry, QString* reason = nullptr);
+
+    // The last box of an import: "导入成功！" when every line was imported as written, else the
+    // codes that are not in the list ("...非本ETF成分股") and the notes of the documents.
+    static QString resultMessage(const std::vector<QByteArray>& notFound, const QString& notes);
 
     // For every entry in order, the first constituent of etf with its code, carrying the entry's
     // quantity; the head is etf's, counting the matches. Codes not in the list go to notFound

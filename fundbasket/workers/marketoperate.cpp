@@ -708,18 +708,26 @@ int MarketOperate::askUser(const QString& text, int buttons)
 
 void MarketOperate::updateImportBasket(QList<QString> filePaths)
 {
-    std::vector<BasketImport::Entry> entries = BasketImport::readFiles(filePaths);
+    BasketImport::Documents documents = BasketImport::readFiles(filePaths);
     if (!m_pUiDataManager)
         return;
     const QByteArray etfCode = m_pUiDataManager->currentEtfCode();
     if (etfCode.size() != 24 || etfCode.at(0) == '\0')
         return;
+    // documents that give no constituent never replace the basket shown
+    if (documents.entries.empty()) {
+        const QString notes = documents.notes();
+        askUser(QStringLiteral("导入失败，文件中没有可导入的成分股！") + (notes.isEmpty() ? QString() : QLatin1Char('\n') + notes),
+                QMessageBox::Ok);
+        return;
+    }
     const QByteArray code = etfCode.left(static_cast<int>(strnlen(etfCode.constData(), 24)));
     // the question has a Cancel: a user who chose the wrong documents can still decline
     const QString question = QStringLiteral("是否替换【%1  %2】成分股").arg(win32::fromGbk(code), stockName(code.constData()));
     if (askUser(question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    m_vImportList = std::move(entries);
+    m_vImportList = std::move(documents.entries);
+    m_importNotes = documents.notes();
     loadBasket(etfCode, true);
     if (m_pTradeOperate)
         m_pTradeOperate->clearSellHistory();
@@ -731,22 +739,20 @@ void MarketOperate::updateImportBasket(QList<QString> filePaths)
 
 bool MarketOperate::importedBasket(const QByteArray& etfCode, EtfFullInfo& info)
 {
-    if (m_vImportList.empty()) {
-        info = EtfFullInfo();
-        return true;
-    }
+    if (m_vImportList.empty())
+        return false;
     EtfFullInfo matched;
     std::vector<QByteArray> notFound;
     matchImport(etfCode, matched, notFound);
     if (matched.components.empty()) {
-        askUser(QStringLiteral("导入成导入失败，未找到该ETF成分股！"), QMessageBox::Ok);
+        askUser(QStringLiteral("导入成导入失败，未找到该ETF成分股！") +
+                    (m_importNotes.isEmpty() ? QString() : QLatin1Char('\n') + m_importNotes),
+                QMessageBox::Ok);
         return false;
     }
     if (!resolveDuplicates(matched))
         return false;
-    askUser(notFound.empty() ? QStringLiteral("导入成功！")
-                             : BasketImport::codesMessage(notFound, QStringLiteral("\n非本ETF成分股")),
-            QMessageBox::Ok);
+    askUser(BasketImport::resultMessage(notFound, m_importNotes), QMessageBox::Ok);
     info = std::move(matched);
     return true;
 }

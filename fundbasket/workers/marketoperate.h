@@ -239,8 +239,8 @@ private:
                                                    const std::map<std::string, std::vector<int>>& sells);
     BasketFigures::ComponentMarket lookupComponent(const char* code);
     void fillMarketInputs(BasketFigures::BasketInputs& in);
-    // The import branch of loadBasket: false when the import stops (nothing matched, too many
-    // quantities of a code); info is then left as it was.
+    // The import branch of loadBasket: false when the import stops (no import, nothing matched,
+    // too many quantities of a code); info is then left as it was.
     bool importedBasket(const QByteArray& etfCode, EtfFullInfo& info);
     // The ETF's list with the import list's quantities; the codes it does not hold go to notFound.
     void matchImport(const QByteArray& etfCode, EtfFullInfo& result, std::vector<QByteArray>& notFound);
@@ -299,6 +299,7 @@ private:
 
     TradeSource m_tradeSource;
     std::vector<BasketImport::Entry> m_vImportList;       // worker thread only
+    QString m_importNotes;                                // the lines of the last import not imported
     // the exchange-rate slots of the two Hong Kong connects: rates written in one step
     struct RateSlot
     {

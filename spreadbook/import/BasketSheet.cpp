@@ -1,9 +1,59 @@
 #include "spreadbook/import/BasketSheet.h"
 
 #include "platform/win32/CodePage.h"
+#include "spreadbook/import/BasketText.h"
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <cstring>
+#include <limits>
 
 namespace comb {
+
+namespace {
+
+const QString kUncomputed = QStringLiteral("单元格是没有计算结果的公式，请用电子表格程序打开并保存后再导入");
+
+// The header's row and the code column: the first cell of the first rows that names codes;
+// false (row 0, column 0) when no row does.
+bool findHeader(const QList<QStringList>& rows, int& headerRow, int& codeColumn)
+{
+    headerRow = 0;
+    codeColumn = 0;
+    for (int row = 0; row < rows.size() && row < 10; ++row) {
+        for (int cell = 0; cell < rows[row].size(); ++cell) {
+            const QString text = rows[row][cell].trimmed();
+            if (text.contains(QStringLiteral("代码")) || text.contains(QLatin1String("code"), Qt::CaseInsensitive)) {
+                headerRow = row;
+                codeColumn = cell;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A code as written, or why it cannot be taken: a market suffix must agree with the code
+// (600000.SH, 000001.SZ), since the code alone decides the market of an item.
+QString codeOf(const QString& cell, QString& reason)
+{
+    static const QRegularExpression suffixed(QStringLiteral("^(\\d{6})\\.(SH|SS|SZ)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = suffixed.match(cell);
+    if (match.hasMatch()) {
+        const QString digits = match.captured(1);
+        const bool shanghai = match.captured(2).compare(QLatin1String("SZ"), Qt::CaseInsensitive) != 0;
+        const bool fits = shanghai ? QStringLiteral("569").contains(digits[0]) : QStringLiteral("0123").contains(digits[0]);
+        if (!fits)
+            reason = QStringLiteral("代码与市场后缀不符");
+        return digits;
+    }
+    const QString code = BasketText::paddedCode(cell);
+    if (win32::toGbk(code).size() > int(sizeof(BasketDetailRecord::code)) - 1)
+        reason = QStringLiteral("代码超过%1个字符").arg(int(sizeof(BasketDetailRecord::code)) - 1);
+    return code;
+}
+
+} // namespace
 
 int BasketSheet::TradeKindFromText(const QString& text)
 {
@@ -16,37 +66,136 @@ int BasketSheet::TradeKindFromText(const QString& text)
     return -1;
 }
 
-QString BasketSheet::PaddedCode(const QString& text)
+BasketSheet::Reading BasketSheet::ReadSheet(const WorkbookReader::Sheet& sheet)
 {
-    bool number = false;
-    const qlonglong value = text.toLongLong(&number);
-    if (number && value > 0 && value < 100000)
-        return QStringLiteral("%1").arg(value, 6, 10, QLatin1Char('0'));
-    return text;
+    Reading reading;
+    reading.empty = sheet.rows.isEmpty();
+    int headerRow = 0;
+    int codeColumn = 0;
+    findHeader(sheet.rows, headerRow, codeColumn);
+    BasketDetailRecord record;
+    std::memset(&record, 0, sizeof record);
+    for (int i = headerRow + 1; i < sheet.rows.size(); ++i) {
+        const QStringList& cells = sheet.rows[i];
+        const int count = cells.size() - codeColumn;
+        auto uncomputed = [&](int offset) { return sheet.uncomputed(i, codeColumn + offset); };
+        auto cell = [&](int offset) { return cells.value(codeColumn + offset).trimmed(); };
+        bool anything = false;
+        for (int offset = 0; offset < count && !anything; ++offset)
+            anything = !cell(offset).isEmpty() || uncomputed(offset);
+        if (!anything)
+            continue;   // nothing from the code column on (an index column only)
+        QString reason;
+        const QString written = cell(0);
+        if (count > 0) {
+            std::memset(record.code, 0, sizeof record.code);
+            if (uncomputed(0))
+                reason = QStringLiteral("代码") + kUncomputed;
+            else if (written.isEmpty())
+                reason = QStringLiteral("没有代码");
+            const QString code = reason.isEmpty() ? codeOf(written, reason) : written;
+            win32::copyGbk(record.code, int(sizeof record.code), reason.isEmpty() ? code : written);
+        }
+        if (count > 1) {
+            qint64 quantity = 0;
+            const BasketText::Quantity read =
+                BasketText::wholeQuantity(cell(1), std::numeric_limits<qint64>::max(), &quantity);
+            if (reason.isEmpty() && uncomputed(1))
+                reason = QStringLiteral("数量") + kUncomputed;
+            else if (reason.isEmpty() && read != BasketText::Quantity::Whole)
+                reason = BasketText::quantityReason(read, cell(1));
+            else if (reason.isEmpty() && quantity == 0)
+                reason = QStringLiteral("数量为0");
+            record.quantity = read == BasketText::Quantity::Whole ? quantity : 0;
+        }
+        record.reserved76 = -1;
+        if (count > 3) {
+            const QString direction = cell(3);
+            record.direction = TradeKindFromText(direction);
+            if (reason.isEmpty() && uncomputed(3))
+                reason = QStringLiteral("买卖方向") + kUncomputed;
+            else if (reason.isEmpty() && record.direction == -1 && !direction.isEmpty() &&
+                     direction != QLatin1String("-"))
+                reason = QStringLiteral("买卖方向“%1”无法识别").arg(direction);
+        }
+        if (!reason.isEmpty()) {
+            // no item comes of it; it still counts among the samples
+            BasketDetailRecord left = record;
+            left.quantity = 0;
+            reading.records.push_back(left);
+            reading.notes << QStringLiteral("第%1行 %2：%3").arg(sheet.rowNumbers.value(i, i + 1)).arg(written, reason);
+            continue;
+        }
+        reading.records.push_back(record);
+    }
+    return reading;
+}
+
+BasketSheet::Reading BasketSheet::Read(const WorkbookReader& reader)
+{
+    const QList<WorkbookReader::Sheet>& sheets = reader.sheets();
+    QList<int> order;
+    if (reader.activeSheet() >= 0 && reader.activeSheet() < sheets.size())
+        order << reader.activeSheet();
+    for (int i = 0; i < sheets.size(); ++i) {
+        if (i != reader.activeSheet())
+            order << i;
+    }
+    int chosen = -1;
+    for (int i : order) {
+        int headerRow = 0;
+        int codeColumn = 0;
+        if (findHeader(sheets[i].rows, headerRow, codeColumn)) {
+            chosen = i;
+            break;
+        }
+    }
+    for (int i = 0; chosen < 0 && i < order.size(); ++i) {
+        if (!sheets[order[i]].rows.isEmpty())
+            chosen = order[i];
+    }
+    if (chosen < 0)
+        return Reading();
+    Reading reading = ReadSheet(sheets[chosen]);
+    if (sheets.size() > 1)
+        reading.sheet = sheets[chosen].name;
+    return reading;
 }
 
 std::vector<BasketDetailRecord> BasketSheet::ParseBasketSheet(const QList<QStringList>& rows)
 {
-    std::vector<BasketDetailRecord> records;
-    BasketDetailRecord record;
-    std::memset(&record, 0, sizeof record);
-    for (int i = 1; i < rows.size(); ++i) {
-        const QStringList& cells = rows[i];
-        if (cells.size() > 0) {
-            std::memset(record.code, 0, sizeof record.code);
-            win32::copyGbk(record.code, int(sizeof record.code), PaddedCode(cells[0]));
-        }
-        if (cells.size() > 1) {
-            bool number = false;
-            const qlonglong quantity = cells[1].toLongLong(&number, 10);
-            record.quantity = number ? quantity : 0;
-        }
-        record.reserved76 = -1;
-        if (cells.size() > 3)
-            record.direction = TradeKindFromText(cells[3]);
-        records.push_back(record);
+    WorkbookReader::Sheet sheet;
+    sheet.rows = rows;
+    for (int i = 0; i < rows.size(); ++i)
+        sheet.rowNumbers << i + 1;
+    return ReadSheet(sheet).records;
+}
+
+QString BasketSheet::ResultMessage(const Reading& reading, bool imported)
+{
+    QString text;
+    if (reading.notes.isEmpty()) {
+        text = imported ? QStringLiteral("导入成功！") : QStringLiteral("导入失败！");
+    } else {
+        text = imported ? QStringLiteral("导入完成，以下行未导入：") : QStringLiteral("导入失败！以下行未导入：");
+        text += QLatin1Char('\n') + BasketText::listed(reading.notes);
     }
-    return records;
+    if (!reading.sheet.isEmpty())
+        text += QStringLiteral("\n已读取工作表“%1”").arg(reading.sheet);
+    return text;
+}
+
+QString BasketSheet::FailureMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("导入失败！\n%1：%2").arg(QFileInfo(path).fileName(), reason);
+}
+
+QSize BasketSheet::MessageSize(const QString& text)
+{
+    const int lines = text.count(QLatin1Char('\n')) + 1;
+    if (lines == 1 && text.size() < 16)
+        return QSize(250, 150);
+    return QSize(460, std::min(560, 130 + 22 * lines));
 }
 
 } // namespace comb

@@ -701,16 +701,22 @@ void TZ_BasketTrade::OnBtnImportBasket()
     m_importRunning = true;
     // the workbook is only read, never opened in a program: no macro or link of it runs
     WorkbookReader reader;
-    if (!reader.read(path) || reader.rows().isEmpty()) {
-        qWarning().noquote() << QStringLiteral("导入篮子失败 %1: %2")
-                                    .arg(path, reader.error().isEmpty() ? QStringLiteral("empty sheet") : reader.error());
+    const bool read = reader.read(path);
+    const BasketSheet::Reading reading = read ? BasketSheet::Read(reader) : BasketSheet::Reading();
+    if (!read || reading.empty) {
+        const QString reason = read ? QStringLiteral("工作簿中没有数据") : reader.error();
+        qWarning().noquote() << QStringLiteral("导入篮子失败 %1: %2").arg(path, reason);
         m_importRunning = false;
+        const QString text = BasketSheet::FailureMessage(path, reason);
+        showMessage(text, BasketSheet::MessageSize(text));
         return;
     }
     qDebug().noquote() << QStringLiteral("导入篮子 %1: 由%2读取").arg(path, reader.kind());
-    const std::vector<BasketDetailRecord> records = BasketSheet::ParseBasketSheet(reader.rows());
-    if (records.empty()) {
-        showMessage(QStringLiteral("导入失败！"));
+    const std::vector<BasketDetailRecord>& records = reading.records;
+    // a sheet without a row to import never drops the basket shown
+    if (std::none_of(records.begin(), records.end(), [](const BasketDetailRecord& record) { return record.quantity > 0; })) {
+        const QString text = BasketSheet::ResultMessage(reading, false);
+        showMessage(text, BasketSheet::MessageSize(text));
         m_importRunning = false;
         return;
     }
@@ -754,7 +760,8 @@ void TZ_BasketTrade::OnBtnImportBasket()
     }
     if (items.empty()) {
         m_skipped = skipped;
-        showMessage(QStringLiteral("导入失败！"));
+        const QString text = BasketSheet::ResultMessage(reading, false);
+        showMessage(text, BasketSheet::MessageSize(text));
         m_importRunning = false;
         return;
     }
@@ -771,7 +778,8 @@ void TZ_BasketTrade::OnBtnImportBasket()
     m_cmbSelectBasket->setCurrentIndex(0);
     m_listRefilling = false;
     takeImportedItems(std::move(items), skipped);
-    showMessage(QStringLiteral("导入成功！"));
+    const QString text = BasketSheet::ResultMessage(reading, true);
+    showMessage(text, BasketSheet::MessageSize(text));
     m_importRunning = false;
 }
 

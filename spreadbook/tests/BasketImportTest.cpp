@@ -159,7 +159,11 @@ TEST_F(BasketImportTest, RowsWithoutQuantityCountAsSamplesButGiveNoItem)
                                               {"600036", "#0", "#0", "买入"},
                                               {"000001", "abc", "#0", "买入"},
                                               {"600016", "#-5", "#0", "买入"}});
-    EXPECT_EQ(importFile(path), QStringList{"导入成功！"});
+    // every row left out is named with its reason
+    EXPECT_EQ(importFile(path), QStringList{"导入完成，以下行未导入：\n"
+                                            "第3行 600036：数量为0\n"
+                                            "第4行 000001：数量“abc”不是数字\n"
+                                            "第5行 600016：数量“-5”为负数"});
     EXPECT_EQ(codesOf(trade->items()), QStringList{"600000"});
     EXPECT_EQ(trade->skippedSamples(), 3);
     ASSERT_TRUE(pumpUntil([this] { return label("labelPosCountValue") != "-"; }));
@@ -174,13 +178,14 @@ TEST_F(BasketImportTest, SheetsThatGiveNoTradeableBasketAreRefused)
         const char* name;
         QList<QStringList> rows;
         QString box;
-        bool keepsBasket;   // a sheet without data rows fails before the window's basket is dropped
+        bool keepsBasket;   // a sheet without a row to import fails before the window's basket is dropped
     } cases[] = {
         {"margin.xlsx",
          {kHeader, {"600000", "#100", "#0", "买入"}, {"600036", "#100", "#0", "融资买入"}},
          "篮子设置的委托方式不正确，请重新设置篮子！", false},
         {"header.xlsx", {kHeader}, "导入失败！", true},
-        {"no-quantity.xlsx", {kHeader, {"600000", "#0", "#0", "买入"}}, "导入失败！", false},
+        {"no-quantity.xlsx", {kHeader, {"600000", "#0", "#0", "买入"}}, "导入失败！以下行未导入：\n第2行 600000：数量为0",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +197,7 @@ TEST_F(BasketImportTest, SheetsThatGiveNoTradeableBasketAreRefused)
     }
 }
 
-TEST_F(BasketImportTest, AnUnreadableFileStopsSilentlyAndLeavesTheBasketAsItWas)
+TEST_F(BasketImportTest, AnUnreadableFileIsNamedWithItsReasonAndLeavesTheBasketAsItWas)
 {
     const QString good = sheet("good.xlsx", {kHeader, {"600000", "#100", "#0", "买入"}});
     QFile whole(good);
@@ -203,7 +208,10 @@ TEST_F(BasketImportTest, AnUnreadableFileStopsSilentlyAndLeavesTheBasketAsItWas)
     {
         const char* name;
         QByteArray bytes;
-    } cases[] = {{"truncated.xlsx", bytes.left(bytes.size() / 2)}, {"garbage.xls", "no workbook"}};
+        const char* reason;
+    } cases[] = {{"truncated.xlsx", bytes.left(bytes.size() / 2), "文件已损坏（zip）"},
+                 {"garbage.xls", "no workbook", "不是工作簿"},
+                 {"empty.xlsx", {}, "不是工作簿"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         typeEtf("510300");
@@ -214,7 +222,7 @@ TEST_F(BasketImportTest, AnUnreadableFileStopsSilentlyAndLeavesTheBasketAsItWas)
         file.write(c.bytes);
         file.close();
         g_logLines.clear();
-        EXPECT_TRUE(importFile(path).isEmpty());
+        EXPECT_EQ(importFile(path), QStringList{QStringLiteral("导入失败！\n%1：%2").arg(c.name, c.reason)});
         EXPECT_EQ(trade->items().size(), before);
         EXPECT_EQ(codeField()->text(), "510300");
         const QStringList failures = g_logLines.filter("导入篮子失败");
@@ -287,10 +295,136 @@ TEST_F(BasketImportTest, AnXlsWorkbookImportsAsAnXlsxDoes)
 {
     const QString path = files.file("旧格式.xls");
     ASSERT_TRUE(workbook::writeXls(path, {kHeader, {"#1", "#200", "#0", "卖出"}, {"#600000", "#0", "#0", "买入"}}));
-    EXPECT_EQ(importFile(path), QStringList{"导入成功！"});
+    EXPECT_EQ(importFile(path), QStringList{"导入完成，以下行未导入：\n第3行 600000：数量为0"});
     EXPECT_EQ(codesOf(trade->items()), QStringList{"000001"});
     EXPECT_EQ(directionsOfItems(), std::vector<int>{2});
     EXPECT_EQ(trade->skippedSamples(), 1);
     EXPECT_EQ(basketList()->currentText(), "旧格式");
     EXPECT_EQ(g_logLines.filter("由xls读取").size(), 1) << g_logLines.join('\n').toStdString();
+}
+
+namespace {
+
+QString realWorkbook(const QString& name)
+{
+    return testkit::sourceDir() + "/spreadbook/tests/fixtures/real-baskets/" + name;
+}
+
+const QString kUncomputed = QStringLiteral("单元格是没有计算结果的公式，请用电子表格程序打开并保存后再导入");
+
+} // namespace
+
+// Workbooks of real writers and the cases around them: each is read to the basket it holds
+// (600000 bought, 000001 sold, 601318 without a direction) or its last box names the rows it
+// left out; "导入成功！" only when nothing was.
+TEST_F(BasketImportTest, WorkbooksOfRealWritersImportTheBasketTheyHoldOrNameTheRowsLeftOut)
+{
+    const QStringList basket = {"000001", "600000", "601318"};
+    const std::vector<int> directions = {2, 1, 0};   // in code order, as the items come
+    const QString written = files.file("written");
+    QDir().mkpath(written);
+    auto make = [&](const char* name, const QList<QStringList>& rows) {
+        const QString path = written + "/" + name;
+        const bool xls = QString(name).endsWith(".xls");
+        EXPECT_TRUE(xls ? workbook::writeXls(path, rows) : workbook::writeXlsx(path, rows));
+        return path;
+    };
+    const QStringList header = {"证券代码", "数量", "证券名称", "买卖方向"};
+    const struct
+    {
+        QString path;
+        QString box;
+        QStringList codes;                 // empty: the basket
+        std::vector<int> itemDirections;   // for given codes
+    } cases[] = {
+        {realWorkbook("opx-text-codes.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-number-codes.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-number-codes-000000-format.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-float-qty.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-qty-with-decimals.xlsx"),
+         "导入完成，以下行未导入：\n第2行 600000：数量“100.5”不是整数\n第3行 000001：数量“200.25”不是整数",
+         {"601318"},
+         {0}},
+        {realWorkbook("opx-text-qty.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-empty-first-row.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-starts-at-B2.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-title-row.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-basket-on-second-sheet.xlsx"), "导入成功！\n已读取工作表“篮子”", {}, {}},
+        {realWorkbook("opx-empty-first-sheet.xlsx"), "导入成功！\n已读取工作表“篮子”", {}, {}},
+        {realWorkbook("opx-date-formula-in-C.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-formula-qty.xlsx"),
+         "导入完成，以下行未导入：\n第2行 600000：数量" + kUncomputed + "\n第3行 000001：数量" + kUncomputed,
+         {"601318"},
+         {0}},
+        {realWorkbook("opx-direction-with-space.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("opx-code-with-suffix.xlsx"), "导入成功！", {}, {}},
+        // three columns: no direction column, every item a buy
+        {realWorkbook("opx-thousands-format.xlsx"), "导入成功！", basket, {1, 1, 1}},
+        {realWorkbook("xw-text-codes-shared-strings.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("xw-text-codes-inline-strings.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("xw-number-codes.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("xw-number-codes-000000-format.xlsx"), "导入成功！", {}, {}},
+        {realWorkbook("xw-formula-qty-no-cached-value.xlsx"),
+         "导入失败！以下行未导入：\n第2行 600000：数量" + kUncomputed + "\n第3行 000001：数量" + kUncomputed +
+             "\n第4行 601318：数量" + kUncomputed,
+         {"-"},
+         {}},
+        {realWorkbook("xlwt-text-codes.xls"), "导入成功！", {}, {}},
+        {realWorkbook("xlwt-number-codes.xls"), "导入成功！", {}, {}},
+        {realWorkbook("xlwt-float-qty.xls"), "导入成功！", {}, {}},
+        {realWorkbook("xlwt-title-row.xls"), "导入成功！", {}, {}},
+        {realWorkbook("xlwt-empty-first-row.xls"), "导入成功！", {}, {}},
+        {realWorkbook("xlwt-basket-on-second-sheet.xls"), "导入成功！\n已读取工作表“篮子”", {}, {}},
+        {realWorkbook("xlwt-date-formula-in-C.xls"), "导入成功！", {}, {}},
+        // tab-separated text that trading programs save as "Excel"
+        {realWorkbook("tsv-gbk-named.xls"), "导入成功！", {}, {}},
+        {realWorkbook("tsv-utf8-named.xls"), "导入成功！", {}, {}},
+        // .xls quantities that are formulas: the stored result is read; without one the row is named
+        {make("formula-results.xls", {header, {"600000", "=100", "", "买入"}, {"000001", "=200", "", "卖出"},
+                                      {"601318", "=300"}}),
+         "导入成功！", {}, {}},
+        {make("formula-without-result.xls", {header, {"600000", "=", "", "买入"}, {"000001", "#200", "", "卖出"},
+                                             {"601318", "#300"}}),
+         "导入完成，以下行未导入：\n第2行 600000：数量" + kUncomputed, {"000001", "601318"}, {2, 0}},
+        // an index column before the code, as pandas writes by default
+        {make("index-column.xlsx", {{"", "证券代码", "数量", "证券名称", "买卖方向"},
+                                    {"#0", "600000", "#100", "浦发银行", "买入"},
+                                    {"#1", "000001", "#200", "平安银行", "卖出"},
+                                    {"#2", "601318", "#300", "中国平安"}}),
+         "导入成功！", {}, {}},
+        // a suffix that names another market than the code's, and a direction that is none
+        {make("other-market.xlsx", {header, {"000001.SH", "#100", "", "买入"}, {"600000", "#100", "", "买"},
+                                    {"601318.SH", "#300"}}),
+         "导入完成，以下行未导入：\n第2行 000001.SH：代码与市场后缀不符\n第3行 600000：买卖方向“买”无法识别",
+         {"601318"}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        child<QCheckBox>("checkSelfBasket")->setChecked(false);
+        typeEtf("510300");
+        const QStringList shown = codesOf(trade->items());
+        EXPECT_EQ(importFile(c.path), QStringList{c.box});
+        if (c.codes == QStringList{"-"}) {
+            // nothing to import: the basket shown stays
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(codesOf(trade->items()), shown);
+            continue;
+        }
+        QStringList codes = codesOf(trade->items());
+        std::vector<std::pair<QString, int>> items;
+        for (const BasketItemRecord& item : trade->items())
+            items.emplace_back(QString::fromLatin1(item.code), item.direction);
+        std::sort(items.begin(), items.end());
+        codes.clear();
+        std::vector<int> itemDirections;
+        for (const auto& item : items) {
+            codes << item.first;
+            itemDirections.push_back(item.second);
+        }
+        EXPECT_EQ(codes, c.codes.isEmpty() ? basket : c.codes);
+        EXPECT_EQ(itemDirections, c.codes.isEmpty() ? directions : c.itemDirections);
+        // only the rows named count among the samples without an item
+        EXPECT_EQ(trade->skippedSamples(), int(c.box.count('\n')) - int(c.box.contains("已读取工作表")));
+        EXPECT_EQ(trade->currentBasketIndex(), TZ_BasketTrade::kImportedBasket);
+    }
 }

@@ -207,6 +207,19 @@ bool writeXls(const QString& path, const QList<QStringList>& rows)
                 record(cells, 0x0203, data);   // NUMBER
                 continue;
             }
+            if (cell.startsWith('=')) {
+                char bytes[8] = {3, 0, 0, 0, 0, 0, '\xff', '\xff'};   // an empty result
+                if (cell.size() > 1)
+                    qToLittleEndian(cell.mid(1).toDouble(), bytes);
+                data.append(bytes, 8);
+                put16(data, 0);   // options
+                put32(data, 0);
+                put16(data, 3);   // the expression: the integer 1
+                data += char(0x1E);
+                put16(data, 1);
+                record(cells, 0x0006, data);   // FORMULA
+                continue;
+            }
             int index = strings.indexOf(cell);
             if (index < 0) {
                 strings << cell;

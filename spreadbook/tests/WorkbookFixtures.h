@@ -26,8 +26,9 @@ QMap<QString, QByteArray> workbookParts(const QByteArray& sheet, const QStringLi
 // A whole .xlsx of the rows (cells as for sheetXml).
 bool writeXlsx(const QString& path, const QList<QStringList>& rows);
 
-// A whole .xls of the rows (cells as for sheetXml): a BIFF8 workbook stream of one sheet in a
-// compound file, written byte by byte.
+// A whole .xls of the rows (cells as for sheetXml, and "=n" a formula whose stored result is
+// the number n, "=" a formula stored without a result): a BIFF8 workbook stream of one sheet
+// in a compound file, written byte by byte.
 bool writeXls(const QString& path, const QList<QStringList>& rows);
 
 } // namespace workbook

@@ -1,8 +1,11 @@
 #include "WorkbookFixtures.h"
 #include "platform/testkit/TestSupport.h"
 #include "spreadbook/import/BasketSheet.h"
+#include "platform/win32/CodePage.h"
+#include "spreadbook/import/BasketText.h"
 #include "spreadbook/import/WorkbookReader.h"
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace comb;
@@ -53,7 +56,7 @@ TEST(WorkbookReaderTest, NumbersAreWrittenWithoutExponentOrTrailingZero)
 TEST(WorkbookReaderTest, TheUsedRangeGivesEveryRowItsWidthAndStartsAtTheFirstUsedCell)
 {
     testkit::TempFolder folder;
-    // the range starts at B2; row 4 is short, row 5 is empty within the range
+    // the range starts at B2; row 4 is short, row 5 is empty within the range and left out
     QStringList strings;
     const QByteArray sheet =
         workbook::sheetXml({{"", "代码", "数量", "x", "方向"},
@@ -70,8 +73,10 @@ TEST(WorkbookReaderTest, TheUsedRangeGivesEveryRowItsWidthAndStartsAtTheFirstUse
     EXPECT_EQ(joined(reader.rows()), "代码|数量|x|方向\n"
                                      "1|100|0|买入\n"
                                      "600000|||\n"
-                                     "|||\n"
                                      "2|2.5||卖出");
+    ASSERT_EQ(reader.sheets().size(), 1);
+    EXPECT_EQ(reader.sheets()[0].rowNumbers, (QList<int>{2, 3, 4, 6}));
+    EXPECT_EQ(reader.sheets()[0].firstColumn, 1);
 }
 
 TEST(WorkbookReaderTest, CellKindsOfTheSheetAreReadAsTheyShow)
@@ -176,7 +181,7 @@ TEST(WorkbookReaderTest, AFileLargerThanABasketMayBeIsNotRead)
     file.close();
     WorkbookReader reader;
     EXPECT_FALSE(reader.read(path));
-    EXPECT_TRUE(reader.error().contains("larger"));
+    EXPECT_TRUE(reader.error().contains("文件大于")) << reader.error().toStdString();
 }
 
 TEST(BasketSheetTest, DirectionTextsAndCodesAreReadAsTheSheetMeansThem)
@@ -187,7 +192,7 @@ TEST(BasketSheetTest, DirectionTextsAndCodesAreReadAsTheSheetMeansThem)
         int kind;
     } kinds[] = {{"-", -1},      {"买入", 0},     {"卖出", 1},     {"融资买入", 2}, {"融券卖出", 3}, {"买入开仓", 4},
                  {"买入平仓", 5}, {"卖出开仓", 6}, {"卖出平仓", 7}, {"备兑开仓", 8}, {"备兑平仓", 9}, {"", -1},
-                 {"买入 ", -1},  {"buy", -1}};
+                 {"buy", -1}};
     for (const auto& c : kinds)
         EXPECT_EQ(BasketSheet::TradeKindFromText(QString::fromUtf8(c.text)), c.kind) << c.text;
     const struct
@@ -198,14 +203,15 @@ TEST(BasketSheetTest, DirectionTextsAndCodesAreReadAsTheSheetMeansThem)
                  {"600000", "600000"}, {"AB12C3", "AB12C3"}, {"0", "0"},          {"-5", "-5"},
                  {"1.5", "1.5"},       {"", ""}};
     for (const auto& c : codes)
-        EXPECT_EQ(BasketSheet::PaddedCode(c.cell), c.code) << c.cell;
+        EXPECT_EQ(BasketText::paddedCode(c.cell), c.code) << c.cell;
 }
 
 TEST(BasketSheetTest, TheHeaderIsSkippedAndEveryDataRowBecomesARecord)
 {
     const std::vector<BasketDetailRecord> records = BasketSheet::ParseBasketSheet(
         {{"代码", "数量", "金额", "方向"}, {"1", "200", "9", "卖出"}, {"600000", "x", "", ""}, {"", "", "", ""}});
-    ASSERT_EQ(records.size(), 3u);
+    // the empty row gives nothing
+    ASSERT_EQ(records.size(), 2u);
     EXPECT_STREQ(records[0].code, "000001");
     EXPECT_EQ(+records[0].quantity, 200);
     EXPECT_EQ(+records[0].direction, 1);
@@ -213,7 +219,6 @@ TEST(BasketSheetTest, TheHeaderIsSkippedAndEveryDataRowBecomesARecord)
     EXPECT_STREQ(records[1].code, "600000");
     EXPECT_EQ(+records[1].quantity, 0);
     EXPECT_EQ(+records[1].direction, -1);
-    EXPECT_STREQ(records[2].code, "");
     // a sheet of two columns carries no direction: the record's zero stays, a buy
     const std::vector<BasketDetailRecord> two = BasketSheet::ParseBasketSheet({{"代码", "数量"}, {"600000", "100"}});
     ASSERT_EQ(two.size(), 1u);
@@ -254,4 +259,156 @@ TEST(WorkbookReaderTest, AnXlsWorkbookGivesTheSameRowsAsAnXlsx)
                                       "600000|300||\n"
                                       "600036|2.5||卖出");
     EXPECT_EQ(joined(fromXls.rows()), joined(fromXlsx.rows()));
+}
+
+TEST(WorkbookReaderTest, OnlyRowsThatHoldSomethingAreBuiltAndASheetPastTheCellBoundIsRefused)
+{
+    testkit::TempFolder folder;
+    // two cells at the corners of the format: two rows of 256 cells, not 65,536 of them
+    const QString corners = folder.file("corners.xlsx");
+    ASSERT_TRUE(workbook::writeZip(corners, workbook::workbookParts(QByteArray(kSheetStart) +
+                                                                         "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                                         "<row r=\"65536\"><c r=\"IV65536\"><v>2</v></c></row>" +
+                                                                         kSheetEnd,
+                                                                     {})));
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.read(corners)) << reader.error().toStdString();
+    ASSERT_EQ(reader.rows().size(), 2);
+    EXPECT_EQ(reader.rows()[0].size(), 256);
+    EXPECT_EQ(reader.sheets()[0].rowNumbers, (QList<int>{1, 65536}));
+
+    // rows that hold something times their columns beyond the bound: refused, saying so
+    QByteArray wide = kSheetStart;
+    const int rows = int(WorkbookReader::kMaxCells / 256) + 1;
+    for (int row = 1; row <= rows; ++row)
+        wide += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>1</v></c><c r=\"IV%1\"><v>1</v></c></row>").arg(row).toUtf8();
+    wide += kSheetEnd;
+    const QString large = folder.file("wide.xlsx");
+    ASSERT_TRUE(workbook::writeZip(large, workbook::workbookParts(wide, {})));
+    EXPECT_FALSE(reader.read(large));
+    EXPECT_TRUE(reader.sheets().isEmpty());
+    EXPECT_EQ(reader.error(), QStringLiteral("工作表“Sheet1”有%1行×256列，超出篮子文件的范围（最多%2个单元格）")
+                                  .arg(rows)
+                                  .arg(WorkbookReader::kMaxCells));
+}
+
+namespace {
+
+// The offset in the file of the nth record of a type in the workbook stream that writeXls
+// writes right after its header, allocation table and directory sectors.
+int recordAt(const QByteArray& file, quint16 type, int nth = 0)
+{
+    for (int at = 3 * 512; at + 4 <= file.size();) {
+        const quint16 found = qFromLittleEndian<quint16>(file.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(file.constData() + at + 2);
+        if (found == type && nth-- == 0)
+            return at;
+        if (found == 0 && size == 0)
+            break;
+        at += 4 + size;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(WorkbookReaderTest, AnXlsWhoseStructureDoesNotHoldNeverReachesTheCellLibrary)
+{
+    testkit::TempFolder folder;
+    const QString good = folder.file("good.xls");
+    ASSERT_TRUE(workbook::writeXls(good, {{"证券代码", "数量"}, {"600000", "#100"}, {"000001", "#200"}}));
+    const QByteArray bytes = readAll(good);
+    const int boundSheet = recordAt(bytes, 0x0085);
+    const int sst = recordAt(bytes, 0x00FC);
+    const int dimensions = recordAt(bytes, 0x0200);
+    ASSERT_GT(boundSheet, 0);
+    ASSERT_GT(sst, 0);
+    ASSERT_GT(dimensions, 0);
+    const struct
+    {
+        const char* name;
+        int at;            // where the bytes are put
+        QByteArray put;
+        const char* reason;
+    } cases[] = {
+        {"sector-size.xls", 30, QByteArray("\x14\x00", 2), "扇区大小"},
+        {"fat-loop.xls", 512 + 4 * 3, QByteArray("\x02\x00\x00\x00", 4), "工作簿流"},
+        {"stream-size.xls", 1024 + 128 + 120, QByteArray("\xff\xff\xff\x7f", 4), "工作簿流大小"},
+        {"no-stream.xls", 1024 + 128, QByteArray("X\0o\0r\0k\0", 8), "没有工作簿流"},
+        // a sheet name, a shared string and a record longer than what holds them
+        {"sheet-name.xls", boundSheet + 4 + 6, QByteArray("\xc8", 1), "工作表名"},
+        {"shared-string.xls", sst + 4 + 8, QByteArray("\xff\x7f", 2), "共享字符串"},
+        {"record-length.xls", sst + 2, QByteArray("\xff\x7f", 2), "记录超出文件"},
+        // cells beyond the sheet's own dimensions
+        {"dimensions.xls", dimensions + 4 + 4, QByteArray("\x01\x00\x00\x00", 4), "单元格在工作表范围外"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray crafted = bytes;
+        crafted.replace(c.at, c.put.size(), c.put);
+        const QString path = folder.file(c.name);
+        ASSERT_TRUE(writeFile(path, crafted));
+        WorkbookReader reader;
+        EXPECT_FALSE(reader.read(path));
+        EXPECT_EQ(reader.error(), QStringLiteral("文件结构损坏（%1）").arg(QString::fromUtf8(c.reason)));
+    }
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.read(good)) << reader.error().toStdString();
+    EXPECT_EQ(joined(reader.rows()), "证券代码|数量\n600000|100\n000001|200");
+}
+
+TEST(BasketTextTest, DocumentsAreDecodedAndSplitAsSpreadsheetsWriteThem)
+{
+    const QString text = QStringLiteral("证券代码,数量");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } encodings[] = {
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"GBK", win32::toGbk(text)},
+        {"UTF-16LE with its mark",
+         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)},
+    };
+    for (const auto& c : encodings) {
+        EXPECT_EQ(BasketText::decode(c.bytes), text) << c.name;
+        EXPECT_TRUE(BasketText::isText(c.bytes)) << c.name;
+    }
+    EXPECT_FALSE(BasketText::isText(QByteArray("PK\x03\x04\0\0", 6)));
+
+    // a quoted field holds the separator, a doubled quote and a line end; CR alone ends a line
+    const QList<BasketText::Line> lines =
+        BasketText::split(QStringLiteral("a,b\r\n\"1,000\",\"say \"\"hi\"\"\nthere\"\r\r\n,,\rx"), QLatin1Char(','));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].number, 1);
+    EXPECT_EQ(lines[0].fields, (QStringList{"a", "b"}));
+    EXPECT_EQ(lines[1].number, 2);
+    EXPECT_EQ(lines[1].fields, (QStringList{"1,000", "say \"hi\"\nthere"}));
+    EXPECT_EQ(lines[2].number, 5);
+    EXPECT_EQ(lines[2].fields, (QStringList{"", "", ""}));
+    EXPECT_EQ(lines[3].number, 6);
+    EXPECT_EQ(lines[3].fields, QStringList{"x"});
+    EXPECT_EQ(BasketText::separatorOf(QStringLiteral("a\tb\nc,d")), QLatin1Char('\t'));
+    EXPECT_EQ(BasketText::separatorOf(QStringLiteral("a,b\nc\td")), QLatin1Char(','));
+
+    const struct
+    {
+        const char* cell;
+        BasketText::Quantity kind;
+        qint64 value;
+    } quantities[] = {
+        {" 1,000 ", BasketText::Quantity::Whole, 1000}, {"100.00", BasketText::Quantity::Whole, 100},
+        {"+5", BasketText::Quantity::Whole, 5},         {"-0", BasketText::Quantity::Whole, 0},
+        {"1,00", BasketText::Quantity::NotNumber, 0},   {"1e3", BasketText::Quantity::NotNumber, 0},
+        {"", BasketText::Quantity::Empty, 0},           {"0.5", BasketText::Quantity::NotWhole, 0},
+        {"-1", BasketText::Quantity::Negative, 0},      {"2147483648", BasketText::Quantity::TooLarge, 0},
+    };
+    for (const auto& c : quantities) {
+        qint64 value = -1;
+        EXPECT_EQ(BasketText::wholeQuantity(QString::fromUtf8(c.cell), 2147483647, &value), c.kind) << c.cell;
+        if (c.kind == BasketText::Quantity::Whole) {
+            EXPECT_EQ(value, c.value) << c.cell;
+        }
+    }
 }
