@@ -1,7 +1,7 @@
 #include "spreadbook/import/BiffWorkbook.h"
 
+#include "spreadbook/import/LittleEndianBytes.h"
 #include "spreadbook/import/WorkbookReader.h"
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -13,16 +13,6 @@ constexpr quint16 kBof = 0x0809;
 constexpr quint16 kEof = 0x000A;
 constexpr quint16 kContinue = 0x003C;
 constexpr int kMaxRecord = 8224;
-
-quint16 u16(const QByteArray& bytes, qint64 at)
-{
-    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(bytes.constData() + at));
-}
-
-quint32 u32(const QByteArray& bytes, qint64 at)
-{
-    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData() + at));
-}
 
 struct Record
 {

@@ -1,7 +1,7 @@
 #include "spreadbook/import/CompoundFile.h"
 
+#include "spreadbook/import/LittleEndianBytes.h"
 #include <QVector>
-#include <QtEndian>
 #include <vector>
 
 namespace comb {
@@ -14,16 +14,6 @@ constexpr int kHeaderSize = 512;
 constexpr int kEntrySize = 128;
 constexpr quint32 kMiniStreamCutoff = 4096;
 constexpr int kMiniSectorSize = 64;
-
-quint16 u16(const QByteArray& bytes, qint64 at)
-{
-    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(bytes.constData() + at));
-}
-
-quint32 u32(const QByteArray& bytes, qint64 at)
-{
-    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData() + at));
-}
 
 } // namespace
 
