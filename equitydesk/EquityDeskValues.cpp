@@ -1,5 +1,8 @@
 #include "equitydesk/EquityDeskValues.h"
 
+#include "include/AnswerHead.h"
+#include "platform/log/Log.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include <QObject>
 
@@ -54,6 +57,15 @@ HWND mainWindowOf(const QObject* object)
             return win32::handleOf(const_cast<QObject*>(at));
     }
     return mainWindowHandle;
+}
+
+bool answerFetched(int fetchResult, const AnswerHead& head)
+{
+    if (fetchResult >= 0)
+        return true;
+    const QString line = QStringLiteral("错误日志:功能号[%1]请求[%2]应答数据读取失败,不处理").arg(head.id).arg(head.requestKey);
+    TZ_AddLogInfo(kModuleLogId, 2, "%s", win32::toGbk(line).constData());
+    return false;
 }
 
 } // namespace equitydesk

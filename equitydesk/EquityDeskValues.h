@@ -4,6 +4,7 @@
 #include <QString>
 
 class QObject;
+struct AnswerHead;
 
 // Values that the stock module's windows share (one set per loaded module) and the module's
 // private window messages. GUI thread.
@@ -52,5 +53,9 @@ void resetHotKeys();
 // window among its parents, so that each window's children post to their own window; the
 // last built one (mainWindowHandle) for an object outside any.
 HWND mainWindowOf(const QObject* object);
+
+// Whether a fetch of the trading core (its return value) gave the answer of head: a failed
+// one writes an error line to the operation log, and the caller skips the answer.
+bool answerFetched(int fetchResult, const AnswerHead& head);
 
 } // namespace equitydesk

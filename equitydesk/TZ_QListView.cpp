@@ -61,3 +61,48 @@ QVariant TZ_QListView::getTcModelColorData(const QModelIndex& index) const
 {
     return TcTableModel::getTcModelColorData(index);
 }
+
+QByteArray TZ_QListView::checkKey(int row) const
+{
+    const char* record = getItemData(row);
+    const int size = m_records.recordSize();
+    if (!record)
+        return {};
+    QByteArray key;
+    for (const auto& field : m_checkKeyFields) {
+        if (field.first < 0 || field.second < 1 || field.first + field.second > size)
+            continue;
+        key += QByteArray(record + field.first, field.second) + '\x1f';
+    }
+    return key;
+}
+
+void TZ_QListView::saveCheckState()
+{
+    if (m_checkKeyFields.isEmpty()) {
+        TcTableModel::saveCheckState();
+        return;
+    }
+    if (m_checkItemColumn < 0)
+        return;
+    m_savedCheckKeys.clear();
+    for (int row = 0; row < m_checkStates.size(); ++row) {
+        if (m_checkStates.at(row))
+            m_savedCheckKeys.insert(checkKey(row));
+    }
+}
+
+void TZ_QListView::restoreCheckState()
+{
+    if (m_checkKeyFields.isEmpty()) {
+        TcTableModel::restoreCheckState();
+        return;
+    }
+    if (m_checkItemColumn < 0)
+        return;
+    const int rows = rowCount();
+    m_checkStates = QList<bool>();
+    m_checkStates.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        m_checkStates.append(!m_savedCheckKeys.isEmpty() && m_savedCheckKeys.contains(checkKey(row)));
+}

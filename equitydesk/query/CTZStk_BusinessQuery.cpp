@@ -1,5 +1,7 @@
 #include "equitydesk/query/CTZStk_BusinessQuery.h"
 
+#include "equitydesk/EquityDeskValues.h"
+
 #include "ui_CTZStk_BusinessQuery.h"
 
 #include "deskwidgets/record/TcColumnSetItem.h"
@@ -116,10 +118,9 @@ bool CTZStk_BusinessQuery::nativeEvent(const QByteArray& eventType, void* messag
     if (!Q::readTradeAnswer(eventType, message, head, hasHead))
         return QWidget::nativeEvent(eventType, message, result);
     // a hidden tab drops the list; showing it asks again
-    if (hasHead && head.id == TRADE_FUNC_STOCK_FILLS && head.result == 0 && isVisible()) {
-        GetBusinessData(false);
+    if (hasHead && head.id == TRADE_FUNC_STOCK_FILLS && head.result == 0 && isVisible()
+        && equitydesk::answerFetched(GetBusinessData(false), head))
         applyFilter();
-    }
     return true;
 }
 

@@ -123,12 +123,12 @@ bool CTZStk_EntrustQuery::nativeEvent(const QByteArray& eventType, void* message
     if (!hasHead)
         return true;
     if (head.id == TRADE_FUNC_STOCK_CANCEL) {
-        GetEntrustCancelAns(head.requestKey);
-        CTZ_LogManager::TZ_AddStockCancelAnsLog(equitydesk::kModuleLogId, m_pCancelAns, m_nCancelAnsCount);
+        if (equitydesk::answerFetched(GetEntrustCancelAns(head.requestKey), head))
+            CTZ_LogManager::TZ_AddStockCancelAnsLog(equitydesk::kModuleLogId, m_pCancelAns, m_nCancelAnsCount);
     } else if (head.id == TRADE_FUNC_STOCK_ORDERS && head.result == 0 && isVisible()) {
         // a hidden tab drops the list; showing it asks again
-        GetEntrustData();
-        applyFilter();
+        if (equitydesk::answerFetched(GetEntrustData(), head))
+            applyFilter();
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "equitydesk/query/CTZStk_TradeStatistcsQuery.h"
 
+#include "equitydesk/EquityDeskValues.h"
+
 #include "ui_CTZStk_TradeStatistcsQuery.h"
 
 #include "deskwidgets/record/TcColumnSetItem.h"
@@ -110,8 +112,8 @@ bool CTZStk_TradeStatistcsQuery::nativeEvent(const QByteArray& eventType, void* 
     if (!Q::readTradeAnswer(eventType, message, head, hasHead))
         return QWidget::nativeEvent(eventType, message, result);
     // a hidden tab ignores the answer and stays pending for the next one
-    if (hasHead && head.result == 0 && head.id == TRADE_FUNC_STOCK_FILLS && isVisible()) {
-        GetBusinessData(false);
+    if (hasHead && head.result == 0 && head.id == TRADE_FUNC_STOCK_FILLS && isVisible()
+        && equitydesk::answerFetched(GetBusinessData(false), head)) {
         collectQuoteCodes();
         if (refreshPending) {
             computeStatistics();

@@ -221,18 +221,7 @@ private:
 // Log lines of the module's writer id, newest first.
 inline QStringList moduleLogLines()
 {
-    char* records = nullptr;
-    int count = 0;
-    TZ_GetLogInfo(records, count, 0);
-    QStringList lines;
-    for (int i = 0; records && i < count; ++i) {
-        TZ_struLog log;
-        std::memcpy(&log, records + std::size_t(i) * sizeof log, sizeof log);
-        if (log.writerId == equitydesk::kModuleLogId)
-            lines << win32::fromGbk(log.message);
-    }
-    TZ_LogReleasePtr(records, true);
-    return lines;
+    return logLinesOf(equitydesk::kModuleLogId);
 }
 
 class CancelQueryFixture : public EquityDeskFixture
