@@ -16,13 +16,14 @@
 
 // Posts the answer head of a trade function to a query view, as the trading core does, and
 // lets the view handle it.
-inline void postTradeAnswerHead(QWidget* view, int functionId, int result)
+inline void postTradeAnswerHead(QWidget* view, int functionId, int result, std::int64_t key = 0)
 {
     static AnswerHead head;
     std::memset(&head, 0, sizeof head);
     head.size = 237;
     head.id = functionId;
     head.result = result;
+    head.requestKey = key;
     PostMessage(win32::handleOf(view), WM_TRADE_ANSWER, WPARAM(&head), 0);
     testkit::processEvents();
 }
@@ -49,6 +50,25 @@ inline int moduleLogCount(const QString& text)
 {
     return int(logLinesOf(10101).filter(text).size());
 }
+
+// Order answer lines (type 7) of the module's writer id.
+inline int orderAnswerLogCount()
+{
+    char* records = nullptr;
+    int count = 0;
+    TZ_GetLogInfo(records, count, 0);
+    int answers = 0;
+    for (int i = 0; records && i < count; ++i) {
+        TZ_struLog log;
+        std::memcpy(&log, records + std::size_t(i) * sizeof log, sizeof log);
+        answers += log.type == 7 && log.writerId == 10101 ? 1 : 0;
+    }
+    TZ_LogReleasePtr(records, true);
+    return answers;
+}
+
+// A request key the trading core holds no answer for: its fetch fails.
+constexpr std::int64_t kKeyWithoutAnswer = 0x7ffffff0;
 
 // The line the module writes when it skips an answer it could not fetch.
 inline QString skippedAnswerText()

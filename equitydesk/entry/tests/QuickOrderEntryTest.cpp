@@ -338,18 +338,47 @@ TEST_F(QuickOrderEntryTest, TabGoesRoundTheFormAndSettingsFollow1282)
     EXPECT_EQ(dialog->maxOrderQuantityValue(), 500000) << "the largest quantity of one request is read again";
 }
 
+TEST_F(QuickOrderEntryTest, PastedTextLosesEveryNonDigitAtOnce)
+{
+    loginAll();
+    auto dialog = makeDialog();
+    // the box takes six characters, so a paste is at most six
+    struct Case
+    {
+        const char* pasted;
+        const char* kept;
+    } cases[] = {
+        {"1a2b3c", "123"},
+        {"ab6000", "6000"},
+        {"6-0-0-", "600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        dialog->form().editStockCode->clear();
+        BoxAnswerer boxes;
+        dialog->form().editStockCode->setText(QString::fromLatin1(c.pasted));
+        EXPECT_EQ(dialog->form().editStockCode->text(), QString::fromLatin1(c.kept));
+        EXPECT_EQ(boxes.texts.size(), 1) << "one box, not one per character";
+    }
+}
+
 TEST_F(QuickOrderEntryTest, AHoldingOfThePositionsViewFillsCodeAndQuantity)
 {
     loginAll();
     auto dialog = makeDialog();
     char record[271] = {};
     std::strcpy(record + 60, "600036");
-    const std::int32_t quantity = 1800;
+    const std::int64_t quantity = 1800;   // the sellable quantity is 64 bits
     std::memcpy(record + 191, &quantity, sizeof quantity);
     dialog->fillFromHolding(record);
     EXPECT_EQ(dialog->form().editStockCode->text(), QStringLiteral("600036"));
     EXPECT_EQ(dialog->form().labelStockName->text(), QStringLiteral("招商银行"));
     EXPECT_EQ(dialog->form().iSpinEntrustAmount->value(), 1800);
+    // more than 32 bits hold: not its low half, but as much as the box takes
+    const std::int64_t huge = (std::int64_t(1) << 32) + 1800;
+    std::memcpy(record + 191, &huge, sizeof huge);
+    dialog->fillFromHolding(record);
+    EXPECT_EQ(dialog->form().iSpinEntrustAmount->value(), dialog->form().iSpinEntrustAmount->maximum());
     std::strcpy(record + 60, "60003");
     dialog->fillFromHolding(record);
     dialog->fillFromHolding(nullptr);
