@@ -36,6 +36,8 @@ public:
     }
 
     bool accept;
+    // answers with the Return key where the focus is, as a user at the keyboard does
+    bool pressReturn = false;
     QStringList titles;
     QStringList texts;
     QList<int> widths;
@@ -64,7 +66,12 @@ private:
         titles << (box ? box->titleText() : dialog->windowTitle());
         widths << dialog->width();
         texts << parts.join('|');
-        if (accept)
+        if (pressReturn) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : dialog, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();   // Return did nothing: the test sees no order
+        } else if (accept)
             dialog->accept();
         else
             dialog->reject();
