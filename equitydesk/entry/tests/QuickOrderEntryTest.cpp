@@ -216,9 +216,19 @@ TEST_F(QuickOrderEntryTest, EtfCodesLoadTheListOfTheirTradingCode)
     TZ_QOrderEntryForm& ui = dialog->form();
     BoxAnswerer boxes;
     dialog->show();
+    testkit::processEvents();
+    const auto tops = [&] {
+        std::vector<int> out;
+        for (QWidget* box : std::initializer_list<QWidget*>{ui.editStockCode, ui.dSpinEntrustPrice, ui.iSpinEntrustAmount})
+            out.push_back(box->mapTo(dialog.get(), QPoint()).y());
+        return out;
+    };
+    const std::vector<int> before = tops();
     enter(*dialog, "510050");
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("/").toStdString();
     EXPECT_FALSE(ui.btnEtfListInfo->isHidden());
+    testkit::processEvents();
+    EXPECT_EQ(tops(), before) << "the list button's line does not move the boxes: a quantity typed next stays a quantity";
     EXPECT_EQ(dialog->dataObject()->etfCode, QStringLiteral("510051"));
 
     // the simulated code table lists no creation/redemption codes: one takes the place of 600004
