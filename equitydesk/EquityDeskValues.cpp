@@ -4,7 +4,9 @@
 #include "platform/log/Log.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
+#include <QCoreApplication>
 #include <QObject>
+#include <QSettings>
 
 namespace equitydesk {
 
@@ -57,6 +59,42 @@ HWND mainWindowOf(const QObject* object)
             return win32::handleOf(const_cast<QObject*>(at));
     }
     return mainWindowHandle;
+}
+
+namespace {
+QString& settingsFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString moduleSettingsPath()
+{
+    const QString folder = settingsFolderOverride().isEmpty()
+        ? QCoreApplication::applicationDirPath() + QStringLiteral("/config")
+        : settingsFolderOverride();
+    return folder + QStringLiteral("/EquityDesk.ini");
+}
+
+void setModuleSettingsFolder(const QString& folder)
+{
+    settingsFolderOverride() = folder;
+}
+
+bool hotKeysSwitchedOn()
+{
+    QSettings settings(moduleSettingsPath(), QSettings::IniFormat);
+    return settings.value(QStringLiteral("QuickOrder/HotKeys"), false).toBool();
+}
+
+void keepHotKeysSwitchedOn(bool on)
+{
+    QSettings settings(moduleSettingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("QuickOrder/HotKeys"), on);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        qWarning("stock module: cannot keep the hot-key switch in %s", qUtf8Printable(moduleSettingsPath()));
 }
 
 bool answerFetched(int fetchResult, const AnswerHead& head)

@@ -54,6 +54,15 @@ void resetHotKeys();
 // last built one (mainWindowHandle) for an object outside any.
 HWND mainWindowOf(const QObject* object);
 
+// The module's own settings kept from one opening to the next (the quick entry's hot-key
+// switch): "config/EquityDesk.ini" of the program folder, or of the folder a test set (an
+// empty text goes back to the program folder).
+QString moduleSettingsPath();
+void setModuleSettingsFolder(const QString& folder);
+// "QuickOrder/HotKeys" of the module's settings; false when missing.
+bool hotKeysSwitchedOn();
+void keepHotKeysSwitchedOn(bool on);
+
 // Whether a fetch of the trading core (its return value) gave the answer of head: a failed
 // one writes an error line to the operation log, and the caller skips the answer.
 bool answerFetched(int fetchResult, const AnswerHead& head);

@@ -2,6 +2,7 @@
 
 #include "equitydesk/tests/EquityDeskFixture.h"
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
+#include "equitydesk/EquityDeskValues.h"
 #include "equitydesk/TZ_QBaseData.h"
 #include "equitydesk/entry/TZ_QOrderEntryBase.h"
 #include "platform/log/Log.h"
@@ -114,10 +115,12 @@ protected:
         EquityDeskFixture::SetUp();
         // no settings file of the machine: the defaults and the test's own hot keys
         TZ_TradeSet_SetFile(QFile::encodeName(m_settings.file("TradeSet.ini")).constData());
+        equitydesk::setModuleSettingsFolder(m_settings.path());
     }
 
     void TearDown() override
     {
+        equitydesk::setModuleSettingsFolder(QString());
         TZ_TradeSet_SetFile(nullptr);
         EquityDeskFixture::TearDown();
     }

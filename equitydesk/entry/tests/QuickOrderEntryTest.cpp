@@ -7,6 +7,7 @@
 #include "platform/win32/WindowMessages.h"
 #include <QCheckBox>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -302,6 +303,40 @@ TEST_F(QuickOrderEntryTest, HotKeysActOnlyWhileSwitchedOnAndShown)
 
     QTest::mouseClick(ui.checkFastKey, Qt::LeftButton);
     EXPECT_EQ(ui.btnBuy->text(), QStringLiteral("买入"));
+    equitydesk::resetHotKeys();
+}
+
+TEST_F(QuickOrderEntryTest, TheHotKeySwitchIsKeptAndTheKeysFitTheirButtons)
+{
+    writeSettings("[HotKey]\nBuy=Ctrl+Shift+F10\nSell=F7\nEtfCreate=F8\nEtfRedeem=F9\n");
+    loginAll();
+    equitydesk::resetHotKeys();
+    equitydesk::hotKeyOf(equitydesk::HOTKEY_SELL)->code = Qt::Key_F7;
+    equitydesk::hotKeyOf(equitydesk::HOTKEY_SELL)->text = QStringLiteral("F7");
+    {
+        auto dialog = makeDialog();
+        ASSERT_FALSE(dialog->form().checkFastKey->isChecked()) << "off until the user switches it on";
+        showActive(*dialog);
+        QTest::mouseClick(dialog->form().checkFastKey, Qt::LeftButton);
+        ASSERT_TRUE(dialog->form().checkFastKey->isChecked());
+    }
+    // the module opens again (and after a restart, from the same file)
+    auto dialog = makeDialog();
+    TZ_QOrderEntryForm& ui = dialog->form();
+    EXPECT_TRUE(ui.checkFastKey->isChecked());
+    EXPECT_TRUE(ui.btnSell->text().contains(QStringLiteral("F7")));
+    for (QPushButton* button : {ui.btnBuy, ui.btnSell, ui.btnPurchase, ui.btnRedeem}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width() - 8)
+            << button->text().toStdString();
+    }
+    BoxAnswerer boxes;
+    showActive(*dialog);
+    QTest::keyClick(dialog.get(), Qt::Key_F7);
+    ASSERT_EQ(boxes.texts.size(), 1) << "the sell key acts at once";
+
+    QTest::mouseClick(ui.checkFastKey, Qt::LeftButton);
+    EXPECT_FALSE(makeDialog()->form().checkFastKey->isChecked()) << "switched off is kept too";
     equitydesk::resetHotKeys();
 }
 
