@@ -313,23 +313,28 @@ TEST_F(QuickOrderEntryTest, TheHotKeySwitchIsKeptAndTheKeysFitTheirButtons)
     equitydesk::resetHotKeys();
     equitydesk::hotKeyOf(equitydesk::HOTKEY_SELL)->code = Qt::Key_F7;
     equitydesk::hotKeyOf(equitydesk::HOTKEY_SELL)->text = QStringLiteral("F7");
+    const auto captionsFit = [](TZ_QOrderEntryForm& form) {
+        for (QPushButton* button : {form.btnBuy, form.btnSell, form.btnPurchase, form.btnRedeem}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width() - 8)
+                << button->text().toStdString();
+        }
+    };
     {
         auto dialog = makeDialog();
         ASSERT_FALSE(dialog->form().checkFastKey->isChecked()) << "off until the user switches it on";
         showActive(*dialog);
         QTest::mouseClick(dialog->form().checkFastKey, Qt::LeftButton);
         ASSERT_TRUE(dialog->form().checkFastKey->isChecked());
+        EXPECT_TRUE(dialog->form().btnBuy->text().startsWith(QStringLiteral("买入(")));
+        captionsFit(dialog->form());
     }
     // the module opens again (and after a restart, from the same file)
     auto dialog = makeDialog();
     TZ_QOrderEntryForm& ui = dialog->form();
     EXPECT_TRUE(ui.checkFastKey->isChecked());
     EXPECT_TRUE(ui.btnSell->text().contains(QStringLiteral("F7")));
-    for (QPushButton* button : {ui.btnBuy, ui.btnSell, ui.btnPurchase, ui.btnRedeem}) {
-        SCOPED_TRACE(button->objectName().toStdString());
-        EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width() - 8)
-            << button->text().toStdString();
-    }
+    captionsFit(ui);
     BoxAnswerer boxes;
     showActive(*dialog);
     QTest::keyClick(dialog.get(), Qt::Key_F7);
