@@ -1,6 +1,10 @@
 #include "equitydesk/TZ_QListView.h"
 
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStandardItem>
+#include <QTableView>
 #include <cstdint>
 #include <cstring>
 
@@ -105,4 +109,40 @@ void TZ_QListView::restoreCheckState()
     m_checkStates.reserve(rows);
     for (int row = 0; row < rows; ++row)
         m_checkStates.append(!m_savedCheckKeys.isEmpty() && m_savedCheckKeys.contains(checkKey(row)));
+}
+
+namespace {
+QHeaderView* headerOfParent(QObject* parent)
+{
+    auto* view = qobject_cast<QTableView*>(parent);
+    return view ? view->horizontalHeader() : nullptr;
+}
+} // namespace
+
+QJsonValue TZ_QListView::saveConfig()
+{
+    QHeaderView* header = headerOfParent(parent());
+    if (!header)
+        return QJsonValue();
+    QJsonArray order;
+    for (int visual = 0; visual < header->count(); ++visual)
+        order.append(header->logicalIndex(visual));
+    return QJsonObject{{QStringLiteral("order"), order}};
+}
+
+void TZ_QListView::loadConfig(const QJsonValue& config)
+{
+    QHeaderView* header = headerOfParent(parent());
+    const QJsonArray order = config.toObject().value(QStringLiteral("order")).toArray();
+    if (!header || order.size() != header->count())
+        return;   // another set of columns: the declared order stays
+    QVector<bool> seen(header->count(), false);
+    for (const QJsonValue& value : order) {
+        const int logical = value.toInt(-1);
+        if (logical < 0 || logical >= header->count() || seen[logical])
+            return;
+        seen[logical] = true;
+    }
+    for (int visual = 0; visual < order.size(); ++visual)
+        header->moveSection(header->visualIndex(order.at(visual).toInt()), visual);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deskwidgets/record/TcTableModel.h"
+#include <QJsonValue>
 #include <QPair>
 #include <QSet>
 #include <QVector>
@@ -30,6 +31,11 @@ public:
 
     void saveCheckState() override;
     void restoreCheckState() override;
+
+    // The column order of the table that shows the model (its parent view), under "order"
+    // of the layout file: the logical column at each position.
+    QJsonValue saveConfig() override;
+    void loadConfig(const QJsonValue& config) override;
 
     QVariant getTcModelDisplayData(const QModelIndex& index) const override;
     QVariant getTcModelColorData(const QModelIndex& index) const override;

@@ -123,6 +123,7 @@ void CTZStk_CancelQuery::initTable()
         items.append({tr(c.title), c.width, int(c.alignment), c.offset, c.size, c.type});
     ui->tableView->setTcColumnSet(items);
     ui->tableView->sortByColumn(COLUMN_CODE, Qt::AscendingOrder);
+    layoutKeeper.keep(ui->tableView, QStringLiteral("CancelQuery"));
 
     auto* menu = new QMenu(ui->tableView);
     connect(menu->addAction(tr("撤单")), &QAction::triggered, this, &CTZStk_CancelQuery::onCancelSelected);

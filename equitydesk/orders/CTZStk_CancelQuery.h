@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equitydesk/TableLayoutKeeper.h"
 #include "platform/baseutil/CTZCore_SearchAndSort.h"
 #include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradehub/CTZTradeNormal.h"
@@ -131,4 +132,5 @@ private:
     CTZCore_SearchAndSort sorter;
     bool pumping = false;
     std::map<std::int64_t, QStringList> chaseCancels;   // cancel request key -> chased contract numbers
+    TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

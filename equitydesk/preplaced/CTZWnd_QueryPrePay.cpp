@@ -139,6 +139,7 @@ void CTZWnd_QueryPrePay::initTable()
     };
     tableView->setTcColumnSet(columns);
     tableView->sortByColumn(0, Qt::AscendingOrder);
+    layoutKeeper.keep(tableView, QStringLiteral("PrePay"));
 
     auto* menu = new QMenu(this);
     connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, this, [this] { deleteSelectedOrder(); });

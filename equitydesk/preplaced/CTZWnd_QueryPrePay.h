@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equitydesk/TableLayoutKeeper.h"
 #include "equitydesk/preplaced/TZ_struPrePay.h"
 #include "include/SnapshotRecords.h"
 #include "platform/tradehub/CTZMarketStock.h"
@@ -101,4 +102,5 @@ private:
     bool passRunning = false;
     std::set<std::pair<QString, int>> legsWithoutPrice;   // order number and leg, logged once
     std::vector<std::pair<QString, int>> pendingBoxes;   // text and width, shown after the pass
+    TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

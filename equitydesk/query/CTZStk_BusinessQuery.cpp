@@ -75,6 +75,7 @@ void CTZStk_BusinessQuery::initTable()
     model->setTcItemSize(kRowSize);
     ui->tableView->setTcColumnSet(Q::columnSet("CTZStk_BusinessQuery", kColumns));
     ui->tableView->sortByColumn(1, Qt::AscendingOrder);   // by "时间"
+    layoutKeeper.keep(ui->tableView, QStringLiteral("BusinessQuery"));
 
     auto* menu = new QMenu(ui->tableView);
     connect(menu->addAction(tr("刷新")), &QAction::triggered, this, &CTZStk_BusinessQuery::refresh);

@@ -75,6 +75,7 @@ void CTZStk_EntrustQuery::initTable()
     model->setCheckCompareColumn(0);
     model->setTcItemSize(kRowSize);
     ui->tableView->setTcColumnSet(Q::columnSet("CTZStk_EntrustQuery", kColumns));
+    layoutKeeper.keep(ui->tableView, QStringLiteral("EntrustQuery"));
     // the row numbers keep the order in which the trading core listed the orders
     ui->tableView->sortByColumn(0, Qt::AscendingOrder);
 

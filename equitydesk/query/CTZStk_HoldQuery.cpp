@@ -110,6 +110,7 @@ void CTZStk_HoldQuery::initTable()
     };
     ui->tableView->setTcColumnSet(items);
     ui->tableView->sortByColumn(COLUMN_CODE, Qt::AscendingOrder);
+    layoutKeeper.keep(ui->tableView, QStringLiteral("HoldQuery"));
 
     auto* menu = new QMenu(ui->tableView);
     connect(menu->addAction(tr("刷新")), &QAction::triggered, this, &CTZStk_HoldQuery::refreshHoldings);

@@ -70,6 +70,7 @@ void CTZStk_TradeStatistcsQuery::initTable()
     model->setTcItemSize(kRowSize);
     ui->tableView->setTcColumnSet(Q::columnSet("CTZStk_TradeStatistcsQuery", kColumns));
     ui->tableView->sortByColumn(0, Qt::AscendingOrder);
+    layoutKeeper.keep(ui->tableView, QStringLiteral("TradeStatistics"));
 
     auto* menu = new QMenu(ui->tableView);
     connect(menu->addAction(tr("刷新")), &QAction::triggered, this, &CTZStk_TradeStatistcsQuery::refresh);
