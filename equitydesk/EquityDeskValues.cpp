@@ -97,13 +97,25 @@ void keepHotKeysSwitchedOn(bool on)
         qWarning("stock module: cannot keep the hot-key switch in %s", qUtf8Printable(moduleSettingsPath()));
 }
 
-bool answerFetched(int fetchResult, const AnswerHead& head)
+namespace {
+bool fetched(int fetchResult, int functionId, std::int64_t key)
 {
     if (fetchResult >= 0)
         return true;
-    const QString line = QStringLiteral("错误日志:功能号[%1]请求[%2]应答数据读取失败,不处理").arg(head.id).arg(head.requestKey);
+    const QString line = QStringLiteral("错误日志:功能号[%1]请求[%2]应答数据读取失败,不处理").arg(functionId).arg(key);
     TZ_AddLogInfo(kModuleLogId, 2, "%s", win32::toGbk(line).constData());
     return false;
+}
+} // namespace
+
+bool answerFetched(int fetchResult, const AnswerHead& head)
+{
+    return fetched(fetchResult, head.id, head.requestKey);
+}
+
+bool cacheFetched(int fetchResult, int functionId)
+{
+    return fetched(fetchResult, functionId, 0);
 }
 
 } // namespace equitydesk

@@ -66,5 +66,7 @@ void keepHotKeysSwitchedOn(bool on);
 // Whether a fetch of the trading core (its return value) gave the answer of head: a failed
 // one writes an error line to the operation log, and the caller skips the answer.
 bool answerFetched(int fetchResult, const AnswerHead& head);
+// The same for a read of what the trading core keeps for the account (no answer head).
+bool cacheFetched(int fetchResult, int functionId);
 
 } // namespace equitydesk

@@ -584,7 +584,8 @@ bool CTZStk_CancelQuery::matchByContract(std::vector<StockFillRecord>& work)
 
 void CTZStk_CancelQuery::matchByReport(std::vector<StockFillRecord>& work)
 {
-    GetEntrustData();
+    if (!equitydesk::cacheFetched(GetEntrustData(), TRADE_FUNC_STOCK_ORDERS))
+        return;   // the entries wait for the next turn
     for (int i = 0; i < pendingReEntrust.size();) {
         const QByteArray contract = win32::toGbk(pendingReEntrust.at(i));
         QByteArray report;
@@ -618,10 +619,14 @@ void CTZStk_CancelQuery::makeEntrustRoom(int count)
 void CTZStk_CancelQuery::reEntrustPending()
 {
     // a box of the send below runs a nested loop in which the timer ticks again
-    if (pumping)
+    if (pumping || pendingReEntrust.isEmpty())
         return;
     pumping = true;
-    GetBusinessData(false);
+    // fills that could not be read confirm nothing: the entries wait for the next turn
+    if (!equitydesk::cacheFetched(GetBusinessData(false), TRADE_FUNC_STOCK_FILLS)) {
+        pumping = false;
+        return;
+    }
     std::vector<StockFillRecord> work;
     if (matchByContract(work) && equitydesk::reEntrustMode == 1)
         matchByReport(work);
@@ -630,7 +635,9 @@ void CTZStk_CancelQuery::reEntrustPending()
         return;
     }
     makeEntrustRoom(int(work.size()));
-    GetHoldData();
+    // without the holdings a sell's rest goes out as it is: never more than was cancelled
+    if (!equitydesk::cacheFetched(GetHoldData(), TRADE_FUNC_STOCK_HOLD))
+        m_nHoldDataCount = 0;
     int prepared = 0;
     for (const StockFillRecord& fill : work) {
         std::int64_t price = 0;

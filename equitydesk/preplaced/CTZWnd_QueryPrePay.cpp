@@ -412,8 +412,9 @@ void CTZWnd_QueryPrePay::checkCompletion()
     bool fillsRead = false;
     const auto legFilled = [&](int row, int leg) {
         if (!fillsRead) {
-            GetBusinessData(false);
-            for (int i = 0; m_pBusinessData && i < m_nBusinessDataCount; ++i) {
+            // fills that could not be read complete nothing this turn
+            const bool fetched = equitydesk::cacheFetched(GetBusinessData(false), TRADE_FUNC_STOCK_FILLS);
+            for (int i = 0; fetched && m_pBusinessData && i < m_nBusinessDataCount; ++i) {
                 const StockFillRecord& fill = m_pBusinessData[i];
                 filledOf[QByteArray(fill.contractNo, int(strnlen(fill.contractNo, sizeof fill.contractNo)))] +=
                     fill.fillQty;

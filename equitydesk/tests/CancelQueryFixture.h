@@ -47,12 +47,21 @@ public:
     // the broker does not know the scripted orders and refuses their cancels: while set, its
     // refusals read as taken, as they would be for orders it holds
     bool brokerTakesCancels = true;
+    // the fill fetch fails while the block of an earlier fetch is still there
+    bool failFillFetch = false;
     int snapshotRequests = 0;
     std::vector<std::pair<int, int>> boardPriceAsked;   // PRICETYPE, ticks
 
     int GetCancelData() override { return scriptCancel ? use(m_pCancelData, m_nCancelDataCount, cancelRecords) : CTZStk_CancelQuery::GetCancelData(); }
     int GetEntrustData() override { return scriptOrders ? use(m_pEntrustData, m_nEntrustDataCount, orderRecords) : CTZStk_CancelQuery::GetEntrustData(); }
-    int GetBusinessData(bool flag) override { return scriptFills ? use(m_pBusinessData, m_nBusinessDataCount, fillRecords) : CTZStk_CancelQuery::GetBusinessData(flag); }
+    int GetBusinessData(bool flag) override
+    {
+        if (failFillFetch) {
+            use(m_pBusinessData, m_nBusinessDataCount, fillRecords);
+            return -1;
+        }
+        return scriptFills ? use(m_pBusinessData, m_nBusinessDataCount, fillRecords) : CTZStk_CancelQuery::GetBusinessData(flag);
+    }
     int GetHoldData() override { return scriptHolds ? use(m_pHoldData, m_nHoldDataCount, holdRecords) : CTZStk_CancelQuery::GetHoldData(); }
     int GetEntrustCancelAns(std::int64_t requestKey) override
     {

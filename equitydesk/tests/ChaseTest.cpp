@@ -271,6 +271,24 @@ TEST_F(ChaseTest, ACancelTheBrokerRefusesIsNoLongerChased)
     EXPECT_EQ(view.m_nEntrustReqCount, 0);
 }
 
+TEST_F(ChaseTest, FillsThatCouldNotBeFetchedConfirmNoCancellation)
+{
+    ScriptedCancelQuery view;
+    list(view, {cancellable("721", "600000", 2, 1, 93000)});
+    chase(view, {"721"});
+    const int skipped = moduleLogCount(skippedAnswerText());
+    view.failFillFetch = true;   // what is left in the block is no answer of this turn
+    confirmCancels(view, {cancelFill("721", "R721", "600000", 2, 1, 1000)});
+    EXPECT_EQ(view.m_nEntrustReqCount, 0);
+    EXPECT_EQ(view.pendingContracts(), QVector<QString>{"721"}) << "still waiting";
+    EXPECT_EQ(moduleLogCount(skippedAnswerText()), skipped + 1);
+
+    view.failFillFetch = false;
+    view.tick("reEntrustTimer");
+    ASSERT_EQ(view.m_nEntrustReqCount, 1) << "the next turn's fills confirm it";
+    EXPECT_TRUE(view.pendingContracts().isEmpty());
+}
+
 TEST_F(ChaseTest, ALevelWithoutPriceSendsNothingNotThePreviousClose)
 {
     ScriptedCancelQuery view;
