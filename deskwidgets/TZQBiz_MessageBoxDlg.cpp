@@ -88,6 +88,14 @@ TZQBiz_MessageBoxDlg::TZQBiz_MessageBoxDlg(QWidget* parent) : BasicDialog(parent
     ui->textEdit->hide();
     setFixedSize(320, 220);
     SetShowLabelPadding(0, 0, 0, 65);
+    // Return presses the button drawn as the default, OK, wherever the focus came to rest:
+    // the title's close button never takes the focus, which would make it Return's button
+    ui->pushButtonOk->setDefault(true);
+    if (closeButton) {
+        closeButton->setAutoDefault(false);
+        closeButton->setFocusPolicy(Qt::NoFocus);
+    }
+    ui->pushButtonOk->setFocus(Qt::OtherFocusReason);
     connect(ui->pushButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->pushButtonCancel, &QPushButton::clicked, this, &QWidget::close);
 }

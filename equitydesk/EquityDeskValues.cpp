@@ -1,7 +1,12 @@
 #include "equitydesk/EquityDeskValues.h"
 
+#include "include/AnswerHead.h"
+#include "platform/log/Log.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
+#include <QCoreApplication>
 #include <QObject>
+#include <QSettings>
 
 namespace equitydesk {
 
@@ -54,6 +59,63 @@ HWND mainWindowOf(const QObject* object)
             return win32::handleOf(const_cast<QObject*>(at));
     }
     return mainWindowHandle;
+}
+
+namespace {
+QString& settingsFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString moduleSettingsPath()
+{
+    const QString folder = settingsFolderOverride().isEmpty()
+        ? QCoreApplication::applicationDirPath() + QStringLiteral("/config")
+        : settingsFolderOverride();
+    return folder + QStringLiteral("/EquityDesk.ini");
+}
+
+void setModuleSettingsFolder(const QString& folder)
+{
+    settingsFolderOverride() = folder;
+}
+
+bool hotKeysSwitchedOn()
+{
+    QSettings settings(moduleSettingsPath(), QSettings::IniFormat);
+    return settings.value(QStringLiteral("QuickOrder/HotKeys"), false).toBool();
+}
+
+void keepHotKeysSwitchedOn(bool on)
+{
+    QSettings settings(moduleSettingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("QuickOrder/HotKeys"), on);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        qWarning("stock module: cannot keep the hot-key switch in %s", qUtf8Printable(moduleSettingsPath()));
+}
+
+namespace {
+bool fetched(int fetchResult, int functionId, std::int64_t key)
+{
+    if (fetchResult >= 0)
+        return true;
+    const QString line = QStringLiteral("错误日志:功能号[%1]请求[%2]应答数据读取失败,不处理").arg(functionId).arg(key);
+    TZ_AddLogInfo(kModuleLogId, 2, "%s", win32::toGbk(line).constData());
+    return false;
+}
+} // namespace
+
+bool answerFetched(int fetchResult, const AnswerHead& head)
+{
+    return fetched(fetchResult, head.id, head.requestKey);
+}
+
+bool cacheFetched(int fetchResult, int functionId)
+{
+    return fetched(fetchResult, functionId, 0);
 }
 
 } // namespace equitydesk

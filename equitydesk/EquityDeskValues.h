@@ -4,6 +4,7 @@
 #include <QString>
 
 class QObject;
+struct AnswerHead;
 
 // Values that the stock module's windows share (one set per loaded module) and the module's
 // private window messages. GUI thread.
@@ -52,5 +53,20 @@ void resetHotKeys();
 // window among its parents, so that each window's children post to their own window; the
 // last built one (mainWindowHandle) for an object outside any.
 HWND mainWindowOf(const QObject* object);
+
+// The module's own settings kept from one opening to the next (the quick entry's hot-key
+// switch): "config/EquityDesk.ini" of the program folder, or of the folder a test set (an
+// empty text goes back to the program folder).
+QString moduleSettingsPath();
+void setModuleSettingsFolder(const QString& folder);
+// "QuickOrder/HotKeys" of the module's settings; false when missing.
+bool hotKeysSwitchedOn();
+void keepHotKeysSwitchedOn(bool on);
+
+// Whether a fetch of the trading core (its return value) gave the answer of head: a failed
+// one writes an error line to the operation log, and the caller skips the answer.
+bool answerFetched(int fetchResult, const AnswerHead& head);
+// The same for a read of what the trading core keeps for the account (no answer head).
+bool cacheFetched(int fetchResult, int functionId);
 
 } // namespace equitydesk

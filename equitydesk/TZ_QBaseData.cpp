@@ -271,19 +271,18 @@ bool TZ_QBaseData::nativeEvent(const QByteArray& eventType, void* message, long*
     }
     switch (head.id) {
     case TRADE_FUNC_STOCK_ENTRUST:
-        GetEntrustAns(head.requestKey);
-        reportOrderAnswers();
+        // a failed fetch holds nothing of this request: an earlier refusal is not shown again
+        if (equitydesk::answerFetched(GetEntrustAns(head.requestKey), head))
+            reportOrderAnswers();
         break;
     case TRADE_FUNC_STOCK_FUNDS:
-        if (head.result == 0) {
-            GetFundData();
+        if (head.result == 0 && equitydesk::answerFetched(GetFundData(), head)) {
             if (owned)
                 owned->onFundArrived();
         }
         break;
     case TRADE_FUNC_STOCK_HOLD:
-        if (head.result == 0) {
-            GetHoldData();
+        if (head.result == 0 && equitydesk::answerFetched(GetHoldData(), head)) {
             if (owned)
                 owned->onHoldArrived();
         }

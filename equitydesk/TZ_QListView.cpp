@@ -1,6 +1,10 @@
 #include "equitydesk/TZ_QListView.h"
 
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStandardItem>
+#include <QTableView>
 #include <cstdint>
 #include <cstring>
 
@@ -60,4 +64,85 @@ QVariant TZ_QListView::getTcModelDisplayData(const QModelIndex& index) const
 QVariant TZ_QListView::getTcModelColorData(const QModelIndex& index) const
 {
     return TcTableModel::getTcModelColorData(index);
+}
+
+QByteArray TZ_QListView::checkKey(int row) const
+{
+    const char* record = getItemData(row);
+    const int size = m_records.recordSize();
+    if (!record)
+        return {};
+    QByteArray key;
+    for (const auto& field : m_checkKeyFields) {
+        if (field.first < 0 || field.second < 1 || field.first + field.second > size)
+            continue;
+        key += QByteArray(record + field.first, field.second) + '\x1f';
+    }
+    return key;
+}
+
+void TZ_QListView::saveCheckState()
+{
+    if (m_checkKeyFields.isEmpty()) {
+        TcTableModel::saveCheckState();
+        return;
+    }
+    if (m_checkItemColumn < 0)
+        return;
+    m_savedCheckKeys.clear();
+    for (int row = 0; row < m_checkStates.size(); ++row) {
+        if (m_checkStates.at(row))
+            m_savedCheckKeys.insert(checkKey(row));
+    }
+}
+
+void TZ_QListView::restoreCheckState()
+{
+    if (m_checkKeyFields.isEmpty()) {
+        TcTableModel::restoreCheckState();
+        return;
+    }
+    if (m_checkItemColumn < 0)
+        return;
+    const int rows = rowCount();
+    m_checkStates = QList<bool>();
+    m_checkStates.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        m_checkStates.append(!m_savedCheckKeys.isEmpty() && m_savedCheckKeys.contains(checkKey(row)));
+}
+
+namespace {
+QHeaderView* headerOfParent(QObject* parent)
+{
+    auto* view = qobject_cast<QTableView*>(parent);
+    return view ? view->horizontalHeader() : nullptr;
+}
+} // namespace
+
+QJsonValue TZ_QListView::saveConfig()
+{
+    QHeaderView* header = headerOfParent(parent());
+    if (!header)
+        return QJsonValue();
+    QJsonArray order;
+    for (int visual = 0; visual < header->count(); ++visual)
+        order.append(header->logicalIndex(visual));
+    return QJsonObject{{QStringLiteral("order"), order}};
+}
+
+void TZ_QListView::loadConfig(const QJsonValue& config)
+{
+    QHeaderView* header = headerOfParent(parent());
+    const QJsonArray order = config.toObject().value(QStringLiteral("order")).toArray();
+    if (!header || order.size() != header->count())
+        return;   // another set of columns: the declared order stays
+    QVector<bool> seen(header->count(), false);
+    for (const QJsonValue& value : order) {
+        const int logical = value.toInt(-1);
+        if (logical < 0 || logical >= header->count() || seen[logical])
+            return;
+        seen[logical] = true;
+    }
+    for (int visual = 0; visual < order.size(); ++visual)
+        header->moveSection(header->visualIndex(order.at(visual).toInt()), visual);
 }

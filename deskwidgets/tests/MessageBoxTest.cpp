@@ -132,6 +132,36 @@ TEST(MessageBox, OnlyOkConfirms)
     }
 }
 
+TEST(MessageBox, ReturnPressesTheButtonDrawnAsTheDefault)
+{
+    // the key goes where the keyboard focus is, as a user's key does
+    const auto key = [](Qt::Key k) {
+        return [k](TZQBiz_MessageBoxDlg& box) {
+            EXPECT_TRUE(box.findChild<QPushButton*>("pushButtonOk")->isDefault());
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &box, k);
+        };
+    };
+    struct KeyCase { const char* how; std::function<void(TZQBiz_MessageBoxDlg&)> answer; bool confirmed; };
+    const KeyCase cases[] = {
+        {"return", key(Qt::Key_Return), true},
+        {"enter", key(Qt::Key_Enter), true},
+        {"escape", key(Qt::Key_Escape), false},
+    };
+    QWidget parent;
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        whenBoxIsUp(c.answer);
+        EXPECT_EQ(askExit(&parent), c.confirmed);
+        // a box of the caller's own, with its button texts
+        whenBoxIsUp(c.answer);
+        TZQBiz_MessageBoxDlg box(&parent);
+        box.SetShowButtonText(QStringLiteral("加载"), QStringLiteral("删除"));
+        box.ShowMessage(QStringLiteral("是否加载?"), QStringLiteral("提示"), 0, 1);
+        EXPECT_EQ(box.exec(), c.confirmed ? 1 : 0);
+    }
+}
+
 TEST(MessageBox, OnMessageBoxWndFillsTheBox)
 {
     QWidget parent;

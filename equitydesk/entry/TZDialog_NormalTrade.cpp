@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,8 +59,14 @@ TZDialog_NormalTrade::TZDialog_NormalTrade(QWidget* parent)
     connect(ui.btnSell, &QPushButton::clicked, this, &TZDialog_NormalTrade::onSell);
     connect(ui.btnPurchase, &QPushButton::clicked, this, [this] { sendCreationRedemption(QStringLiteral("申购")); });
     connect(ui.btnRedeem, &QPushButton::clicked, this, [this] { sendCreationRedemption(QStringLiteral("赎回")); });
-    connect(ui.checkFastKey, &QCheckBox::clicked, this, &TZDialog_NormalTrade::updateButtonCaptions);
+    connect(ui.checkFastKey, &QCheckBox::clicked, this, [this](bool on) {
+        equitydesk::keepHotKeysSwitchedOn(on);
+        updateButtonCaptions(on);
+    });
     reloadTradeSettings();
+    // the switch is the user's: it stays as it was left when the module opens again
+    ui.checkFastKey->setChecked(equitydesk::hotKeysSwitchedOn());
+    updateButtonCaptions(ui.checkFastKey->isChecked());
 }
 
 TZDialog_NormalTrade::~TZDialog_NormalTrade()
@@ -188,6 +196,8 @@ void TZDialog_NormalTrade::reloadTradeSettings()
 
 void TZDialog_NormalTrade::updateButtonCaptions(bool hotKeysOn)
 {
+    for (QPushButton* button : {ui.btnBuy, ui.btnSell, ui.btnPurchase, ui.btnRedeem})
+        button->setFont(QFont());   // back to the dialog's font
     ui.btnBuy->setText(QStringLiteral("买入"));
     ui.btnSell->setText(QStringLiteral("卖出"));
     ui.btnPurchase->setText(QStringLiteral("申购"));
@@ -195,13 +205,28 @@ void TZDialog_NormalTrade::updateButtonCaptions(bool hotKeysOn)
     if (!hotKeysOn || !hotKeyRecords)
         return;
     const auto* records = static_cast<const TZ_struHotKey*>(hotKeyRecords);
+    // "买入(Ctrl+F10)" runs out of the 85-pixel button: a smaller font first, then the key's
+    // name cut short
+    const auto caption = [](QPushButton* button, const QString& action, const QString& name) {
+        const int room = button->width() - 8;
+        QString text = QStringLiteral("%1(%2)").arg(action, name);
+        QFont font = button->font();
+        while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() > 7.5)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(text) > room)
+            text = action + metrics.elidedText(QStringLiteral("(%1)").arg(name), Qt::ElideRight,
+                                               room - metrics.horizontalAdvance(action));
+        button->setFont(font);
+        button->setText(text);
+    };
     for (int i = 0; i < hotKeyCount; ++i) {
         const QString name = win32::fromGbk(records[i].name, int(strnlen(records[i].name, sizeof records[i].name)));
         switch (records[i].id) {
-        case equitydesk::HOTKEY_BUY: ui.btnBuy->setText(QStringLiteral("买入(%1)").arg(name)); break;
-        case equitydesk::HOTKEY_SELL: ui.btnSell->setText(QStringLiteral("卖出(%1)").arg(name)); break;
-        case equitydesk::HOTKEY_PURCHASE: ui.btnPurchase->setText(QStringLiteral("申购(%1)").arg(name)); break;
-        case equitydesk::HOTKEY_REDEEM: ui.btnRedeem->setText(QStringLiteral("赎回(%1)").arg(name)); break;
+        case equitydesk::HOTKEY_BUY: caption(ui.btnBuy, QStringLiteral("买入"), name); break;
+        case equitydesk::HOTKEY_SELL: caption(ui.btnSell, QStringLiteral("卖出"), name); break;
+        case equitydesk::HOTKEY_PURCHASE: caption(ui.btnPurchase, QStringLiteral("申购"), name); break;
+        case equitydesk::HOTKEY_REDEEM: caption(ui.btnRedeem, QStringLiteral("赎回"), name); break;
         default: break;
         }
     }

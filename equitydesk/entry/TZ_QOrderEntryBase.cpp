@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -152,7 +153,11 @@ void TZ_QOrderEntryBase::onCodeChanged(const QString& text)
 {
     static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
     if (!digitsOnly.match(text).hasMatch()) {
-        ui.editStockCode->setText(text.left(text.size() - 1));
+        // every character that is not a digit goes at once, wherever a paste put it; the
+        // digits left run through the code entry once more
+        QString digits = text;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        ui.editStockCode->setText(digits);
         showBox(QStringLiteral("你只能在此键入数字!"));
         return;
     }
@@ -406,9 +411,12 @@ void TZ_QOrderEntryBase::fillFromHolding(const char* record)
     if (strnlen(code, 24) != 6)
         return;
     ui.editStockCode->setText(win32::fromGbk(code, 6));
-    std::int32_t quantity = 0;
+    // the sellable quantity is 64 bits; the box holds what it can
+    std::int64_t quantity = 0;
     std::memcpy(&quantity, record + 191, sizeof quantity);
-    ui.iSpinEntrustAmount->setValue(quantity);
+    const std::int64_t shown = std::clamp<std::int64_t>(quantity, ui.iSpinEntrustAmount->minimum(),
+                                                        ui.iSpinEntrustAmount->maximum());
+    ui.iSpinEntrustAmount->setValue(int(shown));
 }
 
 void TZ_QOrderEntryBase::sendOrder(int kind)

@@ -78,6 +78,11 @@ void TZ_QOrderEntryForm::setupUi(QWidget* dialog, Variant variant)
     btnEtfListInfo->setFixedHeight(22);
     btnEtfListInfo->setText(QStringLiteral("查看ETF清单"));
     btnEtfListInfo->setCursor(Qt::PointingHandCursor);
+    // its line is there whether it shows or not: an ETF code must not move the boxes below
+    // while the user types on into them
+    QSizePolicy keepsItsLine = btnEtfListInfo->sizePolicy();
+    keepsItsLine.setRetainSizeWhenHidden(true);
+    btnEtfListInfo->setSizePolicy(keepsItsLine);
     left->addWidget(btnEtfListInfo, 0, Qt::AlignLeft);
 
     labelFundAccount = named<QLabel>(dialog, "labelFundAccount");

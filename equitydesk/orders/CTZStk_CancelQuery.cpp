@@ -123,6 +123,7 @@ void CTZStk_CancelQuery::initTable()
         items.append({tr(c.title), c.width, int(c.alignment), c.offset, c.size, c.type});
     ui->tableView->setTcColumnSet(items);
     ui->tableView->sortByColumn(COLUMN_CODE, Qt::AscendingOrder);
+    layoutKeeper.keep(ui->tableView, QStringLiteral("CancelQuery"));
 
     auto* menu = new QMenu(ui->tableView);
     connect(menu->addAction(tr("撤单")), &QAction::triggered, this, &CTZStk_CancelQuery::onCancelSelected);
@@ -228,17 +229,15 @@ bool CTZStk_CancelQuery::nativeEvent(const QByteArray& eventType, void* message,
     std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
     switch (head.id) {
     case TRADE_FUNC_STOCK_ENTRUST:
-        GetEntrustAns(head.requestKey);
-        CTZ_LogManager::TZ_AddStockEntrustAnsLog(equitydesk::kModuleLogId, m_pEntrustAns, m_nEntrustAnsCount);
+        if (equitydesk::answerFetched(GetEntrustAns(head.requestKey), head))
+            CTZ_LogManager::TZ_AddStockEntrustAnsLog(equitydesk::kModuleLogId, m_pEntrustAns, m_nEntrustAnsCount);
         break;
     case TRADE_FUNC_STOCK_CANCEL:
-        GetEntrustCancelAns(head.requestKey);
-        CTZ_LogManager::TZ_AddStockCancelAnsLog(equitydesk::kModuleLogId, m_pCancelAns, m_nCancelAnsCount);
+        onCancelAnswer(head);
         break;
     case TRADE_FUNC_STOCK_CANCELLABLE:
         // a hidden tab drops the list; showing it asks again
-        if (head.result == 0 && isVisible()) {
-            GetCancelData();
+        if (head.result == 0 && isVisible() && equitydesk::answerFetched(GetCancelData(), head)) {
             subscribeQuotes();
             applyFilter();
         }
@@ -409,18 +408,18 @@ void CTZStk_CancelQuery::onTableDoubleClicked(const QModelIndex& index)
     cancelOrders(CANCEL_CHECKED, false);
 }
 
-void CTZStk_CancelQuery::cancelOrders(int kind, bool reEntrust)
+bool CTZStk_CancelQuery::cancelOrders(int kind, bool reEntrust)
 {
     TZ_QListView* model = listModel();
     if (!model)
-        return;
+        return false;
     QString question;
     if (kind == CANCEL_CHECKED)
         question = reEntrust ? tr("确定对选中可撤单进行撤单重下操作?") : tr("确定对选中可撤单进行撤单操作?");
     else
         question = reEntrust ? tr("确定对所有可撤单进行撤单重下操作?") : tr("确定对所有可撤单进行撤单操作?");
     if (!askBox(question, 320))
-        return;
+        return false;
 
     std::vector<CTZStockAnsFun0304> records;
     if (kind == CANCEL_CHECKED) {
@@ -434,7 +433,7 @@ void CTZStk_CancelQuery::cancelOrders(int kind, bool reEntrust)
                 records.push_back(record);
         }
         if (records.empty())
-            return;
+            return true;
     } else {
         for (const CTZStockAnsFun0304& record : shownRows) {
             if (!isUncancellableKind(record.tradeType))
@@ -444,16 +443,52 @@ void CTZStk_CancelQuery::cancelOrders(int kind, bool reEntrust)
 
     if (PrepareData0201(records.data(), int(records.size())) == 0) {
         showBox(tr("委托撤单数据准备失败,不允许进行撤单操作"), 360);
-        return;
+        return true;
     }
-    if (SendCancelEntrustRequest(win32::handleOf(this)) < 0) {
+    const std::int64_t key = SendCancelEntrustRequest(win32::handleOf(this));
+    if (key < 0) {
         showBox(tr("发送委托撤单数据失败"), 250);
     } else {
         CTZ_LogManager::TZ_AddStockCancelReqLog(equitydesk::kModuleLogId, m_pCancelReq, m_nCancelReqCount);
-        if (reEntrust)
+        if (reEntrust) {
             addPendingReEntrust(records.data(), int(records.size()));
+            QStringList& contracts = chaseCancels[key];
+            for (const CTZStockAnsFun0304& record : records)
+                contracts << fieldText(record.contractNo);
+        }
     }
     model->checkAllRow(false);
+    return true;
+}
+
+void CTZStk_CancelQuery::onCancelAnswer(const AnswerHead& head)
+{
+    const bool fetched = equitydesk::answerFetched(GetEntrustCancelAns(head.requestKey), head);
+    if (fetched)
+        CTZ_LogManager::TZ_AddStockCancelAnsLog(equitydesk::kModuleLogId, m_pCancelAns, m_nCancelAnsCount);
+    const std::int64_t key = head.requestKey;   // the head is packed
+    const auto chased = chaseCancels.find(key);
+    if (chased == chaseCancels.end())
+        return;
+    // a refused cancel leaves its order standing: it is no longer chased, so that a later
+    // manual cancel of it is not entered again
+    QStringList refused;
+    if (head.result != 0) {
+        refused = chased->second;
+    } else if (fetched) {
+        for (int i = 0; m_pCancelAns && i < m_nCancelAnsCount; ++i) {
+            if (m_pCancelAns[i].result != 0)
+                refused << fieldText(m_pCancelAns[i].contractNo);
+        }
+    } else {
+        return;   // the answer could not be read; a later one may still come
+    }
+    chaseCancels.erase(chased);
+    for (const QString& contract : refused) {
+        if (pendingReEntrust.removeAll(contract) > 0)
+            TZ_AddLogInfo(equitydesk::kModuleLogId, 2, "%s",
+                          win32::toGbk(tr("错误日志:委托[%1]撤单被拒绝,不再追单").arg(contract)).constData());
+    }
 }
 
 // ---- the chase ----
@@ -473,19 +508,16 @@ bool CTZStk_CancelQuery::isLotExempt(int securityType)
 std::int64_t CTZStk_CancelQuery::reEntrustQuantity(std::int64_t quantity, int tradeType, bool exempt,
                                                    std::int64_t sellable)
 {
-    auto roundedUp = [&](std::int64_t q) { return exempt || q % 100 == 0 ? q : (q / 100 + 1) * 100; };
+    // a chase never trades more than the cancelled rest
     switch (tradeType) {
     case 2:
     case 14:
-        // a sell may not exceed what can be sold: rounding stops at the sellable quantity
-        if (sellable >= 0 && quantity < sellable)
-            return std::min(roundedUp(quantity), sellable);
-        return quantity;
+        return sellable >= 0 ? std::min(quantity, sellable) : quantity;
     case 1:
     case 11:
     case 12:
     case 13:
-        return roundedUp(quantity);
+        return exempt ? quantity : quantity / 100 * 100;
     default:
         return quantity;
     }
@@ -505,11 +537,14 @@ void CTZStk_CancelQuery::onChaseAll()
 
 void CTZStk_CancelQuery::chase(int kind)
 {
-    // the choice holds for every later re-entry, the pending ones included, even when the
-    // user then refuses the question
-    chasePriceType = equitydesk::priceTypeFromText(ui->comboBoxGetPrice->currentText());
-    chaseFloatTicks = floatTicksFromIndex(ui->comboBoxUpDownFloat->currentIndex());
-    cancelOrders(kind, true);
+    // the choice holds for every later re-entry, the pending ones included, once the user
+    // accepted the question; a refused question changes nothing
+    const int priceType = equitydesk::priceTypeFromText(ui->comboBoxGetPrice->currentText());
+    const int ticks = floatTicksFromIndex(ui->comboBoxUpDownFloat->currentIndex());
+    if (cancelOrders(kind, true)) {
+        chasePriceType = priceType;
+        chaseFloatTicks = ticks;
+    }
     if (!pendingReEntrust.isEmpty())
         reEntrustPending();
 }
@@ -549,7 +584,8 @@ bool CTZStk_CancelQuery::matchByContract(std::vector<StockFillRecord>& work)
 
 void CTZStk_CancelQuery::matchByReport(std::vector<StockFillRecord>& work)
 {
-    GetEntrustData();
+    if (!equitydesk::cacheFetched(GetEntrustData(), TRADE_FUNC_STOCK_ORDERS))
+        return;   // the entries wait for the next turn
     for (int i = 0; i < pendingReEntrust.size();) {
         const QByteArray contract = win32::toGbk(pendingReEntrust.at(i));
         QByteArray report;
@@ -583,10 +619,14 @@ void CTZStk_CancelQuery::makeEntrustRoom(int count)
 void CTZStk_CancelQuery::reEntrustPending()
 {
     // a box of the send below runs a nested loop in which the timer ticks again
-    if (pumping)
+    if (pumping || pendingReEntrust.isEmpty())
         return;
     pumping = true;
-    GetBusinessData(false);
+    // fills that could not be read confirm nothing: the entries wait for the next turn
+    if (!equitydesk::cacheFetched(GetBusinessData(false), TRADE_FUNC_STOCK_FILLS)) {
+        pumping = false;
+        return;
+    }
     std::vector<StockFillRecord> work;
     if (matchByContract(work) && equitydesk::reEntrustMode == 1)
         matchByReport(work);
@@ -595,7 +635,9 @@ void CTZStk_CancelQuery::reEntrustPending()
         return;
     }
     makeEntrustRoom(int(work.size()));
-    GetHoldData();
+    // without the holdings a sell's rest goes out as it is: never more than was cancelled
+    if (!equitydesk::cacheFetched(GetHoldData(), TRADE_FUNC_STOCK_HOLD))
+        m_nHoldDataCount = 0;
     int prepared = 0;
     for (const StockFillRecord& fill : work) {
         std::int64_t price = 0;
@@ -633,6 +675,10 @@ bool CTZStk_CancelQuery::priceReEntry(const StockFillRecord& fill, std::int64_t&
             return false;
     } else {
         quantity = reEntrustQuantity(quantity, fill.tradeType, isLotExempt(securityType), sellableOf(fill));
+        if (quantity <= 0) {
+            logError(QStringLiteral("错误日志:代码[%1],市场[%2]追单剩余数量不足一手或无可卖数量,不委托"), fill);
+            return false;
+        }
         price = snapshotPrice(fill, quantity);
     }
     if (price == 0) {
@@ -699,8 +745,8 @@ std::int64_t CTZStk_CancelQuery::snapshotPrice(const StockFillRecord& fill, std:
     for (int i = 0; shots && i < m_nSnapShotCount; ++i) {
         if (shots[i].market != market || std::strncmp(shots[i].code, fill.code, sizeof shots[i].code) != 0)
             continue;
-        const std::int64_t price = boardPrice(shots[i], fill.tradeType, quantity);
-        return price != 0 ? price : std::int64_t(shots[i].preClose);
+        // a level without a price (no bids at limit-down) sends nothing, never the previous close
+        return boardPrice(shots[i], fill.tradeType, quantity);
     }
     return 0;
 }

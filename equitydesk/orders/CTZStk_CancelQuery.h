@@ -1,20 +1,24 @@
 #pragma once
 
+#include "equitydesk/TableLayoutKeeper.h"
 #include "platform/baseutil/CTZCore_SearchAndSort.h"
 #include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradehub/CTZTradeNormal.h"
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace Ui {
 class CTZStk_CancelQuery;
 }
 class QModelIndex;
+struct AnswerHead;
 class TZ_QListView;
 
 // The "可撤单" tab of the stock module: the account's orders that can still be cancelled,
@@ -41,15 +45,16 @@ public:
 
     // Cancels the checked rows (CANCEL_CHECKED) or every shown row (CANCEL_SHOWN) after the
     // user confirmed; with reEntrust the cancelled orders are chased.
-    void cancelOrders(int kind, bool reEntrust);
+    // false when the user refused the question.
+    bool cancelOrders(int kind, bool reEntrust);
 
     // The tick offset of an item of the offset box: 20, 10, 5, 2, 1, 0, -1, -2, -5, -10, -20; 0 outside.
     static int floatTicksFromIndex(int index);
     // Security types whose high nibble is 3 or 4 (0x30-0x4F) are not rounded to 100 shares.
     static bool isLotExempt(int securityType);
-    // The quantity of a re-entry: buys (1, 11, 12, 13) rounded up to 100; sells (2, 14) rounded
-    // up to 100 and kept within the sellable quantity when below it (sellable < 0: no holding);
-    // other kinds unchanged.
+    // The quantity of a re-entry, never above the cancelled rest: buys (1, 11, 12, 13) rounded
+    // down to 100 (0 when under one lot); sells (2, 14) exactly, within the sellable quantity
+    // (sellable < 0: no holding); other kinds unchanged.
     static std::int64_t reEntrustQuantity(std::int64_t quantity, int tradeType, bool exempt, std::int64_t sellable);
 
     const std::vector<CTZStockAnsFun0304>& shownRecords() const { return shownRows; }
@@ -98,6 +103,8 @@ private:
     void chase(int kind);
 
     void addPendingReEntrust(const CTZStockAnsFun0304* records, int count);
+    // Logs the cancel answer and drops the refused cancels of a chase from the pending list.
+    void onCancelAnswer(const AnswerHead& head);
     // Moves the confirmed cancellations of pending entries into work; false when the fill
     // cache is empty.
     bool matchByContract(std::vector<StockFillRecord>& work);
@@ -124,4 +131,6 @@ private:
     int chaseFloatTicks = 0;
     CTZCore_SearchAndSort sorter;
     bool pumping = false;
+    std::map<std::int64_t, QStringList> chaseCancels;   // cancel request key -> chased contract numbers
+    TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

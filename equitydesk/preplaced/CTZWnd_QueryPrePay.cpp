@@ -139,6 +139,7 @@ void CTZWnd_QueryPrePay::initTable()
     };
     tableView->setTcColumnSet(columns);
     tableView->sortByColumn(0, Qt::AscendingOrder);
+    layoutKeeper.keep(tableView, QStringLiteral("PrePay"));
 
     auto* menu = new QMenu(this);
     connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, this, [this] { deleteSelectedOrder(); });
@@ -257,11 +258,15 @@ void CTZWnd_QueryPrePay::triggerLeg(int row, int leg, const CTZDCM_struStockMark
     const QString code = fieldText(record->code, 24);
     std::uint32_t price = legOrderPrice(snapshot, fields.priceType, fields.orderPrice, fields.priceLevel);
     if (price == 0) {
-        // this leg waits for a snapshot with prices; the other records go on
+        // this leg waits for a snapshot with prices; the other records go on. Said once per
+        // leg until a price comes, not every second
+        if (!legsWithoutPrice.insert({number, leg}).second)
+            return;
         const QString line = tr("预埋单号:%1,证券代码:%2,预埋单%3触发,未取得委托价格").arg(number, code).arg(leg + 1);
         TZ_AddLogInfo(equitydesk::kSweepAndTriggerLogId, 2, "%s", win32::toGbk(line).constData());
         return;
     }
+    legsWithoutPrice.erase({number, leg});
     prePayManager->SetPrePayState(row, leg, PREPAY_TRIGGERED);
     record = prePayManager->GetPrePayItem(row);
     PrePayLeg triggered(*record, leg);
@@ -355,9 +360,9 @@ int CTZWnd_QueryPrePay::rowOfNumber(const QString& number) const
     return -1;
 }
 
-void CTZWnd_QueryPrePay::onEntrustAnswer(bool accepted, std::int64_t key)
+void CTZWnd_QueryPrePay::onEntrustAnswer(bool accepted, std::int64_t key, bool fetched)
 {
-    const bool haveAnswers = m_pEntrustAns && m_nEntrustAnsCount > 0;
+    const bool haveAnswers = fetched && m_pEntrustAns && m_nEntrustAnsCount > 0;
     if (haveAnswers) {
         CTZ_LogManager::TZ_AddStockEntrustAnsLog(equitydesk::kModuleLogId, m_pEntrustAns, m_nEntrustAnsCount);
         for (int i = 0; i < m_nEntrustAnsCount; ++i) {
@@ -376,20 +381,20 @@ void CTZWnd_QueryPrePay::onEntrustAnswer(bool accepted, std::int64_t key)
         const int row = rowOfNumber(sent->second.number);
         TZ_struPrePay* record = prePayManager->GetPrePayItem(row);
         if (record && PrePayLeg(*record, sent->second.leg).state == PREPAY_ENTRUSTED) {
-            PrePayLeg fields(*record, sent->second.leg);
+            int acceptedPieces = 0;
             if (accepted && haveAnswers) {
                 for (int i = 0; i < m_nEntrustAnsCount; ++i) {
                     const CTZStockAnsFun0200& answer = m_pEntrustAns[i];
                     const QString entrustNo = fieldText(answer.entrustNo, int(sizeof answer.entrustNo));
                     if (answer.result != 0 || entrustNo.isEmpty())
                         continue;
-                    sent->second.entrustNumbers << entrustNo;
-                    std::memset(fields.entrustNo, 0, 24);
-                    std::strncpy(fields.entrustNo, answer.entrustNo, 23);
+                    // the store keeps every piece's number, so that a later view completes the leg
+                    prePayManager->AddLegEntrustNo(row, sent->second.leg, entrustNo);
+                    ++acceptedPieces;
                 }
             }
             // rejected, or every piece refused: no order exists
-            if (!accepted || (haveAnswers && sent->second.entrustNumbers.isEmpty()))
+            if (!accepted || (haveAnswers && acceptedPieces == 0))
                 prePayManager->SetPrePayState(row, sent->second.leg, PREPAY_FAILED);
         }
         if (!accepted)
@@ -407,8 +412,9 @@ void CTZWnd_QueryPrePay::checkCompletion()
     bool fillsRead = false;
     const auto legFilled = [&](int row, int leg) {
         if (!fillsRead) {
-            GetBusinessData(false);
-            for (int i = 0; m_pBusinessData && i < m_nBusinessDataCount; ++i) {
+            // fills that could not be read complete nothing this turn
+            const bool fetched = equitydesk::cacheFetched(GetBusinessData(false), TRADE_FUNC_STOCK_FILLS);
+            for (int i = 0; fetched && m_pBusinessData && i < m_nBusinessDataCount; ++i) {
                 const StockFillRecord& fill = m_pBusinessData[i];
                 filledOf[QByteArray(fill.contractNo, int(strnlen(fill.contractNo, sizeof fill.contractNo)))] +=
                     fill.fillQty;
@@ -417,15 +423,8 @@ void CTZWnd_QueryPrePay::checkCompletion()
         }
         TZ_struPrePay* record = prePayManager->GetPrePayItem(row);
         PrePayLeg fields(*record, leg);
-        // the entrust numbers of every piece of this run, else the one the record keeps
-        QStringList numbers;
-        const QString recordNumber = fieldText(record->number, 32);
-        for (const auto& entry : sentLegs) {
-            if (entry.second.number == recordNumber && entry.second.leg == leg)
-                numbers << entry.second.entrustNumbers;
-        }
-        if (numbers.isEmpty() && fields.entrustNo[0] != '\0')
-            numbers << fieldText(fields.entrustNo, 24);
+        // every piece's number, kept by the store across a reopen and a restart
+        const QStringList numbers = prePayManager->GetLegEntrustNos(row, leg);
         std::int64_t filled = 0;
         for (const QString& number : numbers) {
             const auto found = filledOf.find(win32::toGbk(number).left(24));
@@ -486,9 +485,12 @@ bool CTZWnd_QueryPrePay::nativeEvent(const QByteArray& eventType, void* message,
         if (msg->wParam) {
             AnswerHead head;
             std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
+            // a failed fetch holds no answer of this request: nothing of an earlier one is
+            // read, and an accepted leg waits for its own answer
             if (head.id == kEntrustFunction) {
-                GetEntrustAns(head.requestKey);
-                onEntrustAnswer(head.result == 0, head.requestKey);
+                const bool fetched = equitydesk::answerFetched(GetEntrustAns(head.requestKey), head);
+                if (fetched || head.result != 0)
+                    onEntrustAnswer(head.result == 0, head.requestKey, fetched);
             }
         }
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equitydesk/TableLayoutKeeper.h"
 #include "equitydesk/preplaced/TZ_struPrePay.h"
 #include "include/SnapshotRecords.h"
 #include "platform/tradehub/CTZMarketStock.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <map>
+#include <set>
 #include <vector>
 
 class CTZ_PrePayDataManager;
@@ -67,7 +69,6 @@ private:
         QString number;              // the record's order number
         int leg = 0;
         bool answered = false;
-        QStringList entrustNumbers;  // one per accepted piece
     };
 
     void setupUi();
@@ -77,7 +78,8 @@ private:
     // Sends the leg; false when the order was not handed to the trading core.
     bool sendLegOrder(int row, int leg, std::uint32_t price, int priceType, const CTZDCM_struStockMarketData* snapshot);
     void triggerLeg(int row, int leg, const CTZDCM_struStockMarketData* snapshot);
-    void onEntrustAnswer(bool accepted, std::int64_t key);
+    // fetched: the answers of this request are in the entrust answer block.
+    void onEntrustAnswer(bool accepted, std::int64_t key, bool fetched);
     int rowOfNumber(const QString& number) const;
     int currentRow() const;
     void showBox(const QString& text, int width);
@@ -98,5 +100,7 @@ private:
 
     std::map<std::int64_t, SentLeg> sentLegs;   // by request key, legs of this run only
     bool passRunning = false;
+    std::set<std::pair<QString, int>> legsWithoutPrice;   // order number and leg, logged once
     std::vector<std::pair<QString, int>> pendingBoxes;   // text and width, shown after the pass
+    TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

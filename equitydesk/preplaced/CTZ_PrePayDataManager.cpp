@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -26,6 +28,12 @@ struct CTZ_PrePayDataManager::Table
     QString orderFilePath;
     QString logFilePath;
     bool loaded = false;    // the file of the last run was offered already
+    // orders the file on disk holds but that could not be read: it is not overwritten by
+    // fewer orders unless the user deletes them
+    qint64 unreadOrders = 0;
+    // the entrust numbers of every piece of a sent leg, by order number and leg; the record
+    // itself keeps the last piece's number only
+    std::map<std::pair<QString, int>, QStringList> legEntrustNos;
     std::mutex logLock;
 };
 
@@ -44,6 +52,9 @@ QString programFolder()
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path - 1);
     return QFileInfo(QString::fromLocal8Bit(path, int(length))).absolutePath();
 }
+
+// Bigger than any pieces file the store writes: 3000 pieces of two legs of many orders.
+constexpr qint64 kMaxPiecesFileBytes = 64 * 1024 * 1024;
 
 std::map<QString, std::weak_ptr<void>>& liveTables()
 {
@@ -177,31 +188,38 @@ int CTZ_PrePayDataManager::LoadPrePayData()
     if (length < qint64(sizeof head) || file.read(reinterpret_cast<char*>(&head), sizeof head) != qint64(sizeof head)) {
         qWarning("pre-placed orders: %s is shorter than its header; nothing loaded",
                  qUtf8Printable(table->orderFilePath));
-        QFile::remove(table->orderFilePath + ".broken");
-        QFile::copy(table->orderFilePath, table->orderFilePath + ".broken");
+        keepBrokenCopy();
         return 0;
     }
     table->numberingDate = head.numberingDate;
     table->nextSequence = head.nextSequence;
     if (table->nextSequence < 1)
         table->nextSequence = 1;
-    if (head.count <= 0) {
-        table->records.clear();
+    const qint64 bodyBytes = length - qint64(sizeof head);
+    if (head.count <= 0 && bodyBytes == 0)
+        return 0;   // an empty table written by an earlier run
+
+    // records of another size are slices of something else: none of them may be armed
+    if (head.recordSize != int(sizeof(TZ_struPrePay)) || head.count <= 0) {
+        qWarning("pre-placed orders: %s claims %d records of %d bytes in %lld bytes; nothing loaded",
+                 qUtf8Printable(table->orderFilePath), head.count, head.recordSize, length);
+        keepBrokenCopy();
+        table->unreadOrders = std::max<qint64>({qint64(head.count), bodyBytes / qint64(sizeof(TZ_struPrePay)), 1});
+        tellUnreadable();
         return 0;
     }
 
     // what the file holds decides, not what its header claims
-    qint64 available = 0;
-    if (head.recordSize > 0)
-        available = (length - qint64(sizeof head)) / head.recordSize;
+    const qint64 available = bodyBytes / head.recordSize;
     const qint64 readable = std::min<qint64>(head.count, available);
-    if (readable != head.count || head.recordSize != int(sizeof(TZ_struPrePay))) {
-        qWarning("pre-placed orders: %s claims %d records of %d bytes and holds %lld",
-                 qUtf8Printable(table->orderFilePath), head.count, head.recordSize, readable);
-        QFile::remove(table->orderFilePath + ".broken");
-        QFile::copy(table->orderFilePath, table->orderFilePath + ".broken");
-        if (readable <= 0)
+    if (readable != head.count) {
+        qWarning("pre-placed orders: %s claims %d records and holds %lld", qUtf8Printable(table->orderFilePath),
+                 head.count, readable);
+        keepBrokenCopy();
+        if (readable <= 0) {
+            tellUnreadable();
             return 0;
+        }
     }
 
     TZQBiz_MessageBoxDlg box(qobject_cast<QWidget*>(win32::WindowTable::instance().objectOf(mainWindow)));
@@ -223,8 +241,10 @@ int CTZ_PrePayDataManager::LoadPrePayData()
             record.padding = 0;
             table->records.push_back(record);
         }
+        loadEntrustNos();
     } else {
         table->records.clear();
+        table->legEntrustNos.clear();
         changed();   // the declined orders are gone from the file at once
     }
     PostMessage(mainWindow, equitydesk::WM_SHOW_PREPLACED_ORDERS, 0, 0);
@@ -242,6 +262,12 @@ int CTZ_PrePayDataManager::SavePrePayData()
     // of an earlier run before that was offered
     if (table->orderFilePath.isEmpty() || table->directoryPath.isEmpty() || !table->loaded)
         return -1;
+    if (table->unreadOrders > 0 && qint64(table->records.size()) < table->unreadOrders) {
+        qWarning("pre-placed orders: %s could not be read; %d orders do not replace its %lld",
+                 qUtf8Printable(table->orderFilePath), int(table->records.size()), table->unreadOrders);
+        return -1;
+    }
+    table->unreadOrders = 0;
     if (!QDir().mkpath(table->directoryPath))
         return -1;
     TZ_struPrePayFileHead head;
@@ -261,7 +287,117 @@ int CTZ_PrePayDataManager::SavePrePayData()
                    qint64(table->records.size() * sizeof(TZ_struPrePay)));
     if (!file.commit())
         qWarning("pre-placed orders: writing %s failed; the file before stays", qUtf8Printable(table->orderFilePath));
+    saveEntrustNos();
     return 0;
+}
+
+QString CTZ_PrePayDataManager::entrustNoFilePath() const
+{
+    return table->orderFilePath.isEmpty() ? QString() : table->orderFilePath + ".entrust";
+}
+
+void CTZ_PrePayDataManager::keepBrokenCopy()
+{
+    QFile::remove(table->orderFilePath + ".broken");
+    QFile::copy(table->orderFilePath, table->orderFilePath + ".broken");
+}
+
+void CTZ_PrePayDataManager::tellUnreadable()
+{
+    TZQBiz_MessageBoxDlg box(qobject_cast<QWidget*>(win32::WindowTable::instance().objectOf(mainWindow)));
+    box.SetWndSize(430, 150);
+    box.SetShowLabelBkColor(QColor(240, 240, 240, 255));
+    box.SetShowLabelPadding(0, 5, 0, 5);
+    box.SetShowButtonText(QString(), QString());
+    box.ShowMessage(QStringLiteral("上次预埋单文件已损坏,无法读取,未加载任何预埋单!\r\n原文件已另存为%1")
+                        .arg(QFileInfo(table->orderFilePath + ".broken").fileName()),
+                    QStringLiteral("提示"), 0, 1);
+    box.exec();
+}
+
+// One line per sent leg: order number, leg (0 or 1) and the pieces' entrust numbers, tab
+// separated; ASCII only, as the numbers are.
+void CTZ_PrePayDataManager::loadEntrustNos()
+{
+    table->legEntrustNos.clear();
+    QFile file(entrustNoFilePath());
+    if (!file.exists())
+        return;
+    if (file.size() > kMaxPiecesFileBytes || !file.open(QIODevice::ReadOnly)) {
+        qWarning("pre-placed orders: %s cannot be read; legs complete on their last piece only",
+                 qUtf8Printable(file.fileName()));
+        return;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split('\t');
+        bool ok = false;
+        const int leg = fields.size() >= 3 ? fields.at(1).toInt(&ok) : -1;
+        if (!ok || (leg != 0 && leg != 1) || !IsPrePayExist(QString::fromLatin1(fields.at(0)))) {
+            qWarning("pre-placed orders: %s: line skipped", qUtf8Printable(file.fileName()));
+            continue;
+        }
+        QStringList& numbers = table->legEntrustNos[{QString::fromLatin1(fields.at(0)), leg}];
+        for (int i = 2; i < fields.size(); ++i) {
+            const QString number = QString::fromLatin1(fields.at(i)).left(23);
+            if (!number.isEmpty() && !numbers.contains(number))
+                numbers << number;
+        }
+    }
+}
+
+void CTZ_PrePayDataManager::saveEntrustNos()
+{
+    QByteArray bytes;
+    for (const auto& entry : table->legEntrustNos) {
+        if (entry.second.isEmpty() || !IsPrePayExist(entry.first.first))
+            continue;   // the order was deleted
+        bytes += entry.first.first.toLatin1() + '\t' + QByteArray::number(entry.first.second);
+        for (const QString& number : entry.second)
+            bytes += '\t' + number.toLatin1();
+        bytes += '\n';
+    }
+    const QString path = entrustNoFilePath();
+    if (bytes.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qWarning("pre-placed orders: writing %s failed", qUtf8Printable(path));
+}
+
+int CTZ_PrePayDataManager::AddLegEntrustNo(int row, int leg, const QString& entrustNo)
+{
+    TZ_struPrePay* record = GetPrePayItem(row);
+    if (!record || entrustNo.isEmpty() || (leg != 0 && leg != 1))
+        return -1;
+    QStringList& numbers = table->legEntrustNos[{numberOf(*record), leg}];
+    const QString number = entrustNo.left(23);
+    if (!numbers.contains(number))
+        numbers << number;
+    PrePayLeg fields(*record, leg);
+    std::memset(fields.entrustNo, 0, 24);
+    win32::copyGbk(fields.entrustNo, 24, number);
+    changed();
+    return 0;
+}
+
+QStringList CTZ_PrePayDataManager::GetLegEntrustNos(int row, int leg) const
+{
+    if (row < 0 || row >= GetPrePayCount() || (leg != 0 && leg != 1))
+        return {};
+    TZ_struPrePay& record = table->records[size_t(row)];
+    const auto found = table->legEntrustNos.find({numberOf(record), leg});
+    if (found != table->legEntrustNos.end() && !found->second.isEmpty())
+        return found->second;
+    // a leg sent before the pieces were kept: its one number
+    PrePayLeg fields(record, leg);
+    const QString last = fieldText(fields.entrustNo, 24);
+    return last.isEmpty() ? QStringList() : QStringList{last};
 }
 
 bool CTZ_PrePayDataManager::HasUnTriggered() const
@@ -418,13 +554,17 @@ void CTZ_PrePayDataManager::DeletePrePayData(const int* rows, int count)
         table->records.erase(table->records.begin() + rows[i]);
         anyChange = true;
     }
-    if (anyChange)
+    if (anyChange) {
+        table->unreadOrders = 0;   // the user's own deletion
         changed();
+    }
 }
 
 void CTZ_PrePayDataManager::ClearPrePayData()
 {
     table->records.clear();
+    table->legEntrustNos.clear();
+    table->unreadOrders = 0;   // the user's own deletion
     changed();
 }
 

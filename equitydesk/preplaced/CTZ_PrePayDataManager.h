@@ -4,6 +4,7 @@
 #include "platform/tradehub/CTZTradeNormal.h"
 #include "platform/win32/Win32Types.h"
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,12 +40,18 @@ public:
     void DeletePrePayData(const int* rows, int count);
     void ClearPrePayData();
     int SetPrePayState(int row, int leg, int state);
+    // Keeps the entrust number of one more piece of a sent leg (also as the record's last one).
+    int AddLegEntrustNo(int row, int leg, const QString& entrustNo);
+    // The entrust numbers of every piece of a sent leg; empty before its answer.
+    QStringList GetLegEntrustNos(int row, int leg) const;
     int WritePrePayLog(const TZ_struPrePay* record, const QString& action);
     int SavePrePayData();
 
     QString directoryPath() const;
     QString orderFilePath() const;
     QString logFilePath() const;
+    // The side file of the pieces' entrust numbers, beside the order file.
+    QString entrustNoFilePath() const;
 
     // The folder under which "Data" lies: the running program's folder unless a test set
     // another one (an empty text goes back to the program's folder).
@@ -60,6 +67,11 @@ private:
     struct Table;
     static std::shared_ptr<Table> tableFor(const QString& orderPath);
     void changed();
+    void keepBrokenCopy();
+    // The load question's stand-in when the file of the last run cannot be read.
+    void tellUnreadable();
+    void loadEntrustNos();
+    void saveEntrustNos();
     void setLegUntriggered(TZ_struPrePay& record, int leg);
 
     std::shared_ptr<Table> table;

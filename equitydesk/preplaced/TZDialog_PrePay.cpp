@@ -559,7 +559,7 @@ bool TZDialog_PrePay::nativeEvent(const QByteArray& eventType, void* message, lo
         AnswerHead head;
         std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
         if (head.result == 0 && head.id == kHoldingsFunction)
-            GetHoldData();
+            equitydesk::answerFetched(GetHoldData(), head);
         return true;
     }
     case WM_MARKET_ANSWER: {

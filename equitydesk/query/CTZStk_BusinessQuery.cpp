@@ -1,5 +1,7 @@
 #include "equitydesk/query/CTZStk_BusinessQuery.h"
 
+#include "equitydesk/EquityDeskValues.h"
+
 #include "ui_CTZStk_BusinessQuery.h"
 
 #include "deskwidgets/record/TcColumnSetItem.h"
@@ -73,6 +75,7 @@ void CTZStk_BusinessQuery::initTable()
     model->setTcItemSize(kRowSize);
     ui->tableView->setTcColumnSet(Q::columnSet("CTZStk_BusinessQuery", kColumns));
     ui->tableView->sortByColumn(1, Qt::AscendingOrder);   // by "时间"
+    layoutKeeper.keep(ui->tableView, QStringLiteral("BusinessQuery"));
 
     auto* menu = new QMenu(ui->tableView);
     connect(menu->addAction(tr("刷新")), &QAction::triggered, this, &CTZStk_BusinessQuery::refresh);
@@ -116,10 +119,9 @@ bool CTZStk_BusinessQuery::nativeEvent(const QByteArray& eventType, void* messag
     if (!Q::readTradeAnswer(eventType, message, head, hasHead))
         return QWidget::nativeEvent(eventType, message, result);
     // a hidden tab drops the list; showing it asks again
-    if (hasHead && head.id == TRADE_FUNC_STOCK_FILLS && head.result == 0 && isVisible()) {
-        GetBusinessData(false);
+    if (hasHead && head.id == TRADE_FUNC_STOCK_FILLS && head.result == 0 && isVisible()
+        && equitydesk::answerFetched(GetBusinessData(false), head))
         applyFilter();
-    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equitydesk/TableLayoutKeeper.h"
 #include "platform/tradehub/CTZTradeNormal.h"
 #include <QTimer>
 #include <QWidget>
@@ -45,4 +46,5 @@ private:
     Ui::CTZStk_BusinessQuery* ui;
     std::vector<StockFillRecord> shownRows;
     QTimer accountTimer;
+    TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

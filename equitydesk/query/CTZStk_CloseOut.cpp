@@ -94,11 +94,10 @@ const char* CTZStk_CloseOut::prepareSell(const CTZStockAnsFun0302& holding, cons
     if (!snapshot)
         return QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]获取行情数据失败,不委托");
 
-    std::int64_t price = CTZ_MarketManager::GetStockMarketPrice(snapshot, settings.priceLevel, settings.floatTicks,
-                                                                kSell, quantity, 0.0, 0);
+    // a level without a price (no bids at limit-down) sells nothing, never at the previous close
+    const std::int64_t price = CTZ_MarketManager::GetStockMarketPrice(snapshot, settings.priceLevel,
+                                                                      settings.floatTicks, kSell, quantity, 0.0, 0);
     if (price <= 0)
-        price = snapshot->preClose;
-    if (price == 0)
         return QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]委托价格为0,不委托");
     if (settings.skipLimitUp && CTZ_MarketManager::GetStockMarketStatus(snapshot) == PRICESTATUS_LIMITUP)
         return QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]处于涨停状态,不委托");

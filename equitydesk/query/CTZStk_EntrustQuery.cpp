@@ -75,6 +75,7 @@ void CTZStk_EntrustQuery::initTable()
     model->setCheckCompareColumn(0);
     model->setTcItemSize(kRowSize);
     ui->tableView->setTcColumnSet(Q::columnSet("CTZStk_EntrustQuery", kColumns));
+    layoutKeeper.keep(ui->tableView, QStringLiteral("EntrustQuery"));
     // the row numbers keep the order in which the trading core listed the orders
     ui->tableView->sortByColumn(0, Qt::AscendingOrder);
 
@@ -123,12 +124,12 @@ bool CTZStk_EntrustQuery::nativeEvent(const QByteArray& eventType, void* message
     if (!hasHead)
         return true;
     if (head.id == TRADE_FUNC_STOCK_CANCEL) {
-        GetEntrustCancelAns(head.requestKey);
-        CTZ_LogManager::TZ_AddStockCancelAnsLog(equitydesk::kModuleLogId, m_pCancelAns, m_nCancelAnsCount);
+        if (equitydesk::answerFetched(GetEntrustCancelAns(head.requestKey), head))
+            CTZ_LogManager::TZ_AddStockCancelAnsLog(equitydesk::kModuleLogId, m_pCancelAns, m_nCancelAnsCount);
     } else if (head.id == TRADE_FUNC_STOCK_ORDERS && head.result == 0 && isVisible()) {
         // a hidden tab drops the list; showing it asks again
-        GetEntrustData();
-        applyFilter();
+        if (equitydesk::answerFetched(GetEntrustData(), head))
+            applyFilter();
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equitydesk/TableLayoutKeeper.h"
 #include "platform/tradehub/CTZTradeNormal.h"
 #include <QTimer>
 #include <QWidget>
@@ -53,4 +54,5 @@ private:
     Ui::CTZStk_EntrustQuery* ui;
     QTimer accountTimer;
     std::vector<CTZStockAnsFun0304> shownRows;
+    TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

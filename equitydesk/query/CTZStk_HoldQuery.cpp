@@ -86,10 +86,11 @@ void CTZStk_HoldQuery::initTable()
     ui->tableView->setTcTableModel(model);
     model->setViewKind(TZ_QListView::KIND_HOLDINGS);
     model->setTcItemSize(kRowSize);
-    // The marks follow a holding through a refresh by its code: the row number is only a
-    // position, and a refresh that drops a holding would move the marks onto other
-    // holdings, which "平仓" would then sell.
+    // The marks follow a holding through a refresh by its code, exchange and shareholder
+    // account: the row number is only a position, and one code can be held on two exchanges
+    // or accounts; a mark moved onto another holding would have "平仓" sell that one.
     model->setCheckCompareColumn(COLUMN_CODE);
+    model->setCheckKeyFields({{60, 24}, {40, 4}, {44, 16}});
 
     const QList<TcColumnSetItem> items = {
         {tr("全选"), 40, kCentre, 0, 0, Tc_Check},
@@ -109,6 +110,7 @@ void CTZStk_HoldQuery::initTable()
     };
     ui->tableView->setTcColumnSet(items);
     ui->tableView->sortByColumn(COLUMN_CODE, Qt::AscendingOrder);
+    layoutKeeper.keep(ui->tableView, QStringLiteral("HoldQuery"));
 
     auto* menu = new QMenu(ui->tableView);
     connect(menu->addAction(tr("刷新")), &QAction::triggered, this, &CTZStk_HoldQuery::refreshHoldings);
@@ -241,25 +243,25 @@ bool CTZStk_HoldQuery::nativeEvent(const QByteArray& eventType, void* message, l
     AnswerHead head;
     std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
     if (head.id == TRADE_FUNC_STOCK_ENTRUST) {
-        GetEntrustAns(head.requestKey);
-        CTZ_LogManager::TZ_AddStockEntrustAnsLog(equitydesk::kModuleLogId, m_pEntrustAns, m_nEntrustAnsCount);
+        if (equitydesk::answerFetched(GetEntrustAns(head.requestKey), head))
+            CTZ_LogManager::TZ_AddStockEntrustAnsLog(equitydesk::kModuleLogId, m_pEntrustAns, m_nEntrustAnsCount);
         return true;
     }
     if (head.result != 0)
         return true;
     if (head.id == TRADE_FUNC_STOCK_FUNDS) {
-        GetFundData();
-        showFunds();
+        if (equitydesk::answerFetched(GetFundData(), head))
+            showFunds();
     } else if (head.id == TRADE_FUNC_STOCK_HOLD && isVisible()) {
         // a hidden tab drops the holdings; showing it asks again
-        onHoldAnswer();
+        if (equitydesk::answerFetched(GetHoldData(), head))
+            onHoldAnswer();
     }
     return true;
 }
 
 void CTZStk_HoldQuery::onHoldAnswer()
 {
-    GetHoldData();
     subscribeHeldCodes();
     filterRows();
     // the funds move with the positions (a close-out's sale, a fill): the summary above the

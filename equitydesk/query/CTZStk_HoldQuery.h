@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equitydesk/TableLayoutKeeper.h"
 #include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradehub/CTZTradeNormal.h"
 #include <QStringList>
@@ -72,4 +73,5 @@ private:
     QStringList lastSubscribedCodes;
     std::vector<CTZStockAnsFun0302> shownRows;
     CTZStockAnsFun0302 activatedRow;
+    TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

@@ -1,5 +1,7 @@
 #include "equitydesk/query/CTZStk_TradeStatistcsQuery.h"
 
+#include "equitydesk/EquityDeskValues.h"
+
 #include "ui_CTZStk_TradeStatistcsQuery.h"
 
 #include "deskwidgets/record/TcColumnSetItem.h"
@@ -68,6 +70,7 @@ void CTZStk_TradeStatistcsQuery::initTable()
     model->setTcItemSize(kRowSize);
     ui->tableView->setTcColumnSet(Q::columnSet("CTZStk_TradeStatistcsQuery", kColumns));
     ui->tableView->sortByColumn(0, Qt::AscendingOrder);
+    layoutKeeper.keep(ui->tableView, QStringLiteral("TradeStatistics"));
 
     auto* menu = new QMenu(ui->tableView);
     connect(menu->addAction(tr("刷新")), &QAction::triggered, this, &CTZStk_TradeStatistcsQuery::refresh);
@@ -110,8 +113,8 @@ bool CTZStk_TradeStatistcsQuery::nativeEvent(const QByteArray& eventType, void* 
     if (!Q::readTradeAnswer(eventType, message, head, hasHead))
         return QWidget::nativeEvent(eventType, message, result);
     // a hidden tab ignores the answer and stays pending for the next one
-    if (hasHead && head.result == 0 && head.id == TRADE_FUNC_STOCK_FILLS && isVisible()) {
-        GetBusinessData(false);
+    if (hasHead && head.result == 0 && head.id == TRADE_FUNC_STOCK_FILLS && isVisible()
+        && equitydesk::answerFetched(GetBusinessData(false), head)) {
         collectQuoteCodes();
         if (refreshPending) {
             computeStatistics();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equitydesk/TableLayoutKeeper.h"
 #include "equitydesk/query/TradeStatisticsBook.h"
 #include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradehub/CTZTradeNormal.h"
@@ -58,4 +59,5 @@ private:
     std::unordered_set<std::string> quotedCodes;
     TradeStatisticsBook statistics;
     bool refreshPending = false;
+    TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

@@ -48,6 +48,7 @@ void CTZWnd_LogQuery::initTable()
     model->setTcItemSize(int(sizeof(TZ_struLog)));
     ui->tableViewLoaQuery->setTcColumnSet(Q::columnSet("CTZWnd_LogQuery", kColumns));
     ui->tableViewLoaQuery->sortByColumn(0, Qt::AscendingOrder);
+    layoutKeeper.keep(ui->tableViewLoaQuery, QStringLiteral("LogQuery"));
 
     auto* menu = new QMenu(ui->tableViewLoaQuery);
     connect(menu->addAction(tr("复制")), &QAction::triggered, this, &CTZWnd_LogQuery::copyToClipboard);

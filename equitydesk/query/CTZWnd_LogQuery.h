@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equitydesk/TableLayoutKeeper.h"
 #include "platform/log/Log.h"
 #include <QTimer>
 #include <QWidget>
@@ -49,4 +50,5 @@ private:
     TZ_struLog* logBlock = nullptr;
     int logCount = 0;
     std::vector<TZ_struLog> ownEntries;
+    TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

@@ -57,15 +57,34 @@ double TradeStatisticsBook::fillProfit(std::int64_t latest, std::int64_t price, 
     return 0.0;
 }
 
+bool TradeStatisticsBook::isCreationOrRedemption(int tradeType)
+{
+    switch (tradeType) {
+    case 3: case 4:     // ETF申购, 赎回
+    case 5: case 6:     // 跨市
+    case 9: case 10:    // LOF
+    case 50: case 51:   // 跨境
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TradeStatisticsBook::compute(const StockFillRecord* fills, int fillCount,
                                   const CTZDCM_struStockMarketData* snapshots, int snapshotCount)
 {
     clear();
     StatisticsKey key;
+    // a creation or redemption fills once for the fund and once more, under the same entrust
+    // number, for every component handed in or delivered: those are no trades of the account
+    std::unordered_set<std::string> creations;
     for (int i = 0; fills && i < fillCount; ++i) {
         const StockFillRecord& fill = fills[i];
         const std::size_t codeLength = strnlen(fill.code, sizeof fill.code);
         if (codeLength == 0 || QueryViewSupport::isHongKongConnect(fill.exchange))
+            continue;
+        if (fill.status == STOCK_FILL_NORMAL && isCreationOrRedemption(fill.tradeType)
+            && !creations.insert(std::string(fill.contractNo, strnlen(fill.contractNo, sizeof fill.contractNo))).second)
             continue;
         key.code.assign(fill.code, codeLength);
         key.exchange = fill.exchange;

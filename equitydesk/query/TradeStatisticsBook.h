@@ -5,12 +5,14 @@
 #include "platform/tradehub/StockTradeRecords.h"
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The sums of the trade statistics tab over the day's fills: one row per security, exchange
 // and trade type (cancelled and filled quantity, average fill price, amount and the profit
 // against the latest price), the number of traded securities and the totals. Fills of the
-// Hong Kong connects and fills without a code are left out. GUI thread.
+// Hong Kong connects, fills without a code and the components of a creation or redemption
+// are left out. GUI thread.
 class TradeStatisticsBook
 {
 public:
@@ -36,6 +38,8 @@ public:
     // yuan): gained on a buy when the price rose, on a sell when it fell; 0 when either price
     // is unknown (0) or the trade type is neither.
     static double fillProfit(std::int64_t latest, std::int64_t price, std::int64_t quantity, int tradeType);
+    // The ETF and fund creation and redemption kinds (3, 4, 5, 6, 9, 10, 50, 51).
+    static bool isCreationOrRedemption(int tradeType);
 
 private:
     RowMap statistics;

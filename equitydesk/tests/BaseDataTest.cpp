@@ -1,4 +1,5 @@
 #include "EquityDeskFixture.h"
+#include "ViewTestSupport.h"
 #include "equitydesk/TZ_QBaseData.h"
 #include "platform/log/Log.h"
 #include "platform/win32/CodePage.h"
@@ -72,20 +73,7 @@ protected:
         return data.SendEntrustRequest(win32::handleOf(&data));
     }
 
-    static int answerLogCount()
-    {
-        char* records = nullptr;
-        int count = 0;
-        TZ_GetLogInfo(records, count, 0);
-        int answers = 0;
-        for (int i = 0; records && i < count; ++i) {
-            TZ_struLog log;
-            std::memcpy(&log, records + size_t(i) * sizeof log, sizeof log);
-            answers += log.type == 7 && log.writerId == 10101 ? 1 : 0;
-        }
-        TZ_LogReleasePtr(records, true);
-        return answers;
-    }
+    static int answerLogCount() { return orderAnswerLogCount(); }
 
     Owner owner;
     QLineEdit codeEdit{&owner};
@@ -215,6 +203,17 @@ TEST_F(BaseDataTest, OrderAnswersReportTheFirstFailureAndLogEveryOne)
     post(data, WM_TRADE_ANSWER, 110200, -1, key);
     advanceUntil([&] { return closer.texts.size() > 1; }, 500);
     EXPECT_EQ(closer.texts.size(), 2);
+
+    // an answer the trading core cannot hand out: nothing of the answer before is shown or
+    // logged again
+    const int boxes = closer.texts.size();
+    const int answersLogged = answerLogCount();
+    const int skipped = moduleLogCount(skippedAnswerText());
+    post(data, WM_TRADE_ANSWER, 110200, 0, kKeyWithoutAnswer);
+    advanceUntil([&] { return closer.texts.size() > boxes; }, 300);
+    EXPECT_EQ(closer.texts.size(), boxes) << "the earlier refusal is not shown again";
+    EXPECT_EQ(answerLogCount(), answersLogged);
+    EXPECT_EQ(moduleLogCount(skippedAnswerText()), skipped + 1);
 
     // other functions and failed queries are dropped
     const int holds = owner.holds;

@@ -44,13 +44,32 @@ public:
     bool failPrepare = false;
     bool failSend = false;
     bool zeroBoardPrice = false;
+    // the broker does not know the scripted orders and refuses their cancels: while set, its
+    // refusals read as taken, as they would be for orders it holds
+    bool brokerTakesCancels = true;
+    // the fill fetch fails while the block of an earlier fetch is still there
+    bool failFillFetch = false;
     int snapshotRequests = 0;
     std::vector<std::pair<int, int>> boardPriceAsked;   // PRICETYPE, ticks
 
     int GetCancelData() override { return scriptCancel ? use(m_pCancelData, m_nCancelDataCount, cancelRecords) : CTZStk_CancelQuery::GetCancelData(); }
     int GetEntrustData() override { return scriptOrders ? use(m_pEntrustData, m_nEntrustDataCount, orderRecords) : CTZStk_CancelQuery::GetEntrustData(); }
-    int GetBusinessData(bool flag) override { return scriptFills ? use(m_pBusinessData, m_nBusinessDataCount, fillRecords) : CTZStk_CancelQuery::GetBusinessData(flag); }
+    int GetBusinessData(bool flag) override
+    {
+        if (failFillFetch) {
+            use(m_pBusinessData, m_nBusinessDataCount, fillRecords);
+            return -1;
+        }
+        return scriptFills ? use(m_pBusinessData, m_nBusinessDataCount, fillRecords) : CTZStk_CancelQuery::GetBusinessData(flag);
+    }
     int GetHoldData() override { return scriptHolds ? use(m_pHoldData, m_nHoldDataCount, holdRecords) : CTZStk_CancelQuery::GetHoldData(); }
+    int GetEntrustCancelAns(std::int64_t requestKey) override
+    {
+        const int got = CTZStk_CancelQuery::GetEntrustCancelAns(requestKey);
+        for (int i = 0; brokerTakesCancels && got > 0 && m_pCancelAns && i < m_nCancelAnsCount; ++i)
+            m_pCancelAns[i].result = 0;
+        return got;
+    }
     int PrepareData0201(const CTZStockAnsFun0304* records, int count) override
     {
         return failPrepare ? 0 : CTZStk_CancelQuery::PrepareData0201(records, count);
@@ -74,7 +93,7 @@ public:
         postHead(TRADE_FUNC_STOCK_CANCELLABLE, 0);
     }
 
-    void postHead(int functionId, int result) { postTradeAnswerHead(this, functionId, result); }
+    void postHead(int functionId, int result, std::int64_t key = 0) { postTradeAnswerHead(this, functionId, result, key); }
 
     QTimer* timer(const char* name) { return findChild<QTimer*>(QString::fromLatin1(name)); }
     void tick(const char* name) { fireTimer(this, name); }
@@ -221,18 +240,7 @@ private:
 // Log lines of the module's writer id, newest first.
 inline QStringList moduleLogLines()
 {
-    char* records = nullptr;
-    int count = 0;
-    TZ_GetLogInfo(records, count, 0);
-    QStringList lines;
-    for (int i = 0; records && i < count; ++i) {
-        TZ_struLog log;
-        std::memcpy(&log, records + std::size_t(i) * sizeof log, sizeof log);
-        if (log.writerId == equitydesk::kModuleLogId)
-            lines << win32::fromGbk(log.message);
-    }
-    TZ_LogReleasePtr(records, true);
-    return lines;
+    return logLinesOf(equitydesk::kModuleLogId);
 }
 
 class CancelQueryFixture : public EquityDeskFixture

@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST(ReEntrustQuantity, RoundsBuysUpAndKeepsSellsWithinTheSellable)
+TEST(ReEntrustQuantity, NeverMoreThanTheCancelledRest)
 {
     struct Case
     {
@@ -76,11 +76,13 @@ TEST(ReEntrustQuantity, RoundsBuysUpAndKeepsSellsWithinTheSellable)
         std::int64_t sellable;
         std::int64_t expected;
     };
+    // buys go down to a whole lot (0: under one lot, not entered); sells are the rest exactly,
+    // within the sellable quantity
     const Case cases[] = {
-        {650, 1, false, -1, 700},  {667, 1, false, -1, 700}, {700, 1, false, -1, 700}, {667, 11, false, -1, 700},
-        {667, 13, false, -1, 700}, {667, 1, true, -1, 667},  {150, 2, false, 120, 150}, {150, 2, false, 1000, 200},
-        {150, 2, false, 180, 180}, {150, 2, false, -1, 150}, {150, 2, true, 1000, 150}, {150, 14, false, 1000, 200},
-        {150, 22, false, 1000, 150},
+        {650, 1, false, -1, 600},  {667, 1, false, -1, 600},  {700, 1, false, -1, 700},  {667, 11, false, -1, 600},
+        {667, 12, false, -1, 600}, {667, 13, false, -1, 600}, {667, 1, true, -1, 667},   {50, 1, false, -1, 0},
+        {150, 2, false, 120, 120}, {150, 2, false, 1000, 150}, {150, 2, false, 180, 150}, {150, 2, false, -1, 150},
+        {150, 2, true, 1000, 150}, {150, 14, false, 1000, 150}, {150, 14, false, 0, 0},   {150, 22, false, 1000, 150},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CTZStk_CancelQuery::reEntrustQuantity(c.quantity, c.tradeType, c.exempt, c.sellable), c.expected)
@@ -123,14 +125,30 @@ TEST_F(ChaseTest, APartlyFilledOrderIsEnteredAgainForItsRest)
     EXPECT_GT(moduleLogLines().size(), logged) << "the re-entry is logged";
     EXPECT_TRUE(advanceUntil([&] { return view.m_nEntrustAnsCount == 1; })) << "the broker answered the order";
 
-    // a buy's rest of 667 shares is entered as 700
+    // answers the trading core cannot hand out log nothing of the answers before
+    const int answers = orderAnswerLogCount();
+    const int skipped = moduleLogCount(skippedAnswerText());
+    view.postHead(TRADE_FUNC_STOCK_ENTRUST, 0, kKeyWithoutAnswer);
+    view.postHead(TRADE_FUNC_STOCK_CANCEL, 0, kKeyWithoutAnswer);
+    EXPECT_EQ(orderAnswerLogCount(), answers);
+    EXPECT_EQ(moduleLogCount(skippedAnswerText()), skipped + 2);
+
+    // a buy's rest of 667 shares is entered as 600, never more than was cancelled
     chase(view, {"202"});
     confirmCancels(view, {cancelFill("202", "R202", "600000", 2, 1, 667)});
     ASSERT_EQ(view.m_nEntrustReqCount, 1);
-    EXPECT_EQ(std::int64_t(view.m_pEntrustReq[0].quantity), 700);
+    EXPECT_EQ(std::int64_t(view.m_pEntrustReq[0].quantity), 600);
+
+    // a rest under one lot is not entered, and the log (the one-line display) says why
+    chase(view, {"202"});
+    confirmCancels(view, {cancelFill("202", "R202", "600000", 2, 1, 50)});
+    EXPECT_EQ(view.m_nEntrustReqCount, 0);
+    EXPECT_TRUE(view.pendingContracts().isEmpty());
+    EXPECT_EQ(moduleLogLines().value(0), QStringLiteral("错误日志:代码[600000],市场[%1]追单剩余数量不足一手或无可卖数量,不委托")
+                                            .arg(CTZ_TradeManager::TradeExchangeTypeToStr(2)));
 }
 
-TEST_F(ChaseTest, ASellRestIsRoundedOnlyWithinTheSellableQuantity)
+TEST_F(ChaseTest, ASellRestIsEnteredExactlyWithinTheSellableQuantity)
 {
     ScriptedCancelQuery view;
     list(view, {cancellable("301", "600000", 2, 2, 93000, 1000, 850)});
@@ -140,7 +158,7 @@ TEST_F(ChaseTest, ASellRestIsRoundedOnlyWithinTheSellableQuantity)
         std::int64_t sellable;
         std::int64_t expected;
     };
-    for (const Case& c : {Case{120, 150}, Case{1000, 200}, Case{180, 180}}) {
+    for (const Case& c : {Case{120, 120}, Case{1000, 150}, Case{180, 150}}) {
         SCOPED_TRACE(c.sellable);
         view.holdRecords = {holding("600000", 1, 99999), holding("600000", 2, c.sellable)};
         chase(view, {"301"});
@@ -219,27 +237,70 @@ TEST_F(ChaseTest, AChasePricesTheEntriesStillPendingWithTheNewChoice)
     EXPECT_EQ(view.chasePrice(), 12);
     view.fillRecords = {cancelFill("701", "R701", "600000", 2, 1, 1000)};
     view.scriptFills = true;
-    // the user then chases 702 at 卖① plus one tick but refuses the question
+    // the user then chases 702 at 卖① plus one tick but refuses the question: the choice
+    // is kept only once a chase is accepted
     chase(view, {"702"}, QStringLiteral("卖①"), 4, false, true);
-    EXPECT_EQ(view.chasePrice(), 10);
-    EXPECT_EQ(view.chaseTicks(), 1);
+    EXPECT_EQ(view.chasePrice(), 12);
+    EXPECT_EQ(view.chaseTicks(), 0);
     ASSERT_EQ(view.m_nEntrustReqCount, 1) << "the pump ran at once for 701";
     ASSERT_FALSE(view.boardPriceAsked.empty());
+    EXPECT_EQ(view.boardPriceAsked.back(), std::make_pair(12, 0));
+    EXPECT_TRUE(view.pendingContracts().isEmpty());
+
+    // accepted, the new choice prices what is pending then
+    view.fillRecords.clear();
+    chase(view, {"702"}, QStringLiteral("卖①"), 4, true, true);
+    EXPECT_EQ(view.chasePrice(), 10);
+    EXPECT_EQ(view.chaseTicks(), 1);
+    confirmCancels(view, {cancelFill("702", "R702", "600036", 2, 1, 1000)});
+    ASSERT_EQ(view.m_nEntrustReqCount, 1);
     EXPECT_EQ(view.boardPriceAsked.back(), std::make_pair(10, 1));
+}
+
+TEST_F(ChaseTest, ACancelTheBrokerRefusesIsNoLongerChased)
+{
+    ScriptedCancelQuery view;
+    view.brokerTakesCancels = false;   // the broker holds no order 711: it refuses the cancel
+    list(view, {cancellable("711", "600000", 2, 1, 93000)});
+    chase(view, {"711"});
+    ASSERT_TRUE(advanceUntil([&] { return view.pendingContracts().isEmpty(); })) << "the refusal drops the entry";
+    EXPECT_FALSE(moduleLogLines().filter(QStringLiteral("委托[711]撤单被拒绝,不再追单")).isEmpty());
+
+    // a later manual cancel of that order is confirmed: nothing is entered again
+    confirmCancels(view, {cancelFill("711", "R711", "600000", 2, 1, 1000)});
+    EXPECT_EQ(view.m_nEntrustReqCount, 0);
+}
+
+TEST_F(ChaseTest, FillsThatCouldNotBeFetchedConfirmNoCancellation)
+{
+    ScriptedCancelQuery view;
+    list(view, {cancellable("721", "600000", 2, 1, 93000)});
+    chase(view, {"721"});
+    const int skipped = moduleLogCount(skippedAnswerText());
+    view.failFillFetch = true;   // what is left in the block is no answer of this turn
+    confirmCancels(view, {cancelFill("721", "R721", "600000", 2, 1, 1000)});
+    EXPECT_EQ(view.m_nEntrustReqCount, 0);
+    EXPECT_EQ(view.pendingContracts(), QVector<QString>{"721"}) << "still waiting";
+    EXPECT_EQ(moduleLogCount(skippedAnswerText()), skipped + 1);
+
+    view.failFillFetch = false;
+    view.tick("reEntrustTimer");
+    ASSERT_EQ(view.m_nEntrustReqCount, 1) << "the next turn's fills confirm it";
     EXPECT_TRUE(view.pendingContracts().isEmpty());
 }
 
-TEST_F(ChaseTest, TheLastPriceWithoutOffsetFallsBackToThePreviousClose)
+TEST_F(ChaseTest, ALevelWithoutPriceSendsNothingNotThePreviousClose)
 {
     ScriptedCancelQuery view;
     list(view, {cancellable("801", "600000", 2, 1, 93000)});
     chase(view, {"801"}, QStringLiteral("最新价"), 5);
-    view.zeroBoardPrice = true;
+    view.zeroBoardPrice = true;   // no bids at the limit-down, say
     confirmCancels(view, {cancelFill("801", "R801", "600000", 2, 1, 1000)});
-    ASSERT_EQ(view.m_nEntrustReqCount, 1);
+    EXPECT_EQ(view.m_nEntrustReqCount, 0);
     EXPECT_EQ(view.boardPriceAsked.back(), std::make_pair(11, 0));
-    ASSERT_GT(view.GetMarketSnapShot("600000", 1), 0);
-    EXPECT_EQ(std::int64_t(view.m_pEntrustReq[0].price), std::int64_t(view.snapshots()->preClose));
+    EXPECT_TRUE(view.pendingContracts().isEmpty());
+    EXPECT_EQ(moduleLogLines().value(0), QStringLiteral("错误日志:代码[600000],市场[%1]追单价格为0,不委托")
+                                            .arg(CTZ_TradeManager::TradeExchangeTypeToStr(2)));
 }
 
 TEST_F(ChaseTest, UnknownCodesAndMissingSnapshotsAreDroppedWithALogLine)

@@ -120,6 +120,13 @@ TEST_F(CloseOutTest, TheRequestsCarryTheAccountTheShareholderAndTheSellAtTheirOf
     EXPECT_FALSE(view.part<QCheckBox>("checkBoxCheckAll")->isChecked());
     EXPECT_EQ(newLines().filter(QStringLiteral("600000")).size(), 1) << "the order log line";
     EXPECT_TRUE(advanceUntil([&] { return view.m_nEntrustAnsCount == 3; })) << "the broker answered the orders";
+
+    // an answer the trading core cannot hand out logs nothing of the answers before
+    const int answers = orderAnswerLogCount();
+    const int skipped = moduleLogCount(skippedAnswerText());
+    view.postHead(TRADE_FUNC_STOCK_ENTRUST, 0, kKeyWithoutAnswer);
+    EXPECT_EQ(orderAnswerLogCount(), answers);
+    EXPECT_EQ(moduleLogCount(skippedAnswerText()), skipped + 1);
 }
 
 TEST_F(CloseOutTest, TheWholeSellableQuantityGoesUnroundedAtAHundredPercent)
@@ -138,7 +145,7 @@ TEST_F(CloseOutTest, TheWholeSellableQuantityGoesUnroundedAtAHundredPercent)
     EXPECT_EQ(sent[0].price, CTZ_MarketManager::GetStockMarketPrice(shot, 23, -1, 2, 1234, 0.0, 0));
 }
 
-TEST_F(CloseOutTest, WithoutAPriceAtTheLevelThePreviousCloseIsSent)
+TEST_F(CloseOutTest, WithoutAPriceAtTheLevelNothingIsSentForThatCode)
 {
     ScriptedHoldQuery view;
     readyToCloseOut(view, {heldRecord("600000", 2, 1000, 1000), heldRecord("600036", 2, 1000, 1000)});
@@ -148,11 +155,12 @@ TEST_F(CloseOutTest, WithoutAPriceAtTheLevelThePreviousCloseIsSent)
     BoxAnswerer boxes;
     click(view, "pushButtonCloseOut");
     const auto sent = view.sentRequests();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 1u) << "no sale at the previous close";
     const CTZDCM_struStockMarketData* plain = snapshotOf(view, "600000");
-    const CTZDCM_struStockMarketData* bare = snapshotOf(view, "600036");
-    ASSERT_TRUE(plain && bare);
-    EXPECT_EQ(view.sentOf(sent, "600036")->price, std::int64_t(bare->preClose));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(view.sentOf(sent, "600036"), nullptr);
+    EXPECT_FALSE(logLinesOf(10101).filter(QStringLiteral("错误日志:代码[600036],")).filter(QStringLiteral("委托价格为0,不委托")).isEmpty())
+        << "the log and the one-line display say so";
     EXPECT_EQ(view.sentOf(sent, "600000")->price, CTZ_MarketManager::GetStockMarketPrice(plain, 14, 2, 2, 1000, 0.0, 0));
     EXPECT_NE(view.sentOf(sent, "600000")->price, std::int64_t(plain->preClose));
 }

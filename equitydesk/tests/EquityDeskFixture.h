@@ -1,5 +1,6 @@
 #pragma once
 
+#include "equitydesk/EquityDeskValues.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
 #include "platform/simexchange/SimExchange.h"
@@ -28,14 +29,19 @@ protected:
     void SetUp() override
     {
         SnapshotFixture::SetUp();
+        // the module's own settings and table layouts of this test only
+        equitydesk::setModuleSettingsFolder(moduleSettings.path());
         ASSERT_NO_FATAL_FAILURE(StartDemoTrading(TestSites(), SITE_DELAY_MS, 93000000));
     }
 
     void TearDown() override
     {
         TZ_DCTradeStop();
+        equitydesk::setModuleSettingsFolder(QString());
         SnapshotFixture::TearDown();
     }
+
+    testkit::TempFolder moduleSettings;
 
     void tick()
     {

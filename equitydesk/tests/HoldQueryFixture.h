@@ -142,7 +142,7 @@ public:
         postHead(TRADE_FUNC_STOCK_FUNDS, 0);
     }
 
-    void postHead(int functionId, int result) { postTradeAnswerHead(this, functionId, result); }
+    void postHead(int functionId, int result, std::int64_t key = 0) { postTradeAnswerHead(this, functionId, result, key); }
 
     QTimer* timer(const char* name) { return findChild<QTimer*>(QString::fromLatin1(name)); }
     void tick(const char* name) { fireTimer(this, name); }

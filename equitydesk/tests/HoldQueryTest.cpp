@@ -226,6 +226,36 @@ TEST_F(HoldQueryTest, MarksStayOnTheirHoldingsWhenAnotherOneDisappears)
     EXPECT_EQ(view.checkedCodes(), (QStringList{"600036"})) << "a holding filtered out loses its mark";
 }
 
+TEST_F(HoldQueryTest, MarksKeepToTheExchangeAndShareholderAccountOfTheirHolding)
+{
+    ScriptedHoldQuery view;
+    startScripted(view);
+    CTZStockAnsFun0302 otherAccount = heldRecord("600000", 2, 300, 300);
+    std::strcpy(otherAccount.holderId, "A880001002");
+    CTZStockAnsFun0302 otherExchange = heldRecord("600000", 1, 400, 400);
+    const std::vector<CTZStockAnsFun0302> holdings = {heldRecord("600000", 2, 1000, 1000), otherAccount, otherExchange};
+    view.answerHoldings(holdings);
+    TZ_QListView* model = view.listModel();
+    ASSERT_EQ(model->rowCount(), 3);
+    const auto checkedHolders = [&] {
+        QStringList out;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const auto* h = reinterpret_cast<const CTZStockAnsFun0302*>(model->getItemData(row));
+            if (model->getItemChecked(row))
+                out << QString("%1/%2").arg(h->exchange).arg(QString::fromLatin1(h->holderId));
+        }
+        return out;
+    };
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (std::strcmp(reinterpret_cast<const CTZStockAnsFun0302*>(model->getItemData(row))->holderId, "A880001002") == 0)
+            model->checkRow(row, true);
+    }
+    ASSERT_EQ(checkedHolders(), QStringList{"2/A880001002"});
+    // the next answer lists them in another order
+    view.answerHoldings({holdings[2], holdings[1], holdings[0]});
+    EXPECT_EQ(checkedHolders(), QStringList{"2/A880001002"}) << "平仓 sells the checked holding only";
+}
+
 TEST_F(HoldQueryTest, ACodeSwappedForAnotherAtTheSameCountGetsItsSnapshot)
 {
     ScriptedHoldQuery view;

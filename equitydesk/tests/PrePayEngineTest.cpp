@@ -2,6 +2,7 @@
 #include "equitydesk/preplaced/CTZWnd_QueryPrePay.h"
 #include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
 #include "equitydesk/tests/PrePayTestSupport.h"
+#include "equitydesk/tests/ViewTestSupport.h"
 #include "platform/log/Log.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/WindowMessages.h"
@@ -106,6 +107,12 @@ protected:
         PrePayStoreFixture::SetUp();
         if (HasFatalFailure())
             return;
+        ASSERT_NO_FATAL_FAILURE(openView());
+    }
+
+    // A view over the store, as the main window builds it.
+    void openView()
+    {
         view = std::make_unique<CTZWnd_QueryPrePay>();
         view->stopTimers();   // the test runs each turn itself
         view->setPrePayManager(store.get(), win32::handleOf(&entry));
@@ -345,6 +352,95 @@ TEST_F(PrePayEngineTest, ALegIsSentOnceWhilePassesRunInsideAnOpenBox)
     EXPECT_EQ(row(1).state1, PREPAY_ENTRUSTED);
     EXPECT_EQ(triggerLines("once2"), 1);
     EXPECT_EQ(triggerLines("once1"), 1);
+}
+
+TEST_F(PrePayEngineTest, ASplitLegSentBeforeARestartCompletesInTheNextRunAndArmsLeg2)
+{
+    view->maxEntrustAmount = 1000;
+    TZ_struPrePay order = prePayRecord("restart1", "000001", 0, 10.50, 0, true);
+    std::strcpy(order.quantityText1, "2500");
+    order.orderPrice1 = 11.00;       // above the ask: fills at once
+    order.triggerPrice2 = 10.60;
+    order.orderPrice2 = 9.60;
+    add(order);
+    ASSERT_TRUE(priceAt("000001", 0, 106000));
+    view->checkTriggers();
+    ASSERT_EQ(view->m_nEntrustReqCount, 3);
+    ASSERT_EQ(row(0).state1, PREPAY_ENTRUSTED);
+    ASSERT_TRUE(advanceUntil([&] { return store->GetLegEntrustNos(0, 0).size() == 3; }));
+    const QStringList pieces = store->GetLegEntrustNos(0, 0);
+
+    // the module closes before the fills are seen, and the terminal starts again: a new
+    // store reads the file, a new view runs the engine
+    view.reset();
+    store.reset();
+    store = std::make_unique<CTZ_PrePayDataManager>();
+    ASSERT_TRUE(store->InitFilePath());
+    {
+        BoxAnswers load({true});
+        ASSERT_EQ(store->LoadPrePayData(), 0);
+        ASSERT_EQ(load.opened(), 1);
+    }
+    ASSERT_EQ(store->GetPrePayCount(), 1);
+    EXPECT_EQ(row(0).state1, PREPAY_ENTRUSTED);
+    EXPECT_EQ(store->GetLegEntrustNos(0, 0), pieces);
+    ASSERT_NO_FATAL_FAILURE(openView());
+
+    ASSERT_TRUE(completes(0, 0)) << "the fills of all three pieces count, not the last piece's 500";
+    ASSERT_TRUE(priceAt("000001", 0, 106000));
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state2, PREPAY_ENTRUSTED);
+    ASSERT_EQ(view->m_nEntrustReqCount, 1);
+    EXPECT_EQ(int(view->m_pEntrustReq[0].tradeType), 2);
+    EXPECT_EQ(pieceQuantity(0), 100);
+}
+
+TEST_F(PrePayEngineTest, AFailedAnswerFetchLendsNoLegTheNumbersOfTheAnswerBefore)
+{
+    TZ_struPrePay first = prePayRecord("fetch1", "000001", 0, 10.0);
+    first.orderPrice1 = 11.0;
+    add(first);
+    ASSERT_TRUE(priceAt("000001", 0, 105000));
+    view->checkTriggers();
+    ASSERT_TRUE(advanceUntil([&] { return row(0).entrustNo1[0] != '\0'; }));
+
+    // the second leg's answer is late; a head for it comes first, whose answer the trading
+    // core cannot hand out
+    sim::SimExchange::instance().delayNextAnswer(sim::RequestKind::PlaceOrder, 2000);
+    TZ_struPrePay second = prePayRecord("fetch2", "000001", 0, 10.0);
+    second.orderPrice1 = 11.0;
+    add(second);
+    view->checkTriggers();
+    ASSERT_EQ(row(1).state1, PREPAY_ENTRUSTED);
+    const int skipped = moduleLogCount(skippedAnswerText());
+    postAnswer(row(1).requestKey1, 0);
+    EXPECT_STREQ(row(1).entrustNo1, "") << "not the first leg's number";
+    EXPECT_TRUE(store->GetLegEntrustNos(1, 0).isEmpty());
+    EXPECT_EQ(moduleLogCount(skippedAnswerText()), skipped + 1);
+
+    ASSERT_TRUE(advanceUntil([&] { return row(1).entrustNo1[0] != '\0'; })) << "its own answer still counts";
+    EXPECT_STRNE(row(1).entrustNo1, row(0).entrustNo1);
+    EXPECT_TRUE(completes(1, 0));
+}
+
+TEST_F(PrePayEngineTest, ALegWithoutPriceIsLoggedOnceUntilItsPriceComes)
+{
+    TZ_struPrePay noPrice = prePayRecord("quiet1", "000001", 0, 10.0);
+    noPrice.orderPrice1 = 0;   // a limit order with no price
+    add(noPrice);
+    ASSERT_TRUE(priceAt("000001", 0, 105000));
+    const auto waitingLines = [] {
+        return int(logLinesOf(10001).filter(QStringLiteral("预埋单号:quiet1,")).filter(QStringLiteral("未取得委托价格")).size());
+    };
+    const int before = waitingLines();
+    for (int pass = 0; pass < 5; ++pass)
+        view->checkTriggers();
+    EXPECT_EQ(waitingLines(), before + 1);
+    EXPECT_EQ(row(0).state1, PREPAY_UNTRIGGERED);
+
+    store->GetPrePayItem(0)->orderPrice1 = 11.0;   // the price comes
+    view->checkTriggers();
+    EXPECT_EQ(row(0).state1, PREPAY_ENTRUSTED);
 }
 
 } // namespace

@@ -103,30 +103,68 @@ TEST_F(PrePayStoreTest, CraftedHeadersLoadOnlyWhatTheFileHolds)
 {
     const TZ_struPrePay a = prePayRecord("260101_1", "000001", 0, 10.0);
     const TZ_struPrePay b = prePayRecord("260101_2", "000002", 0, 11.0);
+    const QString unreadable = QStringLiteral("无法读取");
     struct Case
     {
         const char* what;
         QByteArray bytes;
         int expected;
+        bool toldUnreadable;   // the load question says the file cannot be read
     } cases[] = {
-        {"huge count", headerBytes(20, 0x7fffffff, 560, 1, 1) + recordBytes(a) + recordBytes(b), 2},
-        {"record size 100", headerBytes(20, 3, 100, 1, 1) + recordBytes(a).left(250), 2},
-        {"record size 1000", headerBytes(20, 2, 1000, 1, 1) + recordBytes(a) + QByteArray(440, '\0') + recordBytes(b), 1},
-        {"short file", headerBytes(20, 2, 560, 1, 1) + recordBytes(a) + recordBytes(b).left(300), 1},
-        {"short header", headerBytes(20, 2, 560, 1, 1).left(12), 0},
-        {"record size 0", headerBytes(20, 2, 0, 1, 1) + recordBytes(a), 0},
-        {"negative record size", headerBytes(20, 2, -560, 1, 1) + recordBytes(a), 0},
+        {"huge count", headerBytes(20, 0x7fffffff, 560, 1, 1) + recordBytes(a) + recordBytes(b), 2, false},
+        {"short file", headerBytes(20, 2, 560, 1, 1) + recordBytes(a) + recordBytes(b).left(300), 1, false},
+        {"short header", headerBytes(20, 2, 560, 1, 1).left(12), 0, false},
+        // records of another size are slices of something else: never armed
+        {"record size 100", headerBytes(20, 3, 100, 1, 1) + recordBytes(a).left(250), 0, true},
+        {"record size 1000", headerBytes(20, 2, 1000, 1, 1) + recordBytes(a) + QByteArray(440, '\0') + recordBytes(b), 0, true},
+        {"record size 0", headerBytes(20, 2, 0, 1, 1) + recordBytes(a), 0, true},
+        {"negative record size", headerBytes(20, 2, -560, 1, 1) + recordBytes(a), 0, true},
+        {"count 0 over records", headerBytes(20, 0, 560, 1, 1) + recordBytes(a), 0, true},
+        {"negative count over records", headerBytes(20, -3, 560, 1, 1) + recordBytes(a) + recordBytes(b), 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeOrderFile(c.bytes);
-        auto store = loadedStore();
+        auto store = newStore();
+        BoxAnswers answers({true});
+        EXPECT_EQ(store->LoadPrePayData(), 0);
+        testkit::processEvents();
         ASSERT_EQ(store->GetPrePayCount(), c.expected);
         if (c.expected > 0)
             EXPECT_STREQ(store->GetPrePayItem(0)->number, "260101_1");
+        EXPECT_EQ(answers.opened() == 1 && answers.texts.at(0).contains(unreadable), c.toldUnreadable)
+            << answers.texts.join('|').toStdString();
         // the broken file is kept beside for the user
         EXPECT_TRUE(QFile::exists(orderFile() + ".broken"));
+        EXPECT_EQ(fileBytes(orderFile() + ".broken"), c.bytes);
+        if (c.toldUnreadable) {
+            // nothing the user did deletes them: the file stays as it was, also on close
+            store.reset();
+            EXPECT_EQ(fileBytes(orderFile()), c.bytes);
+        }
         QFile::remove(orderFile() + ".broken");
+    }
+}
+
+TEST_F(PrePayStoreTest, AnUnreadableFileIsReplacedOnlyByAsManyOrdersOrTheUsersDeletion)
+{
+    const QByteArray damaged = headerBytes(20, 0, 560, 1, 1) + recordBytes(prePayRecord("260101_1", "000001", 0, 10.0))
+                               + recordBytes(prePayRecord("260101_2", "000002", 0, 11.0));
+    {
+        writeOrderFile(damaged);
+        auto store = loadedStore();
+        TZ_struPrePay fresh = prePayRecord("n1", "600000", 1, 7.0);
+        store->AddPrePayData(fresh);
+        EXPECT_EQ(fileBytes(orderFile()), damaged) << "one order does not replace the two it held";
+        TZ_struPrePay second = prePayRecord("n2", "600000", 1, 7.5);
+        store->AddPrePayData(second);
+        EXPECT_EQ(fileBytes(orderFile()).mid(4, 4), headerBytes(20, 2, 560, 1, 1).mid(4, 4));
+    }
+    {
+        writeOrderFile(damaged);
+        auto store = loadedStore();
+        store->ClearPrePayData();   // the user deleted them
+        EXPECT_EQ(fileBytes(orderFile()).size(), 20);
     }
 }
 

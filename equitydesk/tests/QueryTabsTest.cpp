@@ -4,6 +4,9 @@
 #include "platform/panelhub/PanelHub.h"
 #include "platform/panelhub/PluginEntry.h"
 #include "ui_TZDialog_equitydesk.h"
+#include "deskwidgets/record/TcTableView.h"
+#include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -45,6 +48,59 @@ protected:
     }
     std::string loggedBuy(const char* code, int exchange) { return loggedOrder(code, exchange, 1); }
 };
+
+TEST_F(QueryTabsTest, EveryTableKeepsItsWidthsAndColumnOrderWhenTheModuleOpensAgain)
+{
+    const auto openWindow = [] {
+        QWidget* widget = nullptr;
+        int winId = 0;
+        EXPECT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
+        std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
+        if (window)
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+        return window;
+    };
+    const auto tables = [](TZDialog_equitydesk& window) {
+        QList<TcTableView*> out;
+        QTabWidget* tabs = window.form()->tabQueryTrade;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (auto* table = tabs->widget(i)->findChild<TcTableView*>())
+                out << table;
+        }
+        return out;
+    };
+    struct Layout
+    {
+        int width;
+        int firstShown;   // the logical column shown first
+    };
+    std::vector<Layout> chosen;
+    {
+        auto window = openWindow();
+        ASSERT_NE(window, nullptr);
+        const QList<TcTableView*> shown = tables(*window);
+        ASSERT_EQ(shown.size(), 7) << "可撤单, 委托, 成交, 持仓, 交易统计, 预埋单, 日志";
+        for (int i = 0; i < shown.size(); ++i) {
+            QHeaderView* header = shown[i]->horizontalHeader();
+            ASSERT_GE(header->count(), 4);
+            header->resizeSection(1, 133 + i);
+            header->moveSection(header->visualIndex(3), 0);   // the user drags column 3 to the front
+            chosen.push_back({133 + i, header->logicalIndex(0)});
+        }
+    }   // the module closes
+    auto window = openWindow();
+    ASSERT_NE(window, nullptr);
+    const QList<TcTableView*> shown = tables(*window);
+    ASSERT_EQ(shown.size(), int(chosen.size()));
+    for (int i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i]->parentWidget()->objectName().toStdString());
+        QHeaderView* header = shown[i]->horizontalHeader();
+        EXPECT_EQ(header->sectionSize(1), chosen[size_t(i)].width);
+        EXPECT_EQ(header->logicalIndex(0), chosen[size_t(i)].firstShown);
+        EXPECT_EQ(header->logicalIndex(0), 3);
+        EXPECT_TRUE(QFile::exists(shown[i]->getConfigPath())) << shown[i]->getConfigPath().toStdString();
+    }
+}
 
 TEST_F(QueryTabsTest, ABuyShowsInTheOrdersFillsStatisticsAndLogTabsAndTheLogLine)
 {

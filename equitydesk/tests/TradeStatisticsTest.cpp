@@ -61,6 +61,12 @@ struct StatisticsCase
     const char* colour;
 };
 
+StockFillRecord withContract(StockFillRecord fill, const char* contract)
+{
+    std::strcpy(fill.contractNo, contract);
+    return fill;
+}
+
 constexpr const char* kRed = "color:rgb(255,0,0);";
 constexpr const char* kGreen = "color:rgb(0,128,0);";
 constexpr const char* kBlack = "color:rgb(0,0,0);";
@@ -110,6 +116,14 @@ TEST_F(TradeStatisticsTest, FillsInRowsAndTotalsOut)
          {snapshotOf("000001", 0, 110000, 100000), snapshotOf("600000", 0, 200000, 100000)},
          {{"000001", 1, 1, 0, 200, 120000, 2400.0, -200.0}, {"600000", 2, 1, 0, 100, 100000, 1000.0, 0.0}},
          "2", "3400.00", "-200.00", kGreen},
+        {"a creation and a redemption count once each, not their components",
+         {withContract(fillOf("510300", 2, 3, 900000, 40000), "71"), withContract(fillOf("600000", 2, 3, 1000, 100000), "71"),
+          withContract(fillOf("600036", 2, 3, 500, 300000), "71"), withContract(fillOf("510300", 2, 4, 900000, 40000), "72"),
+          withContract(fillOf("600000", 2, 4, 1000, 100000), "72"), withContract(fillOf("600000", 2, 2, 100, 100000), "73")},
+         {},
+         {{"510300", 2, 3, 0, 900000, 40000, 3600000.0, 0.0}, {"510300", 2, 4, 0, 900000, 40000, 3600000.0, 0.0},
+          {"600000", 2, 2, 0, 100, 100000, 1000.0, 0.0}},
+         "2", "7201000.00", "0.00", kBlack},
         {"other trade types have no profit",
          {fillOf("600000", 2, 11, 100, 100000)},
          {snapshotOf("600000", 1, 110000, 100000)},

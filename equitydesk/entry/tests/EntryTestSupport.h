@@ -2,6 +2,7 @@
 
 #include "equitydesk/tests/EquityDeskFixture.h"
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
+#include "equitydesk/EquityDeskValues.h"
 #include "equitydesk/TZ_QBaseData.h"
 #include "equitydesk/entry/TZ_QOrderEntryBase.h"
 #include "platform/log/Log.h"
@@ -36,6 +37,8 @@ public:
     }
 
     bool accept;
+    // answers with the Return key where the focus is, as a user at the keyboard does
+    bool pressReturn = false;
     QStringList titles;
     QStringList texts;
     QList<int> widths;
@@ -64,7 +67,12 @@ private:
         titles << (box ? box->titleText() : dialog->windowTitle());
         widths << dialog->width();
         texts << parts.join('|');
-        if (accept)
+        if (pressReturn) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : dialog, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();   // Return did nothing: the test sees no order
+        } else if (accept)
             dialog->accept();
         else
             dialog->reject();
@@ -107,10 +115,12 @@ protected:
         EquityDeskFixture::SetUp();
         // no settings file of the machine: the defaults and the test's own hot keys
         TZ_TradeSet_SetFile(QFile::encodeName(m_settings.file("TradeSet.ini")).constData());
+        equitydesk::setModuleSettingsFolder(m_settings.path());
     }
 
     void TearDown() override
     {
+        equitydesk::setModuleSettingsFolder(QString());
         TZ_TradeSet_SetFile(nullptr);
         EquityDeskFixture::TearDown();
     }

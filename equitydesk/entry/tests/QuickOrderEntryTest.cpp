@@ -7,6 +7,7 @@
 #include "platform/win32/WindowMessages.h"
 #include <QCheckBox>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -216,9 +217,19 @@ TEST_F(QuickOrderEntryTest, EtfCodesLoadTheListOfTheirTradingCode)
     TZ_QOrderEntryForm& ui = dialog->form();
     BoxAnswerer boxes;
     dialog->show();
+    testkit::processEvents();
+    const auto tops = [&] {
+        std::vector<int> out;
+        for (QWidget* box : std::initializer_list<QWidget*>{ui.editStockCode, ui.dSpinEntrustPrice, ui.iSpinEntrustAmount})
+            out.push_back(box->mapTo(dialog.get(), QPoint()).y());
+        return out;
+    };
+    const std::vector<int> before = tops();
     enter(*dialog, "510050");
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("/").toStdString();
     EXPECT_FALSE(ui.btnEtfListInfo->isHidden());
+    testkit::processEvents();
+    EXPECT_EQ(tops(), before) << "the list button's line does not move the boxes: a quantity typed next stays a quantity";
     EXPECT_EQ(dialog->dataObject()->etfCode, QStringLiteral("510051"));
 
     // the simulated code table lists no creation/redemption codes: one takes the place of 600004
@@ -295,6 +306,45 @@ TEST_F(QuickOrderEntryTest, HotKeysActOnlyWhileSwitchedOnAndShown)
     equitydesk::resetHotKeys();
 }
 
+TEST_F(QuickOrderEntryTest, TheHotKeySwitchIsKeptAndTheKeysFitTheirButtons)
+{
+    writeSettings("[HotKey]\nBuy=Ctrl+Shift+F10\nSell=F7\nEtfCreate=F8\nEtfRedeem=F9\n");
+    loginAll();
+    equitydesk::resetHotKeys();
+    equitydesk::hotKeyOf(equitydesk::HOTKEY_SELL)->code = Qt::Key_F7;
+    equitydesk::hotKeyOf(equitydesk::HOTKEY_SELL)->text = QStringLiteral("F7");
+    const auto captionsFit = [](TZ_QOrderEntryForm& form) {
+        for (QPushButton* button : {form.btnBuy, form.btnSell, form.btnPurchase, form.btnRedeem}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width() - 8)
+                << button->text().toStdString();
+        }
+    };
+    {
+        auto dialog = makeDialog();
+        ASSERT_FALSE(dialog->form().checkFastKey->isChecked()) << "off until the user switches it on";
+        showActive(*dialog);
+        QTest::mouseClick(dialog->form().checkFastKey, Qt::LeftButton);
+        ASSERT_TRUE(dialog->form().checkFastKey->isChecked());
+        EXPECT_TRUE(dialog->form().btnBuy->text().startsWith(QStringLiteral("买入(")));
+        captionsFit(dialog->form());
+    }
+    // the module opens again (and after a restart, from the same file)
+    auto dialog = makeDialog();
+    TZ_QOrderEntryForm& ui = dialog->form();
+    EXPECT_TRUE(ui.checkFastKey->isChecked());
+    EXPECT_TRUE(ui.btnSell->text().contains(QStringLiteral("F7")));
+    captionsFit(ui);
+    BoxAnswerer boxes;
+    showActive(*dialog);
+    QTest::keyClick(dialog.get(), Qt::Key_F7);
+    ASSERT_EQ(boxes.texts.size(), 1) << "the sell key acts at once";
+
+    QTest::mouseClick(ui.checkFastKey, Qt::LeftButton);
+    EXPECT_FALSE(makeDialog()->form().checkFastKey->isChecked()) << "switched off is kept too";
+    equitydesk::resetHotKeys();
+}
+
 TEST(QuickOrderKeys, PunctuationKeysAreNamedByTheirCharacter)
 {
     struct Case
@@ -338,18 +388,47 @@ TEST_F(QuickOrderEntryTest, TabGoesRoundTheFormAndSettingsFollow1282)
     EXPECT_EQ(dialog->maxOrderQuantityValue(), 500000) << "the largest quantity of one request is read again";
 }
 
+TEST_F(QuickOrderEntryTest, PastedTextLosesEveryNonDigitAtOnce)
+{
+    loginAll();
+    auto dialog = makeDialog();
+    // the box takes six characters, so a paste is at most six
+    struct Case
+    {
+        const char* pasted;
+        const char* kept;
+    } cases[] = {
+        {"1a2b3c", "123"},
+        {"ab6000", "6000"},
+        {"6-0-0-", "600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        dialog->form().editStockCode->clear();
+        BoxAnswerer boxes;
+        dialog->form().editStockCode->setText(QString::fromLatin1(c.pasted));
+        EXPECT_EQ(dialog->form().editStockCode->text(), QString::fromLatin1(c.kept));
+        EXPECT_EQ(boxes.texts.size(), 1) << "one box, not one per character";
+    }
+}
+
 TEST_F(QuickOrderEntryTest, AHoldingOfThePositionsViewFillsCodeAndQuantity)
 {
     loginAll();
     auto dialog = makeDialog();
     char record[271] = {};
     std::strcpy(record + 60, "600036");
-    const std::int32_t quantity = 1800;
+    const std::int64_t quantity = 1800;   // the sellable quantity is 64 bits
     std::memcpy(record + 191, &quantity, sizeof quantity);
     dialog->fillFromHolding(record);
     EXPECT_EQ(dialog->form().editStockCode->text(), QStringLiteral("600036"));
     EXPECT_EQ(dialog->form().labelStockName->text(), QStringLiteral("招商银行"));
     EXPECT_EQ(dialog->form().iSpinEntrustAmount->value(), 1800);
+    // more than 32 bits hold: not its low half, but as much as the box takes
+    const std::int64_t huge = (std::int64_t(1) << 32) + 1800;
+    std::memcpy(record + 191, &huge, sizeof huge);
+    dialog->fillFromHolding(record);
+    EXPECT_EQ(dialog->form().iSpinEntrustAmount->value(), dialog->form().iSpinEntrustAmount->maximum());
     std::strcpy(record + 60, "60003");
     dialog->fillFromHolding(record);
     dialog->fillFromHolding(nullptr);

@@ -180,6 +180,16 @@ TEST_F(QuickOrderSendTest, ConfirmationAndClearingAfterSending)
         EXPECT_EQ(ui.iSpinEntrustAmount->value(), 300);
     }
     {
+        // Return presses 确定, the button drawn as the default
+        BoxAnswerer boxes;
+        boxes.pressReturn = true;
+        typeOrder(*dialog, 7.3, 300);
+        dialog->onSell();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        ASSERT_EQ(sentRequests(*dialog).size(), 1u) << "confirmed by Return";
+        EXPECT_EQ(sentRequests(*dialog)[0].quantity, 300);
+    }
+    {
         BoxAnswerer boxes(true);
         withoutConfirmation(*dialog);
         ui.checkOrderClear->setChecked(true);
@@ -187,7 +197,7 @@ TEST_F(QuickOrderSendTest, ConfirmationAndClearingAfterSending)
         EXPECT_TRUE(boxes.texts.isEmpty()) << "下单不确认 shows no box";
         ASSERT_EQ(sentRequests(*dialog).size(), 1u);
         EXPECT_TRUE(ui.iSpinEntrustAmount->text().isEmpty()) << "下单后清空";
-        EXPECT_EQ(requestLogCount(10101), logged + 1) << "logged under the module's id";
+        EXPECT_EQ(requestLogCount(10101), logged + 2) << "both orders logged under the module's id";
     }
     {
         // a failed send is said, logged and still clears the quantity
