@@ -41,8 +41,9 @@ QString programFolder()
         if (!chosenFolder().isEmpty())
             return chosenFolder();
     }
-    static const QString own = executableFolder();
-    return own;
+    // never destroyed: the market-data workers may still ask while the process ends
+    static const QString* own = new QString(executableFolder());
+    return *own;
 }
 
 void setProgramFolder(const QString& folder)
