@@ -1,6 +1,8 @@
 #include "quotefeed/MarketAccountSetting.h"
 
+#include "platform/win32/CodePage.h"
 #include "platform/win32/ProfileFile.h"
+#include "platform/win32/ProgramFolder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,6 +52,11 @@ void MarketAccountSetting::SetFileName(const std::string& fileName)
 
 std::string MarketAccountSetting::FileName()
 {
-    std::lock_guard<std::mutex> guard(g_fileMutex);
-    return g_fileName.empty() ? std::string(DEFAULT_FILE) : g_fileName;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> guard(g_fileMutex);
+        name = g_fileName.empty() ? std::string(DEFAULT_FILE) : g_fileName;
+    }
+    // the file of the program folder, wherever the program was started from
+    return win32::toGbk(win32::programFile(win32::fromGbk(name.c_str()))).toStdString();
 }

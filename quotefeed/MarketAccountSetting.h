@@ -5,9 +5,9 @@
 #include <string>
 
 // The account with which every market-data server logs in. It is a setting (section
-// "Account" of "./config/MarketAccount.ini", keys "OrgId", "UserId", "Password"); the file
-// laid into the program folder holds the account the broker gives every terminal, the code
-// holds none.
+// "Account" of "./config/MarketAccount.ini" of the program folder, keys "OrgId", "UserId",
+// "Password"); the file laid into the program folder holds the account the broker gives every
+// terminal, the code holds none.
 class MarketAccountSetting
 {
 public:
@@ -22,5 +22,6 @@ public:
 
     // Another settings file (tests); an empty name goes back to the default file.
     static void SetFileName(const std::string& fileName);
+    // The file read (GBK), a relative name taken from the program folder.
     static std::string FileName();
 };

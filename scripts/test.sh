@@ -24,6 +24,12 @@ longest_tests() {
 trap longest_tests EXIT
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900)
 
+# Benchmarks are built, not run: a Release build folder of their own with only them and what
+# they need, so that a benchmark that no longer builds shows here.
+bench="$root/build-bench"
+cmake -S "$root" -B "$bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERMINAL_BENCH=ON -DTERMINAL_TESTS=OFF
+cmake --build "$bench" -j "$jobs" --target benchmarks
+
 # ThreadSanitizer: only the threaded layers' tests.
 tsan="$root/build-tsan"
 tsan_tests=(quotefeed_tests quotewire_tests baseutil_tests win32_tests portfoliostore_tests)

@@ -67,7 +67,7 @@ void PlatformStartupServices::InstallCrashHandler()
 
 void PlatformStartupServices::StartLog()
 {
-    // relative to the current folder, which the run script makes the program folder
+    // the program folder's settings and log folder, wherever the program was started from
     auto& log = zsummer::log4z::ILog4zManager::getRef();
     log.config("./config/log.ini");
     log.setAutoUpdate(5000);

@@ -3,6 +3,7 @@
 #include "frame/window/DesktopTip.h"
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/ProgramFolder.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -87,18 +88,29 @@ private:
     QByteArray m_before;
 };
 
-// Makes a folder the current one while it lives (the Level2 switch writes
-// ".\config\UserConfig.ini" relative to it).
+// Makes a folder the program folder and the current one while it lives (the Level2 switch
+// writes ".\config\UserConfig.ini" of the program folder).
 class CurrentFolder
 {
 public:
-    explicit CurrentFolder(const QString& folder) : m_before(QDir::currentPath()) { QDir::setCurrent(folder); }
-    ~CurrentFolder() { QDir::setCurrent(m_before); }
+    explicit CurrentFolder(const QString& folder)
+        : m_before(QDir::currentPath())
+        , m_programBefore(win32::programFolder())
+    {
+        QDir::setCurrent(folder);
+        win32::setProgramFolder(folder);
+    }
+    ~CurrentFolder()
+    {
+        win32::setProgramFolder(m_programBefore);
+        QDir::setCurrent(m_before);
+    }
     CurrentFolder(const CurrentFolder&) = delete;
     CurrentFolder& operator=(const CurrentFolder&) = delete;
 
 private:
     QString m_before;
+    QString m_programBefore;
 };
 
 // Answers the modal message boxes that come up while it lives, one queued button each (OK

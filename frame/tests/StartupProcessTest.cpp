@@ -11,6 +11,7 @@
 #include <QTextCodec>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -231,4 +232,103 @@ TEST(StartupProcess, RestartStartsExactlyOneNewProcessAfterTheShutdown)
     // nothing starts a third one
     QThread::msleep(500);
     EXPECT_EQ(installation.steps().count("start"), 2);
+}
+
+namespace {
+
+// Copies a folder with everything in it.
+bool copyFolder(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + "/" + entry.fileName();
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// The terminal of the build laid out in a folder of its own, as an installation is: the
+// program copied (it finds itself, its libraries and its data from where it lies), its
+// settings and data copied, everything else of the build's program folder linked.
+class TerminalInstallation
+{
+public:
+    TerminalInstallation()
+    {
+        const QDir bin(testkit::programFolder());
+        for (const QFileInfo& entry : bin.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            const QString name = entry.fileName();
+            const QString target = m_folder.file(name);
+            if (name == "log")
+                continue;
+            if (name == "deskhost")
+                EXPECT_TRUE(QFile::copy(entry.filePath(), target));
+            else if (name == "config" || name == "Data")
+                EXPECT_TRUE(copyFolder(entry.filePath(), target));
+            else
+                EXPECT_TRUE(QFile::link(entry.canonicalFilePath(), target));
+        }
+    }
+
+    QString folder() const { return m_folder.path(); }
+    QString file(const QString& name) const { return m_folder.file(name); }
+
+private:
+    testkit::TempFolder m_folder;
+};
+
+} // namespace
+
+// Started from another folder (a desktop launcher's, the shell's), the terminal still reads
+// the settings of its own folder, logs the market data in with the account they hold and
+// writes its logs there, leaving the folder it was started from as it was.
+TEST(StartupProcess, TheTerminalStartedFromAnotherFolderUsesItsOwnFolder)
+{
+    TerminalInstallation installation;
+    ASSERT_TRUE(QFileInfo(installation.file("deskhost")).isExecutable());
+    // the market lines also go to the standard error, which shows them as they come
+    QFile logSettings(installation.file("config/log.ini"));
+    ASSERT_TRUE(logSettings.open(QIODevice::ReadOnly));
+    QByteArray settings = logSettings.readAll();
+    logSettings.close();
+    const int market = settings.indexOf("[market]");
+    ASSERT_GE(market, 0);
+    const int display = settings.indexOf("display=false", market);
+    ASSERT_GT(display, market);
+    settings.replace(display, int(std::strlen("display=false")), "display=true");
+    ASSERT_TRUE(logSettings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    logSettings.write(settings);
+    logSettings.close();
+
+    testkit::TempFolder elsewhere;
+    testkit::TempFolder output;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(output.file("stdout.txt"));
+    process.setStandardErrorFile(output.file("stderr.txt"));
+    process.setWorkingDirectory(elsewhere.path());
+    process.start(installation.file("deskhost"), QStringList());
+    ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
+    const auto errors = [&output] {
+        QFile file(output.file("stderr.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    // the login dialog waits for the user; the market data logs in meanwhile
+    const bool loggedIn = testkit::processEventsUntil(
+        [&] { return errors().contains(QStringLiteral("登录成功")) || process.state() == QProcess::NotRunning; },
+        std::chrono::milliseconds(60000));
+    process.kill();
+    process.waitForFinished(10000);
+    EXPECT_TRUE(loggedIn && errors().contains(QStringLiteral("登录成功"))) << errors().right(2000).toStdString();
+    EXPECT_FALSE(errors().contains(QStringLiteral("不登录行情服务器")));
+    EXPECT_FALSE(QDir(installation.file("log")).entryList({"market_*.log"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(",").toStdString();
 }

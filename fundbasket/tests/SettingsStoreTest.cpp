@@ -2,6 +2,7 @@
 #include "fundbasket/workers/settings/settingsfilewriter.h"
 #include "fundbasket/workers/settings/tradesetparams.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "fundbasket/tests/FundbasketTestSupport.h"
 #include "platform/prefstore/PrefStore.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/tradehub/TradeHubRecords.h"
@@ -262,6 +263,7 @@ TEST_F(SettingsStoreTest, TheReaderKeepsWhatAFileDoesNotProperlyHold)
     append(shortList, codeEntry("510300", 1));
     shortList.append(QByteArray(100, '\0'));
 
+    fundbaskettest::BoxAnswerer boxes;   // the version-2 file's notice
     const std::vector<Case> cases = {
         {"missing", QByteArray(), false, defaultBasket, defaultEtf, 0},
         {"version 2", withList, false, defaultBasket, defaultEtf, 0},
@@ -291,6 +293,39 @@ TEST_F(SettingsStoreTest, TheReaderKeepsWhatAFileDoesNotProperlyHold)
     ConfigManager empty(folder.path());
     EXPECT_TRUE(empty.functionSwitch(0));
     EXPECT_EQ(empty.basketUnits(), defaultBasket);
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return boxes.texts().size() == 1; }));
+}
+
+// A settings file of a version this store does not read (a newer program's, say) is never
+// saved over: the user is told once and the file is kept aside before the first save.
+TEST_F(SettingsStoreTest, AFileOfAnotherVersionIsKeptAsideAndTheUserToldOnce)
+{
+    fundbaskettest::BoxAnswerer boxes;
+    const QByteArray foreign = readAll(testkit::sourceDir() + "/fundbasket/tests/fixtures/QtEtfConfig-version2.data");
+    ASSERT_EQ(foreign.size(), 271);
+    writeAll(configPath(), foreign);
+    {
+        ConfigManager store(folder.path());
+        EXPECT_FALSE(store.functionSwitch(1));
+        EXPECT_EQ(store.basketUnits(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 10}));
+        EXPECT_EQ(readAll(configPath()), foreign);
+        store.setFunctionSwitch(7, true);
+        EXPECT_TRUE(store.saveConfig());
+        EXPECT_TRUE(store.saveConfig());
+    }
+    const QStringList aside = QDir(folder.path() + "/Data").entryList({"QtEtfConfig.data.broken-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(folder.path() + "/Data/" + aside.first()), foreign);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return !boxes.texts().isEmpty(); }));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().contains(aside.first())) << boxes.texts().first().toStdString();
+
+    // the settings of this version took the file's place: read without a word
+    ConfigManager restarted(folder.path());
+    EXPECT_TRUE(restarted.functionSwitch(7));
+    testkit::processEvents();
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(QDir(folder.path() + "/Data").entryList({"QtEtfConfig.data.broken-*"}, QDir::Files), aside);
 }
 
 TEST_F(SettingsStoreTest, IndexesOutsideTheTablesReadNothingAndChangeNothing)
@@ -430,7 +465,6 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileByteForByte)
     ASSERT_EQ(before.size(), FixedPartSize + 3 * 4 + 136);
 
     const CTZTradeAccount account = accountRecord("880001");
-    ASSERT_TRUE(QDir().mkpath(folder.path() + "/Data/880001"));
     store.loadEntrustNumbers(account);
     store.addEntrustNumber("1001");
     const QString dayFile = folder.path() + "/Data/880001/etfentrustno.data";
@@ -481,7 +515,6 @@ TEST_F(SettingsStoreTest, EachNewEntrustNumberGrowsTheDayFileAndAFailedOneLeaves
 {
     const CTZTradeAccount account = accountRecord("880001");
     const QString dayFile = folder.path() + "/Data/880001/etfentrustno.data";
-    ASSERT_TRUE(QDir().mkpath(folder.path() + "/Data/880001"));
     const auto entries = [](const QByteArray& bytes) {
         QStringList numbers;
         std::int32_t count = -1;
@@ -544,8 +577,6 @@ TEST_F(SettingsStoreTest, EachNewEntrustNumberGrowsTheDayFileAndAFailedOneLeaves
 // folder writes no file at all.
 TEST_F(SettingsStoreTest, AnotherAccountStartsItsOwnEntrustNumbers)
 {
-    ASSERT_TRUE(QDir().mkpath(folder.path() + "/Data/880001"));
-    ASSERT_TRUE(QDir().mkpath(folder.path() + "/Data/880002"));
     ConfigManager store(folder.path());
     store.loadEntrustNumbers(accountRecord("880001"));
     store.addEntrustNumber("1001");
@@ -576,8 +607,26 @@ TEST_F(SettingsStoreTest, WithoutTheDataFolderNothingIsWritten)
     EXPECT_EQ(store.common1Codes().size(), 1u);
     EXPECT_FALSE(QFile::exists(bare.path() + "/Data/QtEtfConfig.data"));
     EXPECT_FALSE(QDir(bare.path() + "/Data").exists());
-    // no account folder: the day file is not written either
+    // no data folder: the day file is not written either, nor its folder made
     EXPECT_FALSE(store.saveEntrustNumbers(accountRecord("880001")));
+    EXPECT_FALSE(QDir(bare.path() + "/Data").exists());
+}
+
+// A new account has no folder of its own yet: its first entrust number makes it, so that the
+// day's numbers are still known after a restart.
+TEST_F(SettingsStoreTest, TheFirstEntrustNumberOfAnAccountMakesItsFolder)
+{
+    const CTZTradeAccount account = accountRecord("880001");
+    ASSERT_FALSE(QDir(folder.path() + "/Data/880001").exists());
+    {
+        ConfigManager store(folder.path());
+        store.loadEntrustNumbers(account);
+        store.addEntrustNumber("1001");
+    }
+    EXPECT_EQ(readAll(folder.path() + "/Data/880001/etfentrustno.data").size(), 8 + 24);
+    ConfigManager restarted(folder.path());
+    restarted.loadEntrustNumbers(account);
+    EXPECT_EQ(restarted.entrustNumbers(), QStringList{"1001"});
 }
 
 TEST_F(SettingsStoreTest, TodaysEntrustNumbersSurviveARestartAndOtherDaysAreIgnored)

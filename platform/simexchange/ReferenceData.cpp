@@ -4,6 +4,7 @@
 #include "PriceRules.h"
 #include "TabFile.h"
 #include "TradingClock.h"
+#include "platform/win32/ProgramFolder.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -61,16 +62,10 @@ std::string where(const TabFile& file, const TabFile::Row& row)
 
 } // namespace
 
+// The program folder's, wherever the program was started from.
 std::string ReferenceData::defaultFolder()
 {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const std::filesystem::path folder = exe.parent_path() / "simmarket";
-        if (std::filesystem::is_directory(folder, ec))
-            return folder.string();
-    }
-    return "./simmarket";
+    return win32::programFile(std::string("simmarket"));
 }
 
 bool ReferenceData::load(const std::string& folder, int tradingDate, double hkdRate, std::string& error,

@@ -41,7 +41,7 @@ public:
     const std::map<CodeRef, std::vector<CodeRef>>& indexMembers() const { return m_indexMembers; }
     const std::vector<InitialHolding>& holdings() const { return m_holdings; }
 
-    // "<program folder>/simmarket", or "./simmarket" when the program folder has none.
+    // "<program folder>/simmarket" (win32::programFolder), wherever the program was started.
     static std::string defaultFolder();
 
 private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/ProgramFolder.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the working folder %s cannot be entered\n", qPrintable(working.path()));
         return 1;
     }
+    // the terminal takes its relative names from its program folder: here the working folder
+    win32::setProgramFolder(working.path());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QDir::setCurrent(QDir::tempPath());

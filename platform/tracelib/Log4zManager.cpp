@@ -2,6 +2,7 @@
 
 #include "platform/tracelib/LoggerSettings.h"
 
+#include "platform/win32/ProgramFolder.h"
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -118,7 +119,8 @@ public:
     bool config(const char* iniPath) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_configPath = iniPath ? iniPath : "";
+        // relative names are the program folder's, not the current folder's
+        m_configPath = iniPath && *iniPath ? win32::programFile(std::string(iniPath)) : std::string();
         return applyConfigLocked();
     }
 
@@ -283,7 +285,7 @@ private:
         localtime_r(&now, &local);
         char date[16];
         std::strftime(date, sizeof date, "%Y%m%d", &local);
-        std::string folder = l.settings.path.empty() ? "./log/" : l.settings.path;
+        std::string folder = win32::programFile(l.settings.path.empty() ? std::string("./log/") : l.settings.path);
         if (folder.back() != '/')
             folder += '/';
         std::vector<spdlog::sink_ptr> sinks;

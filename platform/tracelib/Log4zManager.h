@@ -8,7 +8,7 @@
 // loggers by key ("main" is the default, the market-data library uses "market"). The
 // configuration file is an INI file with one section per logger key:
 //   [market]
-//   path=./log/        ; folder of the logger's files, relative to the current folder
+//   path=./log/        ; folder of the logger's files, relative to the program folder
 //   level=DEBUG        ; TRACE DEBUG INFO WARN ERROR ALARM FATAL
 //   display=false      ; also to standard error
 //   enable=true
@@ -37,8 +37,9 @@ public:
     // The same manager as a pointer, as modules that keep it reach it.
     static ILog4zManager* getInstance();
 
-    // Reads the INI file; loggers named there take its settings, others keep the defaults
-    // (folder "./log/", level DEBUG). False when the file cannot be read.
+    // Reads the INI file (a relative name is the program folder's, win32::programFolder);
+    // loggers named there take its settings, others keep the defaults (folder "./log/" of the
+    // program folder, level DEBUG). False when the file cannot be read.
     virtual bool config(const char* iniPath) = 0;
     // Re-reads the configuration file every interval while started (levels only).
     virtual bool setAutoUpdate(int intervalMs) = 0;

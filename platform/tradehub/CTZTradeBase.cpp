@@ -2,6 +2,7 @@
 
 #include "include/WindowMessageIds.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradehub/CTradeRefreshPublisher.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"
@@ -191,17 +192,21 @@ std::int64_t CTZTradeBase::query(HWND window, int functionId)
     return key;
 }
 
-int CTZTradeBase::fetch(int functionId, std::int64_t requestKey, char*& data, int& count)
+int CTZTradeBase::fetch(int functionId, std::int64_t requestKey, int recordSize, char*& data, int& count)
 {
+    CTZ_TradeManager::TZ_ReleasePointer(data, true);
+    count = 0;
     if (m_nTradeServerId < 0)
         return -1;
     char* fresh = nullptr;
     int freshCount = 0;
-    if (CTZ_TradeManager::GetTradeResponse(m_nTradeServerId, m_account, functionId, fresh, freshCount, 0, 0,
-                                           requestKey, false) != 0) {
+    if (CTradeFunctionRouter::instance().answers().copyPart(m_nTradeServerId, m_account, functionId, 0, requestKey,
+                                                            recordSize, fresh, freshCount) != 0) {
+        if (requestKey != 0)
+            tradehub::log(3, "功能号[%d]请求[%lld]的应答取不到, 上次的应答已清空", functionId,
+                          static_cast<long long>(requestKey));
         return -1;
     }
-    CTZ_TradeManager::TZ_ReleasePointer(data, true);
     data = fresh;
     count = fresh ? freshCount : 0;
     return count;

@@ -59,8 +59,10 @@ protected:
     // Sends a query of the function for the current account; -1 without an account.
     std::int64_t query(HWND window, int functionId);
     // Replaces a kept array with the latest answer of the function (key 0) or the answer of
-    // a request key; returns the count, -1 (the array kept) when there is no such answer.
-    int fetch(int functionId, std::int64_t requestKey, char*& data, int& count);
+    // a request key, read as records of recordSize bytes; returns the count. -1 when there is
+    // no such answer or its block is refused: the array is then freed and the count 0, so
+    // nothing of an earlier answer is taken for this one.
+    int fetch(int functionId, std::int64_t requestKey, int recordSize, char*& data, int& count);
     // Loads the account's shareholder entries when they are not known yet.
     void loadHolders();
 

@@ -48,7 +48,7 @@ template <typename Record>
 int CTZTradeNormal::keep(int functionId, std::int64_t requestKey, Record*& data, int& count)
 {
     char* bytes = reinterpret_cast<char*>(data);
-    const int got = fetch(functionId, requestKey, bytes, count);
+    const int got = fetch(functionId, requestKey, static_cast<int>(sizeof(Record)), bytes, count);
     data = reinterpret_cast<Record*>(bytes);
     return got;
 }

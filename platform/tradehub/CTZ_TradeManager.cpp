@@ -1,5 +1,6 @@
 #include "platform/tradehub/CTZ_TradeManager.h"
 
+#include "platform/tradehub/CTradeAnswerLayout.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"
@@ -39,6 +40,7 @@ int CTZ_TradeManager::GetTradeResponse(int serverId, const CTZTradeAccount& acco
     (void)reserved;
     (void)flag;
     return CTradeFunctionRouter::instance().answers().copyPart(serverId, account, functionId, part, requestKey,
+                                                               CTradeAnswerLayout::recordSize(functionId, part),
                                                                data, count);
 }
 

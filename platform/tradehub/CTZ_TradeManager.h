@@ -26,8 +26,9 @@ public:
 
     // One part of an answer: that of requestKey, or with key 0 the latest answer of the
     // function for the account. data is a new buffer of count records, null when the answer
-    // has no such part (result 0); -1 when there is no such answer. data is freed with
-    // TZ_ReleasePointer.
+    // has no such part (result 0); -1 (data null, count 0) when there is no such answer or
+    // its part does not hold count whole records of the function's record
+    // (CTradeAnswerLayout). data is freed with TZ_ReleasePointer.
     static int GetTradeResponse(int serverId, const CTZTradeAccount& account, int functionId, char*& data,
                                 int& count, int reserved, int part, std::int64_t requestKey, bool flag);
 

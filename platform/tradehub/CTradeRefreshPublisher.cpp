@@ -41,14 +41,9 @@ int CTradeRefreshPublisher::publish(int serverId, int functionId, TradeAnswer an
         const auto last = m_last.find(key);
         if (last != m_last.end() && last->second == print) {
             // Unchanged; keep it again only when the store has let the older copy go.
-            char* data = nullptr;
-            int count = 0;
-            const int found = CTradeFunctionRouter::instance().answers().copyPart(serverId, answer.account,
-                                                                                 functionId, 0, 0, data, count);
-            delete[] data;
-            if (found != -1)
-                return 0;
-            CTradeFunctionRouter::instance().answers().put(serverId, functionId, 0, std::move(answer));
+            CTradeAnswerStore& answers = CTradeFunctionRouter::instance().answers();
+            if (!answers.contains(serverId, answer.account, functionId, 0))
+                answers.put(serverId, functionId, 0, std::move(answer));
             return 0;
         }
         m_last[key] = std::move(print);
@@ -56,11 +51,21 @@ int CTradeRefreshPublisher::publish(int serverId, int functionId, TradeAnswer an
         if (found != m_watchers.end())
             watchers.assign(found->second.begin(), found->second.end());
     }
-    const AnswerHead* head = CTradeFunctionRouter::instance().answers().put(serverId, functionId, 0, std::move(answer));
+    CTradeAnswerStore& answers = CTradeFunctionRouter::instance().answers();
+    if (watchers.empty()) {
+        answers.put(serverId, functionId, 0, std::move(answer));
+        return 0;
+    }
+    // Every window reads the head (and the blocks by it) when it handles the message, however
+    // many answers come meanwhile: the answer is held once per message until each is handled
+    // or dropped, as the answers of requests are.
+    const AnswerHead* head = answers.hold(serverId, functionId, 0, std::move(answer), static_cast<int>(watchers.size()));
+    CTradeAnswerStore* store = &answers;
+    const auto released = [store, head] { store->release(head); };
     int posted = 0;
     std::vector<Watcher> gone;
     for (const Watcher& w : watchers) {
-        if (PostMessage(w.first, w.second, reinterpret_cast<WPARAM>(head), 0))
+        if (win32::postMessageUntilHandled(w.first, w.second, reinterpret_cast<WPARAM>(head), 0, released))
             ++posted;
         else
             gone.push_back(w);

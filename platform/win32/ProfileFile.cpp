@@ -3,6 +3,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/ProfileDocument.h"
+#include "platform/win32/ProgramFolder.h"
 #include "platform/win32/Win32Log.h"
 #include <QFile>
 #include <QSaveFile>
@@ -19,11 +20,10 @@ std::mutex& writeMutex()
     return *mutex;
 }
 
+// A relative name is the program folder's, whatever the current folder is.
 QString localPath(const char* fileName)
 {
-    QString path = win32::fromGbk(fileName);
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path;
+    return win32::programFile(win32::fromGbk(fileName));
 }
 
 bool readFile(const QString& path, QByteArray& bytes)

@@ -2,16 +2,20 @@
 
 #include "fundbasket/common/constants.h"
 #include "fundbasket/common/logcategories.h"
+#include "fundbasket/common/promptbox.h"
 #include "fundbasket/workers/settings/programfolder.h"
 #include "fundbasket/workers/settings/settingsfilewriter.h"
 #include "fundbasket/workers/settings/tradesetparams.h"
 #include "platform/prefstore/PrefStore.h"
 #include "platform/tradehub/TradeHubRecords.h"
 #include "platform/tradelink/TradeLinkRecords.h"
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -214,7 +218,9 @@ bool ConfigManager::loadConfig()
     std::int32_t version = 0;
     FieldReader reader(bytes);
     if (!reader.read(version) || version != FileVersion) {
-        qCWarning(logNormal) << "settings file" << configFilePath() << "of version" << version << "ignored";
+        qCWarning(logNormal) << "settings file" << configFilePath() << "of version" << version
+                             << "is not read; it is copied aside before the settings are saved";
+        m_bUnreadFile = true;
         return false;
     }
     readConfigFileBytes(bytes);
@@ -284,7 +290,36 @@ QByteArray ConfigManager::configFileBytes() const
 bool ConfigManager::saveConfig()
 {
     std::scoped_lock locks(m_mtxFee, m_mtxSwitch);
+    if (m_bUnreadFile && !keepUnreadFileAside())
+        return false;
     return SettingsFileWriter::current().replaceFile(configFilePath(), configFileBytes());
+}
+
+bool ConfigManager::keepUnreadFileAside()
+{
+    const QString path = configFilePath();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString aside = path + QStringLiteral(".broken-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (QFileInfo::exists(path) && !QFile::copy(path, aside)) {
+        qCWarning(logNormal) << "cannot copy the unread settings file" << path << "aside; the settings are not saved";
+        return false;
+    }
+    m_bUnreadFile = false;
+    qCWarning(logNormal) << "the unread settings file is kept as" << aside;
+    const QString text = QStringLiteral("ETF模块设置文件%1不是本版本能读取的格式，本次使用默认设置；原文件已另存为%2")
+                             .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
+    // the store lives on any thread and waits for nobody: the box shows on the GUI thread
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, [text] {
+            QMessageBox* box = PromptBox::create(nullptr, text, QMessageBox::Ok);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        }, Qt::QueuedConnection);
+    }
+    return true;
 }
 
 bool ConfigManager::functionSwitch(unsigned index) const
@@ -568,6 +603,10 @@ bool ConfigManager::writeEntrustFile(const QString& accountText)
     append(bytes, count);
     for (const QString& number : m_vEntrustNo)
         bytes.append(entrustEntry(number));
+    // The account's folder is made on its first day; the data folder is the installation's.
+    const QDir dataFolder(m_strProgramFolder + "/Data");
+    if (dataFolder.exists() && !dataFolder.exists(accountText) && !dataFolder.mkdir(accountText))
+        qCWarning(logNormal) << "cannot make the folder" << dataFolder.filePath(accountText);
     const bool written = SettingsFileWriter::current().replaceFile(path, bytes);
     // what the file now holds, for the next number to be added to its end; a file of another
     // account's list is never grown

@@ -114,6 +114,9 @@ private:
     bool readFeeBlock();
     QByteArray configFileBytes() const;
     void readConfigFileBytes(const QByteArray& bytes);
+    // A settings file of another version is never written over: it is copied aside (and the
+    // user told) before the first save. False, with nothing to be saved, when that failed.
+    bool keepUnreadFileAside();
     QString entrustFilePathOf(const QString& accountText) const;
     bool writeEntrustFile(const QString& accountText);
 
@@ -138,6 +141,7 @@ private:
     QString m_strEntrustAccount;               // the account whose day file was last loaded
     std::int32_t m_nEntrustFileCount = -1;     // entries the day file holds of the list; -1: unknown
     std::int32_t m_nEntrustFileDate = 0;       // the date it was written with
+    bool m_bUnreadFile = false;                // the settings file is of a version not read
     ChaseSettings m_chaseSettings{};
     ClosePositionSettings m_closePositionSettings{};
 };

@@ -1,6 +1,7 @@
 #include "platform/testkit/TestSupport.h"
 #include "platform/tracelib/Log4zManager.h"
 #include "platform/tracelib/LoggerSettings.h"
+#include "platform/win32/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -81,6 +82,26 @@ TEST(Log4zManager, LongLinesAreCutAt2048Bytes)
     EXPECT_TRUE(text.contains(QString(2047, 'x')));
     EXPECT_FALSE(text.contains(QString(2048, 'x')));
     manager.stop();
+}
+
+// The terminal started from another folder still reads its own "./config/log.ini" and writes
+// into its own "./log/": relative names are the program folder's, not the current folder's.
+TEST(Log4zManager, RelativeNamesAreTakenFromTheProgramFolder)
+{
+    testkit::TempFolder program;
+    ASSERT_TRUE(QDir().mkpath(program.file("config")));
+    writeConfig(program.file("config/log.ini"), ".", "INFO");
+    const QString before = win32::programFolder();
+    win32::setProgramFolder(program.path());
+    ILog4zManager& manager = ILog4zManager::getRef();
+    EXPECT_TRUE(manager.config("./config/log.ini"));
+    manager.start();
+    tracelib::logf(manager.findLogger("market"), LOG_LEVEL_ERROR, "tag", 7, "行情账户登录 %d", 1);
+    manager.flush();
+    manager.stop();
+    win32::setProgramFolder(before);
+    EXPECT_TRUE(readAllLogs(program.path()).contains("ERROR tag:7 行情账户登录 1")) << readAllLogs(program.path()).toStdString();
+    EXPECT_FALSE(readAllLogs(QDir::currentPath() + "/log").contains("行情账户登录"));
 }
 
 TEST(Log4zManager, MissingConfigurationIsReportedAndDefaultsStay)

@@ -4,8 +4,11 @@
 #include "platform/testkit/TestSupport.h"
 #include "platform/tradehub/simulation/CSimFundFunctions.h"
 #include "platform/tradehub/simulation/CSimLoginFunctions.h"
+#include "platform/tradehub/CTZTradeNormal.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/CTradeRefreshPublisher.h"
+#include "platform/tradehub/StockTradeRecords.h"
 #include "platform/tradehub/FundAnswerRecords.h"
 #include "platform/tradehub/TradeHubRecords.h"
 #include "platform/tradelink/TradeLink.h"
@@ -14,8 +17,10 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include <QWidget>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -580,4 +585,152 @@ TEST_F(TradeHubLoginTest, AnswerOfAWindowThatDiedIsLetGo)
     }
     answers.put(server, TRADE_FUNC_STOCK_FUNDS, 0, TradeAnswer());
     EXPECT_LE(answers.size(), 512u);
+}
+
+namespace {
+
+// The logged-in account's order answers made up by the test, so that the business core is
+// seen handing out (or refusing) exactly what an adapter put into a part.
+class CraftedAnswerTest : public TradeHubRelinkTest
+{
+protected:
+    void SetUp() override
+    {
+        TradeHubRelinkTest::SetUp();
+        CTradeFunctionRouter::instance().registerFunction(
+            TRADE_FUNC_STOCK_ENTRUST, [this](const TradeRequest&, CTradeFunctionRouter::Reply reply) {
+                TradeAnswer answer;
+                answer.parts[0] = nextPart;
+                reply(std::move(answer));
+            });
+        ASSERT_EQ(trade.GetTradeAccountInfo(), 1);
+    }
+
+    void TearDown() override
+    {
+        CTradeFunctionRouter::instance().registerFunction(TRADE_FUNC_STOCK_ENTRUST, nullptr);
+        TradeHubRelinkTest::TearDown();
+    }
+
+    // A part of count records of recordSize bytes as the adapter claims it, holding bytes
+    // bytes; each record's entrust number is its position from 1.
+    static TradeAnswer::Part part(int recordSize, int count, int bytes)
+    {
+        TradeAnswer::Part p;
+        p.recordSize = recordSize;
+        p.count = count;
+        p.bytes.assign(static_cast<std::size_t>(bytes), '\0');
+        for (int at = 0, n = 1; recordSize > 0 && at + 100 + 8 <= bytes; at += recordSize, ++n)
+            std::snprintf(p.bytes.data() + at + 100, 8, "%d", n);
+        return p;
+    }
+
+    // Sends an order that the made-up part answers; the key, once its answer arrived.
+    std::int64_t answeredWith(const TradeAnswer::Part& p)
+    {
+        nextPart = p;
+        const AnswerHead head = awaitAnswer(sendAs(TRADE_FUNC_STOCK_ENTRUST));
+        EXPECT_EQ(+head.result, 0);
+        return head.requestKey;
+    }
+
+    TradeAnswer::Part nextPart;
+    CTZTradeNormal trade;
+};
+
+struct CraftedPartCase
+{
+    const char* name;
+    int recordSize;
+    int count;
+    int bytes;
+};
+
+const CraftedPartCase refusedParts[] = {
+    {"one record of 320 bytes holding 1 byte", 320, 1, 1},
+    {"one record claimed, none held", 320, 1, 0},
+    {"records of 300 bytes, smaller than the order answer", 300, 1, 300},
+    {"records of 400 bytes, larger than the order answer", 400, 1, 400},
+    {"three records claimed, one held", 320, 3, 320},
+    {"one record claimed, two held", 320, 1, 640},
+    {"no record size", 0, 1, 320},
+};
+
+} // namespace
+
+TEST_F(CraftedAnswerTest, APartIsHandedOutOnlyAsWholeRecordsOfTheReadersSize)
+{
+    const std::int64_t sound = answeredWith(part(320, 2, 640));
+    ASSERT_EQ(trade.GetEntrustAns(sound), 2);
+    EXPECT_STREQ(trade.m_pEntrustAns[1].entrustNo, "2");
+
+    for (const CraftedPartCase& c : refusedParts) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t key = answeredWith(part(c.recordSize, c.count, c.bytes));
+        // the modules' getter and the business core's own call see the same refusal
+        EXPECT_EQ(trade.GetEntrustAns(key), -1);
+        EXPECT_EQ(trade.GetAnsFun0200Ptr(), nullptr);
+        EXPECT_EQ(trade.GetAnsFun0200Num(), 0);
+        char* data = reinterpret_cast<char*>(1);
+        int count = -1;
+        EXPECT_EQ(CTZ_TradeManager::GetTradeResponse(server, *trade.currentAccount(), TRADE_FUNC_STOCK_ENTRUST, data,
+                                                     count, 0, 0, key, false), -1);
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(count, 0);
+    }
+}
+
+TEST_F(CraftedAnswerTest, AFailedFetchLeavesNothingOfTheEarlierAnswer)
+{
+    const std::int64_t first = answeredWith(part(320, 1, 320));
+    ASSERT_EQ(trade.GetEntrustAns(first), 1);
+    ASSERT_NE(trade.m_pEntrustAns, nullptr);
+
+    struct FailedFetchCase { const char* name; std::int64_t key; };
+    const FailedFetchCase failures[] = {
+        {"a key the business core never gave", first + 100000},
+        {"an answer whose part is refused", answeredWith(part(320, 1, 1))},
+    };
+    for (const FailedFetchCase& c : failures) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(trade.GetEntrustAns(first), 1);
+        EXPECT_EQ(trade.GetEntrustAns(c.key), -1);
+        EXPECT_EQ(trade.m_pEntrustAns, nullptr);
+        EXPECT_EQ(trade.m_nEntrustAnsCount, 0);
+    }
+}
+
+TEST_F(TradeHubLoginTest, ARefreshedAnswerIsHeldUntilEveryWindowItWasPostedToHasReadIt)
+{
+    const int server = connectServer(10111);
+    CTradeAnswerStore& answers = CTradeFunctionRouter::instance().answers();
+    CTradeRefreshPublisher& publisher = CTradeRefreshPublisher::instance();
+    publisher.clear();
+    answers.clear();
+    AnswerWindow second;
+    auto gone = std::make_unique<AnswerWindow>();
+    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&second),
+                       static_cast<QWidget*>(gone.get())})
+        publisher.watch(server, TRADE_FUNC_STOCK_HOLD, win32::handleOf(w), WM_LOGIN_ANSWER);
+    TradeAnswer holdings;
+    holdings.addPart(0, CTZStockAnsFun0302{});
+    ASSERT_EQ(publisher.publish(server, TRADE_FUNC_STOCK_HOLD, std::move(holdings)), 3);
+    // one window dies before it reads: its message is dropped and lets go of its hold
+    gone.reset();
+
+    // 600 other answers come before the windows read theirs
+    for (int i = 0; i < 600; ++i)
+        answers.put(server, 9999, 1512, TradeAnswer());
+    ASSERT_TRUE(window.heads.empty());
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return !window.heads.empty() && !second.heads.empty(); }));
+    for (const AnswerWindow* w : {&window, &second}) {
+        ASSERT_EQ(w->heads.size(), 1u);
+        EXPECT_EQ(+w->heads[0].id, TRADE_FUNC_STOCK_HOLD);
+        EXPECT_EQ(+w->heads[0].requestKey, 0);
+        EXPECT_EQ(+w->heads[0].size, 237);
+    }
+    // read by all: an ordinary old answer again, which goes with the next ones
+    answers.put(server, 9999, 1512, TradeAnswer());
+    EXPECT_LE(answers.size(), 512u);
+    publisher.clear();
 }

@@ -1,6 +1,7 @@
 #include "platform/testkit/TestSupport.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/ProfileFile.h"
+#include "platform/win32/ProgramFolder.h"
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -310,4 +311,35 @@ TEST_F(ProfileFiles, WritesFromSeveralThreadsAllLand)
             EXPECT_EQ(read("Threads", key.c_str()), std::to_string(i)) << key;
         }
     EXPECT_TRUE(readBytes(path()).startsWith(fixture));
+}
+
+// A relative name is the program folder's whatever the current folder is: the terminal started
+// from a desktop launcher or another folder reads and writes the settings of its own folder.
+TEST(ProfileFile, RelativeNamesAreTakenFromTheProgramFolder)
+{
+    testkit::TempFolder program;
+    testkit::TempFolder elsewhere;
+    ASSERT_TRUE(QDir().mkpath(program.file("config")));
+    QFile settings(program.file("config/UserConfig.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Market]\r\nMarketMode=1\r\n");
+    settings.close();
+    const QString current = QDir::currentPath();
+    const QString folder = win32::programFolder();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    win32::setProgramFolder(program.path());
+
+    for (const char* name : {".\\config\\UserConfig.ini", "./config/UserConfig.ini", "config/UserConfig.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GetPrivateProfileIntA("Market", "MarketMode", -1, name), 1u);
+    }
+    EXPECT_TRUE(WritePrivateProfileStringA("Market", "Level", "2", ".\\config\\UserConfig.ini"));
+    EXPECT_EQ(GetPrivateProfileIntA("Market", "Level", -1, program.file("config/UserConfig.ini").toUtf8().constData()),
+              2u);
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(win32::programFile(QStringLiteral(".\\log\\")), program.path() + "/log/");
+    EXPECT_EQ(win32::programFile(QStringLiteral("/etc/hosts")), QStringLiteral("/etc/hosts"));
+
+    win32::setProgramFolder(folder);
+    QDir::setCurrent(current);
 }

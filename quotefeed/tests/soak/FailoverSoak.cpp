@@ -20,6 +20,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tracelib/Log4zManager.h"
 #include "platform/win32/MessageReceiver.h"
+#include "platform/win32/ProgramFolder.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/CTZ_DCMarketServer.h"
 #include "quotefeed/TZDCMarketApi.h"
@@ -100,8 +101,8 @@ void ProcessFigures(double& rssMb, int& threads)
 }
 
 // The program folder (settings, the simulated market's reference data): bin/ beside the
-// tests/ folder this program is built into. The library reads its files from the current
-// folder, as the terminal started by its run script does.
+// tests/ folder this program is built into. The library reads its files from the program
+// folder, so it is named as this program's; it is the current folder too.
 bool EnterProgramFolder()
 {
     std::error_code ec;
@@ -111,6 +112,7 @@ bool EnterProgramFolder()
     const std::filesystem::path program = exe.parent_path().parent_path() / "bin";
     if (!std::filesystem::is_directory(program / "simmarket", ec))
         return false;
+    win32::setProgramFolder(QString::fromStdString(program.string()));
     std::filesystem::current_path(program, ec);
     return !ec;
 }
