@@ -21,6 +21,7 @@ namespace comb {
 namespace {
 
 constexpr int kFundAnswer = 110301;
+constexpr int kFillsAnswer = 110306;
 
 QLabel* makeLabel(const char* name, const QString& text, QWidget* parent)
 {
@@ -162,6 +163,9 @@ void TZWnd_BasketInfo::loadAccount(bool startTimer)
         m_retry->stop();
     }
     ReqFundData(win32::handleOf(this));
+    // the fills of the account come to this window as they happen: each asks for the funds
+    // again, so the asset line follows the trades as the menu window's figures do
+    ReqBusinessData(win32::handleOf(this), 0, 0);
 }
 
 void TZWnd_BasketInfo::onTradeAnswer(const MSG* message)
@@ -170,6 +174,10 @@ void TZWnd_BasketInfo::onTradeAnswer(const MSG* message)
         return;
     AnswerHead head;
     std::memcpy(&head, reinterpret_cast<const void*>(message->wParam), sizeof head);
+    if (head.result == 0 && head.id == kFillsAnswer) {
+        ReqFundData(win32::handleOf(this));
+        return;
+    }
     if (head.result != 0 || head.id != kFundAnswer)
         return;
     GetFundData();

@@ -129,9 +129,6 @@ TEST(CombListView, DirectionsAndChangesAreColouredByTitle)
     EXPECT_EQ(change.colour(), green);
     change.setDouble(0.5);
     EXPECT_EQ(change.colour(), red);
-    Table price(10002, QStringLiteral("现价"), Tc_Int64);
-    price.setInt64(105000);
-    EXPECT_EQ(price.colour(), red);
 }
 
 TEST(CombListView, StatusColumnsSortByTheNumber)

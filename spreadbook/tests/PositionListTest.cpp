@@ -89,6 +89,7 @@ TEST_F(PositionListTest, DeleteTakesThePositionOfTheShownRow)
     tick();
     list->tableView()->sortByColumn(2, Qt::DescendingOrder);   // "B" first now
     selectRow(0);
+    tabs.log.take();   // the highlighted position became the query tabs' one
     LibraryBoxAnswerer answerer;
     list->deleteSelected();
     EXPECT_EQ(answerer.texts, QStringList{QStringLiteral("是否删除头寸: %1？").arg(QString::fromStdString(second))});
@@ -103,6 +104,7 @@ TEST_F(PositionListTest, CancelledOrFailedDeletesChangeNothing)
     const std::string id = createPosition(QStringLiteral("A"));
     tick();
     selectRow(0);
+    tabs.log.take();   // the highlighted position became the query tabs' one
     {
         LibraryBoxAnswerer refuse(false);
         list->deleteSelected();

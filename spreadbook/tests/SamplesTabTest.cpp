@@ -30,7 +30,9 @@ protected:
     {
         const MSG* msg = static_cast<const MSG*>(message);
         if (eventType == "windows_generic_MSG" && msg && msg->message == WM_COMB_SAMPLE_TOGGLED) {
-            toggles.emplace_back(reinterpret_cast<const char*>(msg->wParam), int(msg->lParam));
+            // a message without a code brackets the toggles of one press
+            const char* code = reinterpret_cast<const char*>(msg->wParam);
+            toggles.emplace_back(code ? code : "<run>", int(msg->lParam));
             return true;
         }
         return QWidget::nativeEvent(eventType, message, result);
@@ -138,12 +140,12 @@ TEST_F(SamplesTabTest, APressOnTheCheckHeaderSendsOneTogglePerRowWithTheInverted
 {
     tab.setSamples({sample("600000", 100, 100000), sample("600016", 200, 50000), sample("000001", 300, 120000)});
     pressHeader(0);
-    EXPECT_EQ(receiver.toggles,
-              (std::vector<std::pair<std::string, int>>{{"600000", 1}, {"600016", 1}, {"000001", 1}}));
+    EXPECT_EQ(receiver.toggles, (std::vector<std::pair<std::string, int>>{
+                                    {"<run>", 1}, {"600000", 1}, {"600016", 1}, {"000001", 1}, {"<run>", 0}}));
     receiver.toggles.clear();
     pressHeader(0);
-    EXPECT_EQ(receiver.toggles,
-              (std::vector<std::pair<std::string, int>>{{"600000", 0}, {"600016", 0}, {"000001", 0}}));
+    EXPECT_EQ(receiver.toggles, (std::vector<std::pair<std::string, int>>{
+                                    {"<run>", 1}, {"600000", 0}, {"600016", 0}, {"000001", 0}, {"<run>", 0}}));
 }
 
 TEST_F(SamplesTabTest, TicksStayWithTheirRowsAcrossARefresh)

@@ -17,13 +17,13 @@ protected:
         SingleAdjustWorld::SetUp();
         openAdjust();
     }
-    ArbPositionRecord positionRecord(const std::string& id)
-    {
-        ArbPositionRecord record;
-        std::memset(&record, 0, sizeof record);
-        EXPECT_TRUE(TZ_COMPOS_GetArbPosInfoByIdentify(ARB_POS_TYPE, id, reinterpret_cast<char*>(&record)));
-        return record;
-    }
+};
+
+// With the demo account logged in for real, so that a position can be opened and closed.
+class SingleAdjustWithBroker : public SingleAdjustTest
+{
+protected:
+    SingleAdjustWithBroker() { realLogin = true; }
 };
 
 CTZStockAnsFun0301 fund(char currency, double available)
@@ -242,19 +242,11 @@ TEST_F(SingleAdjustTest, ANewPositionTakesTheTypedCodeAsItsName)
     EXPECT_STREQ(summary->positionId(), named.c_str());
 }
 
-TEST_F(SingleAdjustTest, ThePositionBoxListsOpenPositionsOnlyAndKeepsTheChoice)
+TEST_F(SingleAdjustWithBroker, ThePositionBoxListsOpenPositionsOnlyAndKeepsTheChoice)
 {
     const std::string first = createPosition("a");
     const std::string second = createPosition("b");
-    const std::string closing = createPosition("c");
-    std::string comId;
-    ASSERT_TRUE(TZ_COMPOS_CreateCom(ARB_POS_TYPE, closing, 1, comId, std::string()));
-    ComEntrustItem item;
-    std::memset(&item, 0, sizeof item);
-    std::strcpy(item.code, "600000");
-    item.market = 1;
-    item.direction = 2;
-    TZ_COMPOS_ComEntrustClose(ARB_POS_TYPE, closing, comId, {item});
+    const std::string closing = closingPosition("c", single->currentAccountEntry());
     ASSERT_GE(positionRecord(closing).status, 4);
 
     choosePosition(second);

@@ -450,18 +450,20 @@ TEST_F(PositionManagerTest, SwitchesPercentAndInventoryShapeTheOrders)
     create(kCombKey, "限制", positionId, comId);
     ASSERT_TRUE(TZ_COMPOS_SetComLimitUpDown(kCombKey, positionId, comId, true, true));
     ASSERT_TRUE(sim::SimExchange::instance().forcePrice("600000", 1, instrument("600000", 1).limitUp));
-    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("600000", 1, 2, 100, 12)}));
+    EXPECT_FALSE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("600000", 1, 2, 100, 12)}))
+        << "nothing was sent";
     EXPECT_TRUE(orders(positionId).empty()) << "no sell at limit-up";
     EXPECT_TRUE(logHas(positionId, COMLOG_OTHER, "涨停不卖出"));
 
     // Half of 1,050 rounds down to 500; with inventory on, the account's 601318 covers a buy.
     EXPECT_FALSE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 0.0));
-    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 50.0));
+    EXPECT_FALSE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 50.0)) << "a fraction, not a percentage";
+    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 0.5));
     ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId, {item("601318", 1, 2, 1050, 12)}, nullptr));
     std::vector<ComTradeOrderRecord> sent = orders(positionId);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(at<std::int64_t>(&sent[0], 496), 500);
-    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 100.0));
+    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 1.0));
     ASSERT_TRUE(TZ_COMPOS_SetComUseStore(kCombKey, positionId, comId, true));
     ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId, {item("601318", 1, 1, 1000, 12)}, nullptr));
     EXPECT_EQ(orders(positionId).size(), 1u) << "the holding covers the buy: nothing sent";
