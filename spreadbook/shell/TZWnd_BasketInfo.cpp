@@ -5,6 +5,7 @@
 #include "platform/listkeeper/ListKeeper.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
+#include <QTimerEvent>
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/CombModule.h"
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ namespace comb {
 namespace {
 
 constexpr int kFundAnswer = 110301;
-constexpr int kFillsAnswer = 110306;
+constexpr int kFundPollMs = 2000;
 
 QLabel* makeLabel(const char* name, const QString& text, QWidget* parent)
 {
@@ -50,6 +51,18 @@ TZWnd_BasketInfo::TZWnd_BasketInfo(QWidget* parent) : QWidget(parent), m_retry(n
     connect(m_basketManager, &QPushButton::clicked, this, [] { TZMGR_BasketManage(0); });
     connect(m_retry, &QTimer::timeout, this, [this] { loadAccount(false); });
     loadAccount(true);
+    m_fundTimer.start(kFundPollMs, this);
+}
+
+void TZWnd_BasketInfo::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_fundTimer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    // the funds change with every fill and order: asked again as the menu window's figures are
+    if (isVisible() && !m_retry->isActive() && m_pAccountInfo && m_nAccountInfoCount > 0)
+        ReqFundData(win32::handleOf(this));
 }
 
 void TZWnd_BasketInfo::buildLayout()
@@ -163,9 +176,6 @@ void TZWnd_BasketInfo::loadAccount(bool startTimer)
         m_retry->stop();
     }
     ReqFundData(win32::handleOf(this));
-    // the fills of the account come to this window as they happen: each asks for the funds
-    // again, so the asset line follows the trades as the menu window's figures do
-    ReqBusinessData(win32::handleOf(this), 0, 0);
 }
 
 void TZWnd_BasketInfo::onTradeAnswer(const MSG* message)
@@ -174,10 +184,6 @@ void TZWnd_BasketInfo::onTradeAnswer(const MSG* message)
         return;
     AnswerHead head;
     std::memcpy(&head, reinterpret_cast<const void*>(message->wParam), sizeof head);
-    if (head.result == 0 && head.id == kFillsAnswer) {
-        ReqFundData(win32::handleOf(this));
-        return;
-    }
     if (head.result != 0 || head.id != kFundAnswer)
         return;
     GetFundData();

@@ -5,6 +5,7 @@
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/shell/TZStk_TradeWnd.h"
 #include "spreadbook/shell/TZWnd_QueryTable.h"
+#include "spreadbook/tabs/CombTradeTab.h"
 #include "spreadbook/tabs/TZ_QryBasketInfo.h"
 #include <QHeaderView>
 #include <QStyle>
@@ -174,4 +175,39 @@ TEST_F(SamplesTabInTheModule, ItemsPostedWhileAnotherTabIsCurrentShowWhenTheTabI
     tabs->setCurrentIndex(0);
     EXPECT_EQ(samples->model()->rowCount(), 2);
     EXPECT_EQ(samples->tableView()->model()->index(0, 12).data().toString(), "3150.00");
+}
+
+// A trade tab that counts its recomputations.
+class CountingTradeTab : public comb::CombTradeTab
+{
+public:
+    int recomputed = 0;
+    std::vector<std::pair<std::string, bool>> marks;
+
+protected:
+    bool markSample(const char* code, bool notTraded) override
+    {
+        marks.emplace_back(code, notTraded);
+        return true;
+    }
+    void recomputeMarkedSamples() override { ++recomputed; }
+};
+
+// A press on the check header recomputes the basket once, after all of its marks; a single
+// mark recomputes at once.
+TEST(SampleToggles, ARunOfMarksRecomputesOnceAtItsEnd)
+{
+    CountingTradeTab tab;
+    tab.onSampleToggled(nullptr, true);
+    for (const char* code : {"600000", "600016", "000001"})
+        tab.onSampleToggled(code, true);
+    EXPECT_EQ(tab.recomputed, 0);
+    tab.onSampleToggled(nullptr, false);
+    EXPECT_EQ(tab.recomputed, 1);
+    EXPECT_EQ(tab.marks.size(), 3u);
+    tab.onSampleToggled("600000", false);
+    EXPECT_EQ(tab.recomputed, 2);
+    tab.onSampleToggled(nullptr, true);
+    tab.onSampleToggled(nullptr, false);
+    EXPECT_EQ(tab.recomputed, 2) << "an empty run changes nothing";
 }

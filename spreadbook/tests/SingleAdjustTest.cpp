@@ -321,3 +321,20 @@ TEST_F(SingleAdjustBeforeTheMarket, EveryCodeIsRefusedUntilTheTimerLoadedTheCode
     EXPECT_TRUE(answerer.texts.isEmpty());
     EXPECT_EQ(single->code(), "600000");
 }
+
+// "已平仓头寸不能进行" shows only while the chosen position is in a closing phase.
+TEST_F(SingleAdjustWithBroker, TheClosedPositionTipShowsOnlyForAClosingPosition)
+{
+    const std::string open = createPosition("open");
+    const std::string closing = closingPosition("closing", single->currentAccountEntry());
+    QLabel* tip = in<QLabel>("labelTip");
+    EXPECT_EQ(tip->text(), "已平仓头寸不能进行");
+    struct Case { const std::string* id; bool shown; };
+    for (const Case& c : {Case{&open, false}, Case{&closing, true}, Case{&open, false}}) {
+        SCOPED_TRACE(*c.id);
+        choosePosition(*c.id);
+        EXPECT_EQ(tip->isVisibleTo(single), c.shown);
+    }
+    single->OnPositionDeleted(true, nullptr);
+    EXPECT_FALSE(tip->isVisibleTo(single)) << "no position chosen";
+}
