@@ -1,5 +1,7 @@
 #include "BasketAdjustWorld.h"
+#include "deskwidgets/record/TcTableView.h"
 #include "spreadbook/common/TZ_QListView.h"
+#include "spreadbook/positions/TZStk_PosScan.h"
 #include "spreadbook/shell/TZWnd_BasketInfo.h"
 #include <QCheckBox>
 
@@ -86,6 +88,17 @@ protected:
         summaryTab()->findChild<QPushButton*>(button)->click();
         return answerer.texts;
     }
+    // A picture of the module at this step, when one is asked for (under a real screen).
+    void shot(const char* name)
+    {
+        const QString folder = qEnvironmentVariable("TERMINAL_SHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        window->positionList()->refresh();
+        summaryTab()->reloadKeepingTicks();
+        testkit::processEvents();
+        EXPECT_TRUE(window->grab().save(folder + "/" + name + ".png"));
+    }
     static int cancellableOrders(const std::string& id)
     {
         char* records = nullptr;
@@ -132,12 +145,14 @@ TEST_F(CombinationSeamTest, ComponentsCloseOneAfterAnotherAndAgainAfterACancel)
     const std::string id = onlyPosition();
     ASSERT_TRUE(pumpUntil([&] { return positionRecord(id).status == ARBPOS_OPENED; }));
     std::size_t before = brokerOrders().size();
+    shot("spreadbook-1-opened");
 
     tickOnly("601318", kLimitDownIndex);
     EXPECT_EQ(pressSummary("btnPosClose"), QStringList{"确认进行平仓操作？"});
     ASSERT_TRUE(pumpUntil([&] { return componentOf(id, "601318").closed == 100; }));
     EXPECT_EQ(quantityOf(brokerOrders(before), "601318", sim::kTradeSell), 100);
     EXPECT_EQ(quantityOf(brokerOrders(before), "600036", sim::kTradeSell), 0);
+    shot("spreadbook-2-first-closed");
 
     // the second component, while the position is closing, at a price that rests
     before = brokerOrders().size();
@@ -145,16 +160,19 @@ TEST_F(CombinationSeamTest, ComponentsCloseOneAfterAnotherAndAgainAfterACancel)
     EXPECT_EQ(pressSummary("btnPosClose"), QStringList{"确认进行平仓操作？"});
     ASSERT_TRUE(pumpUntil([&] { return quantityOf(brokerOrders(before), "600036", sim::kTradeSell) == 100; }));
     ASSERT_TRUE(pumpUntil([&] { return cancellableOrders(id) == 1; })) << "answered by the broker";
+    shot("spreadbook-3-second-resting");
 
     // cancelled, then closed again at a price that fills
     tickOnly("600036", kLimitDownIndex);
     EXPECT_EQ(pressSummary("btnCancel"), QStringList{"确定对选择的成分股进行撤单操作？"});
     ASSERT_TRUE(pumpUntil([&] { return componentOf(id, "600036").pending == 0; }));
+    shot("spreadbook-4-cancelled");
     before = brokerOrders().size();
     EXPECT_EQ(pressSummary("btnPosClose"), QStringList{"确认进行平仓操作？"});
     ASSERT_TRUE(pumpUntil([&] { return positionRecord(id).status == ARBPOS_CLOSED; }));
     EXPECT_EQ(quantityOf(brokerOrders(before), "600036", sim::kTradeSell), 100);
     EXPECT_EQ(+positionRecord(id).closeProgress, 100.0);
+    shot("spreadbook-5-closed-again");
 }
 
 // A placement that sends nothing fails, with the reason; one that holds back some items
@@ -214,4 +232,33 @@ TEST_F(CombinationSeamTest, TheFundBarFollowsTheFills)
     QTimerEvent poll(bar->fundTimerId());
     QApplication::sendEvent(bar, &poll);
     EXPECT_TRUE(pumpUntil([&] { return bar->assetText() != first; })) << first.toStdString();
+}
+
+// Deleting a position forgets it, not its orders: with orders still resting at the broker the
+// question says so first, and a declined question keeps the position and its orders.
+TEST_F(CombinationSeamTest, DeletingAPositionWithRestingOrdersSaysSoFirst)
+{
+    chooseItems(QStringLiteral("挂单"), {"601318 100"}, kLimitDownIndex);   // a buy at limit-down rests
+    ASSERT_EQ(pressTrade().size(), 1);
+    const std::string id = onlyPosition();
+    ASSERT_TRUE(pumpUntil([&] { return cancellableOrders(id) == 1; }));
+    TZStk_PosScan* list = window->positionList();
+    list->refresh();
+    list->tableView()->setCurrentIndex(list->tableView()->model()->index(0, 1));
+    {
+        LibraryBoxAnswerer declining(false);
+        list->deleteSelected();
+        ASSERT_EQ(declining.texts.size(), 1);
+        EXPECT_EQ(declining.texts[0], QStringLiteral("尚有1笔委托未完成，删除后这些委托仍在柜台，不再随头寸跟踪。<br>是否删除头寸: %1？")
+                                          .arg(QString::fromStdString(id)));
+    }
+    EXPECT_EQ(positions().size(), 1u);
+    LibraryBoxAnswerer accepting;
+    list->deleteSelected();
+    EXPECT_TRUE(positions().empty());
+    pump(500);
+    bool resting = false;
+    for (const sim::Order& o : brokerOrders())
+        resting = resting || (o.code == "601318" && o.status == sim::kOrderReported);
+    EXPECT_TRUE(resting) << "the order goes on at the broker";
 }
