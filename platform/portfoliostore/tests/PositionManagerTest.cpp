@@ -611,8 +611,9 @@ TEST_F(PositionManagerTest, WhatCannotBeOrderedWaitsOutsideTheProgressWithItsRea
                                             item("600606", 1, 1, 100, PRICETYPE_LIMITUP)},
                                            nullptr));
     ASSERT_TRUE(advanceUntil([&] { return position(positionId).status == ARBPOS_OPENED; }))
-        << "status " << position(positionId).status << ", progress " << position(positionId).openProgress;
-    EXPECT_EQ(+position(positionId).openProgress, 100.0);
+        << "status " << position(positionId).status;
+    const ArbPositionRecord opened = position(positionId);
+    EXPECT_EQ(at<double>(&opened, 148), 100.0);
     const ComTradeInfoRecord waiting = rowOf(positionId, "600606");
     EXPECT_EQ(at<std::int32_t>(&waiting, 168), ARBPOS_INITIAL);
     EXPECT_EQ(at<std::int64_t>(&waiting, 216), 0);
