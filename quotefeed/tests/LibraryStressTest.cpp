@@ -222,7 +222,10 @@ TEST_F(LibraryStress, CallersWorkersPushesAndAReconnectRunTogether)
             ASSERT_TRUE(sim::SimExchange::instance().setSiteUp("127.0.0.1", STOCK_PORT, true));
             siteBack = true;
         }
-        if (siteDown && !stockServer->IsLoggedIn())
+        // The link is down from the loss until the reconnect; logged out only from the new link
+        // until its login answer, which a loaded machine can pass between two looks.
+        int stockState = 1;
+        if (siteDown && (!stockServer->IsLoggedIn() || (stockServer->GetState(stockState) && stockState != 1)))
             sawLoggedOut = true;
         if (sawLoggedOut && siteBack && loggedInAgain == Clock::time_point::max() && stockServer->IsLoggedIn()) {
             loggedInAgain = now;
