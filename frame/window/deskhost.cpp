@@ -104,6 +104,23 @@ QString kindWord(int kind)
     }
 }
 
+// Green when every link is up, yellow while one is (re)connecting or some are up, red when
+// the links are lost and none is on its way back.
+LabelStatus lightOf(int connected, int total, bool reconnecting)
+{
+    if (connected == total)
+        return StatusLabel::Success;
+    if (connected > 0 || reconnecting)
+        return StatusLabel::Warn;
+    return StatusLabel::Error;
+}
+
+// Server states of a link that is on its way back: connecting again, logging in again.
+bool isReconnecting(int state)
+{
+    return state == 6 || state == 7;
+}
+
 void setMouseTrackingEverywhere(QWidget* root)
 {
     root->setMouseTracking(true);
@@ -209,6 +226,7 @@ void deskhost::Init()
     UpdateMarketLinks();
     UpdateTradeLinks();
     m_refreshTimer.start(kRefreshMs, this);
+    m_linkTimer.start(kLinkPollMs, this);
     TZ_RegistWnd_SetHookHandle(&m_lockHook, GetCurrentThreadId());
 }
 
@@ -325,6 +343,13 @@ void deskhost::ForwardToModule(const MSG& msg)
 
 void deskhost::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_linkTimer.timerId()) {
+        // The lights and the link texts follow the links between the polls of the warnings.
+        m_linkMessages.clear();
+        UpdateMarketLinks();
+        UpdateTradeLinks();
+        return;
+    }
     if (event->timerId() != m_refreshTimer.timerId())
         return;
     m_linkMessages.clear();
@@ -389,6 +414,7 @@ void deskhost::UpdateMarketLinks()
         return;
     }
     int connected = 0;
+    bool reconnecting = false;
     for (const LinkServerEntry& server : servers) {
         const LinkKind* kind = findKind(marketKinds, server.type);
         if (!kind)
@@ -402,16 +428,16 @@ void deskhost::UpdateMarketLinks()
         } else {
             m_linkMessages.append(LinkStateMessage(server.type, state));
             m_marketStates[kind->index] = -1;
+            reconnecting = reconnecting || isReconnecting(state);
         }
         QByteArray host;
         int port = 0;
         m_links.MarketLinkServer(server.serverId, host, port);
         m_marketTips[kind->index] = LinkTipText(kind->kindWord, false, m_marketStates[kind->index], host, port);
+        TellLinkChange(m_marketLinkUp[kind->index], state == 1, kind->kindWord, false, m_marketTips[kind->index]);
     }
     const int total = int(servers.size());
-    m_statusBar->setMarketStatus(connected == total ? StatusLabel::Success
-                                 : connected > 0   ? StatusLabel::Warn
-                                                   : StatusLabel::Error);
+    m_statusBar->setMarketStatus(lightOf(connected, total, reconnecting));
     m_statusBar->setMarketTips(marketTips());
 }
 
@@ -432,6 +458,7 @@ void deskhost::UpdateTradeLinks()
         return;
     }
     int connected = 0;
+    bool reconnecting = false;
     for (const LinkServerEntry& server : servers) {
         const LinkKind* kind = findKind(tradeKinds, server.type);
         if (!kind)
@@ -447,6 +474,7 @@ void deskhost::UpdateTradeLinks()
         } else {
             m_linkMessages.append(LinkStateMessage(server.type, loggedOut ? kLoggedOutState : state));
             m_tradeStates[kind->index] = -1;
+            reconnecting = reconnecting || isReconnecting(state);
         }
         QByteArray host;
         int port = 0;
@@ -458,12 +486,31 @@ void deskhost::UpdateTradeLinks()
                 + QStringLiteral(":%1").arg(port);
         else
             m_tradeTips[kind->index] = LinkTipText(kind->kindWord, true, m_tradeStates[kind->index], host, port);
+        TellLinkChange(m_tradeLinkUp[kind->index], state == 1 && !loggedOut, kind->kindWord, true,
+                       m_tradeTips[kind->index]);
     }
     const int total = int(servers.size());
-    m_statusBar->setTradeStatus(connected == total ? StatusLabel::Success
-                                : connected > 0   ? StatusLabel::Warn
-                                                  : StatusLabel::Error);
+    m_statusBar->setTradeStatus(lightOf(connected, total, reconnecting));
     m_statusBar->setTradeTips(tradeTips());
+}
+
+QString deskhost::LinkLostText(int kind, bool trade)
+{
+    return kindWord(kind) + (trade ? QStringLiteral("交易连接断开，正在重连") : QStringLiteral("行情连接断开，正在重连"));
+}
+
+void deskhost::TellLinkChange(int& seen, bool up, int kind, bool trade, const QString& tip)
+{
+    // Only a change after the link was up once is news: the start-up's first link is not.
+    const int now = up ? 1 : -1;
+    if (seen == now)
+        return;
+    const int before = seen;
+    seen = now;
+    if (before == 0)
+        return;
+    const QString text = up ? tip : LinkLostText(kind, trade);
+    m_statusBar->setLinkText(text);
 }
 
 QStringList deskhost::marketTips() const

@@ -20,14 +20,16 @@ class TZ_QMarketData;
 
 // The terminal's main window: a frameless window around the tab host that holds the trading
 // modules and the status bar. It answers the frame messages of the modules, polls every
-// market-data and trade link every 5 s and closes only through its own two paths: the last
-// tab going, or the menu window closing.
+// market-data and trade link (for the lights every 250 ms, for the warnings every 5 s) and
+// closes only through its own two paths: the last tab going, or the menu window closing.
 class deskhost : public QMainWindow
 {
     Q_OBJECT
 
 public:
     static constexpr int kRefreshMs = 5000;
+    // The lights follow the links within half a second.
+    static constexpr int kLinkPollMs = 250;
     static constexpr int kStateTextBytes = 2048;
 
     explicit deskhost(LinkStateSource& links, QWidget* parent = nullptr);
@@ -47,6 +49,8 @@ public:
     void CollectPluginStates();
 
     static QString LinkTipText(int kind, bool trade, int state, const QByteArray& host, int port);
+    // What the status bar says when a link that was up is lost ("现货行情连接断开，正在重连").
+    static QString LinkLostText(int kind, bool trade);
     // state: a server state, or kLoggedOutState for a trade link whose account is logged out
     static QString LinkStateMessage(int type, int state);
     static constexpr int kLoggedOutState = -2;
@@ -71,6 +75,7 @@ public:
     QStringList marketTips() const;
     QStringList tradeTips() const;
     int refreshTimerId() const { return m_refreshTimer.timerId(); }
+    int linkTimerId() const { return m_linkTimer.timerId(); }
     QRect savedNormalRect() const { return m_savedNormalRect; }
     int resizeEdge() const { return m_mouse.resizeEdge(); }
     bool isDragging() const { return m_mouse.isMoving(); }
@@ -95,6 +100,8 @@ private:
     void CreateTitleButtons();
     void ApplyStyleSheets();
     void ForwardToModule(const MSG& msg);
+    // Tells in the status bar that a link went down, or came up again with its site.
+    void TellLinkChange(int& seen, bool up, int kind, bool trade, const QString& tip);
 
     LinkStateSource& m_links;
 
@@ -112,6 +119,9 @@ private:
     QString m_tradeTips[4];
     TZ_QMarketData* m_ticker = nullptr;
     QBasicTimer m_refreshTimer;
+    QBasicTimer m_linkTimer;
+    int m_marketLinkUp[4] = {};          // 1 up, -1 down, 0 never seen up or down
+    int m_tradeLinkUp[4] = {};
     CTZ_LockScreenHook m_lockHook;
     bool m_refuseClose = true;           // while set, closeEvent refuses to close
 
