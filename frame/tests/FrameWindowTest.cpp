@@ -15,6 +15,7 @@
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include <QApplication>
@@ -607,4 +608,28 @@ TEST_F(FrameWindowTest, LinkPollMovesTheLightsAndSaysWhatHappened)
         EXPECT_TRUE(frame->frameStatusBar()->marketLight()->tipText().contains(frame->marketTips()[0]));
     }
     EXPECT_EQ(DesktopTip::instance(), nullptr) << "the warnings keep their own 5 s poll";
+}
+
+// A chosen site that does not answer: the first link stays down, which the status bar tells
+// once the start-up's moment has passed; then the site the feed moved on to.
+TEST_F(FrameWindowTest, AFirstLinkThatDoesNotComeUpIsTold)
+{
+    win32::ManualClock clock{1000000};
+    win32::ScopedClock scoped(&clock);
+    frame->Init();
+    const QString welcome = frame->frameStatusBar()->linkText();
+    links.trade = {{3, 10111, 1, 0, "c", 3}};
+    links.market = {{7, 10211, 6, 0, "127.0.0.1", 7704}};
+    QTimerEvent tick(frame->linkTimerId());
+    for (int ms = 0; ms < deskhost::kFirstLinkMs; ms += deskhost::kLinkPollMs) {
+        QApplication::sendEvent(frame.get(), &tick);
+        clock.advance(deskhost::kLinkPollMs);
+    }
+    EXPECT_EQ(frame->frameStatusBar()->linkText(), welcome) << "connecting at the start is no news";
+    QApplication::sendEvent(frame.get(), &tick);
+    EXPECT_EQ(frame->frameStatusBar()->linkText(), QStringLiteral("现货行情站点无应答，正在连接其他站点"));
+    links.market = {{7, 10211, 1, 0, "127.0.0.1", 7705}};
+    QApplication::sendEvent(frame.get(), &tick);
+    EXPECT_EQ(frame->frameStatusBar()->linkText(), QStringLiteral("现货行情已连接:127.0.0.1:7705"));
+    EXPECT_EQ(frame->frameStatusBar()->marketStatus(), StatusLabel::Success);
 }

@@ -13,6 +13,7 @@
 #include "frame/status/TZ_QMarketData.h"
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/PanelHub.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include <QApplication>
@@ -494,23 +495,34 @@ void deskhost::UpdateTradeLinks()
     m_statusBar->setTradeTips(tradeTips());
 }
 
-QString deskhost::LinkLostText(int kind, bool trade)
+QString deskhost::LinkLostText(int kind, bool trade, bool neverUp)
 {
-    return kindWord(kind) + (trade ? QStringLiteral("交易连接断开，正在重连") : QStringLiteral("行情连接断开，正在重连"));
+    const QString category = trade ? QStringLiteral("交易") : QStringLiteral("行情");
+    if (neverUp)
+        return kindWord(kind) + category + QStringLiteral("站点无应答，正在连接其他站点");
+    return kindWord(kind) + category + QStringLiteral("连接断开，正在重连");
 }
 
-void deskhost::TellLinkChange(int& seen, bool up, int kind, bool trade, const QString& tip)
+void deskhost::TellLinkChange(LinkSeen& seen, bool up, int kind, bool trade, const QString& tip)
 {
-    // Only a change after the link was up once is news: the start-up's first link is not.
     const int now = up ? 1 : -1;
-    if (seen == now)
+    if (seen.state == now)
         return;
-    const int before = seen;
-    seen = now;
-    if (before == 0)
+    if (seen.state == 0 && !up) {
+        // The start-up's links take a moment: only one that stays down is news.
+        const std::uint64_t clock = win32::tickCount64();
+        if (seen.downSince == 0)
+            seen.downSince = clock;
+        if (clock - seen.downSince < std::uint64_t(kFirstLinkMs))
+            return;
+    }
+    const int before = seen.state;
+    seen.state = now;
+    seen.downSince = 0;
+    // The first link coming up is no news.
+    if (before == 0 && up)
         return;
-    const QString text = up ? tip : LinkLostText(kind, trade);
-    m_statusBar->setLinkText(text);
+    m_statusBar->setLinkText(up ? tip : LinkLostText(kind, trade, before == 0));
 }
 
 QStringList deskhost::marketTips() const

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+#include <cstdint>
 
 class LinkStateSource;
 class MainWindowTab;
@@ -30,6 +31,8 @@ public:
     static constexpr int kRefreshMs = 5000;
     // The lights follow the links within half a second.
     static constexpr int kLinkPollMs = 250;
+    // A first link still down after this long (a chosen site that does not answer) is told.
+    static constexpr int kFirstLinkMs = 3000;
     static constexpr int kStateTextBytes = 2048;
 
     explicit deskhost(LinkStateSource& links, QWidget* parent = nullptr);
@@ -49,8 +52,9 @@ public:
     void CollectPluginStates();
 
     static QString LinkTipText(int kind, bool trade, int state, const QByteArray& host, int port);
-    // What the status bar says when a link that was up is lost ("现货行情连接断开，正在重连").
-    static QString LinkLostText(int kind, bool trade);
+    // What the status bar says when a link that was up is lost ("现货行情连接断开，正在重连"),
+    // or when the first link does not come up ("现货行情站点无应答，正在连接其他站点").
+    static QString LinkLostText(int kind, bool trade, bool neverUp = false);
     // state: a server state, or kLoggedOutState for a trade link whose account is logged out
     static QString LinkStateMessage(int type, int state);
     static constexpr int kLoggedOutState = -2;
@@ -100,8 +104,16 @@ private:
     void CreateTitleButtons();
     void ApplyStyleSheets();
     void ForwardToModule(const MSG& msg);
-    // Tells in the status bar that a link went down, or came up again with its site.
-    void TellLinkChange(int& seen, bool up, int kind, bool trade, const QString& tip);
+    // What the status bar was told of one link: 1 up, -1 down, 0 nothing yet; and since when
+    // a link that was never up is down.
+    struct LinkSeen
+    {
+        int state = 0;
+        std::uint64_t downSince = 0;
+    };
+    // Tells in the status bar that a link went down, or came up again with its site; a link
+    // that does not come up within kFirstLinkMs of the first poll is told as down too.
+    void TellLinkChange(LinkSeen& seen, bool up, int kind, bool trade, const QString& tip);
 
     LinkStateSource& m_links;
 
@@ -120,8 +132,8 @@ private:
     TZ_QMarketData* m_ticker = nullptr;
     QBasicTimer m_refreshTimer;
     QBasicTimer m_linkTimer;
-    int m_marketLinkUp[4] = {};          // 1 up, -1 down, 0 never seen up or down
-    int m_tradeLinkUp[4] = {};
+    LinkSeen m_marketLinkUp[4];
+    LinkSeen m_tradeLinkUp[4];
     CTZ_LockScreenHook m_lockHook;
     bool m_refuseClose = true;           // while set, closeEvent refuses to close
 
