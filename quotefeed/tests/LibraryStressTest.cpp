@@ -39,6 +39,22 @@ std::string Text(const char* field, std::size_t size)
     return std::string(field, strnlen(field, size));
 }
 
+// The stock server, counting its links: a reconnect is the second.
+class LinkCountingStockServer : public CMarketServerStock
+{
+public:
+    using CMarketServerStock::CMarketServerStock;
+    std::atomic<int> links{0};
+
+    void OnEvent(const MDAPI_ConnectEvent* event, const char* msg, void* reserved) override
+    {
+        CMarketServerStock::OnEvent(event, msg, reserved);
+        // Counted after the server took the new link as not logged in yet.
+        if (event && event->code == MDAPI_EVENT_CONNECTED)
+            ++links;
+    }
+};
+
 class LibraryStress : public StreamFixture
 {
 protected:
@@ -56,7 +72,7 @@ protected:
         MarketSingleton::SetServerFactory([this](TZDCMARKET_TYPE type, const char* name) -> CTZ_DCMarketServer* {
             CTZ_DCMarketServer* server = nullptr;
             if (type == TZDCMARKET_STOCK)
-                server = new CMarketServerStock(type, name);
+                server = new LinkCountingStockServer(type, name);
             else if (type == TZDCMARKET_FUTURE)
                 server = new CMarketServerFuture(type, name);
             m_made[type] = server;
@@ -202,7 +218,7 @@ TEST_F(LibraryStress, CallersWorkersPushesAndAReconnectRunTogether)
     bool siteBack = false;
     int replaced = 0;
     std::map<HWND, std::size_t> answersAtReconnect;
-    CTZ_DCMarketServer* stockServer = m_made[TZDCMARKET_STOCK];
+    auto* stockServer = static_cast<LinkCountingStockServer*>(m_made[TZDCMARKET_STOCK]);
     auto loggedInAgain = Clock::time_point::max();
     bool sawLoggedOut = false;
     // Until a second and a half after the stock server logged in again (20 s at the most).
@@ -222,9 +238,13 @@ TEST_F(LibraryStress, CallersWorkersPushesAndAReconnectRunTogether)
             ASSERT_TRUE(sim::SimExchange::instance().setSiteUp("127.0.0.1", STOCK_PORT, true));
             siteBack = true;
         }
-        if (siteDown && !stockServer->IsLoggedIn())
+        // The link is down from the loss until the reconnect; logged out only from the new link
+        // until its login answer, which a loaded machine can pass between two looks.
+        int stockState = 1;
+        const bool relinked = stockServer->links.load() >= 2;
+        if (siteDown && (relinked || !stockServer->IsLoggedIn() || (stockServer->GetState(stockState) && stockState != 1)))
             sawLoggedOut = true;
-        if (sawLoggedOut && siteBack && loggedInAgain == Clock::time_point::max() && stockServer->IsLoggedIn()) {
+        if (relinked && siteBack && loggedInAgain == Clock::time_point::max() && stockServer->IsLoggedIn()) {
             loggedInAgain = now;
             std::lock_guard<std::mutex> guard(windowsLock);
             for (const auto& window : windows)
