@@ -888,11 +888,24 @@ TEST_F(CreationOrderSendTest, OnceEveryDeliveredConstituentIsSoldTheTimeOutIsNot
 TEST_F(CreationOrderSendTest, AnAutomaticCreationOfAnotherEtfIsCheckedWithThatEtfsOwnPrices)
 {
     CreationTradeOperate* fixture = fixtureWorker(7);
-    // 510300 was watched a while ago, so the market data has its prices; 510050 is shown now
-    ASSERT_NO_FATAL_FAILURE(show("510300"));
-    ASSERT_NO_FATAL_FAILURE(show("510050"));
+    // another window shows 159915 (no constituent in common with 510050), so the market data has
+    // its prices; this window's market worker keeps only 510050's
+    QWidget otherOwner;
+    std::unique_ptr<DataManager> other;
+    MarketOperate* otherMarket = nullptr;
+    TradeOperate* otherTrade = nullptr;
+    UiDataManager* otherStore = nullptr;
+    openBridge(other, &otherOwner, otherMarket, otherTrade, otherStore);
+    ASSERT_NO_FATAL_FAILURE(loadEtfList(otherMarket));
+    QMetaObject::invokeMethod(otherMarket, [&] { otherMarket->updateBasketDataCode(codeField("159915")); },
+                              Qt::BlockingQueuedConnection);
+    ASSERT_NO_FATAL_FAILURE(stepQuotes(stock));
+    QMetaObject::invokeMethod(otherMarket, [&] { otherMarket->getEtfMarketData(); }, Qt::BlockingQueuedConnection);
+    const EtfFullInfo created = listOf("159915");
+    ASSERT_FALSE(created.components.empty());
+    ASSERT_FALSE(market->findSnapshot(created.components[0].code, nullptr));
     ASSERT_EQ(codeOf(store->currentEtfHead().code), "510050");
-    // the account holds none of 510300's constituents and no cash may replace them
+    // the account holds none of 159915's constituents and no cash may replace them
     ConfigManager::instance()->setFunctionSwitch(SwitchCreationHoldingsCheck, true);
     ConfigManager::instance()->setPercentSetting1(0.0);
     ConfigManager::instance()->setFunctionSwitch(SwitchAutoPurchaseRatio, true);
@@ -900,7 +913,7 @@ TEST_F(CreationOrderSendTest, AnAutomaticCreationOfAnotherEtfIsCheckedWithThatEt
     fixture->fills = std::vector<CTZStockAnsFun0306>{fillOf("000001", "1", 100)};
     ScriptedBoxes boxes;
     EtfLogFile etfLog;
-    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->armCreation(listOf("510300"), 20, false); }));
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->armCreation(created, 20, false); }));
     ASSERT_TRUE(runAnswering(fixture, [&] { fixture->checkAutoPurchase(); }));
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("超过预先设置最高现金替代比例！")}) << etfLog.text().toStdString();
     EXPECT_TRUE(fixture->sent().empty());
