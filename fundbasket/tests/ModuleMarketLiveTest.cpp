@@ -469,8 +469,10 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     bottom->queryTabs()->setCurrentWidget(bottom->logTab());
     bottom->logTab()->refresh();
     const std::vector<LogTabLine>& shown = bottom->logTab()->shownLines();
-    EXPECT_EQ(linesStartingWith(shown, "证券发送委托:买入,"), sent);
-    EXPECT_EQ(linesStartingWith(shown, "证券委托成功"), sent);
+    // each line names the window's ETF
+    const std::string tag = "[" + std::string(window->dataManager().uiDataManager()->currentEtfHead().code) + "]";
+    EXPECT_EQ(linesStartingWith(shown, (tag + "证券发送委托:买入,").c_str()), sent);
+    EXPECT_EQ(linesStartingWith(shown, (tag + "证券委托成功").c_str()), sent);
     if (!shots.isEmpty()) {
         testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
         window->grab().save(QDir(shots).filePath("issue-43-after-basket-buy.png"));

@@ -52,6 +52,22 @@ constexpr int KindAnswer = 7;
 
 std::atomic<bool> boxOpen{false};
 
+// The ETF of the order path that runs, for its log lines; the previous one comes back after it
+// (an automatic creation runs inside the tick of another).
+class OrderEtfScope
+{
+public:
+    OrderEtfScope(std::string& current, const std::string& code) : m_current(current), m_previous(current)
+    {
+        m_current = code;
+    }
+    ~OrderEtfScope() { m_current = m_previous; }
+
+private:
+    std::string& m_current;
+    std::string m_previous;
+};
+
 // The source file as the build named it (a full path of the build machine, or one relative to
 // the build folder), from the module's folder on.
 const char* sourcePath(const char* file)
@@ -698,6 +714,9 @@ void TradeOperate::writeLog(int kind, const char* format, ...)
 {
     if (!format)
         return;
+    // two windows log alike: the operation log and the log tab name the ETF of the line's window
+    // (or of the order that runs)
+    const std::string tag = logEtfTag();
     RecursiveLock lock(m_mtxLogInfo);
     TradeLogRecord record{};
     va_list arguments;
@@ -711,11 +730,35 @@ void TradeOperate::writeLog(int kind, const char* format, ...)
     std::memset(record.text + length, 0, sizeof record.text - length);
     // the finished text goes to Log as an argument, so a "%" in it is never read as a format;
     // Log keeps its lines in the terminal's code page
-    TZ_AddLogInfo(LogId, 2, "%s", win32::toGbk(QString::fromUtf8(record.text)).constData());
+    TZ_AddLogInfo(LogId, 2, "%s", win32::toGbk(QString::fromStdString(tag) + QString::fromUtf8(record.text)).constData());
     TZ_GetDateMillTime(record.date, record.time);
     record.logId = LogId;
     record.kind = kind;
     m_vLogInfo.push_front(record);
+    m_vLogTags.push_front(tag);
+}
+
+std::vector<TradeLogRecord> TradeOperate::taggedLogRecords() const
+{
+    RecursiveLock lock(m_mtxLogInfo);
+    std::vector<TradeLogRecord> out(m_vLogInfo.begin(), m_vLogInfo.end());
+    for (std::size_t i = 0; i < out.size() && i < m_vLogTags.size(); ++i) {
+        const std::string text = m_vLogTags[i] + out[i].text;
+        const std::size_t length = utf8Cut(text.data(), text.size(), LogTextBytes);
+        std::memset(out[i].text, 0, sizeof out[i].text);
+        std::memcpy(out[i].text, text.data(), length);
+    }
+    return out;
+}
+
+std::string TradeOperate::logEtfTag() const
+{
+    std::string code;
+    if (QThread::currentThread() == thread() && !m_sOrderEtf.empty())
+        code = m_sOrderEtf;
+    else if (m_pUiDataManager)
+        code = fieldText(m_pUiDataManager->currentEtfHead().code);
+    return code.empty() ? std::string() : "[" + code + "]";
 }
 
 void TradeOperate::logEntrustRequests(const CTZStockReqFun0200* requests, int count)
@@ -1122,6 +1165,7 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     const EtfFullInfo shown = armedSale ? m_redeemSellBasket.etf : m_pUiDataManager->currentEtfInfo();
     const bool imported = armedSale ? m_redeemSellBasket.imported : m_pUiDataManager->basketImported();
     const std::string etfCode = fieldText(shown.head.code, 23);
+    const OrderEtfScope orderEtf(m_sOrderEtf, etfCode);
     if (imported) {
         in.list = shown;
     } else {
@@ -1612,6 +1656,7 @@ void TradeOperate::sendPurchaseRedem(int tradeType, bool automatic, bool redeemT
     const bool creation = tradeType == 3;
     const EtfFullInfo& etf = basket.etf;
     const std::string etfCode = fieldText(etf.head.code);
+    const OrderEtfScope orderEtf(m_sOrderEtf, etfCode);
     const std::string orderCode = fieldText(etf.head.redemptionCode);
     // an ETF that is not shown (an automatic creation) is priced from the market-data library
     const std::map<std::string, CTZDCM_struStockMarketData> fetched = snapshotsIfNotShown(etf);

@@ -101,6 +101,9 @@ public:
     std::vector<std::string> windowEntrustNumbers() const;
     // Newest line first.
     std::vector<TradeLogRecord> logRecords() const;
+    // The same, each text led by the ETF of the window it was written for ("[510050]"), as the
+    // log tab shows them.
+    std::vector<TradeLogRecord> taggedLogRecords() const;
     int logRecordCount() const;
     std::vector<std::string> autoEntrustNumbers() const;
     std::vector<std::string> redemptionEntrustNumbers() const;
@@ -196,6 +199,7 @@ protected:
     std::vector<std::string> m_vEntrustNo;
     mutable std::recursive_mutex m_mtxLogInfo;
     std::deque<TradeLogRecord> m_vLogInfo;
+    std::deque<std::string> m_vLogTags;   // "[ETF]" of each line of m_vLogInfo, same order
 
     // Guards the request-id lists, the position ids, the automatic entrust numbers, the
     // redemption numbers and the sell history.
@@ -323,6 +327,9 @@ protected:
 
 private:
     std::string m_sSellHistoryEtf;   // the ETF the sell history belongs to (under m_mtxLists)
+    std::string m_sOrderEtf;         // the ETF of the order path that runs (worker thread)
+    // "[ETF]" of a log line: the order's ETF in the worker thread, else the window's shown one
+    std::string logEtfTag() const;
     mutable std::mutex m_mtxPendingAnswers;
     std::map<qint64, QByteArray> m_mapPendingAnswers;   // request key -> answer head copy
 };
