@@ -401,6 +401,19 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
                 button->click();
     });
     tradeworkertest::ScriptedBoxes boxes;
+    // the funds as the window shows them before the buy: the fund bar and the holdings tab's line
+    QLabel* usableFund = window->topArea()->findChild<QLabel*>("showUsableFund");
+    QLabel* fundLine = window->bottomArea()->findChild<QLabel*>("fundLabel");
+    ASSERT_TRUE(usableFund && fundLine);
+    const auto fundShown = [](const QLabel* label) {
+        return !label->text().isEmpty() && label->text() != QStringLiteral("0.00")
+               && !label->text().contains(QStringLiteral("可用资金：0.00"));
+    };
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return fundShown(usableFund) && fundShown(fundLine); },
+                                            std::chrono::seconds(20)))
+        << usableFund->text().toStdString() << " | " << fundLine->text().toStdString();
+    const QString usableBefore = usableFund->text();
+    const QString fundLineBefore = fundLine->text();
     auto* buy = window->topArea()->findChild<QPushButton*>("btnBuyBasket");
     ASSERT_TRUE(buy);
     EXPECT_EQ(buy->text(), QStringLiteral("买入\n篮子"));
@@ -463,6 +476,12 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
         },
         std::chrono::seconds(20)))
         << grown << " of " << ordered.size() << " ordered constituents grew";
+
+    // the bought basket moved the funds: the fund bar and the holdings tab's line show the new ones
+    EXPECT_TRUE(testkit::processEventsUntil(
+        [&] { return usableFund->text() != usableBefore && fundLine->text() != fundLineBefore; },
+        std::chrono::seconds(20)))
+        << usableFund->text().toStdString() << " | " << fundLine->text().toStdString();
 
     // the log tab shows the orders sent and their answers
     BottomQueryArea* bottom = window->bottomArea();
