@@ -701,6 +701,17 @@ bool TradeOperate::findHolding(const char* code, CTZStockAnsFun0302* out)
     return false;
 }
 
+bool TradeOperate::waitForShareholders(CTZTradeBase& trade)
+{
+    const auto known = [&trade] {
+        const CTZTradeAccountEntry* entry = trade.GetTradeAccountInfo() ? trade.currentAccountEntry() : nullptr;
+        return entry && entry->holderCount > 0;
+    };
+    if (known())
+        return true;
+    return trade.currentAccount() && MarketOperate::waitOnClock(ShareholderWaitMs, known);
+}
+
 bool TradeOperate::findRmbFund(CTZStockAnsFun0301* out)
 {
     RecursiveLock lock(m_mtxTradeData);
@@ -1198,6 +1209,8 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     in.delivered = delivered;
     {
         RecursiveLock lock(m_mtxTradeData);
+        // the first basket after the login would find no exchange for any constituent
+        waitForShareholders(*this);
         if (const CTZTradeAccount* account = currentAccount())
             std::memcpy(&in.account, account, sizeof in.account);
         if (m_pAccountInfo && m_nCurAccountIndex >= 0 && m_nCurAccountIndex < m_nAccountInfoCount) {

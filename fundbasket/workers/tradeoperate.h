@@ -115,6 +115,11 @@ public:
     bool findHolding(const char* code, CTZStockAnsFun0302* out);
     // Refreshes the funds, then copies the first RMB record; false when there is none.
     bool findRmbFund(CTZStockAnsFun0301* out);
+    // The shareholder accounts of a trade object's account come with an answer of their own
+    // after the login: waits for them on the clock (ShareholderWaitMs at most) when none are
+    // known; true when they are.
+    static bool waitForShareholders(CTZTradeBase& trade);
+    static constexpr std::uint64_t ShareholderWaitMs = 5000;
     int tradeServerId() const { return m_nServerId.load(); }
 
     // The operation log (any thread): one line, cut to 255 bytes, to Log and to the window's
