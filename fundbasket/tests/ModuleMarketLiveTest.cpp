@@ -23,6 +23,7 @@
 #include "viewkit/table/BaseTableView.h"
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -422,6 +423,12 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     // one order per constituent that can be bought; the confirmation counted them. The batch's
     // key is kept before its orders are logged, so the wait is for the last of the log lines.
     const std::string sentStart = "证券发送委托:买入,代码:";
+    // the number of kinds the confirmation counted ("买入品种数：1" is also the start of "…：14")
+    const auto confirmedKinds = [](const QString& text) {
+        static const QRegularExpression kinds(QStringLiteral("买入品种数：(\\d+)"));
+        const QRegularExpressionMatch match = kinds.match(text);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
     std::set<std::string> ordered;
     int sent = 0;
     const auto countSent = [&] {
@@ -439,14 +446,14 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     ASSERT_TRUE(testkit::processEventsUntil(
         [&] {
             return trade->entrustRequestIds().size() == 1 && confirmations.size() == 1
-                   && countSent() > 0 && confirmations[0].contains(QStringLiteral("买入品种数：%1").arg(sent));
+                   && countSent() > 0 && confirmedKinds(confirmations[0]) == sent;
         },
         std::chrono::seconds(20)))
         << boxes.texts.join('|').toStdString() << " sent " << sent;
     EXPECT_EQ(sent, int(ordered.size()));
     EXPECT_GE(sent, rows.size() - 1) << "at most one constituent is paid in cash";
     ASSERT_EQ(confirmations.size(), 1);
-    EXPECT_TRUE(confirmations[0].contains(QStringLiteral("买入品种数：%1").arg(sent))) << confirmations[0].toStdString();
+    EXPECT_EQ(confirmedKinds(confirmations[0]), sent) << confirmations[0].toStdString();
 
     // every order answered with its number, kept by the window and by the settings store
     ASSERT_TRUE(testkit::processEventsUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; },

@@ -701,15 +701,25 @@ bool TradeOperate::findHolding(const char* code, CTZStockAnsFun0302* out)
     return false;
 }
 
-bool TradeOperate::waitForShareholders(CTZTradeBase& trade)
+bool TradeOperate::waitForShareholders(CTZTradeBase& trade, std::recursive_mutex* guard)
 {
-    const auto known = [&trade] {
-        const CTZTradeAccountEntry* entry = trade.GetTradeAccountInfo() ? trade.currentAccountEntry() : nullptr;
-        return entry && entry->holderCount > 0;
+    // each look takes the guard on its own, so that other threads' lookups are not held up
+    const auto underGuard = [guard](const std::function<bool()>& look) {
+        if (!guard)
+            return look();
+        RecursiveLock lock(*guard);
+        return look();
+    };
+    const auto known = [&] {
+        return underGuard([&trade] {
+            const CTZTradeAccountEntry* entry = trade.GetTradeAccountInfo() ? trade.currentAccountEntry() : nullptr;
+            return entry && entry->holderCount > 0;
+        });
     };
     if (known())
         return true;
-    return trade.currentAccount() && MarketOperate::waitOnClock(ShareholderWaitMs, known);
+    return underGuard([&trade] { return trade.currentAccount() != nullptr; })
+        && MarketOperate::waitOnClock(ShareholderWaitMs, known);
 }
 
 bool TradeOperate::findRmbFund(CTZStockAnsFun0301* out)
@@ -1207,10 +1217,10 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     in.szCrossMarket = m_bSZCrossMarket;
     in.crossMarket = m_pMarketOperate->hasOtherMarketComponent(shown, nullptr);
     in.delivered = delivered;
+    // the first basket after the login would find no exchange for any constituent
+    waitForShareholders(*this, &m_mtxTradeData);
     {
         RecursiveLock lock(m_mtxTradeData);
-        // the first basket after the login would find no exchange for any constituent
-        waitForShareholders(*this);
         if (const CTZTradeAccount* account = currentAccount())
             std::memcpy(&in.account, account, sizeof in.account);
         if (m_pAccountInfo && m_nCurAccountIndex >= 0 && m_nCurAccountIndex < m_nAccountInfoCount) {

@@ -117,8 +117,8 @@ public:
     bool findRmbFund(CTZStockAnsFun0301* out);
     // The shareholder accounts of a trade object's account come with an answer of their own
     // after the login: waits for them on the clock (ShareholderWaitMs at most) when none are
-    // known; true when they are.
-    static bool waitForShareholders(CTZTradeBase& trade);
+    // known, each look under guard when one is given; true when they are.
+    static bool waitForShareholders(CTZTradeBase& trade, std::recursive_mutex* guard = nullptr);
     static constexpr std::uint64_t ShareholderWaitMs = 5000;
     int tradeServerId() const { return m_nServerId.load(); }
 
