@@ -234,7 +234,8 @@ int main(int argc, char** argv)
             return screen;
         screen = frame->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         QPainter painter(&screen);
-        painter.drawPixmap(menu->pos() - frame->pos(), menu->grab());
+        if (menu->isVisible())
+            painter.drawPixmap(menu->pos() - frame->pos(), menu->grab());
         painter.end();
         return screen;
     };
@@ -247,6 +248,35 @@ int main(int argc, char** argv)
                 frame->grab().save(name);
             });
         });
+    }
+
+    // a button of the opened function to click, by object name, 6 s after the start: the menu
+    // window is put away, and every confirmation that comes is answered "下单"
+    if (argc > 4) {
+        const QString button = QString::fromLocal8Bit(argv[4]);
+        QTimer::singleShot(6000, frame, [frame, menu, button] {
+            menu->hide();
+            for (QPushButton* found : frame->findChildren<QPushButton*>(button)) {
+                if (found->isVisible()) {
+                    found->click();
+                    return;
+                }
+            }
+        });
+        auto* confirmations = new QTimer(frame);
+        QObject::connect(confirmations, &QTimer::timeout, [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (!window->isVisible())
+                    continue;
+                for (QPushButton* found : window->findChildren<QPushButton*>()) {
+                    if (found->text() == QStringLiteral("下单")) {
+                        found->click();
+                        return;
+                    }
+                }
+            }
+        });
+        confirmations->start(200);
     }
 
     int result = 1;

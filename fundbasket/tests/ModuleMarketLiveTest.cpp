@@ -23,6 +23,7 @@
 #include "viewkit/table/BaseTableView.h"
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -401,6 +402,19 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
                 button->click();
     });
     tradeworkertest::ScriptedBoxes boxes;
+    // the funds as the window shows them before the buy: the fund bar and the holdings tab's line
+    QLabel* usableFund = window->topArea()->findChild<QLabel*>("showUsableFund");
+    QLabel* fundLine = window->bottomArea()->findChild<QLabel*>("fundLabel");
+    ASSERT_TRUE(usableFund && fundLine);
+    const auto fundShown = [](const QLabel* label) {
+        return !label->text().isEmpty() && label->text() != QStringLiteral("0.00")
+               && !label->text().contains(QStringLiteral("可用资金：0.00"));
+    };
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return fundShown(usableFund) && fundShown(fundLine); },
+                                            std::chrono::seconds(20)))
+        << usableFund->text().toStdString() << " | " << fundLine->text().toStdString();
+    const QString usableBefore = usableFund->text();
+    const QString fundLineBefore = fundLine->text();
     auto* buy = window->topArea()->findChild<QPushButton*>("btnBuyBasket");
     ASSERT_TRUE(buy);
     EXPECT_EQ(buy->text(), QStringLiteral("买入\n篮子"));
@@ -409,6 +423,12 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     // one order per constituent that can be bought; the confirmation counted them. The batch's
     // key is kept before its orders are logged, so the wait is for the last of the log lines.
     const std::string sentStart = "证券发送委托:买入,代码:";
+    // the number of kinds the confirmation counted ("买入品种数：1" is also the start of "…：14")
+    const auto confirmedKinds = [](const QString& text) {
+        static const QRegularExpression kinds(QStringLiteral("买入品种数：(\\d+)"));
+        const QRegularExpressionMatch match = kinds.match(text);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
     std::set<std::string> ordered;
     int sent = 0;
     const auto countSent = [&] {
@@ -426,14 +446,14 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     ASSERT_TRUE(testkit::processEventsUntil(
         [&] {
             return trade->entrustRequestIds().size() == 1 && confirmations.size() == 1
-                   && countSent() > 0 && confirmations[0].contains(QStringLiteral("买入品种数：%1").arg(sent));
+                   && countSent() > 0 && confirmedKinds(confirmations[0]) == sent;
         },
         std::chrono::seconds(20)))
         << boxes.texts.join('|').toStdString() << " sent " << sent;
     EXPECT_EQ(sent, int(ordered.size()));
     EXPECT_GE(sent, rows.size() - 1) << "at most one constituent is paid in cash";
     ASSERT_EQ(confirmations.size(), 1);
-    EXPECT_TRUE(confirmations[0].contains(QStringLiteral("买入品种数：%1").arg(sent))) << confirmations[0].toStdString();
+    EXPECT_EQ(confirmedKinds(confirmations[0]), sent) << confirmations[0].toStdString();
 
     // every order answered with its number, kept by the window and by the settings store
     ASSERT_TRUE(testkit::processEventsUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; },
@@ -464,13 +484,21 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
         std::chrono::seconds(20)))
         << grown << " of " << ordered.size() << " ordered constituents grew";
 
+    // the bought basket moved the funds: the fund bar and the holdings tab's line show the new ones
+    EXPECT_TRUE(testkit::processEventsUntil(
+        [&] { return usableFund->text() != usableBefore && fundLine->text() != fundLineBefore; },
+        std::chrono::seconds(20)))
+        << usableFund->text().toStdString() << " | " << fundLine->text().toStdString();
+
     // the log tab shows the orders sent and their answers
     BottomQueryArea* bottom = window->bottomArea();
     bottom->queryTabs()->setCurrentWidget(bottom->logTab());
     bottom->logTab()->refresh();
     const std::vector<LogTabLine>& shown = bottom->logTab()->shownLines();
-    EXPECT_EQ(linesStartingWith(shown, "证券发送委托:买入,"), sent);
-    EXPECT_EQ(linesStartingWith(shown, "证券委托成功"), sent);
+    // each line names the window's ETF
+    const std::string tag = "[" + std::string(window->dataManager().uiDataManager()->currentEtfHead().code) + "]";
+    EXPECT_EQ(linesStartingWith(shown, (tag + "证券发送委托:买入,").c_str()), sent);
+    EXPECT_EQ(linesStartingWith(shown, (tag + "证券委托成功").c_str()), sent);
     if (!shots.isEmpty()) {
         testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
         window->grab().save(QDir(shots).filePath("issue-43-after-basket-buy.png"));

@@ -4,6 +4,7 @@
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "include/AnswerHead.h"
 #include "platform/testkit/TestSupport.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -35,6 +37,18 @@ inline void openBridge(std::unique_ptr<DataManager>& bridge, QWidget* owner, Mar
     store = bridge->uiDataManager();
     if (ownerIsMainWindow)
         trade->m_pMainWidget = owner;
+}
+
+// The copy of an answer head as the message bridge hands it to the workers.
+inline QByteArray headCopy(int functionId, qint64 key, int result)
+{
+    AnswerHead head;
+    std::memset(&head, 0, sizeof head);
+    head.size = sizeof head;
+    head.id = functionId;
+    head.requestKey = key;
+    head.result = result;
+    return QByteArray(reinterpret_cast<const char*>(&head), sizeof head);
 }
 
 // Waits for the market worker's start, then has it load the ETF list, 510050 in it.
@@ -94,6 +108,13 @@ public:
     std::optional<std::vector<CTZStockAnsFun0200>> orderAnswers;
     std::optional<std::vector<CTZStockAnsFun0304>> cancellable;
     std::atomic<int> cancelRefreshes{0};
+
+    // As a sent redemption of redeem-then-sell arms it (worker thread).
+    void armRedeemSellFor(qint64 key)
+    {
+        m_bFlagRedeemSell = true;
+        m_nRedeemSellReqKey = key;
+    }
 
     std::vector<OrderPathCall> calls() const
     {

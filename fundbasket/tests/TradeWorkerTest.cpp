@@ -23,17 +23,6 @@ namespace {
 
 constexpr unsigned SwitchSingleAnswerPrompt = 3;
 
-QByteArray headCopy(int functionId, qint64 key, int result)
-{
-    AnswerHead head;
-    std::memset(&head, 0, sizeof head);
-    head.size = sizeof head;
-    head.id = functionId;
-    head.requestKey = key;
-    head.result = result;
-    return QByteArray(reinterpret_cast<const char*>(&head), sizeof head);
-}
-
 CTZStockAnsFun0200 orderAnswer(int result, const char* message, const char* entrustNo, int tradeType = 1)
 {
     CTZStockAnsFun0200 a;
@@ -339,11 +328,17 @@ TEST_F(TradeWorkerTest, OrderAnswerBookkeepingAndBoxes)
     deliver(TRADE_FUNC_STOCK_ENTRUST, 7, -1);
     EXPECT_EQ(worker.autoEntrustNumbers().size(), 2u) << "a failed answer adds none";
 
-    // redemptions (4, 6) are noted whatever sent them; creations and failed answers are not
+    // redemptions (4, 6) are noted for the armed redeem-then-sell's own request only;
+    // creations, refusals and failed answers are not
     worker.orderAnswers = std::vector<CTZStockAnsFun0200>{orderAnswer(0, "", "R1", 4), orderAnswer(0, "", "C1", 3),
-                                                          orderAnswer(0, "", "R2", 6)};
+                                                          orderAnswer(0, "", "R2", 6), orderAnswer(-1, "不足", "R3", 4)};
     deliver(TRADE_FUNC_STOCK_ENTRUST, 9, 0);
-    deliver(TRADE_FUNC_STOCK_ENTRUST, 10, -1);
+    EXPECT_TRUE(worker.redemptionEntrustNumbers().empty()) << "no redeem-then-sell armed";
+    window.run([&] { worker.armRedeemSellFor(12); });
+    deliver(TRADE_FUNC_STOCK_ENTRUST, 9, 0);
+    EXPECT_TRUE(worker.redemptionEntrustNumbers().empty()) << "another request's redemption";
+    deliver(TRADE_FUNC_STOCK_ENTRUST, 12, -1);
+    deliver(TRADE_FUNC_STOCK_ENTRUST, 12, 0);
     EXPECT_EQ(worker.redemptionEntrustNumbers(), (std::vector<std::string>{"R1", "R2"}));
     // an empty answer array ends the handling
     worker.orderAnswers = std::vector<CTZStockAnsFun0200>{};

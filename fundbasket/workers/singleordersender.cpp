@@ -205,12 +205,7 @@ void SingleOrderSender::waitForShareholders()
 {
     // the entries come with a broker's answer that the trade object's first use asks for: an
     // order right after the login waits for it rather than being refused
-    const auto known = [this] {
-        const CTZTradeAccountEntry* entry = m_trade.GetTradeAccountInfo() ? m_trade.currentAccountEntry() : nullptr;
-        return entry && entry->holderCount > 0;
-    };
-    if (!known() && m_trade.currentAccount())
-        MarketOperate::waitOnClock(ShareholderWaitMs, known);
+    TradeOperate::waitForShareholders(m_trade);
 }
 
 bool SingleOrderSender::reserveRequests(int count)
