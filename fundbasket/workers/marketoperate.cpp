@@ -1081,20 +1081,37 @@ double MarketOperate::amountAt(const char* code, int kind, int ticks, int side, 
     return BasketFigures::amountAt(lookupComponent(code), kind, ticks, side, qty);
 }
 
-void MarketOperate::calculateArbitrage(int units, const EtfFullInfo& info, const double etfPrices[2], FeeRateSet sz,
-                                       FeeRateSet sh, double* premiumProfit, double* discountProfit, bool shAlt,
-                                       bool szAlt, double* premiumCost, double* discountCost, double* details)
+BasketFigures::BasketInputs MarketOperate::estimateInputs(const EtfFullInfo& info)
 {
     BasketFigures::BasketInputs in;
     in.info = info;
-    in.shenzhenFees = sz;
-    in.shanghaiFees = sh;
     fillMarketInputs(in);
     in.components.reserve(info.components.size());
     for (const auto& item : info.components)
         in.components.push_back(lookupComponent(item.code));
+    return in;
+}
+
+void MarketOperate::calculateArbitrage(int units, const EtfFullInfo& info, const double etfPrices[2], FeeRateSet sz,
+                                       FeeRateSet sh, double* premiumProfit, double* discountProfit, bool shAlt,
+                                       bool szAlt, double* premiumCost, double* discountCost, double* details)
+{
+    BasketFigures::BasketInputs in = estimateInputs(info);
+    in.shenzhenFees = sz;
+    in.shanghaiFees = sh;
     BasketFigures::calculateArbitrage(units, in, etfPrices, shAlt, szAlt, premiumProfit, discountProfit, premiumCost,
                                       discountCost, details);
+}
+
+BasketFigures::MissingPrices MarketOperate::missingPrices(const EtfFullInfo& info)
+{
+    return BasketFigures::missingPrices(estimateInputs(info));
+}
+
+std::vector<std::string> MarketOperate::basketMissingPrices() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxMissing);
+    return m_vMissingPrices;
 }
 
 double MarketOperate::hkExchangeRate(int market) const
@@ -1130,6 +1147,10 @@ void MarketOperate::computeBasket()
     BasketFigures::BasketInputs in;
     in.info = m_pUiDataManager->currentEtfInfo();
     if (in.info.components.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mtxMissing);
+            m_vMissingPrices.clear();
+        }
         emit basketDataUpdated({});
         return;
     }
@@ -1170,7 +1191,12 @@ void MarketOperate::computeBasket()
     m_bCrossMarket.store(config.functionSwitch(14));
     in.crossMarketSwitch = m_bCrossMarket.load();
     BasketFigures::FundFigures fund;
-    if (BasketFigures::computeFund(in, fund))
+    const bool computed = BasketFigures::computeFund(in, fund);
+    {
+        std::lock_guard<std::mutex> lock(m_mtxMissing);
+        m_vMissingPrices = fund.missing.codes;
+    }
+    if (computed)
         emit benefitInfoUpdated(fund.benefitInfo);
 }
 

@@ -130,6 +130,11 @@ public:
     void calculateArbitrage(int units, const EtfFullInfo& info, const double etfPrices[2], FeeRateSet sz,
                             FeeRateSet sh, double* premiumProfit, double* discountProfit, bool shAlt, bool szAlt,
                             double* premiumCost, double* discountCost, double* details);
+    // The constituents of an ETF whose price the estimate needs and does not have (any thread).
+    BasketFigures::MissingPrices missingPrices(const EtfFullInfo& info);
+    // Those of the current basket as its last fund figures found them (any thread): the basket
+    // prices and the estimates are unknown while the list is not empty.
+    std::vector<std::string> basketMissingPrices() const;
     // The Hong Kong exchange rate: the Shenzhen connect's for market 8, the Shanghai one's otherwise.
     double hkExchangeRate(int market) const;
     // The basket-wide side settings from the basket pane's form.
@@ -239,6 +244,8 @@ private:
                                                    const std::map<std::string, std::vector<int>>& sells);
     BasketFigures::ComponentMarket lookupComponent(const char* code);
     void fillMarketInputs(BasketFigures::BasketInputs& in);
+    // The market side of an estimate of info: the ETF's and the constituents' quotes and the rate.
+    BasketFigures::BasketInputs estimateInputs(const EtfFullInfo& info);
     // The import branch of loadBasket: false when the import stops (nothing matched, too many
     // quantities of a code); info is then left as it was.
     bool importedBasket(const QByteArray& etfCode, EtfFullInfo& info);
@@ -309,6 +316,8 @@ private:
     RateSlot m_rateShenzhen;                                // market 14
     RateSlot m_rateShanghai;                                // market 13
     std::atomic<bool> m_bCrossMarket{false};                // switch 14 as the last fund run read it
+    mutable std::mutex m_mtxMissing;
+    std::vector<std::string> m_vMissingPrices;              // of the last fund run
     mutable std::mutex m_mtxHk;                             // the Hong Kong base and its subscriptions
     std::set<std::string> m_setHkSubscribed;
 

@@ -282,7 +282,8 @@ void SingleOrderSender::forecastEarn(const ForecastContext& forecast)
     const char* code = forecast.code.constData();
     if (m_pMarket->getEtfInfo(code, &info.head, info.components) && !info.components.empty())
         m_pMarket->buildComponentCodes(info.head, info.components.data());
-    if (info.components.empty() || m_pMarket->isCrossMarketBasket(info)) {
+    // an estimate over constituents without a price is unknown, not a number
+    if (info.components.empty() || m_pMarket->isCrossMarketBasket(info) || m_pMarket->missingPrices(info).any()) {
         emit m_pHelper->showForcastEarnResult(true, 0.0, -1);
         return;
     }
