@@ -31,6 +31,7 @@
 #include <QSpacerItem>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -619,6 +620,12 @@ void SingleTradePanel::setHkMode(bool hk)
 
 void SingleTradePanel::showForecastEarn(double earn)
 {
+    if (std::isnan(earn)) {
+        // the worker could not price the basket
+        labelForecastEarn->setStyleSheet(QString());
+        labelForecastEarn->setText(QStringLiteral("-"));
+        return;
+    }
     // an estimate of exactly nothing leaves the last one standing
     if (earn > 0.0000001)
         labelForecastEarn->setStyleSheet(QStringLiteral("color:rgb(255,0,30);"));

@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <thread>
 
 using namespace fundbaskettest;
@@ -1141,4 +1142,54 @@ TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
     ASSERT_EQ(workerBoxes.texts().size(), 1);
     EXPECT_TRUE(workerBoxes.texts()[0].startsWith(QStringLiteral("股票委托失败："))) << workerBoxes.texts()[0].toStdString();
     EXPECT_GT(workerBoxes.texts()[0].size(), 7);
+}
+
+// The worker's own 200 ms cycle runs on its thread while codes are typed: the constituent list
+// and the current stock that its fetches read change only on that thread. (Run in the
+// ThreadSanitizer build, where a change from the GUI thread is reported as a race.)
+TEST_F(SingleTradePanelTest, TypingCodesWhileTheWorkerFetchesLeavesItsListsToItsThread)
+{
+    MarketOperate::setTimersEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    QThread* workerThread = market->thread();
+    ASSERT_NE(workerThread, QThread::currentThread());
+    std::atomic<int> fetches{0};
+    // ETFs of different lists (each grows the constituent list) between shares without a held
+    // quote (each asks for the current stock)
+    const QStringList typed = {"510050", "600016", "159919", "000002", "510300", "600519",
+                               "512880", "601318", "159925", "000333", "512100", "600030"};
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& one : typed) {
+            // the worker fetches the constituents and the current stock while the code goes in
+            QMetaObject::invokeMethod(market, [this, &fetches] {
+                market->getEtfMarketData();
+                market->getStockMarketData();
+                ++fetches;
+            });
+            type(all, one);
+            pump(50);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(settleWorker());
+    EXPECT_GE(fetches.load(), 3 * typed.size());
+    // the changes arrived all the same: every constituent of the typed ETFs is in the list, and
+    // the current stock is the last code typed
+    std::set<std::string> listed;
+    for (const STTZ_SecurityCode& entry : market->componentCodeList())
+        listed.insert(codeOf(entry.code));
+    for (const char* etf : {"510050", "159919", "510300", "512880", "159925", "512100"}) {
+        CTZMD_struETFRedemptionHead head{};
+        std::vector<CTZMD_struETFRedemptionCodeList> components;
+        ASSERT_TRUE(market->getEtfInfo(etf, &head, components)) << etf;
+        for (const auto& component : components)
+            EXPECT_EQ(listed.count(codeOf(component.code)), 1u) << etf << " " << codeOf(component.code);
+    }
+    ASSERT_TRUE(advanceUntil([&] {
+        pump(100);
+        return box(all, "boxStockPrice")->value() > 0;
+    }));
+    CTZDCM_struStockMarketData snapshot;
+    EXPECT_TRUE(market->findSnapshot("600030", &snapshot));
+    EXPECT_EQ(market->thread(), workerThread);
 }

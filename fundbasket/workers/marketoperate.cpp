@@ -16,6 +16,7 @@
 #include "quotefeed/TZDCMarketApi.h"
 #include <QDateTime>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -638,31 +639,71 @@ int MarketOperate::etfSnapshotCount() const
     return m_nEtfSnapshots;
 }
 
+bool MarketOperate::onWorkerThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
 int MarketOperate::buildComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list)
 {
     if (!list)
         return 0;
+    if (!onWorkerThread()) {
+        // the fetches read the list on the worker thread: another thread hands the change over
+        std::vector<CTZMD_struETFRedemptionCodeList> copy(list, list + std::max(0, head.componentCount));
+        QMetaObject::invokeMethod(
+            this, [this, head, copy] { buildComponentCodes(head, copy.data()); }, Qt::QueuedConnection);
+        return 0;
+    }
     const auto table = stockCodes();
+    std::vector<STTZ_SecurityCode> codes;
+    {
+        // findSnapshot and the tests read the list from other threads
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        addComponentCodes(head, list, *table);
+        codes = m_vComponentCodes;
+    }
+    return sendMarketRequest(TypeSnapshot, static_cast<int>(codes.size()), CodeRecordSize,
+                             reinterpret_cast<char*>(codes.data()));
+}
+
+void MarketOperate::addComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list,
+                                      const CodeTable& table)
+{
     for (int i = 0; i < head.componentCount; ++i) {
         const std::string code = codeText(list[i].code);
-        const auto found = table->byCode.find(code);
+        const auto found = table.byCode.find(code);
         STTZ_SecurityCode record = codeRecord(code.c_str(), 0);
-        if (found != table->byCode.end())
+        if (found != table.byCode.end())
             record.market = found->second.market;
         const bool known = std::any_of(m_vComponentCodes.begin(), m_vComponentCodes.end(),
                                        [&](const STTZ_SecurityCode& held) { return codeText(held.code) == code; });
         if (!known)
             m_vComponentCodes.push_back(record);
     }
-    return sendMarketRequest(TypeSnapshot, static_cast<int>(m_vComponentCodes.size()), CodeRecordSize,
-                             reinterpret_cast<char*>(m_vComponentCodes.data()));
+}
+
+std::vector<STTZ_SecurityCode> MarketOperate::componentCodeList() const
+{
+    RecursiveLock lock(m_mtxComponentSnapshots);
+    return m_vComponentCodes;
 }
 
 bool MarketOperate::setCurrentStock(const char* code)
 {
+    STTZ_SecurityCode entry;
+    const bool found = findStockCode(code, &entry);
+    if (!onWorkerThread()) {
+        // the snapshot fetch reads the current stock on the worker thread
+        const std::string text = code ? codeText(code) : std::string();
+        QMetaObject::invokeMethod(
+            this, [this, text] { setCurrentStock(text.c_str()); }, Qt::QueuedConnection);
+        return found;
+    }
     std::memset(&m_currentStock, 0, sizeof m_currentStock);
-    if (!findStockCode(code, &m_currentStock))
+    if (!found)
         return false;
+    m_currentStock = entry;
     sendMarketRequest(TypeSnapshot, 1, CodeRecordSize, reinterpret_cast<char*>(&m_currentStock));
     return true;
 }

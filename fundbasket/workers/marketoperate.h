@@ -156,6 +156,8 @@ public:
     void getMonitorData();
     void computeEtfRows();
     void emitEtfLists();
+    // Both change what the fetches read: called from another thread they hand the change to
+    // the worker thread (queued) and return at once, buildComponentCodes with 0.
     int buildComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list);
     bool setCurrentStock(const char* code);
     // fromImport: the current import list, matched against the ETF's list, is the basket.
@@ -169,7 +171,7 @@ public:
     std::vector<ETFMonitor> etfRows() const;
     int etfSnapshotCount() const;
     std::vector<STTZ_SecurityCode> etfCodeList() const { return m_vEtfCodes; }
-    std::vector<STTZ_SecurityCode> componentCodeList() const { return m_vComponentCodes; }
+    std::vector<STTZ_SecurityCode> componentCodeList() const;
     // Snapshot messages whose copy a panel has not handled yet.
     int snapshotCopiesInUse() const;
     int initAttempts() const { return m_nInitAttempts.load(); }
@@ -257,6 +259,10 @@ private:
     // The trade worker's blocking box; Cancel without a trade worker.
     int askUser(const QString& text, int buttons);
     void setCycleState(int state);
+    bool onWorkerThread() const;
+    // Appends the constituents not in the list yet (worker thread, lock 3 held).
+    void addComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list,
+                           const CodeTable& table);
 
     const HWND m_hReplyWnd;
     TradeOperate* m_pTradeOperate = nullptr;
@@ -273,7 +279,7 @@ private:
     std::shared_ptr<const EtfList> m_spEtfList;
 
     std::vector<STTZ_SecurityCode> m_vEtfCodes;             // worker thread only
-    std::vector<STTZ_SecurityCode> m_vComponentCodes;       // only grows
+    std::vector<STTZ_SecurityCode> m_vComponentCodes;       // only grows; worker thread, under lock 3
     STTZ_SecurityCode m_currentStock{};
     CTZDCM_struStockMarketData m_currentSnapshot{};
     std::shared_ptr<SnapshotPool> m_spSnapshotCopies;

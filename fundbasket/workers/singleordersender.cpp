@@ -13,6 +13,7 @@
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
 #include <QMetaObject>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -282,8 +283,7 @@ void SingleOrderSender::forecastEarn(const ForecastContext& forecast)
     const char* code = forecast.code.constData();
     if (m_pMarket->getEtfInfo(code, &info.head, info.components) && !info.components.empty())
         m_pMarket->buildComponentCodes(info.head, info.components.data());
-    // an estimate over constituents without a price is unknown, not a number
-    if (info.components.empty() || m_pMarket->isCrossMarketBasket(info) || m_pMarket->missingPrices(info).any()) {
+    if (info.components.empty() || m_pMarket->isCrossMarketBasket(info)) {
         emit m_pHelper->showForcastEarnResult(true, 0.0, -1);
         return;
     }
@@ -300,5 +300,7 @@ void SingleOrderSender::forecastEarn(const ForecastContext& forecast)
     const std::int64_t held = m_pTrade && m_pTrade->findHolding(code, &holding) ? holding.redeemable : 0;
     // in 64 bits: many units of a large creation unit must not wrap
     const std::int64_t needed = std::int64_t(units) * info.head.unit;
-    emit m_pHelper->showForcastEarnResult(false, discount, inventoryGap(needed, held));
+    // an estimate over constituents without a price is unknown (NaN), not a number; the gap is known
+    const double earn = m_pMarket->missingPrices(info).any() ? std::nan("") : discount;
+    emit m_pHelper->showForcastEarnResult(false, earn, inventoryGap(needed, held));
 }
