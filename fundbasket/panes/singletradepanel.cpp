@@ -354,7 +354,7 @@ void SingleTradePanel::setDataManager(DataManager* dm, int panelIndex)
     connectResults(m_spSender->results());
     if (MarketOperate* market = dm->marketOperate()) {
         std::shared_ptr<SingleOrderSender> sender = m_spSender;
-        QMetaObject::invokeMethod(market, [sender] { sender->prepareAccount(); });
+        market->handOver([sender] { sender->prepareAccount(); });
     }
     if (!m_pForecastTimer) {
         m_pForecastTimer = new ClockTimer(this);
@@ -922,7 +922,7 @@ void SingleTradePanel::onSendClicked(int side)
     order.hkExchange = m_nHkExchange;
     order.hkPriceKind = m_nHkPriceKind;
     std::shared_ptr<SingleOrderSender> sender = m_spSender;
-    QMetaObject::invokeMethod(market, [sender, order] { sender->sendOrders(order); });
+    market->handOver([sender, order] { sender->sendOrders(order); });
 }
 
 void SingleTradePanel::requestForecast()
@@ -937,7 +937,7 @@ void SingleTradePanel::requestForecast()
     forecast.code = code.toLatin1();
     forecast.price = boxStockPrice->value();
     std::shared_ptr<SingleOrderSender> sender = m_spSender;
-    QMetaObject::invokeMethod(market, [sender, forecast] { sender->forecastEarn(forecast); });
+    market->handOver([sender, forecast] { sender->forecastEarn(forecast); });
 }
 
 OperateHelper* SingleTradePanel::orderResults() const

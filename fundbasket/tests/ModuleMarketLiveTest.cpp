@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
@@ -426,7 +427,9 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     ASSERT_TRUE(testkit::processEventsUntil(
         [&] {
             return trade->entrustRequestIds().size() == 1 && confirmations.size() == 1
-                   && countSent() > 0 && confirmations[0].contains(QStringLiteral("买入品种数：%1").arg(sent));
+                   && countSent() > 0
+                   // the whole count: 1 of 14 logged so far must not pass for "14"
+                   && confirmations[0].contains(QRegularExpression(QStringLiteral("买入品种数：%1(?!\\d)").arg(sent)));
         },
         std::chrono::seconds(20)))
         << boxes.texts.join('|').toStdString() << " sent " << sent;

@@ -46,7 +46,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -141,6 +143,41 @@ TEST(SingleTradePanelForm, FormObjectsCastsAndTheOneBoxRule)
 // The module's window with its three order panels and the right pane, over the market-data
 // library's stock and Hong Kong servers and the demo trade account on the simulated exchange
 // in deterministic mode. The market worker's cycle timer is off: the test runs its steps.
+// Work handed to the market worker in an order ThreadSanitizer can see: the queued call only
+// wakes the worker (Qt's queue is invisible to it); the work itself travels under a lock of ours.
+class WorkerMailbox
+{
+public:
+    static void post(QObject* worker, std::function<void()> work)
+    {
+        {
+            std::lock_guard<std::mutex> lock(box().m_mutex);
+            box().m_pending.push_back(std::move(work));
+        }
+        QMetaObject::invokeMethod(worker, [] { box().runOne(); });
+    }
+
+private:
+    static WorkerMailbox& box()
+    {
+        static WorkerMailbox mailbox;
+        return mailbox;
+    }
+    void runOne()
+    {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            work = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        work();
+    }
+
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_pending;
+};
+
 class SingleTradePanelTest : public DemoTradingFixture<SnapshotFixture>
 {
 protected:
@@ -195,7 +232,7 @@ protected:
     void runOnWorker(const std::function<void()>& call)
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(market, [call, done] {
+        WorkerMailbox::post(market, [call, done] {
             call();
             done->store(true);
         });
@@ -330,7 +367,7 @@ protected:
     void settleWorker()
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(market, [done] { done->store(true); });
+        WorkerMailbox::post(market, [done] { done->store(true); });
         ASSERT_TRUE(testkit::processEventsUntil([&] { return done->load(); }));
         testkit::processEvents();
     }
@@ -1162,9 +1199,11 @@ TEST_F(SingleTradePanelTest, TypingCodesWhileTheWorkerFetchesLeavesItsListsToIts
     for (int round = 0; round < 3; ++round) {
         for (const QString& one : typed) {
             // the worker fetches the constituents and the current stock while the code goes in
-            QMetaObject::invokeMethod(market, [this, &fetches] {
-                market->getEtfMarketData();
-                market->getStockMarketData();
+            WorkerMailbox::post(market, [this, &fetches] {
+                for (int i = 0; i < 100; ++i) {
+                    market->getEtfMarketData();
+                    market->getStockMarketData();
+                }
                 ++fetches;
             });
             type(all, one);

@@ -85,9 +85,24 @@ MarketOperate::~MarketOperate()
 {
     qCDebug(logMarket) << "delete MarketOperate";
     m_pStateTimer->stop();
-    release(m_pComponentSnapshots);
-    release(m_pEtfSnapshots);
-    release(m_pMonitorAnswer);
+    // other threads read under these locks until the window closes: each is taken once, so that
+    // what they read is over before the buffers and the worker go
+    {
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        release(m_pComponentSnapshots);
+    }
+    {
+        RecursiveLock lock(m_mtxEtfSnapshots);
+        release(m_pEtfSnapshots);
+    }
+    {
+        RecursiveLock lock(m_mtxMonitor);
+        release(m_pMonitorAnswer);
+    }
+    for (std::recursive_mutex* other : {&m_mtxRows, &m_mtxEntries})
+        std::lock_guard<std::recursive_mutex>{*other};
+    for (std::mutex* other : {&m_mtxTables, &m_mtxPanel, &m_mtxHk, &m_mtxMissing, &m_mtxHandedOver})
+        std::lock_guard<std::mutex>{*other};
 }
 
 void MarketOperate::setTimersEnabled(bool enabled)
@@ -644,6 +659,32 @@ bool MarketOperate::onWorkerThread() const
     return QThread::currentThread() == thread();
 }
 
+void MarketOperate::handOver(std::function<void()> work)
+{
+    if (onWorkerThread()) {
+        work();
+        return;
+    }
+    // the list under a lock of ours orders the work before its run on the worker thread; the
+    // queued call only wakes the worker
+    {
+        std::lock_guard<std::mutex> lock(m_mtxHandedOver);
+        m_vHandedOver.push_back(std::move(work));
+    }
+    QMetaObject::invokeMethod(this, "runHandedOver", Qt::QueuedConnection);
+}
+
+void MarketOperate::runHandedOver()
+{
+    std::vector<std::function<void()>> changes;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxHandedOver);
+        changes.swap(m_vHandedOver);
+    }
+    for (const auto& change : changes)
+        change();
+}
+
 int MarketOperate::buildComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list)
 {
     if (!list)
@@ -651,8 +692,7 @@ int MarketOperate::buildComponentCodes(const CTZMD_struETFRedemptionHead& head, 
     if (!onWorkerThread()) {
         // the fetches read the list on the worker thread: another thread hands the change over
         std::vector<CTZMD_struETFRedemptionCodeList> copy(list, list + std::max(0, head.componentCount));
-        QMetaObject::invokeMethod(
-            this, [this, head, copy] { buildComponentCodes(head, copy.data()); }, Qt::QueuedConnection);
+        handOver([this, head, copy] { buildComponentCodes(head, copy.data()); });
         return 0;
     }
     const auto table = stockCodes();
@@ -696,8 +736,7 @@ bool MarketOperate::setCurrentStock(const char* code)
     if (!onWorkerThread()) {
         // the snapshot fetch reads the current stock on the worker thread
         const std::string text = code ? codeText(code) : std::string();
-        QMetaObject::invokeMethod(
-            this, [this, text] { setCurrentStock(text.c_str()); }, Qt::QueuedConnection);
+        handOver([this, text] { setCurrentStock(text.c_str()); });
         return found;
     }
     std::memset(&m_currentStock, 0, sizeof m_currentStock);

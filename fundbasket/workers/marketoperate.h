@@ -156,6 +156,10 @@ public:
     void getMonitorData();
     void computeEtfRows();
     void emitEtfLists();
+    // Runs work on the worker thread, in the order handed over from any thread: what it
+    // carries passes under a lock of the worker, so that the order is also visible to tools
+    // that do not see Qt's event queue.
+    void handOver(std::function<void()> work);
     // Both change what the fetches read: called from another thread they hand the change to
     // the worker thread (queued) and return at once, buildComponentCodes with 0.
     int buildComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list);
@@ -260,6 +264,7 @@ private:
     int askUser(const QString& text, int buttons);
     void setCycleState(int state);
     bool onWorkerThread() const;
+    Q_INVOKABLE void runHandedOver();
     // Appends the constituents not in the list yet (worker thread, lock 3 held).
     void addComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list,
                            const CodeTable& table);
@@ -322,6 +327,8 @@ private:
     RateSlot m_rateShenzhen;                                // market 14
     RateSlot m_rateShanghai;                                // market 13
     std::atomic<bool> m_bCrossMarket{false};                // switch 14 as the last fund run read it
+    std::mutex m_mtxHandedOver;
+    std::vector<std::function<void()>> m_vHandedOver;      // changes from other threads, not run yet
     mutable std::mutex m_mtxMissing;
     std::vector<std::string> m_vMissingPrices;              // of the last fund run
     mutable std::mutex m_mtxHk;                             // the Hong Kong base and its subscriptions
