@@ -628,6 +628,41 @@ TEST_F(SingleTradePanelTest, FiguresFractionsAndQuickAmounts)
     EXPECT_EQ(text(sell, "labelHold"), QStringLiteral("持仓成本价：12.346"));
 }
 
+TEST_F(SingleTradePanelTest, TheBuyableFigureIsInWholeLotsForSharesFundsAndEtfs)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    panelTabs->setCurrentIndex(1);
+    SingleTradePanel* buy = panels[1];
+    struct LotCase
+    {
+        const char* code;
+        double price;
+        std::int64_t buyable;
+        std::int64_t third;   // "1/3"
+    };
+    // 100,000 yuan at the price: 30,003 shares of an ETF are 30,000 in lots, as a share's are
+    const LotCase cases[] = {{"510300", 3.333, 30000, 9900}, {"600000", 3.333, 30000, 9900}, {"510050", 7.0, 14200, 4700}};
+    for (const LotCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        useFigures(buy, 100000, {});
+        code(buy)->setText(QString::fromLatin1(c.code));
+        box(buy, "boxStockPrice")->setDecimals(3);
+        box(buy, "boxStockPrice")->setValue(c.price);
+        buy->refreshAccountInfo();
+        EXPECT_EQ(buy->buyable(), c.buyable);
+        EXPECT_EQ(text(buy, "labelBuyable"), QStringLiteral("可买：") + SingleTradePanel::groupThousands(QString::number(c.buyable)));
+        click(buy, "label1_3");
+        EXPECT_EQ(box(buy, "boxEntrustAmount")->value(), c.third);
+    }
+    // a Hong Kong stock buys in its own board lot
+    useFigures(buy, 100000, {});
+    code(buy)->setText(QStringLiteral("00700"));
+    ASSERT_GT(buy->hkUnit(), 0);
+    box(buy, "boxStockPrice")->setValue(1);
+    buy->refreshAccountInfo();
+    EXPECT_EQ(buy->buyable() % buy->hkUnit(), 0) << buy->buyable();
+}
+
 TEST_F(SingleTradePanelTest, AnEmptiedCodeResetsAtOnceAlsoOnAHiddenPanel)
 {
     ASSERT_NO_FATAL_FAILURE(openWindow());
@@ -1088,6 +1123,11 @@ TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
     emit helper->showForcastEarnResult(true, 0.0, -1);
     testkit::processEvents();
     EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：-"));
+    // a basket the worker could not price: no estimate, the gap all the same
+    emit helper->showForcastEarnResult(false, std::nan(""), 300);
+    testkit::processEvents();
+    EXPECT_EQ(earn->text(), QStringLiteral("-"));
+    EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：300"));
 
     // the worker's forecast of an ETF: the gap of the basket's units beyond the holding
     UiDataManager* store = window->dataManager().uiDataManager();
