@@ -678,3 +678,17 @@ TEST(BasketFiguresTest, ConstituentsWithoutAPriceLeaveTheBasketPricesAndTheEstim
         }
     }
 }
+
+TEST(BasketFiguresTest, APartialBasketShowsItsOrdersButNoBasketPricesNorEstimates)
+{
+    Inputs in = fundFixture();
+    in.partialBasket = true;
+    BasketFigures::FundFigures f;
+    ASSERT_TRUE(BasketFigures::computeFund(in, f));
+    ASSERT_EQ(f.benefitInfo.size(), 14);
+    for (int position : {2, 6, 8, 11, 13})
+        EXPECT_FALSE(f.benefitInfo[position].isValid()) << "position " << position;
+    EXPECT_EQ(f.benefitInfo[4].toInt(), 1) << "the order count stays";
+    EXPECT_DOUBLE_EQ(f.benefitInfo[5].toDouble(), 10000) << "and so does the order value";
+    EXPECT_TRUE(f.missing.codes.empty()) << "every price is there: the basket trades";
+}

@@ -654,7 +654,8 @@ bool BasketFigures::computeFund(const BasketInputs& in, FundFigures& out)
         out.benefitInfo = {out.buy.orderCount, out.buy.orderValue, out.sell.orderCount, out.sell.orderValue};
     } else {
         // a basket with constituents of unknown price has no price, nor an estimate built on it
-        const auto known = [&out](double value) { return out.missing.any() ? QVariant() : QVariant(value); };
+        const bool unknown = out.missing.any() || in.partialBasket;
+        const auto known = [unknown](double value) { return unknown ? QVariant() : QVariant(value); };
         out.benefitInfo = {out.buy.currentPrice,   out.buy.iopv,           known(out.buy.diopv),
                            out.buy.suspendedValue, out.buy.orderCount,     out.buy.orderValue,
                            known(out.buy.basketPrice), b1,                 known(out.buy.arbitrage),

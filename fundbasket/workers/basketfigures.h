@@ -50,6 +50,9 @@ public:
         bool otherMarket = false;                       // a Shenzhen ETF holding Shanghai stocks
         bool unknownComponent = false;                  // a Shanghai ETF holding unknown or Shenzhen stocks
         bool crossMarketBasket = false;                 // its arbitrage is not estimated
+        // an imported basket that is not the ETF's whole list: it creates no unit, so its
+        // basket prices, DIOPV and estimates (which set it against whole units) are not shown
+        bool partialBasket = false;
         bool hasEtfSnapshot = false;
         CTZDCM_struStockMarketData etfSnapshot{};
         double exchangeRate = 0;                        // Hong Kong dollar of the ETF's market

@@ -1244,6 +1244,7 @@ void MarketOperate::computeBasket()
     in.otherMarket = hasOtherMarketComponent(in.info, nullptr);
     in.unknownComponent = hasUnknownComponent(in.info);
     in.crossMarketBasket = isCrossMarketBasket(in.info);
+    in.partialBasket = m_pUiDataManager->basketImported() && !isWholeList(in.info);
     in.shenzhenFees = m_pUiDataManager->feeRates(0);
     in.shanghaiFees = m_pUiDataManager->feeRates(1);
     fillMarketInputs(in);
@@ -1278,6 +1279,21 @@ void MarketOperate::computeBasket()
     }
     if (computed)
         emit benefitInfoUpdated(fund.benefitInfo);
+}
+
+bool MarketOperate::isWholeList(const EtfFullInfo& basket) const
+{
+    // shares per code, as a code may come with several quantities
+    const auto sharesOf = [](const EtfFullInfo& info) {
+        std::map<std::string, std::int64_t> shares;
+        for (const auto& item : info.components)
+            shares[codeText(item.code)] += item.quantity;
+        return shares;
+    };
+    EtfFullInfo whole;
+    if (!getEtfInfo(basket.head.code, &whole.head, whole.components))
+        return false;
+    return sharesOf(whole) == sharesOf(basket);
 }
 
 void MarketOperate::updateBasketDataCode(QByteArray etfCode)

@@ -264,6 +264,8 @@ private:
     int askUser(const QString& text, int buttons);
     void setCycleState(int state);
     bool onWorkerThread() const;
+    // The basket holds every line of its ETF's list at the list's quantities.
+    bool isWholeList(const EtfFullInfo& basket) const;
     Q_INVOKABLE void runHandedOver();
     // Appends the constituents not in the list yet (worker thread, lock 3 held).
     void addComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list,
