@@ -3,7 +3,7 @@
 #include "fundbasket/basket/basketbuysellset.h"
 #include "fundbasket/common/constants.h"
 #include "fundbasket/workers/uidatamanager.h"
-#include "platform/testkit/TestSupport.h"
+#include "platform/testkit/WheelEvents.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

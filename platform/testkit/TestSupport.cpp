@@ -1,14 +1,11 @@
 #include "platform/testkit/TestSupport.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 namespace testkit {
 
@@ -52,15 +49,6 @@ QString sourceDir()
 QString programFolder()
 {
     return QDir(QCoreApplication::applicationDirPath() + "/../bin").canonicalPath();
-}
-
-void wheel(QWidget* target, int steps)
-{
-    const QPoint at = target->rect().center();
-    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    qApp->notify(target, &event);   // sendEvent would make it a program's own event, which stays where it is sent
 }
 
 } // namespace testkit

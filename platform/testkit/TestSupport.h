@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 #include <chrono>
 #include <functional>
 
@@ -14,10 +13,6 @@ bool processEventsUntil(const std::function<bool()>& condition,
 
 // Runs the event loop once for queued events (posted messages, deferred deletes).
 void processEvents();
-
-// Turns the mouse wheel by steps notches (negative: toward the user) over the widget's centre,
-// as the window system delivers it: a wheel the widget does not take goes on to its parents.
-void wheel(QWidget* target, int steps);
 
 // A fresh temporary folder, removed at the end of the test.
 class TempFolder

@@ -2,7 +2,7 @@
 #include "fundbasket/settingsdialog/tabcommonsetting.h"
 #include "fundbasket/settingsdialog/tabfunctionsetting.h"
 #include "fundbasket/workers/settings/configmanager.h"
-#include "platform/testkit/TestSupport.h"
+#include "platform/testkit/WheelEvents.h"
 #include "platform/win32/CodePage.h"
 #include <QApplication>
 #include <QCheckBox>
