@@ -298,7 +298,8 @@ bool LeftEtfListArea::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto* release = static_cast<QMouseEvent*>(event);
         const QByteArray pressed = std::exchange(m_baPressedCode, QByteArray());
-        if (release->button() == Qt::LeftButton && !pressed.isEmpty() && view->viewport()->rect().contains(release->pos())) {
+        // released over a row: whichever ETF the row shows by now, the pressed one opens
+        if (release->button() == Qt::LeftButton && !pressed.isEmpty() && view->indexAt(release->pos()).isValid()) {
             model()->highlightCode(view, pressed);
             emit etfCodeClicked(pressed);
         }

@@ -833,6 +833,8 @@ TEST_F(MarketWorkerTest, TheEstimatesOfEverySimulatedEtfAtOneAndTwoUnitsAreThose
         etfs.push_back(code);
     ASSERT_GE(etfs.size(), 10u);
     int compared = 0;
+    int listCompared = 0;
+    double maxGap = 0;
     std::set<std::string> unpriced;
     std::set<std::string> withRefundLines;
     for (const std::string& etf : etfs) {
@@ -851,7 +853,11 @@ TEST_F(MarketWorkerTest, TheEstimatesOfEverySimulatedEtfAtOneAndTwoUnitsAreThose
             std::vector<QuotedComponent> basket;
             CTZDCM_struStockMarketData etfQuote{};
             bool crossMarketBasket = false;
+            std::vector<ETFMonitor> listRows;
+            if (u == 1)
+                ASSERT_TRUE(cycleUntil([&, seen = lists.size()] { return lists.size() > seen; }));
             inWorker([&] {
+                listRows = market->etfRows();
                 market->computeBasket();
                 info = bridge->uiDataManager()->currentEtfInfo();
                 crossMarketBasket = market->isCrossMarketBasket(info);
@@ -890,9 +896,21 @@ TEST_F(MarketWorkerTest, TheEstimatesOfEverySimulatedEtfAtOneAndTwoUnitsAreThose
             EXPECT_NEAR(shown[8].toDouble(), hand.premium, 0.01) << "预估溢价套利";
             EXPECT_NEAR(shown[13].toDouble(), hand.discount, 0.01) << "预估折价套利";
             ++compared;
+            // the list's "E溢价利润" of one unit walks the books and leaves some fees out, but it
+            // sets the same basket against the same ETF: within 1 % of the basket's value
+            const auto listed = std::find_if(listRows.begin(), listRows.end(),
+                                             [&](const ETFMonitor& row) { return codeOf(row.code) == etf; });
+            if (u == 1 && listed != listRows.end()) {
+                EXPECT_NEAR(listed->premiumProfit, hand.premium, 0.01 * hand.buyBasketPrice * info.head.unit)
+                    << "the list's premium profit";
+                maxGap = std::max(maxGap, std::fabs(listed->premiumProfit - hand.premium));
+                ++listCompared;
+            }
         }
     }
     EXPECT_GE(compared, 16) << "most ETFs at both unit counts";
     EXPECT_EQ(unpriced.count("159920"), 1u) << "Hong Kong constituents without quotes or a rate";
     EXPECT_FALSE(withRefundLines.empty()) << "a list with refund-type lines";
+    EXPECT_GE(listCompared, 8);
+    RecordProperty("largestGapOfListAndFooter", QString::number(maxGap, 'f', 2).toStdString());
 }
