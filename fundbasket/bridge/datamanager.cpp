@@ -30,6 +30,8 @@ DataManager::~DataManager()
     // those deletions before it exits, so every worker is gone once wait returns
     m_pWorkerThread->quit();
     m_pWorkerThread->wait();
+    if (!m_spWorkersGone->load(std::memory_order_acquire))
+        qCWarning(logNormal) << "the worker thread ended before its workers were deleted";
     m_pMarketOperate = nullptr;
     m_pTradeOperate = nullptr;
     m_pOperateHelper = nullptr;
@@ -79,6 +81,14 @@ void DataManager::createWorkers()
          [trade = m_pTradeOperate] { return trade->sellHistory(); }});
     connect(m_pTradeOperate, &TradeOperate::stockHKrateUpdated, m_pMarketOperate, &MarketOperate::stockHKrateQuery,
             Qt::DirectConnection);
+
+    // deleted after the workers, on their thread: its end tells the closing window (and
+    // ThreadSanitizer, which does not see Qt's wait) that the workers are gone
+    auto* lastOnThread = new QObject;
+    connect(lastOnThread, &QObject::destroyed, lastOnThread,
+            [gone = m_spWorkersGone] { gone->store(true, std::memory_order_release); }, Qt::DirectConnection);
+    connect(m_pWorkerThread, &QThread::finished, lastOnThread, &QObject::deleteLater);
+    lastOnThread->moveToThread(m_pWorkerThread);
 
     m_pWorkerThread->start(QThread::InheritPriority);
 }

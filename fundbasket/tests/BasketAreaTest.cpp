@@ -1,4 +1,5 @@
 #include "BasketTestRows.h"
+#include "FundbasketTestSupport.h"
 
 #include "fundbasket/basket/basketbuysellset.h"
 #include "fundbasket/basket/basketmodel.h"
@@ -626,6 +627,48 @@ TEST_F(BasketAreaBridgeTest, BuySettingsAreStoredOnlyAfterConfirming)
     area->basketTable()->getContextMenu()->actions().at(1)->trigger();
     QTest::qWait(30);
     EXPECT_FALSE(none.handled);
+}
+
+TEST_F(BasketAreaBridgeTest, ABasketWithoutPricesShowsUnknownFiguresAndItsTradesSayWhy)
+{
+    // an ETF whose constituents the market worker has no quote of
+    EtfFullInfo info;
+    std::strcpy(info.head.code, "159920");
+    info.head.market = 0;
+    info.head.unit = 100000;
+    for (const char* code : {"00700", "00005"}) {
+        CTZMD_struETFRedemptionCodeList line{};
+        std::strcpy(line.code, code);
+        line.quantity = 100;
+        line.cashFlag = '1';
+        info.components.push_back(line);
+    }
+    info.head.componentCount = 2;
+    MarketOperate* market = bridge->marketOperate();
+    QMetaObject::invokeMethod(market, [&] {
+        store()->setCurrentEtfCode(codeField("159920"));
+        store()->setCurrentEtfInfo(info, false);
+        market->computeBasket();
+    }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return text("footerBuyType") == "品种：2"; }));
+    EXPECT_EQ(text("footerBuyBasketPrice"), "篮子买入价：-");
+    EXPECT_EQ(text("footerPremiumArbitrage"), "预估溢价套利：-");
+    EXPECT_EQ(text("footerSellBasketPrice"), "篮子卖出价：-");
+    EXPECT_EQ(text("footerDiscountArbitrage"), "预估折价套利：-");
+    EXPECT_EQ(text("footerDIOPV"), "-");
+    EXPECT_EQ(market->basketMissingPrices(), (std::vector<std::string>{"00700", "00005"}));
+
+    QSignalSpy trades(area.get(), &TopBasketListArea::tradeButtonClicked);
+    fundbaskettest::BoxAnswerer boxes;
+    for (const char* name : {"btnBuyBasket", "btnBuyAndPurchaseBasket", "btnSellBasket", "btnRansomAndSellBasket"}) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        QTest::mouseClick(part<QPushButton>(name), Qt::LeftButton);
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts().first().startsWith(QStringLiteral("成分股无行情价格：00700、00005")))
+            << boxes.texts().first().toStdString();
+    }
+    EXPECT_EQ(trades.count(), 0);
 }
 
 } // namespace

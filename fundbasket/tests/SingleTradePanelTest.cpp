@@ -46,7 +46,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace fundbaskettest;
@@ -140,6 +143,41 @@ TEST(SingleTradePanelForm, FormObjectsCastsAndTheOneBoxRule)
 // The module's window with its three order panels and the right pane, over the market-data
 // library's stock and Hong Kong servers and the demo trade account on the simulated exchange
 // in deterministic mode. The market worker's cycle timer is off: the test runs its steps.
+// Work handed to the market worker in an order ThreadSanitizer can see: the queued call only
+// wakes the worker (Qt's queue is invisible to it); the work itself travels under a lock of ours.
+class WorkerMailbox
+{
+public:
+    static void post(QObject* worker, std::function<void()> work)
+    {
+        {
+            std::lock_guard<std::mutex> lock(box().m_mutex);
+            box().m_pending.push_back(std::move(work));
+        }
+        QMetaObject::invokeMethod(worker, [] { box().runOne(); });
+    }
+
+private:
+    static WorkerMailbox& box()
+    {
+        static WorkerMailbox mailbox;
+        return mailbox;
+    }
+    void runOne()
+    {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            work = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        work();
+    }
+
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_pending;
+};
+
 class SingleTradePanelTest : public DemoTradingFixture<SnapshotFixture>
 {
 protected:
@@ -194,7 +232,7 @@ protected:
     void runOnWorker(const std::function<void()>& call)
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(market, [call, done] {
+        WorkerMailbox::post(market, [call, done] {
             call();
             done->store(true);
         });
@@ -329,7 +367,7 @@ protected:
     void settleWorker()
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(market, [done] { done->store(true); });
+        WorkerMailbox::post(market, [done] { done->store(true); });
         ASSERT_TRUE(testkit::processEventsUntil([&] { return done->load(); }));
         testkit::processEvents();
     }
@@ -588,6 +626,41 @@ TEST_F(SingleTradePanelTest, FiguresFractionsAndQuickAmounts)
     box(sell, "boxStockPrice")->setDecimals(3);
     box(sell, "boxStockPrice")->setValue(box(sell, "boxStockPrice")->value() + 0.001);
     EXPECT_EQ(text(sell, "labelHold"), QStringLiteral("持仓成本价：12.346"));
+}
+
+TEST_F(SingleTradePanelTest, TheBuyableFigureIsInWholeLotsForSharesFundsAndEtfs)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    panelTabs->setCurrentIndex(1);
+    SingleTradePanel* buy = panels[1];
+    struct LotCase
+    {
+        const char* code;
+        double price;
+        std::int64_t buyable;
+        std::int64_t third;   // "1/3"
+    };
+    // 100,000 yuan at the price: 30,003 shares of an ETF are 30,000 in lots, as a share's are
+    const LotCase cases[] = {{"510300", 3.333, 30000, 9900}, {"600000", 3.333, 30000, 9900}, {"510050", 7.0, 14200, 4700}};
+    for (const LotCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        useFigures(buy, 100000, {});
+        code(buy)->setText(QString::fromLatin1(c.code));
+        box(buy, "boxStockPrice")->setDecimals(3);
+        box(buy, "boxStockPrice")->setValue(c.price);
+        buy->refreshAccountInfo();
+        EXPECT_EQ(buy->buyable(), c.buyable);
+        EXPECT_EQ(text(buy, "labelBuyable"), QStringLiteral("可买：") + SingleTradePanel::groupThousands(QString::number(c.buyable)));
+        click(buy, "label1_3");
+        EXPECT_EQ(box(buy, "boxEntrustAmount")->value(), c.third);
+    }
+    // a Hong Kong stock buys in its own board lot
+    useFigures(buy, 100000, {});
+    code(buy)->setText(QStringLiteral("00700"));
+    ASSERT_GT(buy->hkUnit(), 0);
+    box(buy, "boxStockPrice")->setValue(1);
+    buy->refreshAccountInfo();
+    EXPECT_EQ(buy->buyable() % buy->hkUnit(), 0) << buy->buyable();
 }
 
 TEST_F(SingleTradePanelTest, AnEmptiedCodeResetsAtOnceAlsoOnAHiddenPanel)
@@ -1050,6 +1123,11 @@ TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
     emit helper->showForcastEarnResult(true, 0.0, -1);
     testkit::processEvents();
     EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：-"));
+    // a basket the worker could not price: no estimate, the gap all the same
+    emit helper->showForcastEarnResult(false, std::nan(""), 300);
+    testkit::processEvents();
+    EXPECT_EQ(earn->text(), QStringLiteral("-"));
+    EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：300"));
 
     // the worker's forecast of an ETF: the gap of the basket's units beyond the holding
     UiDataManager* store = window->dataManager().uiDataManager();
@@ -1141,4 +1219,56 @@ TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
     ASSERT_EQ(workerBoxes.texts().size(), 1);
     EXPECT_TRUE(workerBoxes.texts()[0].startsWith(QStringLiteral("股票委托失败："))) << workerBoxes.texts()[0].toStdString();
     EXPECT_GT(workerBoxes.texts()[0].size(), 7);
+}
+
+// The worker's own 200 ms cycle runs on its thread while codes are typed: the constituent list
+// and the current stock that its fetches read change only on that thread. (Run in the
+// ThreadSanitizer build, where a change from the GUI thread is reported as a race.)
+TEST_F(SingleTradePanelTest, TypingCodesWhileTheWorkerFetchesLeavesItsListsToItsThread)
+{
+    MarketOperate::setTimersEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    QThread* workerThread = market->thread();
+    ASSERT_NE(workerThread, QThread::currentThread());
+    std::atomic<int> fetches{0};
+    // ETFs of different lists (each grows the constituent list) between shares without a held
+    // quote (each asks for the current stock)
+    const QStringList typed = {"510050", "600016", "159919", "000002", "510300", "600519",
+                               "512880", "601318", "159925", "000333", "512100", "600030"};
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& one : typed) {
+            // the worker fetches the constituents and the current stock while the code goes in
+            WorkerMailbox::post(market, [this, &fetches] {
+                for (int i = 0; i < 100; ++i) {
+                    market->getEtfMarketData();
+                    market->getStockMarketData();
+                }
+                ++fetches;
+            });
+            type(all, one);
+            pump(50);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(settleWorker());
+    EXPECT_GE(fetches.load(), 3 * typed.size());
+    // the changes arrived all the same: every constituent of the typed ETFs is in the list, and
+    // the current stock is the last code typed
+    std::set<std::string> listed;
+    for (const STTZ_SecurityCode& entry : market->componentCodeList())
+        listed.insert(codeOf(entry.code));
+    for (const char* etf : {"510050", "159919", "510300", "512880", "159925", "512100"}) {
+        CTZMD_struETFRedemptionHead head{};
+        std::vector<CTZMD_struETFRedemptionCodeList> components;
+        ASSERT_TRUE(market->getEtfInfo(etf, &head, components)) << etf;
+        for (const auto& component : components)
+            EXPECT_EQ(listed.count(codeOf(component.code)), 1u) << etf << " " << codeOf(component.code);
+    }
+    ASSERT_TRUE(advanceUntil([&] {
+        pump(100);
+        return box(all, "boxStockPrice")->value() > 0;
+    }));
+    CTZDCM_struStockMarketData snapshot;
+    EXPECT_TRUE(market->findSnapshot("600030", &snapshot));
+    EXPECT_EQ(market->thread(), workerThread);
 }

@@ -13,6 +13,7 @@
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
 #include <QMetaObject>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -294,5 +295,7 @@ void SingleOrderSender::forecastEarn(const ForecastContext& forecast)
     const std::int64_t held = m_pTrade && m_pTrade->findHolding(code, &holding) ? holding.redeemable : 0;
     // in 64 bits: many units of a large creation unit must not wrap
     const std::int64_t needed = std::int64_t(units) * info.head.unit;
-    emit m_pHelper->showForcastEarnResult(false, discount, inventoryGap(needed, held));
+    // an estimate over constituents without a price is unknown (NaN), not a number; the gap is known
+    const double earn = m_pMarket->missingPrices(info).any() ? std::nan("") : discount;
+    emit m_pHelper->showForcastEarnResult(false, earn, inventoryGap(needed, held));
 }
