@@ -8,6 +8,7 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessages.h"
 #include <QThread>
 #include <cstring>
@@ -30,6 +31,7 @@ DataManager::~DataManager()
     // those deletions before it exits, so every worker is gone once wait returns
     m_pWorkerThread->quit();
     m_pWorkerThread->wait();
+    win32::pickUp(m_pWorkerThread);
     m_pMarketOperate = nullptr;
     m_pTradeOperate = nullptr;
     m_pOperateHelper = nullptr;
@@ -65,6 +67,13 @@ void DataManager::createWorkers()
     m_pUiDataManager = new UiDataManager(nullptr);
     connect(m_pWorkerThread, &QThread::finished, m_pUiDataManager, &QObject::deleteLater);
     m_pUiDataManager->moveToThread(m_pWorkerThread);
+
+    // Deleted last of the thread's objects (deleteLater runs in the order of these connections):
+    // the workers' deletions come before the wait in the destructor returns.
+    auto* lastToGo = new QObject;
+    connect(m_pWorkerThread, &QThread::finished, lastToGo, &QObject::deleteLater);
+    connect(lastToGo, &QObject::destroyed, [thread = m_pWorkerThread] { win32::handOff(thread); });
+    lastToGo->moveToThread(m_pWorkerThread);
 
     // the cross-links exist before the thread runs and never change afterwards
     m_pMarketOperate->setTradeOperate(m_pTradeOperate);

@@ -21,8 +21,10 @@ public:
 
     const MSG& msg() const { return m_msg; }
 
-    // Makes this a sent message; the sender waits on the returned future.
+    // Makes this a sent message; the sender waits on the returned future, then picks up
+    // replyKey() (this event's address, kept by its copies).
     std::future<LRESULT> expectReply();
+    const void* replyKey() const { return m_replyKey; }
     void reply(LRESULT result);
     // Runs once when the event goes: after its handler returned, or unhandled.
     void whenDone(std::function<void()> done) { m_done = std::move(done); }
@@ -33,6 +35,7 @@ public:
 private:
     MSG m_msg;
     std::optional<std::promise<LRESULT>> m_reply;
+    const void* m_replyKey = nullptr;
     std::function<void()> m_done;
 };
 
