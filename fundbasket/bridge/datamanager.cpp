@@ -29,9 +29,7 @@ DataManager::~DataManager()
     qCDebug(logNormal) << "delete DataManager";
     // finished runs the workers' deleteLater in the worker thread, and the thread carries out
     // those deletions before it exits, so every worker is gone once wait returns
-    m_pWorkerThread->quit();
-    m_pWorkerThread->wait();
-    win32::pickUp(m_pWorkerThread);
+    win32::quitAndWait(m_pWorkerThread);
     m_pMarketOperate = nullptr;
     m_pTradeOperate = nullptr;
     m_pOperateHelper = nullptr;
@@ -67,13 +65,7 @@ void DataManager::createWorkers()
     m_pUiDataManager = new UiDataManager(nullptr);
     connect(m_pWorkerThread, &QThread::finished, m_pUiDataManager, &QObject::deleteLater);
     m_pUiDataManager->moveToThread(m_pWorkerThread);
-
-    // Deleted last of the thread's objects (deleteLater runs in the order of these connections):
-    // the workers' deletions come before the wait in the destructor returns.
-    auto* lastToGo = new QObject;
-    connect(m_pWorkerThread, &QThread::finished, lastToGo, &QObject::deleteLater);
-    connect(lastToGo, &QObject::destroyed, [thread = m_pWorkerThread] { win32::handOff(thread); });
-    lastToGo->moveToThread(m_pWorkerThread);
+    win32::orderThreadEnd(m_pWorkerThread);
 
     // the cross-links exist before the thread runs and never change afterwards
     m_pMarketOperate->setTradeOperate(m_pTradeOperate);

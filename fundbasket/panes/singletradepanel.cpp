@@ -17,6 +17,7 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessages.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -353,7 +354,7 @@ void SingleTradePanel::setDataManager(DataManager* dm, int panelIndex)
     connectResults(m_spSender->results());
     if (MarketOperate* market = dm->marketOperate()) {
         std::shared_ptr<SingleOrderSender> sender = m_spSender;
-        QMetaObject::invokeMethod(market, [sender] { sender->prepareAccount(); });
+        win32::invokeAcross(market, [sender] { sender->prepareAccount(); });
     }
     if (!m_pForecastTimer) {
         m_pForecastTimer = new ClockTimer(this);
@@ -915,7 +916,7 @@ void SingleTradePanel::onSendClicked(int side)
     order.hkExchange = m_nHkExchange;
     order.hkPriceKind = m_nHkPriceKind;
     std::shared_ptr<SingleOrderSender> sender = m_spSender;
-    QMetaObject::invokeMethod(market, [sender, order] { sender->sendOrders(order); });
+    win32::invokeAcross(market, [sender, order] { sender->sendOrders(order); });
 }
 
 void SingleTradePanel::requestForecast()
@@ -930,7 +931,7 @@ void SingleTradePanel::requestForecast()
     forecast.code = code.toLatin1();
     forecast.price = boxStockPrice->value();
     std::shared_ptr<SingleOrderSender> sender = m_spSender;
-    QMetaObject::invokeMethod(market, [sender, forecast] { sender->forecastEarn(forecast); });
+    win32::invokeAcross(market, [sender, forecast] { sender->forecastEarn(forecast); });
 }
 
 OperateHelper* SingleTradePanel::orderResults() const

@@ -15,6 +15,7 @@
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "quotefeed/CMarketServerStock.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -74,7 +75,7 @@ protected:
         asked.start();
         return testkit::processEventsUntil([&] {
             if (asked.elapsed() > 500) {
-                QMetaObject::invokeMethod(trade, [this] { trade->ReqHoldData(trade->replyWindow()); });
+                win32::invokeAcross(trade, [this] { trade->ReqHoldData(trade->replyWindow()); });
                 asked.restart();
             }
             return held(code) >= quantity;

@@ -21,6 +21,7 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include "viewkit/table/BaseTableView.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
@@ -219,7 +220,7 @@ TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFig
     ASSERT_TRUE(testkit::processEventsUntil([&] { return lists > 0; }, std::chrono::seconds(20)));
 
     // the account's holdings as the trade base holds them
-    QMetaObject::invokeMethod(trade, [trade] { trade->ReqHoldData(trade->replyWindow()); }, Qt::BlockingQueuedConnection);
+    win32::invokeAcross(trade, [trade] { trade->ReqHoldData(trade->replyWindow()); }, Qt::BlockingQueuedConnection);
 
     QByteArray code(24, '\0');
     std::memcpy(code.data(), "510050", 6);
@@ -236,7 +237,7 @@ TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFig
     ASSERT_TRUE(market->getEtfInfo("510050", &info.head, info.components));
     ASSERT_EQ(rows.size(), int(info.components.size()));
     std::map<std::string, CTZStockAnsFun0302> held;
-    QMetaObject::invokeMethod(
+    win32::invokeAcross(
         trade,
         [&] {
             trade->GetHoldData();
@@ -330,7 +331,7 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     MarketOperate* market = window->dataManager().marketOperate();
     TradeOperate* trade = window->dataManager().tradeOperate();
     const auto inTrade = [trade](const std::function<void()>& work) {
-        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     };
     ASSERT_TRUE(testkit::processEventsUntil([&] { return market->isEtfCode("510050"); }, std::chrono::seconds(20)));
     // the shareholder accounts come with an answer of their own

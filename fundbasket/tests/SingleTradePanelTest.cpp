@@ -27,6 +27,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -194,7 +195,7 @@ protected:
     void runOnWorker(const std::function<void()>& call)
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(market, [call, done] {
+        win32::invokeAcross(market, [call, done] {
             call();
             done->store(true);
         });
@@ -226,7 +227,7 @@ protected:
     bool cycleUntil(const std::function<bool()>& condition, int maxTicks = 200)
     {
         for (int i = 0; i < maxTicks && !condition(); ++i) {
-            QMetaObject::invokeMethod(market, [this] { market->cycleTick(); }, Qt::BlockingQueuedConnection);
+            win32::invokeAcross(market, [this] { market->cycleTick(); }, Qt::BlockingQueuedConnection);
             pump(200);
         }
         return condition();
@@ -329,7 +330,7 @@ protected:
     void settleWorker()
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(market, [done] { done->store(true); });
+        win32::invokeAcross(market, [done] { done->store(true); });
         ASSERT_TRUE(testkit::processEventsUntil([&] { return done->load(); }));
         testkit::processEvents();
     }
@@ -676,7 +677,7 @@ TEST_F(SingleTradePanelTest, TheModulesCurrentEtfFillsCodeNameAndA64BitAmount)
     UiBasketSet set;
     set.units = 3000;   // 3000 x 900000 = 2,700,000,000, beyond 32 bits
     store->setBasketSet(set, false);
-    QMetaObject::invokeMethod(market, [this] { market->loadBasket(QByteArray("510300") + QByteArray(18, '\0'), false); },
+    win32::invokeAcross(market, [this] { market->loadBasket(QByteArray("510300") + QByteArray(18, '\0'), false); },
                               Qt::BlockingQueuedConnection);
     pump(100);
     EXPECT_EQ(code(all)->text(), QStringLiteral("510300"));
@@ -880,7 +881,7 @@ TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsSharehol
     ASSERT_NE(fresh.serverId, demoLogin.serverId);
     // the trade worker's retry finds the account (and asks for its shareholders)
     Step(TradeOperate::RetryIntervalMs);
-    QMetaObject::invokeMethod(trade, [] { ClockTimer::fireDue(); }, Qt::BlockingQueuedConnection);
+    win32::invokeAcross(trade, [] { ClockTimer::fireDue(); }, Qt::BlockingQueuedConnection);
     ASSERT_EQ(trade->tradeServerId(), fresh.serverId);
     CTZTradeNormal probe;
     ASSERT_TRUE(probe.GetTradeAccountInfo());
@@ -1087,7 +1088,7 @@ TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
     // the worker fetching again and again while the panel handles what it posted
     code(all)->setText(QStringLiteral("600036"));
     for (int i = 0; i < 20; ++i) {
-        QMetaObject::invokeMethod(market, [this] { market->getStockMarketData(); });
+        win32::invokeAcross(market, [this] { market->getStockMarketData(); });
         testkit::processEvents();
     }
     settleWorker();

@@ -5,6 +5,7 @@
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -41,7 +42,7 @@ inline void openBridge(std::unique_ptr<DataManager>& bridge, QWidget* owner, Mar
 inline void loadEtfList(MarketOperate* market)
 {
     ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
-    QMetaObject::invokeMethod(market, [market] { market->reloadEtfList(); }, Qt::BlockingQueuedConnection);
+    win32::invokeAcross(market, [market] { market->reloadEtfList(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(market->isEtfCode("510050"));
 }
 
@@ -104,7 +105,7 @@ public:
     // A button click as the basket area sends it; dispatched counts the clicks handled.
     void click(int tradeType, const QString& button)
     {
-        QMetaObject::invokeMethod(this, [this, tradeType, button] {
+        win32::invokeAcross(this, [this, tradeType, button] {
             doTradeOperate(tradeType, button);
             ++dispatched;
         }, Qt::QueuedConnection);
@@ -183,6 +184,7 @@ public:
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, worker, &TradeOperate::startOperate);
         QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        win32::orderThreadEnd(&thread);
         if (start)
             thread.start();
     }
@@ -192,15 +194,14 @@ public:
     // its thread as it ends.
     void stop()
     {
-        thread.quit();
-        thread.wait();
+        win32::quitAndWait(&thread);
         worker = nullptr;
     }
 
     // Runs work in the worker thread and waits for it.
     void run(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(worker, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(worker, work, Qt::BlockingQueuedConnection);
     }
 
     QThread thread;

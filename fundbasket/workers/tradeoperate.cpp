@@ -20,6 +20,7 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QColor>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -807,7 +808,7 @@ int TradeOperate::waitForDialog(GuiDialog show, int declined, bool* answered)
         wait->loop = &loop;
     }
     QPointer<QWidget> parent = m_pMainWidget;
-    QMetaObject::invokeMethod(
+    win32::invokeAcross(
         m_pMainWidget,
         [wait, parent, show = std::move(show)] {
             {

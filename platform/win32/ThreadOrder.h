@@ -14,6 +14,11 @@
 #endif
 #endif
 
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+#include <utility>
+
 #ifdef WIN32_THREAD_ORDER
 #include <sanitizer/tsan_interface.h>
 #endif
@@ -36,6 +41,47 @@ inline void pickUp(const void* key)
 #else
     (void)key;
 #endif
+}
+
+// QMetaObject::invokeMethod of a functor on the thread of context, with the hand-off told at
+// both ends: the call sees what the caller wrote before, and a caller that blocks until the
+// call returned sees what the call wrote.
+template <typename Call>
+bool invokeAcross(QObject* context, Call call, Qt::ConnectionType type = Qt::AutoConnection)
+{
+    auto handed = [context, call = std::move(call)]() mutable {
+        pickUp(context);
+        call();
+        handOff(context);
+    };
+    handOff(context);
+    const bool invoked = QMetaObject::invokeMethod(context, std::move(handed), type);
+    if (type == Qt::BlockingQueuedConnection)
+        pickUp(context);
+    return invoked;
+}
+
+// Tells the order around a QThread's end, which Qt's wait keeps out of sight: what the owner
+// did before quitAndWait comes before the thread's last deletions (the deleteLater of its
+// objects connected to finished before this call), and those come before quitAndWait returns.
+inline void orderThreadEnd(QThread* thread)
+{
+    QObject::connect(thread, &QThread::finished, [thread] { pickUp(thread); });
+    // deleted after the objects whose deleteLater was connected earlier
+    auto* lastToGo = new QObject;
+    QObject::connect(thread, &QThread::finished, lastToGo, &QObject::deleteLater);
+    QObject::connect(lastToGo, &QObject::destroyed, [thread] { handOff(thread); });
+    // a thread that never ran takes it along
+    QObject::connect(thread, &QObject::destroyed, lastToGo, [lastToGo] { delete lastToGo; }, Qt::DirectConnection);
+    lastToGo->moveToThread(thread);
+}
+
+inline void quitAndWait(QThread* thread)
+{
+    handOff(thread);
+    thread->quit();
+    thread->wait();
+    pickUp(thread);
 }
 
 } // namespace win32
