@@ -916,7 +916,7 @@ void SingleTradePanel::onSendClicked(int side)
     order.hkExchange = m_nHkExchange;
     order.hkPriceKind = m_nHkPriceKind;
     std::shared_ptr<SingleOrderSender> sender = m_spSender;
-    win32::invokeAcross(market, [sender, order] { sender->sendOrders(order); });
+    win32::invokeAcross(market, [sender, order = std::move(order)] { sender->sendOrders(order); });
 }
 
 void SingleTradePanel::requestForecast()
@@ -931,7 +931,7 @@ void SingleTradePanel::requestForecast()
     forecast.code = code.toLatin1();
     forecast.price = boxStockPrice->value();
     std::shared_ptr<SingleOrderSender> sender = m_spSender;
-    win32::invokeAcross(market, [sender, forecast] { sender->forecastEarn(forecast); });
+    win32::invokeAcross(market, [sender, forecast = std::move(forecast)] { sender->forecastEarn(forecast); });
 }
 
 OperateHelper* SingleTradePanel::orderResults() const

@@ -4,8 +4,8 @@
 // Debian's Qt is not built with it, so an event queued through Qt (a posted message, a queued
 // call) orders nothing in its eyes. The sender calls handOff(key) once the data is written,
 // just before it queues, the receiver pickUp(key) before it reads; what the sender wrote
-// before is then known to come first. The key is any address both ends know (the event, the record). Outside
-// the ThreadSanitizer build both are empty.
+// before is then known to come first. The key is any address both ends know (the event, the
+// record). Outside the ThreadSanitizer build both are empty.
 #if defined(__SANITIZE_THREAD__)
 #define WIN32_THREAD_ORDER 1
 #elif defined(__has_feature)
@@ -14,6 +14,7 @@
 #endif
 #endif
 
+#include "platform/win32/QueuedCall.h"
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -44,21 +45,11 @@ inline void pickUp(const void* key)
 }
 
 // QMetaObject::invokeMethod of a functor on the thread of context, with the hand-off told at
-// both ends: the call sees what the caller wrote before, and a caller that blocks until the
-// call returned sees what the call wrote.
+// both ends (see QueuedCall).
 template <typename Call>
 bool invokeAcross(QObject* context, Call call, Qt::ConnectionType type = Qt::AutoConnection)
 {
-    auto handed = [context, call = std::move(call)]() mutable {
-        pickUp(context);
-        call();
-        handOff(context);
-    };
-    handOff(context);
-    const bool invoked = QMetaObject::invokeMethod(context, std::move(handed), type);
-    if (type == Qt::BlockingQueuedConnection)
-        pickUp(context);
-    return invoked;
+    return QueuedCall::invoke(context, std::function<void()>(std::move(call)), type);
 }
 
 // Tells the order around a QThread's end, which Qt's wait keeps out of sight: what the owner

@@ -25,9 +25,9 @@ WindowMessageEvent::~WindowMessageEvent()
         m_done();
 }
 
-std::future<LRESULT> WindowMessageEvent::expectReply()
+std::future<LRESULT> WindowMessageEvent::expectReply(const void* replyKey)
 {
-    m_replyKey = this;
+    m_replyKey = replyKey;
     m_reply.emplace();
     return m_reply->get_future();
 }

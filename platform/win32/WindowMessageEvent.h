@@ -22,9 +22,8 @@ public:
     const MSG& msg() const { return m_msg; }
 
     // Makes this a sent message; the sender waits on the returned future, then picks up
-    // replyKey() (this event's address, kept by its copies).
-    std::future<LRESULT> expectReply();
-    const void* replyKey() const { return m_replyKey; }
+    // replyKey, an address of its own that outlives the event (the event's copies keep it).
+    std::future<LRESULT> expectReply(const void* replyKey);
     void reply(LRESULT result);
     // Runs once when the event goes: after its handler returned, or unhandled.
     void whenDone(std::function<void()> done) { m_done = std::move(done); }

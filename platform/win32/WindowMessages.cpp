@@ -62,12 +62,12 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     // Another thread owns the target: queue it there and wait. A target that dies first
     // deletes the message unhandled, which answers 0.
     auto event = std::make_unique<win32::WindowMessageEvent>(msg);
-    std::future<LRESULT> reply = event->expectReply();
-    const void* replyKey = event->replyKey();
+    std::future<LRESULT> reply;
+    reply = event->expectReply(&reply);
     if (!table.post(hwnd, std::move(event)))
         return 0;
     const LRESULT result = reply.get();
-    win32::pickUp(replyKey);
+    win32::pickUp(&reply);
     return result;
 }
 
