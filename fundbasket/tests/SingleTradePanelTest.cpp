@@ -54,6 +54,25 @@ using namespace fundbaskettest;
 
 namespace {
 
+// The request keys of the order results as this thread receives them: the helper emits in the
+// worker thread, where a QSignalSpy would record them unordered with this thread's reads.
+class SentKeys : public QObject
+{
+public:
+    explicit SentKeys(OperateHelper* helper)
+    {
+        connect(helper, &OperateHelper::entrustOrderResult4, this, [this](qlonglong key) { m_keys.append(key); },
+                Qt::QueuedConnection);
+    }
+    int count() const { return m_keys.size(); }
+    bool isEmpty() const { return m_keys.isEmpty(); }
+    qlonglong at(int i) const { return m_keys.at(i); }
+    qlonglong last() const { return m_keys.last(); }
+
+private:
+    QList<qlonglong> m_keys;
+};
+
 struct GroupCase
 {
     const char* text;
@@ -732,7 +751,7 @@ TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
     QApplication::setActiveWindow(window.get());
     SingleTradePanel* all = panels[0];
     OperateHelper* helper = all->orderResults();
-    QSignalSpy sent(helper, &OperateHelper::entrustOrderResult4);
+    SentKeys sent(helper);
     struct RefusalCase
     {
         const char* code;
@@ -780,7 +799,7 @@ TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
         } else {
             EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
             ASSERT_EQ(sent.count(), sends + 1);
-            EXPECT_GT(sent.last().at(0).toLongLong(), 0);
+            EXPECT_GT(sent.last(), 0);
         }
         EXPECT_EQ(window->focusWidget(), all->findChild<QWidget*>(c.focus));
     }
@@ -887,7 +906,7 @@ TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsSharehol
     ASSERT_TRUE(probe.GetTradeAccountInfo());
     ASSERT_EQ(probe.currentAccountEntry()->holderCount, 0);
 
-    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SentKeys sent(all->orderResults());
     BoxAnswerer boxes;
     all->findChild<QCheckBox*>("boxOrderUnconfirm")->setChecked(true);
     box(all, "boxEntrustAmount")->setValue(100);
@@ -903,7 +922,7 @@ TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsSharehol
     }
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
     ASSERT_EQ(sent.count(), 1);
-    EXPECT_GT(sent.at(0).at(0).toLongLong(), 0);
+    EXPECT_GT(sent.at(0), 0);
     ASSERT_FALSE(sentLines().isEmpty());
     EXPECT_TRUE(sentLines().last().contains(QStringLiteral("代码:600000,"))) << sentLines().last().toStdString();
 }
@@ -913,7 +932,7 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
     SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
     ASSERT_NO_FATAL_FAILURE(openWindow());
     SingleTradePanel* all = panels[0];
-    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SentKeys sent(all->orderResults());
     sim::Position position;
     ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", "600036", 1, position));
     ASSERT_GT(position.available, 0);
@@ -978,7 +997,7 @@ TEST_F(SingleTradePanelTest, TheSelfTradeGuardLogsWarnsAndSendsNothing)
     SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
     ASSERT_NO_FATAL_FAILURE(openWindow());
     SingleTradePanel* all = panels[0];
-    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SentKeys sent(all->orderResults());
     SwitchSetting guard(SingleOrderSender::SelfTradeSwitch, false);
     showCode(all, QStringLiteral("600036"));
     const double price = box(all, "boxStockPrice")->value();
