@@ -445,7 +445,7 @@ TEST_F(LibraryStress, EveryMarketsSiteDropsAndServersEndAndStartDuringTraffic)
         for (const auto& window : windows) {
             std::set<int> kinds;
             for (std::size_t i = answersBefore[window->handle()]; i < window->answers.size(); ++i)
-                kinds.insert(window->answers[i].id);
+                kinds.insert(+window->answers[i].id);   // a packed field: by value
             for (const Market& m : markets) {
                 if (!kinds.count(m.dataType))
                     return false;
