@@ -16,10 +16,11 @@ stage() { echo "== $1: $(( SECONDS - started )) s since the start"; }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERMINAL_SANITIZE=ON -DTERMINAL_TESTS=ON
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERMINAL_TSAN=ON -DTERMINAL_TESTS=ON
 # The two trees build at the same time: each build's serial parts (code generation, links)
-# leave cores that the other one fills. Its log is printed when it fails.
-cmake --build "$tsan" -j "$jobs" > "$tsan/build.log" 2>&1 &
+# leave cores that the other one fills. Its log is printed when it fails; it runs in a process
+# group of its own, so that a failure of the first build stops it with its compilers.
+setsid cmake --build "$tsan" -j "$jobs" > "$tsan/build.log" 2>&1 &
 tsan_build=$!
-trap 'kill "$tsan_build" 2>/dev/null || true' EXIT
+trap 'kill -- -"$tsan_build" 2>/dev/null || true' EXIT
 cmake --build "$build" -j "$jobs"
 stage "AddressSanitizer build"
 if ! wait "$tsan_build"; then
