@@ -20,7 +20,7 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERMINAL_TSAN=ON
 # group of its own, so that a failure of the first build stops it with its compilers.
 setsid cmake --build "$tsan" -j "$jobs" > "$tsan/build.log" 2>&1 &
 tsan_build=$!
-trap 'kill -- -"$tsan_build" 2>/dev/null || true' EXIT
+trap 'kill -- -"$tsan_build" 2>/dev/null || kill "$tsan_build" 2>/dev/null || true' EXIT
 cmake --build "$build" -j "$jobs"
 stage "AddressSanitizer build"
 if ! wait "$tsan_build"; then
