@@ -17,6 +17,7 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessages.h"
 #include <QCheckBox>
 #include <QComboBox>

@@ -15,6 +15,7 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/testkit/TestSupport.h"
 #include "viewkit/table/BaseTableProxy.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -508,7 +509,7 @@ TEST_F(BasketAreaBridgeTest, TheWorkersResultsReachThePane)
     BasketBuySell label{};
     std::strcpy(label.name, "buy 510050");
     label.side = 1;
-    QMetaObject::invokeMethod(bridge->tradeOperate(), [&] {
+    win32::invokeAcross(bridge->tradeOperate(), [&] {
         emit bridge->tradeOperate()->fundDataUpdated(123456.789, 20000, 143456.789);
         emit bridge->tradeOperate()->basketTaskReq("pos-1", label);
         emit bridge->tradeOperate()->singleCalCountSignal();

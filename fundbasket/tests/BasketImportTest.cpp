@@ -15,6 +15,7 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -234,7 +235,7 @@ protected:
 
     void inWorker(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(market, work, Qt::BlockingQueuedConnection);
     }
 
     // Lets the market answer what the worker asked and the worker fetch the snapshots.
@@ -258,7 +259,7 @@ protected:
     void import(const QList<QString>& paths)
     {
         std::atomic<bool> done{false};
-        QMetaObject::invokeMethod(market, [&] {
+        win32::invokeAcross(market, [&] {
             market->updateImportBasket(paths);
             done = true;
         }, Qt::QueuedConnection);
@@ -547,7 +548,7 @@ TEST_F(BasketImportWorkerTest, NothingChangesWithoutACurrentEtfOrWhenTheQuestion
         tradeworkertest::ScriptedBoxes boxes;
         std::atomic<bool> imported{false};
         boxes.act([&](QMessageBox* box) {
-            QMetaObject::invokeMethod(market, [&] {
+            win32::invokeAcross(market, [&] {
                 market->updateImportBasket({path});
                 imported = true;
             }, Qt::QueuedConnection);
@@ -560,7 +561,7 @@ TEST_F(BasketImportWorkerTest, NothingChangesWithoutACurrentEtfOrWhenTheQuestion
             poll->start(3);
         });
         std::atomic<bool> answered{false};
-        QMetaObject::invokeMethod(trade, [&] {
+        win32::invokeAcross(trade, [&] {
             trade->messageBox(QStringLiteral("先开着的提示"), QMessageBox::Ok);
             answered = true;
         }, Qt::QueuedConnection);

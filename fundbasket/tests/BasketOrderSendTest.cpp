@@ -19,6 +19,7 @@
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -224,11 +225,11 @@ protected:
 
     void inMarket(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(market, work, Qt::BlockingQueuedConnection);
     }
     void inTrade(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     }
 
     void deliver()
@@ -244,7 +245,7 @@ protected:
         worker = worker ? worker : trade;
         std::atomic<bool> done{false};
         const QString name = QString::fromLatin1(button);
-        QMetaObject::invokeMethod(worker, [&, worker, tradeType, name] {
+        win32::invokeAcross(worker, [&, worker, tradeType, name] {
             worker->doTradeOperate(tradeType, name);
             done = true;
         }, Qt::QueuedConnection);
@@ -422,7 +423,7 @@ TEST_F(BasketOrderSendTest, ABuyThenCreateWhoseSendFailsSaysSoAndStaysUnarmed)
             return found == 1;
         }));
         std::atomic<bool> done{false};
-        QMetaObject::invokeMethod(worker, [&] {
+        win32::invokeAcross(worker, [&] {
             worker->doTradeOperate(1, QStringLiteral("btnBuyAndPurchaseBasket"));
             done = true;
         }, Qt::QueuedConnection);

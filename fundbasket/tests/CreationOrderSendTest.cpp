@@ -16,6 +16,7 @@
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -222,18 +223,18 @@ protected:
     }
     void inMarket(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(market, work, Qt::BlockingQueuedConnection);
     }
     void inTrade(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     }
     // The shareholder accounts come with an answer of their own.
     bool holdersKnown(TradeOperate* of)
     {
         return advanceUntil([&] {
             int found = 0;
-            QMetaObject::invokeMethod(of, [&] { found = of->GetOperatorHolder(2); }, Qt::BlockingQueuedConnection);
+            win32::invokeAcross(of, [&] { found = of->GetOperatorHolder(2); }, Qt::BlockingQueuedConnection);
             return found == 1;
         });
     }
@@ -241,7 +242,7 @@ protected:
     bool runAnswering(QObject* in, const std::function<void()>& work)
     {
         std::atomic<bool> done{false};
-        QMetaObject::invokeMethod(in, [&] {
+        win32::invokeAcross(in, [&] {
             work();
             done = true;
         }, Qt::QueuedConnection);
@@ -586,7 +587,7 @@ TEST_F(CreationOrderSendTest, ATickDuringTheBoxOfAFailedCreationDoesNotSendItAga
     std::atomic<bool> nestedDone{false};
     ScriptedBoxes boxes;
     boxes.act([&](QMessageBox* box) {
-        QMetaObject::invokeMethod(fixture, [&] {
+        win32::invokeAcross(fixture, [&] {
             fixture->checkAutoPurchase();
             nestedDone = true;
         }, Qt::QueuedConnection);

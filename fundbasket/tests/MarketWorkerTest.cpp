@@ -7,6 +7,7 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessages.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "quotefeed/tests/SnapshotFixture.h"
@@ -119,7 +120,7 @@ protected:
     // Runs work in the worker thread and waits for it.
     void inWorker(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(market, work, Qt::BlockingQueuedConnection);
     }
 
     // Moves the exchange and the clock on, lets the servers answer and the answers reach the
@@ -468,7 +469,7 @@ TEST_F(MarketWorkerTest, ABasketOpensWithWholeCodesAndThePanelGetsTheSnapshotOfT
     // on the GUI thread while the worker waits, so the call is queued, not blocking
     fundbaskettest::BoxAnswerer boxes;
     std::atomic<bool> loaded{false};
-    QMetaObject::invokeMethod(market, [&] {
+    win32::invokeAcross(market, [&] {
         market->loadBasket(QByteArray(24, '\0'), false);
         loaded = true;
     }, Qt::QueuedConnection);
@@ -687,7 +688,7 @@ TEST_F(MarketWorkerTest, TheBasketSlotsRecomputeTheRowsWithTheMarksSettingsAndHo
     // so the call is queued, not blocking
     fundbaskettest::BoxAnswerer boxes;
     std::atomic<bool> chosen{false};
-    QMetaObject::invokeMethod(market, [&] {
+    win32::invokeAcross(market, [&] {
         market->updateBasketDataCode(codeField("999999"));
         chosen = true;
     }, Qt::QueuedConnection);

@@ -6,6 +6,7 @@
 #include "fundbasket/main/fundbasket.h"
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/panes/leftetflistarea.h"
+#include "fundbasket/panes/singletradepanel.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/query/tablogging.h"
 #include "fundbasket/workers/settings/configmanager.h"
@@ -21,7 +22,9 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include "viewkit/table/BaseTableView.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QDir>
+#include <QLineEdit>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -221,7 +224,7 @@ TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFig
     ASSERT_TRUE(testkit::processEventsUntil([&] { return lists > 0; }, std::chrono::seconds(20)));
 
     // the account's holdings as the trade base holds them
-    QMetaObject::invokeMethod(trade, [trade] { trade->ReqHoldData(trade->replyWindow()); }, Qt::BlockingQueuedConnection);
+    win32::invokeAcross(trade, [trade] { trade->ReqHoldData(trade->replyWindow()); }, Qt::BlockingQueuedConnection);
 
     QByteArray code(24, '\0');
     std::memcpy(code.data(), "510050", 6);
@@ -238,7 +241,7 @@ TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFig
     ASSERT_TRUE(market->getEtfInfo("510050", &info.head, info.components));
     ASSERT_EQ(rows.size(), int(info.components.size()));
     std::map<std::string, CTZStockAnsFun0302> held;
-    QMetaObject::invokeMethod(
+    win32::invokeAcross(
         trade,
         [&] {
             trade->GetHoldData();
@@ -332,7 +335,7 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     MarketOperate* market = window->dataManager().marketOperate();
     TradeOperate* trade = window->dataManager().tradeOperate();
     const auto inTrade = [trade](const std::function<void()>& work) {
-        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     };
     ASSERT_TRUE(testkit::processEventsUntil([&] { return market->isEtfCode("510050"); }, std::chrono::seconds(20)));
     // the shareholder accounts come with an answer of their own
@@ -503,5 +506,36 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     if (!shots.isEmpty()) {
         testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
         window->grab().save(QDir(shots).filePath("issue-43-after-basket-buy.png"));
+    }
+}
+
+// The module's window opened and closed again while its workers run on their own timers and
+// the exchange pushes: each time the first order panel is given one code after another (the
+// ETF codes bring their constituents) while the market worker cycles and the forecast runs.
+// It ends with no sanitizer report and nothing of a closed window touched afterwards (its
+// worker thread is joined as it goes); the watchdog of the test run turns a deadlock into a
+// failure.
+TEST_F(ModuleMarketLiveTest, WindowsOpenAndCloseWhileTheWorkersAndTheExchangePush)
+{
+    const char* const codes[] = {"510050", "159919", "510300", "600000"};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(openModule());
+        window->resize(1400, 900);
+        window->show();
+        MarketOperate* market = window->dataManager().marketOperate();
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->isEtfCode("510050"); }, std::chrono::seconds(20)));
+        SingleTradePanel* panel = window->bottomArea()->orderPanel1();
+        auto* code = panel->findChild<QLineEdit*>("editStockCode");
+        ASSERT_TRUE(code);
+        QElapsedTimer storm;
+        storm.start();
+        for (int i = 0; storm.elapsed() < 1500; ++i) {
+            code->clear();
+            QTest::keyClicks(code, QString::fromLatin1(codes[i % 4]));
+            testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(60));
+        }
+        window.reset();
+        testkit::processEvents();
     }
 }

@@ -27,6 +27,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -55,6 +56,25 @@
 using namespace fundbaskettest;
 
 namespace {
+
+// The request keys of the order results as this thread receives them: the helper emits in the
+// worker thread, where a QSignalSpy would record them unordered with this thread's reads.
+class SentKeys : public QObject
+{
+public:
+    explicit SentKeys(OperateHelper* helper)
+    {
+        connect(helper, &OperateHelper::entrustOrderResult4, this, [this](qlonglong key) { m_keys.append(key); },
+                Qt::QueuedConnection);
+    }
+    int count() const { return m_keys.size(); }
+    bool isEmpty() const { return m_keys.isEmpty(); }
+    qlonglong at(int i) const { return m_keys.at(i); }
+    qlonglong last() const { return m_keys.last(); }
+
+private:
+    QList<qlonglong> m_keys;
+};
 
 struct GroupCase
 {
@@ -143,41 +163,6 @@ TEST(SingleTradePanelForm, FormObjectsCastsAndTheOneBoxRule)
 // The module's window with its three order panels and the right pane, over the market-data
 // library's stock and Hong Kong servers and the demo trade account on the simulated exchange
 // in deterministic mode. The market worker's cycle timer is off: the test runs its steps.
-// Work handed to the market worker in an order ThreadSanitizer can see: the queued call only
-// wakes the worker (Qt's queue is invisible to it); the work itself travels under a lock of ours.
-class WorkerMailbox
-{
-public:
-    static void post(QObject* worker, std::function<void()> work)
-    {
-        {
-            std::lock_guard<std::mutex> lock(box().m_mutex);
-            box().m_pending.push_back(std::move(work));
-        }
-        QMetaObject::invokeMethod(worker, [] { box().runOne(); });
-    }
-
-private:
-    static WorkerMailbox& box()
-    {
-        static WorkerMailbox mailbox;
-        return mailbox;
-    }
-    void runOne()
-    {
-        std::function<void()> work;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            work = std::move(m_pending.front());
-            m_pending.pop_front();
-        }
-        work();
-    }
-
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_pending;
-};
-
 class SingleTradePanelTest : public DemoTradingFixture<SnapshotFixture>
 {
 protected:
@@ -232,7 +217,7 @@ protected:
     void runOnWorker(const std::function<void()>& call)
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        WorkerMailbox::post(market, [call, done] {
+        win32::invokeAcross(market, [call, done] {
             call();
             done->store(true);
         });
@@ -264,7 +249,7 @@ protected:
     bool cycleUntil(const std::function<bool()>& condition, int maxTicks = 200)
     {
         for (int i = 0; i < maxTicks && !condition(); ++i) {
-            QMetaObject::invokeMethod(market, [this] { market->cycleTick(); }, Qt::BlockingQueuedConnection);
+            win32::invokeAcross(market, [this] { market->cycleTick(); }, Qt::BlockingQueuedConnection);
             pump(200);
         }
         return condition();
@@ -367,7 +352,7 @@ protected:
     void settleWorker()
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        WorkerMailbox::post(market, [done] { done->store(true); });
+        win32::invokeAcross(market, [done] { done->store(true); });
         ASSERT_TRUE(testkit::processEventsUntil([&] { return done->load(); }));
         testkit::processEvents();
     }
@@ -749,7 +734,7 @@ TEST_F(SingleTradePanelTest, TheModulesCurrentEtfFillsCodeNameAndA64BitAmount)
     UiBasketSet set;
     set.units = 3000;   // 3000 x 900000 = 2,700,000,000, beyond 32 bits
     store->setBasketSet(set, false);
-    QMetaObject::invokeMethod(market, [this] { market->loadBasket(QByteArray("510300") + QByteArray(18, '\0'), false); },
+    win32::invokeAcross(market, [this] { market->loadBasket(QByteArray("510300") + QByteArray(18, '\0'), false); },
                               Qt::BlockingQueuedConnection);
     pump(100);
     EXPECT_EQ(code(all)->text(), QStringLiteral("510300"));
@@ -804,7 +789,7 @@ TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
     QApplication::setActiveWindow(window.get());
     SingleTradePanel* all = panels[0];
     OperateHelper* helper = all->orderResults();
-    QSignalSpy sent(helper, &OperateHelper::entrustOrderResult4);
+    SentKeys sent(helper);
     struct RefusalCase
     {
         const char* code;
@@ -852,7 +837,7 @@ TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
         } else {
             EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
             ASSERT_EQ(sent.count(), sends + 1);
-            EXPECT_GT(sent.last().at(0).toLongLong(), 0);
+            EXPECT_GT(sent.last(), 0);
         }
         EXPECT_EQ(window->focusWidget(), all->findChild<QWidget*>(c.focus));
     }
@@ -953,13 +938,13 @@ TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsSharehol
     ASSERT_NE(fresh.serverId, demoLogin.serverId);
     // the trade worker's retry finds the account (and asks for its shareholders)
     Step(TradeOperate::RetryIntervalMs);
-    QMetaObject::invokeMethod(trade, [] { ClockTimer::fireDue(); }, Qt::BlockingQueuedConnection);
+    win32::invokeAcross(trade, [] { ClockTimer::fireDue(); }, Qt::BlockingQueuedConnection);
     ASSERT_EQ(trade->tradeServerId(), fresh.serverId);
     CTZTradeNormal probe;
     ASSERT_TRUE(probe.GetTradeAccountInfo());
     ASSERT_EQ(probe.currentAccountEntry()->holderCount, 0);
 
-    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SentKeys sent(all->orderResults());
     BoxAnswerer boxes;
     all->findChild<QCheckBox*>("boxOrderUnconfirm")->setChecked(true);
     box(all, "boxEntrustAmount")->setValue(100);
@@ -975,7 +960,7 @@ TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsSharehol
     }
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
     ASSERT_EQ(sent.count(), 1);
-    EXPECT_GT(sent.at(0).at(0).toLongLong(), 0);
+    EXPECT_GT(sent.at(0), 0);
     ASSERT_FALSE(sentLines().isEmpty());
     EXPECT_TRUE(sentLines().last().contains(QStringLiteral("代码:600000,"))) << sentLines().last().toStdString();
 }
@@ -985,7 +970,7 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
     SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
     ASSERT_NO_FATAL_FAILURE(openWindow());
     SingleTradePanel* all = panels[0];
-    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SentKeys sent(all->orderResults());
     sim::Position position;
     ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", "600036", 1, position));
     ASSERT_GT(position.available, 0);
@@ -1050,7 +1035,7 @@ TEST_F(SingleTradePanelTest, TheSelfTradeGuardLogsWarnsAndSendsNothing)
     SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
     ASSERT_NO_FATAL_FAILURE(openWindow());
     SingleTradePanel* all = panels[0];
-    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SentKeys sent(all->orderResults());
     SwitchSetting guard(SingleOrderSender::SelfTradeSwitch, false);
     showCode(all, QStringLiteral("600036"));
     const double price = box(all, "boxStockPrice")->value();
@@ -1165,7 +1150,7 @@ TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
     // the worker fetching again and again while the panel handles what it posted
     code(all)->setText(QStringLiteral("600036"));
     for (int i = 0; i < 20; ++i) {
-        QMetaObject::invokeMethod(market, [this] { market->getStockMarketData(); });
+        win32::invokeAcross(market, [this] { market->getStockMarketData(); });
         testkit::processEvents();
     }
     settleWorker();
@@ -1239,7 +1224,7 @@ TEST_F(SingleTradePanelTest, TypingCodesWhileTheWorkerFetchesLeavesItsListsToIts
     for (int round = 0; round < 3; ++round) {
         for (const QString& one : typed) {
             // the worker fetches the constituents and the current stock while the code goes in
-            WorkerMailbox::post(market, [this, &fetches] {
+            win32::invokeAcross(market, [this, &fetches] {
                 for (int i = 0; i < 100; ++i) {
                     market->getEtfMarketData();
                     market->getStockMarketData();

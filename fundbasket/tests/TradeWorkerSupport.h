@@ -6,6 +6,7 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -55,7 +56,7 @@ inline QByteArray headCopy(int functionId, qint64 key, int result)
 inline void loadEtfList(MarketOperate* market)
 {
     ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
-    QMetaObject::invokeMethod(market, [market] { market->reloadEtfList(); }, Qt::BlockingQueuedConnection);
+    win32::invokeAcross(market, [market] { market->reloadEtfList(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(market->isEtfCode("510050"));
 }
 
@@ -125,7 +126,7 @@ public:
     // A button click as the basket area sends it; dispatched counts the clicks handled.
     void click(int tradeType, const QString& button)
     {
-        QMetaObject::invokeMethod(this, [this, tradeType, button] {
+        win32::invokeAcross(this, [this, tradeType, button] {
             doTradeOperate(tradeType, button);
             ++dispatched;
         }, Qt::QueuedConnection);
@@ -204,6 +205,7 @@ public:
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, worker, &TradeOperate::startOperate);
         QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        win32::orderThreadEnd(&thread);
         if (start)
             thread.start();
     }
@@ -213,15 +215,14 @@ public:
     // its thread as it ends.
     void stop()
     {
-        thread.quit();
-        thread.wait();
+        win32::quitAndWait(&thread);
         worker = nullptr;
     }
 
     // Runs work in the worker thread and waits for it.
     void run(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(worker, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(worker, work, Qt::BlockingQueuedConnection);
     }
 
     QThread thread;

@@ -11,6 +11,7 @@
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/MarketFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
@@ -115,7 +116,7 @@ protected:
 
     void inWorker(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     }
 
     // Half a second of the replaceable clock, the timers of the worker thread that fell due,
@@ -255,7 +256,7 @@ TEST_F(TradeWorkerTest, SinglePanelOrderAnswerShowsSuccessThenEachRefusal)
     EXPECT_EQ(lines[3].kind, 2);
 
     // an answer head whose key the broker never answered repeats nothing of the last answer
-    QMetaObject::invokeMethod(trade, [this] { trade->newTradeMessage(headCopy(TRADE_FUNC_STOCK_ENTRUST, 999999, 0)); },
+    win32::invokeAcross(trade, [this] { trade->newTradeMessage(headCopy(TRADE_FUNC_STOCK_ENTRUST, 999999, 0)); },
                               Qt::QueuedConnection);
     inWorker([] {});
     EXPECT_EQ(trade->logRecords().size(), 4u);
@@ -272,7 +273,7 @@ TEST_F(TradeWorkerTest, OrderAnswerBookkeepingAndBoxes)
     std::atomic<int> handled{0};
     const auto deliver = [&](int functionId, qint64 key, int result) {
         const int before = handled;
-        QMetaObject::invokeMethod(&worker, [&, functionId, key, result] {
+        win32::invokeAcross(&worker, [&, functionId, key, result] {
             worker.newTradeMessage(headCopy(functionId, key, result));
             ++handled;
         }, Qt::QueuedConnection);
@@ -407,7 +408,7 @@ TEST_F(TradeWorkerTest, CopiesWhileTheWorkerAppends)
     FixtureTradeOperate& worker = *window.worker;
     constexpr int Count = 1500;
     std::atomic<bool> done{false};
-    QMetaObject::invokeMethod(&worker, [&] {
+    win32::invokeAcross(&worker, [&] {
         for (int i = 0; i < Count; ++i) {
             worker.addReEntrustRequestId(i);
             worker.addEntrustRequestId(i);

@@ -12,6 +12,7 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QMetaObject>
 #include <cmath>
 #include <cstring>
@@ -248,7 +249,7 @@ bool SingleOrderSender::guardSelfTrade(const CTZStockReqFun0200* requests, int c
     // the warning does not hold the worker: it opens on the panel when the GUI thread gets to it
     QPointer<QWidget> parent = m_pDialogParent;
     if (parent) {
-        QMetaObject::invokeMethod(
+        win32::invokeAcross(
             parent.data(),
             [parent, lines] {
                 if (!parent)

@@ -21,6 +21,7 @@
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QCoreApplication>
 #include <QColor>
 #include <QEventLoop>
@@ -986,7 +987,7 @@ int TradeOperate::waitForDialog(GuiDialog show, int declined, bool* answered)
         wait->loop = &loop;
     }
     QPointer<QWidget> parent = m_pMainWidget;
-    QMetaObject::invokeMethod(
+    win32::invokeAcross(
         m_pMainWidget,
         [wait, parent, show = std::move(show)] {
             {
