@@ -30,7 +30,6 @@
 #include <QTabWidget>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
