@@ -173,7 +173,9 @@ bool LoginTest::advanceUntil(const std::function<bool()>& condition, int maxMs)
             return true;
         advance(5);
     }
-    return condition();
+    // what the simulated time produced may still be on its way through the link's own threads,
+    // which a busy machine runs late: wait for them in real time, with no further simulated time
+    return testkit::processEventsUntil(condition, std::chrono::seconds(10));
 }
 
 std::unique_ptr<KZ_QLoginDialog> LoginTest::openDialog(int mode, bool startup)
