@@ -4,6 +4,8 @@
 # its adapters includes one of its headers. Allowed besides the exchange itself:
 #   - platform/tradehub/simulation/: the trade adapter, the simulation's implementation of the
 #     trade back end;
+#   - platform/tradelink/simulation/: the simulation's implementation of the trade connection's
+#     far side (TradeServerLink);
 #   - every tests/ folder and bench/: tests and benchmarks drive the simulation itself (its
 #     manual clock and step, forced prices, injected faults), which no seam offers.
 # PENDING names the sources that still reach the exchange directly; each is to move behind its
@@ -19,6 +21,7 @@ endif()
 set(ALLOWED
     "^platform/simexchange/"
     "^platform/tradehub/simulation/"
+    "^platform/tradelink/simulation/"
     "(^|/)tests/"
     "^bench/")
 
@@ -41,14 +44,7 @@ set(PENDING
     platform/quotewire/StockSeriesRequests.h
     platform/quotewire/SubscriptionService.cpp
     platform/quotewire/SubscriptionService.h
-    platform/tradehub/CTZ_MarketManager.cpp
-    platform/tradelink/CTradeLinkManager.cpp
-    platform/tradelink/CTradeLinkManager.h
-    platform/tradelink/CTradeServer.cpp
-    platform/tradelink/CTradeServer.h
-    platform/tradelink/CTradeSpeedTester.cpp
-    platform/tradelink/CTradeSpeedTester.h
-    platform/tradelink/TradeLinkSimulation.h)
+    platform/tradehub/CTZ_MarketManager.cpp)
 
 # The tree's own folders; build folders (those holding a CMakeCache.txt) and hidden ones are
 # not sources.
