@@ -50,6 +50,26 @@ protected:
         view.part<QComboBox>("comboBoxCanSellPercentum")->setCurrentText(QString::fromUtf8(percent));
     }
 
+    // A book of 600000 at 10.00 (limits 9.00 and 11.00, two decimals) with bids 10.00 x 500,
+    // 9.99 x 500, 9.98 x 1000, 9.97 x 2000 and nothing deeper.
+    static void stateBook(ScriptedHoldQuery& view)
+    {
+        view.shapedSnapshots["600000"] = [](CTZDCM_struStockMarketData& shot) {
+            shot.decimals = 2;
+            shot.last = 100000;
+            shot.limitUp = 110000;
+            shot.limitDown = 90000;
+            std::memset(shot.bidPrice, 0, sizeof shot.bidPrice);
+            std::memset(shot.bidVolume, 0, sizeof shot.bidVolume);
+            const std::uint32_t prices[] = {100000, 99900, 99800, 99700};
+            const std::int64_t volumes[] = {500, 500, 1000, 2000};
+            for (int i = 0; i < 4; ++i) {
+                shot.bidPrice[i] = prices[i];
+                shot.bidVolume[i] = volumes[i];
+            }
+        };
+    }
+
     // The snapshot the close-out priced a code from.
     static const CTZDCM_struStockMarketData* snapshotOf(ScriptedHoldQuery& view, const char* code)
     {
@@ -132,6 +152,7 @@ TEST_F(CloseOutTest, TheRequestsCarryTheAccountTheShareholderAndTheSellAtTheirOf
 TEST_F(CloseOutTest, TheWholeSellableQuantityGoesUnroundedAtAHundredPercent)
 {
     ScriptedHoldQuery view;
+    stateBook(view);
     readyToCloseOut(view, {heldRecord("600000", 2, 2000, 1234)});
     view.checkCode("600000");
     choose(view, "自动盘口", "下浮1", "100");
@@ -140,14 +161,13 @@ TEST_F(CloseOutTest, TheWholeSellableQuantityGoesUnroundedAtAHundredPercent)
     const auto sent = view.sentRequests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].quantity, 1234);
-    const CTZDCM_struStockMarketData* shot = snapshotOf(view, "600000");
-    ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(sent[0].price, CTZ_MarketManager::GetStockMarketPrice(shot, 23, -1, 2, 1234, 0.0, 0));
+    EXPECT_EQ(sent[0].price, 99700) << "the bids reach 1234 shares at 9.98; one tick below";
 }
 
 TEST_F(CloseOutTest, WithoutAPriceAtTheLevelNothingIsSentForThatCode)
 {
     ScriptedHoldQuery view;
+    stateBook(view);
     readyToCloseOut(view, {heldRecord("600000", 2, 1000, 1000), heldRecord("600036", 2, 1000, 1000)});
     view.noBidCodes = {"600036"};
     view.listModel()->checkAllRow(true);
@@ -161,7 +181,7 @@ TEST_F(CloseOutTest, WithoutAPriceAtTheLevelNothingIsSentForThatCode)
     EXPECT_EQ(view.sentOf(sent, "600036"), nullptr);
     EXPECT_FALSE(logLinesOf(10101).filter(QStringLiteral("错误日志:代码[600036],")).filter(QStringLiteral("委托价格为0,不委托")).isEmpty())
         << "the log and the one-line display say so";
-    EXPECT_EQ(view.sentOf(sent, "600000")->price, CTZ_MarketManager::GetStockMarketPrice(plain, 14, 2, 2, 1000, 0.0, 0));
+    EXPECT_EQ(view.sentOf(sent, "600000")->price, 100000) << "the third bid, 9.98, two ticks up";
     EXPECT_NE(view.sentOf(sent, "600000")->price, std::int64_t(plain->preClose));
 }
 

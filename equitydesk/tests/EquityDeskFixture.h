@@ -10,7 +10,7 @@
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradelink/TradeLink.h"
 #include "platform/tradelink/TradeLinkSessions.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include <QApplication>

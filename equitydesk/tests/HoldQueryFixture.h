@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,6 +42,8 @@ public:
     std::set<std::string> limitUpCodes;
     std::set<std::string> noBidCodes;
     std::set<std::string> droppedSnapshots;
+    // Books that replace what the market shows for a code, so that a test can state its prices.
+    std::map<std::string, std::function<void(CTZDCM_struStockMarketData&)>> shapedSnapshots;
     int holdRequests = 0;
     int fundRequests = 0;
     int refreshRequests = 0;
@@ -95,6 +99,8 @@ public:
             const std::string code(shot.code);
             if (droppedSnapshots.count(code))
                 continue;
+            if (const auto shape = shapedSnapshots.find(code); shape != shapedSnapshots.end())
+                shape->second(shot);
             if (limitUpCodes.count(code))
                 shot.last = shot.limitUp;
             if (noBidCodes.count(code)) {

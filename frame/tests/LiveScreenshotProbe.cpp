@@ -20,7 +20,7 @@
 #include "platform/tradehub/simulation/CSimLoginFunctions.h"
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include <QAbstractItemView>

@@ -12,7 +12,6 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/quotewire/QuoteWireTesting.h"
-#include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include "platform/win32/ThreadOrder.h"
@@ -462,7 +461,7 @@ TEST_F(BasketImportWorkerTest, AnImportedBasketIsPricedLiveAndIsWhatTheBasketOrd
             CTZDCM_struStockMarketData snapshot;
             ASSERT_TRUE(market->findSnapshot(row.code, &snapshot));
             EXPECT_GT(+row.lastPrice, 0);
-            EXPECT_EQ(+row.lastPrice, CTZ_MarketManager::GetStockMarketPrice(&snapshot, 11, 0, 1, 0, 0, 0));
+            EXPECT_EQ(+row.lastPrice, std::int64_t(snapshot.last)) << "the row shows the snapshot's last trade";
             // one unit: the basket buys the imported quantity
             if (row.priceStatus != 3) {
                 EXPECT_EQ(+row.buyQty, expected[size_t(i)].second);

@@ -461,15 +461,17 @@ TEST_F(BasketOrderSendTest, AnImportedBasketIsOrderedAtItsImportedQuantities)
         const std::string sent = "证券发送委托:买入,代码:" + code + ",";
         const std::string quantity = ",数量:" + std::to_string(item.quantity) + ",";
         bool skipped = false;
+        int orderedOfItem = 0;   // each constituent answers for itself, not for the one before
         for (const TradeLogRecord& line : lines) {
             const std::string text(line.text);
             if (text.rfind(sent, 0) == 0) {
                 EXPECT_NE(text.find(quantity), std::string::npos) << text;
-                ++ordered;
+                ++orderedOfItem;
             }
             skipped = skipped || text.find("[" + code + "]") != std::string::npos;
         }
-        EXPECT_TRUE(skipped || ordered > 0) << code;
+        EXPECT_TRUE(skipped || orderedOfItem > 0) << code;
+        ordered += orderedOfItem;
     }
     EXPECT_GT(ordered, 0);
     EXPECT_EQ(linesStartingWith(lines, "证券发送委托"), ordered) << "only the imported constituents";

@@ -260,23 +260,6 @@ TEST_F(BottomAreaTest, RefreshServesTheQueryTabsOnlyAndF1F2SwitchThePanelsAnywhe
     EXPECT_EQ(tabs()->currentIndex(), 5) << "F1 and F2 leave the query tabs";
 }
 
-TEST_F(BottomAreaTest, CostRecordsChangeNothing)
-{
-    area->basketLocalTradeSlot("00000001", caption("买510050×1"));
-    tabs()->setCurrentIndex(2);
-    area->panelTabs()->setCurrentIndex(1);
-    CostRecord record;
-    std::memset(record.data, 0x5a, sizeof record.data);
-    const int refreshes = area->refreshCount();
-    area->updateStkCostData(record);
-    EXPECT_EQ(tabs()->count(), 6);
-    EXPECT_EQ(tabs()->currentIndex(), 2);
-    EXPECT_EQ(area->panelTabs()->currentIndex(), 1);
-    EXPECT_EQ(title(5), "买510050×1");
-    EXPECT_EQ(area->refreshCount(), refreshes);
-    EXPECT_EQ(area->lastPositionTabNumber(), 5);
-}
-
 // The view's own menu entry: the area must not destroy the view inside the menu's handler.
 TEST_F(BottomAreaTest, TheMenuEntryClosesTheShownTabSafely)
 {

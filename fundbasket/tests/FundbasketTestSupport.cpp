@@ -24,6 +24,11 @@
 
 namespace fundbaskettest {
 
+LoginCanceller::LoginCanceller()
+    : testkit::LoginCanceller([] { sim::SimExchange::instance().step(5); })
+{
+}
+
 std::string codeOf(const char* field)
 {
     return std::string(field, strnlen(field, 24));

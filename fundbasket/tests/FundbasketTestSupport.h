@@ -3,6 +3,7 @@
 #include "include/FrameRecords.h"
 #include "platform/win32/Clock.h"
 #include "serverpick/MarketSiteCalls.h"
+#include "platform/testkit/LoginCanceller.h"
 #include "platform/testkit/TestSupport.h"
 #include <QStringList>
 #include <QWidget>
@@ -37,6 +38,13 @@ public:
 
 // Answers every message box that shows while it lives with its first button (OK) and keeps
 // the texts; duringBox runs once per box before it is answered.
+// Declines the forced login while it lives, the simulated exchange stepping meanwhile.
+class LoginCanceller : public testkit::LoginCanceller
+{
+public:
+    LoginCanceller();
+};
+
 class BoxAnswerer
 {
 public:

@@ -39,28 +39,6 @@ Proc entryPoint(const char* name)
     return reinterpret_cast<Proc>(library.resolve(name));
 }
 
-// Watches for the login dialog while a creation runs and cancels it.
-class LoginCanceller
-{
-public:
-    LoginCanceller()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            sim::SimExchange::instance().step(5);
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || std::strcmp(modal->metaObject()->className(), "KZ_QLoginDialog") != 0)
-                return;
-            dialogShown = true;
-            if (auto* cancel = modal->findChild<QPushButton*>("pushButton_cancel"))
-                cancel->click();
-        });
-        m_timer.start(2);
-    }
-    bool dialogShown = false;
-
-private:
-    QTimer m_timer;
-};
 
 class ModuleEntryTest : public ModuleWorld
 {

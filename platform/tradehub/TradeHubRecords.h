@@ -13,7 +13,7 @@ constexpr int TRADE_FUNC_FUTURES_LOGIN = 130100;
 constexpr int TRADE_FUNC_SERVICE_LOGIN = 140830;    // the same account again, for service A
 constexpr int TRADE_FUNC_STRATEGY_LOGIN = 140930;   // the same account, to the strategy server
 
-// Parts of a login answer (GetTradeResponse's part number).
+// Sections of a login answer (GetTradeResponse's part number).
 constexpr int LOGIN_PART_ACCOUNT = 0;    // CTZTradeAccount; ServiceLoginAnswer for 1408xx/1409xx
 constexpr int LOGIN_PART_BRANCH = 1;     // LoginBranchAnswer
 constexpr int LOGIN_PART_ROUTE = 2;      // LoginRouteAnswer
@@ -80,7 +80,7 @@ struct ServiceLoginRecord
     char version[8];               // "7"
 };
 
-// Part 1 of a login answer: the branch and the fund account.
+// Section 1 of a login answer: the branch and the fund account.
 struct LoginBranchAnswer
 {
     char branchNo[8];              // GBK, at most 7 bytes
@@ -89,7 +89,7 @@ struct LoginBranchAnswer
     char reserved40[24];
 };
 
-// Part 2 of a login answer: the back-end subsystem that keeps the account.
+// Section 2 of a login answer: the back-end subsystem that keeps the account.
 struct LoginRouteAnswer
 {
     char fundAccount[16];
@@ -97,7 +97,7 @@ struct LoginRouteAnswer
     char subsystem[12];            // subsystem code, "ZA1", "Z21", ...
 };
 
-// Part 0 of a service login answer.
+// Section 0 of a service login answer.
 struct ServiceLoginAnswer
 {
     char account[16];

@@ -1,6 +1,5 @@
 #include "platform/tradelink/CTradeLinkManager.h"
 
-#include "platform/simexchange/SimExchange.h"
 #include "platform/tracelib/Log4zManager.h"
 #include "platform/tradelink/CTradeServer.h"
 #include "platform/win32/Clock.h"
@@ -14,7 +13,7 @@ constexpr int workerTurnMs = 100;
 }
 
 // Never destroyed: servers and speed-test links may still be open when the process ends,
-// and the exchange they belong to is gone by then.
+// and the far side they belong to may be gone by then.
 CTradeLinkManager& CTradeLinkManager::instance()
 {
     static CTradeLinkManager* manager = new CTradeLinkManager;
@@ -35,8 +34,12 @@ int CTradeLinkManager::start()
     std::lock_guard<std::mutex> lock(m_workerLock);
     if (m_worker.joinable())
         return 0;
-    // The embedded exchange runs on its own thread unless a test drives it step by step.
-    sim::SimExchange::instance().start();
+    {
+        std::lock_guard<std::mutex> linkLock(m_linkLock);
+        m_started = true;
+        if (m_link)
+            m_link->start();
+    }
     m_stopping = false;
     m_worker = std::thread([this] { run(); });
     log(2, "交易连接启动...");
@@ -54,6 +57,10 @@ int CTradeLinkManager::stop()
         m_worker.join();
     m_speedTester.end();
     endAllServers();
+    {
+        std::lock_guard<std::mutex> linkLock(m_linkLock);
+        m_started = false;
+    }
     log(2, "交易连接停止...");
     return 0;
 }
@@ -157,19 +164,16 @@ std::vector<char> CTradeLinkManager::clientInfo(int accountType) const
     return found == m_clientInfo.end() ? std::vector<char>() : found->second;
 }
 
-void CTradeLinkManager::setRefreshListener(tradelink::RefreshListener listener)
+void CTradeLinkManager::installLink(std::shared_ptr<tradelink::TradeServerLink> link)
 {
-    std::lock_guard<std::mutex> lock(m_listenerLock);
-    m_listener = std::move(listener);
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    m_link = std::move(link);
+    if (m_started && m_link)
+        m_link->start();
 }
 
-void CTradeLinkManager::notifyRefresh(int serverId, int functionId, const sim::BrokerAnswer& answer)
+std::shared_ptr<tradelink::TradeServerLink> CTradeLinkManager::link() const
 {
-    tradelink::RefreshListener listener;
-    {
-        std::lock_guard<std::mutex> lock(m_listenerLock);
-        listener = m_listener;
-    }
-    if (listener)
-        listener(serverId, functionId, answer);
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    return m_link;
 }

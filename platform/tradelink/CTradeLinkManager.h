@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/simexchange/BrokerAnswer.h"
 #include "platform/tradelink/CTradeSpeedTester.h"
 #include "platform/tradelink/TradeLinkRecords.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/TradeServerLink.h"
 
 #include <condition_variable>
 #include <map>
@@ -35,8 +34,9 @@ public:
     void setClientInfo(int accountType, const char* buffer, int length);
     std::vector<char> clientInfo(int accountType) const;
 
-    void setRefreshListener(tradelink::RefreshListener listener);
-    void notifyRefresh(int serverId, int functionId, const sim::BrokerAnswer& answer);
+    // The far side of every link; a started connection starts a newly installed one.
+    void installLink(std::shared_ptr<tradelink::TradeServerLink> link);
+    std::shared_ptr<tradelink::TradeServerLink> link() const;
 
     // A diagnostic line of the trade connection (logger "trade"), formatted only when taken.
     static void log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -53,8 +53,9 @@ private:
 
     CTradeSpeedTester m_speedTester;
 
-    std::mutex m_listenerLock;
-    tradelink::RefreshListener m_listener;
+    mutable std::mutex m_linkLock;
+    std::shared_ptr<tradelink::TradeServerLink> m_link;
+    bool m_started = false;              // under m_linkLock
 
     std::mutex m_workerLock;
     std::condition_variable m_wake;

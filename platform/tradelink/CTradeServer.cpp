@@ -1,9 +1,7 @@
 #include "platform/tradelink/CTradeServer.h"
 
-#include "platform/simexchange/SimExchange.h"
 #include "platform/tradelink/CTradeLinkManager.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 
@@ -20,24 +18,6 @@ bool sameSite(const CTZDCTradeServerInfo& a, const CTZDCTradeServerInfo& b)
 {
     return a.port == b.port && a.accountType == b.accountType &&
            strncmp(a.address, b.address, sizeof a.address) == 0 && strncmp(a.name, b.name, sizeof a.name) == 0;
-}
-
-// The broker's query behind a refreshed function id: its last three digits name it, except
-// the credit account's fund query 120302, which shares its digits with the holdings query.
-bool queryOfFunction(int functionId, sim::RequestKind& kind)
-{
-    if (functionId == 120302) {
-        kind = sim::RequestKind::QueryFunds;
-        return true;
-    }
-    switch (functionId % 1000) {
-    case 301: kind = sim::RequestKind::QueryFunds; return true;
-    case 302: kind = sim::RequestKind::QueryPositions; return true;
-    case 303: kind = sim::RequestKind::QueryOrders; return true;
-    case 304: kind = sim::RequestKind::QueryCancellable; return true;
-    case 306: kind = sim::RequestKind::QueryFills; return true;
-    default: return false;
-    }
 }
 
 } // namespace
@@ -94,7 +74,6 @@ void CTradeServer::logOutLocked()
 {
     m_accounts.clear();
     m_refreshIds.clear();
-    m_refreshed.clear();
     m_session = 0;
     m_reloginDue = false;
     tradelink::wipe(m_credentials.account);
@@ -105,7 +84,7 @@ void CTradeServer::logOutLocked()
 // which take the lock themselves.
 void CTradeServer::dropLink()
 {
-    sim::LinkId link = 0;
+    tradelink::LinkId link = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         link = m_link;
@@ -113,8 +92,9 @@ void CTradeServer::dropLink()
         m_session = 0;
         m_state = TZDCTRADE_STATE_LOST;
     }
-    if (link)
-        sim::SimExchange::instance().disconnect(link);
+    const auto far = tradelink::serverLink();
+    if (link && far)
+        far->disconnect(link);
 }
 
 void CTradeServer::connectCurrent(std::uint64_t nowMs)
@@ -131,14 +111,14 @@ void CTradeServer::connectCurrent(std::uint64_t nowMs)
         m_state = TZDCTRADE_STATE_CONNECTING;
         site = m_sites[static_cast<size_t>(m_current)];
     }
-    sim::SimExchange& exchange = sim::SimExchange::instance();
-    const sim::ConnectResult result = exchange.connect(siteAddress(site), site.port, sim::SiteKind::Trade,
-                                                       [this](const sim::LinkEvent& event) { onLinkEvent(event.link); });
+    const auto far = tradelink::serverLink();
+    const tradelink::ConnectOutcome result =
+        tradelink::connectThrough(far.get(), siteAddress(site), site.port, [this](tradelink::LinkId link) { onLinkEvent(link); });
     std::unique_lock<std::mutex> lock(m_lock);
     if (result.ok && (m_ended || m_link != 0)) {
         // Ended or linked by another turn meanwhile: this link is not wanted.
         lock.unlock();
-        exchange.disconnect(result.link);
+        far->disconnect(result.link);
         return;
     }
     if (!result.ok) {
@@ -154,12 +134,12 @@ void CTradeServer::connectCurrent(std::uint64_t nowMs)
     }
     m_outageTold = false;
     m_link = result.link;
-    const sim::LinkId link = result.link;
+    const tradelink::LinkId link = result.link;
     // The link is usable once the site has answered, after its delay.
-    exchange.deliver(link, [this, link] { onConnected(link); });
+    far->deliver(link, [this, link] { onConnected(link); });
 }
 
-void CTradeServer::onConnected(sim::LinkId link)
+void CTradeServer::onConnected(tradelink::LinkId link)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -186,7 +166,7 @@ void CTradeServer::onConnected(sim::LinkId link)
 
 // The link came back under a logged-in account: log it in again with what the first login
 // gave, so that trading goes on without a new dialog.
-void CTradeServer::relogin(sim::LinkId link)
+void CTradeServer::relogin(tradelink::LinkId link)
 {
     tradelink::LoginCredentials credentials;
     {
@@ -194,34 +174,37 @@ void CTradeServer::relogin(sim::LinkId link)
         credentials = m_credentials;
     }
     CTradeLinkManager::log(2, "交易服务器[%d]连接恢复, 重新登录账号[%s]", m_id, credentials.account.c_str());
-    const sim::RequestId id = sim::SimExchange::instance().login(
-        link, m_accountType, credentials.account, credentials.password,
-        [this, link](const sim::BrokerAnswer& answer) { onReloginAnswer(link, answer); });
+    const auto far = tradelink::serverLink();
+    const bool sent = far && far->login(link, m_accountType, credentials.account, credentials.password,
+                                        [this, link](int result, tradelink::SessionId session, const std::string& text) {
+                                            onReloginAnswer(link, result, session, text);
+                                        });
     tradelink::wipe(credentials.password);
     // Not sent: the link died meanwhile, and its loss brings the next attempt.
-    if (!id)
+    if (!sent)
         CTradeLinkManager::log(3, "交易服务器[%d]重新登录未能发送", m_id);
 }
 
-void CTradeServer::onReloginAnswer(sim::LinkId link, const sim::BrokerAnswer& answer)
+void CTradeServer::onReloginAnswer(tradelink::LinkId link, int result, tradelink::SessionId session,
+                                   const std::string& text)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (link != m_link || m_ended || m_state != TZDCTRADE_STATE_RELOGGING)
         return;
     m_state = TZDCTRADE_STATE_CONNECTED;
-    if (answer.result != 0) {
-        CTradeLinkManager::log(4, "交易服务器[%d]重新登录被拒绝, 账户已登出: %s", m_id, answer.text.c_str());
+    if (result != 0) {
+        CTradeLinkManager::log(4, "交易服务器[%d]重新登录被拒绝, 账户已登出: %s", m_id, text.c_str());
         logOutLocked();
         return;
     }
-    m_session = answer.session;
+    m_session = session;
     m_lastRefresh = 0;
     CTradeLinkManager::log(2, "交易服务器[%d]重新登录成功", m_id);
 }
 
 // A broken link loses its session; the same site is tried again after a while and the
 // account logged in again there. Answers of the lost session say nothing of the new one.
-void CTradeServer::onLinkEvent(sim::LinkId link)
+void CTradeServer::onLinkEvent(tradelink::LinkId link)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (link != m_link || m_ended)
@@ -229,7 +212,6 @@ void CTradeServer::onLinkEvent(sim::LinkId link)
     CTradeLinkManager::log(4, "交易服务器[%d]链接断开", m_id);
     m_link = 0;
     m_session = 0;
-    m_refreshed.clear();
     m_reloginDue = m_reloginDue || !m_accounts.empty();
     m_state = TZDCTRADE_STATE_LOST;
     m_relinkAt = win32::tickCount64() + tradelink::relinkIntervalMs;
@@ -256,13 +238,13 @@ CTZDCTradeServerInfo CTradeServer::linkedSite() const
     return site;
 }
 
-sim::LinkId CTradeServer::link() const
+tradelink::LinkId CTradeServer::link() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_state == TZDCTRADE_STATE_CONNECTED ? m_link : 0;
 }
 
-sim::SessionId CTradeServer::session() const
+tradelink::SessionId CTradeServer::session() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_session;
@@ -278,7 +260,7 @@ bool CTradeServer::hasAccountLocked(const char* account) const
     return false;
 }
 
-void CTradeServer::setLoggedIn(sim::SessionId session, const char* account,
+void CTradeServer::setLoggedIn(tradelink::SessionId session, const char* account,
                                const tradelink::LoginCredentials* credentials)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -318,25 +300,15 @@ bool CTradeServer::hasAccounts() const
 
 void CTradeServer::setAutoRefresh(const int* functionIds, int count)
 {
+    const auto far = tradelink::serverLink();
     std::lock_guard<std::mutex> lock(m_lock);
     m_refreshIds.clear();
     for (int i = 0; functionIds && i < count; ++i) {
-        sim::RequestKind kind;
-        if (queryOfFunction(functionIds[i], kind))
+        if (far && far->canRefresh(functionIds[i]))
             m_refreshIds.push_back(functionIds[i]);
         else
             CTradeLinkManager::log(3, "交易服务器[%d]不能自动刷新功能号%d", m_id, functionIds[i]);
     }
-}
-
-bool CTradeServer::refreshedAnswer(int functionId, sim::BrokerAnswer& out) const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    const auto found = m_refreshed.find(functionId);
-    if (found == m_refreshed.end())
-        return false;
-    out = found->second;
-    return true;
 }
 
 void CTradeServer::onTimer(std::uint64_t nowMs)
@@ -360,30 +332,16 @@ void CTradeServer::onTimer(std::uint64_t nowMs)
 
 void CTradeServer::refresh()
 {
-    sim::SessionId session = 0;
+    tradelink::SessionId session = 0;
     std::vector<int> ids;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         session = m_session;
         ids = m_refreshIds;
     }
-    for (int functionId : ids) {
-        sim::RequestKind kind;
-        if (!queryOfFunction(functionId, kind))
-            continue;
-        sim::SimExchange::instance().query(session, kind, [this, functionId](const sim::BrokerAnswer& answer) {
-            onRefreshAnswer(functionId, answer);
-        });
-    }
-}
-
-void CTradeServer::onRefreshAnswer(int functionId, const sim::BrokerAnswer& answer)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_ended)
-            return;
-        m_refreshed[functionId] = answer;
-    }
-    CTradeLinkManager::instance().notifyRefresh(m_id, functionId, answer);
+    const auto far = tradelink::serverLink();
+    if (!far)
+        return;
+    for (int functionId : ids)
+        far->refresh(m_id, session, functionId);
 }

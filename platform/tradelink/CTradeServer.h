@@ -1,13 +1,11 @@
 #pragma once
 
-#include "platform/simexchange/BrokerAnswer.h"
-#include "platform/simexchange/SimTypes.h"
 #include "platform/tradelink/TradeLinkRecords.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/TradeServerLink.h"
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -35,16 +33,15 @@ public:
     // The site linked to (or being linked to).
     CTZDCTradeServerInfo linkedSite() const;
     bool connected() const;
-    sim::LinkId link() const;
-    sim::SessionId session() const;
+    tradelink::LinkId link() const;
+    tradelink::SessionId session() const;
 
-    void setLoggedIn(sim::SessionId session, const char* account, const tradelink::LoginCredentials* credentials);
+    void setLoggedIn(tradelink::SessionId session, const char* account, const tradelink::LoginCredentials* credentials);
     void addAccount(const char* account);
     std::vector<AccountRecord> accounts() const;
     bool hasAccounts() const;
 
     void setAutoRefresh(const int* functionIds, int count);
-    bool refreshedAnswer(int functionId, sim::BrokerAnswer& out) const;
 
     // The connection manager's turn: relinks a failed link and runs the automatic refresh.
     void onTimer(std::uint64_t nowMs);
@@ -52,13 +49,12 @@ public:
 private:
     void connectCurrent(std::uint64_t nowMs);
     void dropLink();
-    void onLinkEvent(sim::LinkId link);
-    void onConnected(sim::LinkId link);
-    void relogin(sim::LinkId link);
-    void onReloginAnswer(sim::LinkId link, const sim::BrokerAnswer& answer);
+    void onLinkEvent(tradelink::LinkId link);
+    void onConnected(tradelink::LinkId link);
+    void relogin(tradelink::LinkId link);
+    void onReloginAnswer(tradelink::LinkId link, int result, tradelink::SessionId session, const std::string& text);
     void logOutLocked();
     void refresh();
-    void onRefreshAnswer(int functionId, const sim::BrokerAnswer& answer);
     bool hasAccountLocked(const char* account) const;
 
     const int m_id;
@@ -67,17 +63,16 @@ private:
     mutable std::mutex m_lock;
     std::vector<CTZDCTradeServerInfo> m_sites;
     int m_current = 0;
-    sim::LinkId m_link = 0;
+    tradelink::LinkId m_link = 0;
     int m_state = -1;
     bool m_moveOn = false;              // the last connect failed: try the next site
     bool m_outageTold = false;          // the failed connects since the last link are logged
     std::uint64_t m_relinkAt = 0;       // 0: no relink due
     bool m_ended = false;
-    sim::SessionId m_session = 0;
+    tradelink::SessionId m_session = 0;
     std::vector<AccountRecord> m_accounts;
     tradelink::LoginCredentials m_credentials;   // empty when the account cannot be logged in again
     bool m_reloginDue = false;          // the link broke under a logged-in account
     std::vector<int> m_refreshIds;
     std::uint64_t m_lastRefresh = 0;
-    std::map<int, sim::BrokerAnswer> m_refreshed;   // function id -> last answer
 };

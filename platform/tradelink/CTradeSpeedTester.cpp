@@ -1,6 +1,5 @@
 #include "platform/tradelink/CTradeSpeedTester.h"
 
-#include "platform/simexchange/SimExchange.h"
 #include "platform/tradelink/CTradeLinkManager.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
@@ -33,6 +32,15 @@ void rate(TradeSpeedTestRecord& record, int delay)
     win32::copyGbk(record.ratingText, sizeof record.ratingText, QString::fromUtf8(text));
 }
 
+// Closed outside the lock: the far side waits for the links' running callbacks.
+void disconnectAll(const std::vector<tradelink::LinkId>& links)
+{
+    const auto far = tradelink::serverLink();
+    for (tradelink::LinkId link : links)
+        if (far)
+            far->disconnect(link);
+}
+
 } // namespace
 
 CTradeSpeedTester::CTradeSpeedTester()
@@ -48,11 +56,11 @@ std::string CTradeSpeedTester::siteKey(const CTZDCTradeServerInfo& site)
     return siteAddress(site) + ":" + std::to_string(site.port);
 }
 
-// The links are closed outside the lock: the exchange waits for their running callbacks.
-std::vector<sim::LinkId> CTradeSpeedTester::takeLinks()
+// The links are closed outside the lock: the far side waits for their running callbacks.
+std::vector<tradelink::LinkId> CTradeSpeedTester::takeLinks()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    std::vector<sim::LinkId> links;
+    std::vector<tradelink::LinkId> links;
     for (auto& entry : m_probes) {
         if (entry.second.link)
             links.push_back(entry.second.link);
@@ -101,8 +109,7 @@ void CTradeSpeedTester::start(const CTZDCTradeServerInfo* sites, int count, HWND
             connect(entry.first, entry.second);
         return;
     }
-    for (sim::LinkId link : takeLinks())
-        sim::SimExchange::instance().disconnect(link);
+    disconnectAll(takeLinks());
 
     std::vector<std::pair<int, CTZDCTradeServerInfo>> started;
     {
@@ -126,16 +133,16 @@ void CTradeSpeedTester::start(const CTZDCTradeServerInfo* sites, int count, HWND
 
 void CTradeSpeedTester::connect(int probeId, const CTZDCTradeServerInfo& site)
 {
-    sim::SimExchange& exchange = sim::SimExchange::instance();
-    const sim::ConnectResult result = exchange.connect(siteAddress(site), site.port, sim::SiteKind::Trade,
-                                                       [this, probeId](const sim::LinkEvent&) { onLinkLost(probeId); });
+    const auto far = tradelink::serverLink();
+    const tradelink::ConnectOutcome result = tradelink::connectThrough(
+        far.get(), siteAddress(site), site.port, [this, probeId](tradelink::LinkId) { onLinkLost(probeId); });
     std::unique_lock<std::mutex> lock(m_lock);
     auto found = m_probes.find(probeId);
     if (found == m_probes.end()) {
         // Replaced while connecting.
         lock.unlock();
         if (result.ok)
-            exchange.disconnect(result.link);
+            far->disconnect(result.link);
         return;
     }
     Probe& probe = found->second;
@@ -149,7 +156,7 @@ void CTradeSpeedTester::connect(int probeId, const CTZDCTradeServerInfo& site)
         return;
     }
     probe.link = result.link;
-    exchange.deliver(result.link, [this, probeId] { onConnected(probeId); });
+    far->deliver(result.link, [this, probeId] { onConnected(probeId); });
 }
 
 void CTradeSpeedTester::onConnected(int probeId)
@@ -195,14 +202,16 @@ void CTradeSpeedTester::sendProbe(int probeId)
     Probe& probe = found->second;
     if (probe.sent || probe.record.rating < 0 || !probe.link)
         return;
-    sim::SimExchange& exchange = sim::SimExchange::instance();
-    const int oneWay = std::max(0, exchange.linkDelay(probe.link));
+    const auto far = tradelink::serverLink();
+    if (!far)
+        return;
+    const int oneWay = std::max(0, far->linkDelay(probe.link));
     probe.sent = true;
     probe.finished = false;
     probe.sentAt = win32::tickCount64();
     const std::uint64_t round = ++probe.round;
-    exchange.deliver(probe.link, [this, probeId, round] { onProbeAnswer(probeId, round); }, oneWay);
-    exchange.deliver(probe.link, [this, probeId, round] { onProbeTimeout(probeId, round); },
+    far->deliver(probe.link, [this, probeId, round] { onProbeAnswer(probeId, round); }, oneWay);
+    far->deliver(probe.link, [this, probeId, round] { onProbeTimeout(probeId, round); },
                      std::max(0, probeTimeoutMs - oneWay));
 }
 
@@ -253,9 +262,11 @@ void CTradeSpeedTester::onProbeTimeout(int probeId, std::uint64_t round)
 // The next probe leaves about 3 s after this one was rated.
 void CTradeSpeedTester::scheduleNextProbe(int probeId, const Probe& probe)
 {
-    sim::SimExchange& exchange = sim::SimExchange::instance();
-    const int oneWay = std::max(0, exchange.linkDelay(probe.link));
-    exchange.deliver(probe.link, [this, probeId] { sendProbe(probeId); }, std::max(0, probeIntervalMs - oneWay));
+    const auto far = tradelink::serverLink();
+    if (!far)
+        return;
+    const int oneWay = std::max(0, far->linkDelay(probe.link));
+    far->deliver(probe.link, [this, probeId] { sendProbe(probeId); }, std::max(0, probeIntervalMs - oneWay));
 }
 
 void CTradeSpeedTester::postResult()
@@ -276,6 +287,5 @@ std::vector<TradeSpeedTestRecord> CTradeSpeedTester::results() const
 
 void CTradeSpeedTester::end()
 {
-    for (sim::LinkId link : takeLinks())
-        sim::SimExchange::instance().disconnect(link);
+    disconnectAll(takeLinks());
 }

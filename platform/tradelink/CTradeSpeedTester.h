@@ -1,7 +1,7 @@
 #pragma once
 
 #include "include/AnswerHead.h"
-#include "platform/simexchange/SimTypes.h"
+#include "platform/tradelink/TradeServerLink.h"
 #include "platform/tradelink/TradeLinkRecords.h"
 #include "platform/win32/Win32Types.h"
 
@@ -33,7 +33,7 @@ private:
     struct Probe
     {
         TradeSpeedTestRecord record;
-        sim::LinkId link = 0;
+        tradelink::LinkId link = 0;
         bool sent = false;
         bool finished = false;
         std::uint64_t sentAt = 0;
@@ -50,7 +50,7 @@ private:
     void onProbeTimeout(int probeId, std::uint64_t round);
     void scheduleNextProbe(int probeId, const Probe& probe);
     void postResult();
-    std::vector<sim::LinkId> takeLinks();
+    std::vector<tradelink::LinkId> takeLinks();
     bool sameSites(const CTZDCTradeServerInfo* sites, int count) const;   // under the lock
     static std::string siteKey(const CTZDCTradeServerInfo& site);
 

@@ -1,23 +1,23 @@
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/TradeServerLink.h"
 
 #include "platform/tradelink/CTradeLinkManager.h"
 #include "platform/tradelink/CTradeServer.h"
 
 namespace tradelink {
 
-sim::LinkId linkOf(int serverId)
+LinkId linkOf(int serverId)
 {
     const auto server = CTradeLinkManager::instance().server(serverId);
     return server ? server->link() : 0;
 }
 
-sim::SessionId sessionOf(int serverId)
+SessionId sessionOf(int serverId)
 {
     const auto server = CTradeLinkManager::instance().server(serverId);
     return server ? server->session() : 0;
 }
 
-bool setLoggedIn(int serverId, sim::SessionId session, const char* account, const LoginCredentials* credentials)
+bool setLoggedIn(int serverId, SessionId session, const char* account, const LoginCredentials* credentials)
 {
     const auto server = CTradeLinkManager::instance().server(serverId);
     if (!server || !account)
@@ -39,15 +39,24 @@ std::vector<char> clientInfo(int accountType)
     return CTradeLinkManager::instance().clientInfo(accountType);
 }
 
-void setRefreshListener(RefreshListener listener)
+void installServerLink(std::shared_ptr<TradeServerLink> link)
 {
-    CTradeLinkManager::instance().setRefreshListener(std::move(listener));
+    CTradeLinkManager::instance().installLink(std::move(link));
 }
 
-bool refreshedAnswer(int serverId, int functionId, sim::BrokerAnswer& out)
+std::shared_ptr<TradeServerLink> serverLink()
 {
-    const auto server = CTradeLinkManager::instance().server(serverId);
-    return server && server->refreshedAnswer(functionId, out);
+    return CTradeLinkManager::instance().link();
+}
+
+ConnectOutcome connectThrough(TradeServerLink* far, const std::string& address, int port,
+                              std::function<void(LinkId)> onLost)
+{
+    if (far)
+        return far->connect(address, port, std::move(onLost));
+    ConnectOutcome refused;
+    refused.text = "没有可用的交易连接";
+    return refused;
 }
 
 } // namespace tradelink

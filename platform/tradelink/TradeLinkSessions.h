@@ -6,7 +6,7 @@
 
 // What the business core (tradehub) needs of the trade connection to talk to the broker
 // behind a trade server: its logged-in session, and telling it who logged in there. The
-// simulated back end's side of the connection is in TradeLinkSimulation.h.
+// far side of the connection is a TradeServerLink (TradeServerLink.h).
 namespace tradelink {
 
 // A logged-in trading session of the broker; 0 = none.

@@ -77,10 +77,13 @@ TEST_F(NotifyAfterEnd, EndServerDuringAStreamOfPushesLeavesNoCallbackAfterwards)
     ProbeCounters& snapshot = m_stockProbes->at(DATATYPE_STOCK_SNAPSHOT);
 
     std::atomic<bool> pushing{true};
+    std::atomic<int> pushes{0};
     std::thread exchangeSide([&] {
         const MDAPI_AnsHead head{id, 0, 9, 1, 0};
-        while (pushing.load())
+        while (pushing.load()) {
             quotewire::testing::pushData(id, head, MDAPI_AnsLayout{1, 16}, std::vector<char>(16, 1));
+            ++pushes;
+        }
     });
     ASSERT_TRUE(testkit::processEventsUntil([&] { return snapshot.rspData.load() > 50; }));
 
@@ -88,8 +91,9 @@ TEST_F(NotifyAfterEnd, EndServerDuringAStreamOfPushesLeavesNoCallbackAfterwards)
     const int seen = snapshot.rspData.load();
     EXPECT_EQ(snapshot.deleted.load(), 1);
 
-    // The pushes go on for a while; none reaches the ended server or its maintainers.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The pushes go on, a hundred more of them; none reaches the ended server or its maintainers.
+    const int pushedAtEnd = pushes.load();
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return pushes.load() >= pushedAtEnd + 100; }));
     pushing = false;
     exchangeSide.join();
     ASSERT_TRUE(quotewire::testing::settle());
@@ -120,15 +124,16 @@ TEST(NotifyLifetime, ServerWorkersStopWithTheServer)
     void* buffer = accounts;
     TZ_MarketReleaseData(buffer, true);
 
-    // Connect and log in with the workers doing the passes on their own.
-    for (int i = 0; i < 40; ++i) {
-        sim::SimExchange::instance().step(250);
-        ASSERT_TRUE(quotewire::testing::settle());
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    }
+    // Connect and log in with the workers doing the passes on their own: until they did, within
+    // a bound, however busy the machine.
     int state = 0;
-    ASSERT_EQ(TZ_DCMarketGetServerState(id, state), 0);
-    EXPECT_EQ(state, 1);
+    EXPECT_TRUE(testkit::processEventsUntil(
+        [&] {
+            sim::SimExchange::instance().step(250);
+            return quotewire::testing::settle() && TZ_DCMarketGetServerState(id, state) == 0 && state == 1;
+        },
+        std::chrono::seconds(30)))
+        << "state " << state;
     EXPECT_EQ(TZ_DCMarketEndServer(id), 0);
     ASSERT_TRUE(quotewire::testing::settle());
 }

@@ -99,6 +99,7 @@ TZ_TradeInfo tradeSite(const char* name, const char* address, int port, int acco
 #include "include/MarketTypes.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradelink/TradeLink.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "serverpick/CDlgSiteEdit.h"
 #include "serverpick/TZSiteSetApi.h"
 
@@ -150,6 +151,7 @@ void whenModal(std::function<void(QWidget* modal)> fn)
 void SiteDialogTest::SetUp()
 {
     ASSERT_TRUE(sim::SimExchange::instance().resetDeterministic(11, std::string(), &clock));
+    tradelink::installSimulatedLink();
     TZ_DCTradeStart();
     resetStore();
     const QString target = folder.file("TZSiteSet.xml");

@@ -5,7 +5,7 @@
 #include "platform/tradehub/simulation/CSimLoginFunctions.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include "serverpick/CSiteSetStore.h"
 #include "signon/CLoginSettings.h"

@@ -4,7 +4,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "serverpick/TZSiteSetApi.h"

@@ -28,28 +28,6 @@ Proc entryPoint(const char* name)
     return reinterpret_cast<Proc>(library.resolve(name));
 }
 
-// Cancels the login dialog whenever it shows while it lives.
-class LoginCanceller
-{
-public:
-    LoginCanceller()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            sim::SimExchange::instance().step(5);
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || std::strcmp(modal->metaObject()->className(), "KZ_QLoginDialog") != 0)
-                return;
-            dialogShown = true;
-            if (auto* cancel = modal->findChild<QPushButton*>("pushButton_cancel"))
-                cancel->click();
-        });
-        m_timer.start(2);
-    }
-    bool dialogShown = false;
-
-private:
-    QTimer m_timer;
-};
 
 class ModuleEntryTest : public fundbaskettest::ModuleWorld
 {
@@ -105,7 +83,7 @@ TEST_F(ModuleEntryTest, RegistersTheAlgorithmWindow)
 TEST_F(ModuleEntryTest, LoggedInAccountGetsAHiddenWindowWithoutLogin)
 {
     logInNormalAccount();
-    LoginCanceller login;
+    fundbaskettest::LoginCanceller login;
     auto create = entryPoint<TZ_CreateQtWidgetProc>("TZ_CreateQtWidget");
     ASSERT_TRUE(create);
     QWidget* made = nullptr;
@@ -126,7 +104,7 @@ TEST_F(ModuleEntryTest, WithoutAccountACancelledLoginLeavesNothing)
 {
     auto create = entryPoint<TZ_CreateQtWidgetProc>("TZ_CreateQtWidget");
     ASSERT_TRUE(create);
-    LoginCanceller login;
+    fundbaskettest::LoginCanceller login;
     QWidget* const untouched = &tabHost;
     QWidget* widget = untouched;
     int windowId = 77;

@@ -105,23 +105,42 @@ TEST_F(TradeGroupBaseTest, AccountsSnapshotsAndBasicInformation)
     EXPECT_GT(group.stockCodeCount, 0);
 }
 
-TEST_F(TradeGroupBaseTest, RequestListsNeverShrink)
+// A shorter list after a longer one is all the list-wide fetch reads: the codes left over from
+// the longer list are no longer asked for.
+TEST_F(TradeGroupBaseTest, AShorterRequestListReplacesALongerOne)
 {
-    CTZ_TradeGroupBase group;
+    CTZ_DCMarketServer* stock = LoggedIn(TZDCMARKET_STOCK);
+    ASSERT_NE(stock, nullptr);
+    CountingGroup group;
+    ASSERT_EQ(group.GetMarketAccountInfo(2), 1);
+    const char* codes[5] = {"600000", "600036", "600519", "601318", "600028"};
+    STTZ_SecurityCode five[5];
+    for (int i = 0; i < 5; ++i)
+        five[i] = code(codes[i], 1);
+    group.SetStockReqMarketData(five, 5);
+    for (const STTZ_SecurityCode& each : five)
+        group.ReqMarketSnapShot(1, reinterpret_cast<const char*>(&each), 0);
+    for (int i = 0; i < 20 && !(group.GetMarketData(1) == 1 && group.stockSnapshotCount == 5); ++i) {
+        Deliver();
+        RunFast(stock, 250);
+        testkit::processEvents();
+    }
+    ASSERT_EQ(group.stockSnapshotCount, 5) << "every code of the long list is cached";
+
+    group.SetStockReqMarketData(five, 3);
+    ASSERT_EQ(group.GetMarketData(1), 1);
+    ASSERT_EQ(group.stockSnapshotCount, 3);
+    ASSERT_EQ(group.stockSnapshotSize, 412);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_STREQ(group.stockSnapshots + i * group.stockSnapshotSize, codes[i]);
+}
+
+TEST_F(TradeGroupBaseTest, TheFuturesAndOptionsListsLeaveTheCallersListAlone)
+{
     STTZ_SecurityCode five[5];
     for (int i = 0; i < 5; ++i)
         five[i] = code(("60000" + std::to_string(i)).c_str(), 1);
-    group.SetStockReqMarketData(five, 5);
-    STTZ_SecurityCode* storage = group.CTZMarketStock::m_pReqList;
-    group.SetStockReqMarketData(five, 3);
-    EXPECT_EQ(group.CTZMarketStock::m_pReqList, storage);
-    EXPECT_EQ(group.CTZMarketStock::m_nReqListCapacity, 5);
-    EXPECT_EQ(group.CTZMarketStock::m_nReqListCount, 3);
-    EXPECT_STREQ(storage[2].code, "600002");
-    const STTZ_SecurityCode zero{};
-    EXPECT_EQ(std::memcmp(&storage[3], &zero, sizeof zero), 0);
-    EXPECT_EQ(std::memcmp(&storage[4], &zero, sizeof zero), 0);
-
+    CTZ_TradeGroupBase group;
     STTZ_SecurityCode* list = five;
     int count = 2;
     group.SetOptReqMarketData(list, count);

@@ -4,6 +4,7 @@
 #include "platform/testkit/TestSupport.h"
 #include "platform/tradehub/TradeTypes.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/tradelink/TradeLink.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
@@ -92,6 +93,7 @@ protected:
         ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
         ASSERT_TRUE(ResetExchangeWithTradeSite({}, 20, 93000000));
         CCompositionEngine::instance().reset();
+        tradelink::installSimulatedLink();
         ASSERT_EQ(TZ_DCTradeStart(), 0);
     }
 

@@ -1,5 +1,6 @@
 #include "platform/quotewire/MDApi.h"
 #include "platform/quotewire/MDApiStockSeries.h"
+#include "EncoderTestKit.h"
 #include "platform/quotewire/PushEncoder.h"
 #include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/quotewire/SeriesRequests.h"
@@ -17,22 +18,9 @@
 
 namespace {
 
-template <class Record>
-std::vector<Record> recordsOf(const std::vector<char>& bytes)
-{
-    std::vector<Record> records(bytes.size() / sizeof(Record));
-    if (!records.empty())
-        std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Record));
-    return records;
-}
-
-const quotewire::PushEncoder& encoderOf(int marketType, int subDataType)
-{
-    const quotewire::PushEncoder* encoder = quotewire::findPushEncoder(marketType, subDataType);
-    if (!encoder)
-        throw std::runtime_error("no encoder");
-    return *encoder;
-}
+using encodertest::EncoderCase;
+using encodertest::encoderOf;
+using encodertest::recordsOf;
 
 template <class Record>
 std::vector<Record> encode(int marketType, int subDataType, const sim::MarketBatch& batch)
@@ -42,16 +30,6 @@ std::vector<Record> encode(int marketType, int subDataType, const sim::MarketBat
     EXPECT_EQ(bytes.size(), static_cast<std::size_t>(count) * sizeof(Record));
     return recordsOf<Record>(bytes);
 }
-
-struct EncoderCase
-{
-    int marketType;
-    int subDataType;
-    int apiKind;
-    int subKind;
-    sim::DataKind simKind;
-    std::uint32_t recordSize;
-};
 
 // Each kind answers under the API kind and sub-kind by which its server routes it to its cache.
 const EncoderCase encoderCases[] = {
@@ -91,15 +69,7 @@ protected:
 
 TEST(StockSeriesEncoderKinds, EachKindAnswersUnderTheApiKindItsServerRoutes)
 {
-    for (const EncoderCase& c : encoderCases) {
-        SCOPED_TRACE(std::to_string(c.marketType) + "/" + std::to_string(c.subDataType));
-        const quotewire::PushEncoder* encoder = quotewire::findPushEncoder(c.marketType, c.subDataType);
-        ASSERT_NE(encoder, nullptr);
-        EXPECT_EQ(encoder->apiKind(), c.apiKind);
-        EXPECT_EQ(encoder->subKind(), c.subKind);
-        EXPECT_EQ(encoder->simKind(), c.simKind);
-        EXPECT_EQ(encoder->recordSize(), c.recordSize);
-    }
+    encodertest::expectEncoderKinds(encoderCases);
 }
 
 TEST_F(StockSeriesEncoders, StockIndexAndOptionTicksCarryTheirFields)

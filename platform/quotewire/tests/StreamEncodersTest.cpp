@@ -1,6 +1,7 @@
 #include "platform/quotewire/ETFArbCalculator.h"
 #include "platform/quotewire/MDApiSeries.h"
 #include "platform/quotewire/MDApiStreamRecords.h"
+#include "EncoderTestKit.h"
 #include "platform/quotewire/PushEncoder.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/win32/Clock.h"
@@ -17,22 +18,9 @@
 
 namespace {
 
-template <class Record>
-std::vector<Record> recordsOf(const std::vector<char>& bytes)
-{
-    std::vector<Record> records(bytes.size() / sizeof(Record));
-    if (!records.empty())
-        std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Record));
-    return records;
-}
-
-const quotewire::PushEncoder& encoderOf(int marketType, int subDataType)
-{
-    const quotewire::PushEncoder* encoder = quotewire::findPushEncoder(marketType, subDataType);
-    if (!encoder)
-        throw std::runtime_error("no encoder");
-    return *encoder;
-}
+using encodertest::EncoderCase;
+using encodertest::encoderOf;
+using encodertest::recordsOf;
 
 // The exchange in deterministic mode, moved on a few minutes so that every kind has data.
 class StreamEncoders : public ::testing::Test
@@ -55,16 +43,6 @@ protected:
     std::unique_ptr<win32::ScopedClock> m_scoped;
 };
 
-struct EncoderCase
-{
-    int marketType;
-    int subDataType;
-    int apiKind;
-    int subKind;
-    sim::DataKind simKind;
-    std::uint32_t recordSize;
-};
-
 const EncoderCase encoderCases[] = {
     {1, MDAPI_SUBDATA_SNAPSHOT, 9, 0, sim::DataKind::Snapshot, 296},
     {1, MDAPI_SUBDATA_TICK, 3, 1, sim::DataKind::Tick, 72},
@@ -78,15 +56,7 @@ const EncoderCase encoderCases[] = {
 
 TEST(StreamEncoderKinds, EachKindAnswersUnderTheApiKindItsServerRoutes)
 {
-    for (const EncoderCase& c : encoderCases) {
-        SCOPED_TRACE(std::to_string(c.marketType) + "/" + std::to_string(c.subDataType));
-        const quotewire::PushEncoder* encoder = quotewire::findPushEncoder(c.marketType, c.subDataType);
-        ASSERT_NE(encoder, nullptr);
-        EXPECT_EQ(encoder->apiKind(), c.apiKind);
-        EXPECT_EQ(encoder->subKind(), c.subKind);
-        EXPECT_EQ(encoder->simKind(), c.simKind);
-        EXPECT_EQ(encoder->recordSize(), c.recordSize);
-    }
+    encodertest::expectEncoderKinds(encoderCases);
 }
 
 TEST_F(StreamEncoders, FutureSnapshotCarriesTheBookAndTheContractFigures)

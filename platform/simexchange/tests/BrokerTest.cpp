@@ -130,7 +130,9 @@ TEST_F(Broker, ARestingSellFillsWhenTheWalkRisesThroughIt)
     const char* code = "600000";   // held by the account, walking freely
     const Snapshot before = snap(code, kMarketShanghai);
     const std::int64_t limit = before.last + 100;
-    ASSERT_EQ(order(session, limitOrder(code, kMarketShanghai, kTradeSell, limit, 100)).result, 0);
+    const BrokerAnswer placed = order(session, limitOrder(code, kMarketShanghai, kTradeSell, limit, 100));
+    ASSERT_EQ(placed.result, 0) << placed.text;
+    EXPECT_EQ(placed.order.status, kOrderReported) << "the bid is below the limit: the sell rests";
     for (int i = 0; i < 3600 && ex.accountOrders(kAccount).back().status == kOrderReported; ++i) {
         ex.step(1000);
         const Snapshot s = snap(code, kMarketShanghai);
@@ -138,7 +140,17 @@ TEST_F(Broker, ARestingSellFillsWhenTheWalkRisesThroughIt)
             ASSERT_LT(s.bidPrice[0], limit) << "the bid crossed without a fill";
         }
     }
-    EXPECT_EQ(ex.accountOrders(kAccount).back().status, kOrderFilled);
+    const Order filled = ex.accountOrders(kAccount).back();
+    EXPECT_EQ(filled.status, kOrderFilled);
+    EXPECT_GE(filled.avgFillPrice, limit) << "a sell never fills below its limit";
+    int fillsOfOrder = 0;
+    for (const Fill& f : ex.accountFills(kAccount)) {
+        if (f.orderNo != placed.orderNo)
+            continue;
+        ++fillsOfOrder;
+        EXPECT_GE(f.price, limit);
+    }
+    EXPECT_GT(fillsOfOrder, 0);
 }
 
 TEST_F(Broker, CancelOfARestingOrderSucceedsAndOfAFilledOneFails)

@@ -4,7 +4,7 @@
 #include "platform/tradehub/FundAnswerRecords.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include <cstring>
 
@@ -97,6 +97,7 @@ void CSimFundFunctions::install()
 
 void CSimFundFunctions::registerInto(CTradeFunctionRouter& router)
 {
+    tradelink::installSimulatedLink();
     for (int id : {TRADE_FUNC_STOCK_FUNDS, TRADE_FUNC_CREDIT_FUNDS, TRADE_FUNC_FUTURES_FUNDS, TRADE_FUNC_OPTION_FUNDS})
         router.registerFunction(id, &CSimFundFunctions::query);
 }

@@ -3,7 +3,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include <QString>
 #include <cstdlib>
@@ -100,6 +100,8 @@ void wipeText(std::string& text)
 
 void CSimLoginFunctions::registerInto(CTradeFunctionRouter& router)
 {
+    // The simulated logins go over the simulated broker's links.
+    tradelink::installSimulatedLink();
     router.registerFunction(TRADE_FUNC_LOGIN, &CSimLoginFunctions::tradeLogin);
     router.registerFunction(TRADE_FUNC_FUTURES_LOGIN, &CSimLoginFunctions::tradeLogin);
     router.registerFunction(TRADE_FUNC_SERVICE_LOGIN, &CSimLoginFunctions::serviceLogin);

@@ -5,7 +5,7 @@
 #include "platform/tradehub/CTradeRefreshPublisher.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include <cstdlib>
 #include <cstring>

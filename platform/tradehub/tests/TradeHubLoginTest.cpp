@@ -12,7 +12,7 @@
 #include "platform/tradehub/FundAnswerRecords.h"
 #include "platform/tradehub/TradeHubRecords.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"

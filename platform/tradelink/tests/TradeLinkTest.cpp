@@ -4,7 +4,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/tradelink/TradeLink.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sim::SimExchange::instance().resetDeterministic(7, std::string(), &clock));
+        tradelink::installSimulatedLink();
         TZ_DCTradeStart();
     }
     void TearDown() override { TZ_DCTradeStop(); }
@@ -421,4 +425,117 @@ TEST_F(TradeLink, ServerOfALoggedInAccountKeepsItsLinkAndSite)
     EXPECT_EQ(state(id), TZDCTRADE_STATE_CONNECTED);
     EXPECT_EQ(linkedPort(id), 7802);
     EXPECT_EQ(tradelink::linkOf(id), link);
+}
+
+namespace {
+
+// A far side that records what the trade connection asks of it and answers only when told.
+// The connection's worker calls it too, hence the lock.
+class RecordingLink : public tradelink::TradeServerLink
+{
+public:
+    void start() override { record("start"); }
+    tradelink::ConnectOutcome connect(const std::string& address, int port,
+                                      std::function<void(tradelink::LinkId)> onLost) override
+    {
+        record("connect " + address + ":" + std::to_string(port));
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_lost = std::move(onLost);
+        }
+        tradelink::ConnectOutcome outcome;
+        outcome.ok = true;
+        outcome.link = 41;
+        return outcome;
+    }
+    void disconnect(tradelink::LinkId link) override { record("disconnect " + std::to_string(link)); }
+    bool deliver(tradelink::LinkId, std::function<void()> fn, int) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_pending.push_back(std::move(fn));
+        return true;
+    }
+    int linkDelay(tradelink::LinkId) const override { return 5; }
+    bool login(tradelink::LinkId, int, const std::string&, const std::string&, LoginAnswer) override { return false; }
+    bool canRefresh(int) const override { return false; }
+    void refresh(int, tradelink::SessionId, int) override {}
+
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+    // The site answers what was sent to it.
+    void answer()
+    {
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            due.swap(m_pending);
+        }
+        for (auto& fn : due)
+            fn();
+    }
+    // The far side drops the link.
+    void dropLink(tradelink::LinkId link)
+    {
+        std::function<void(tradelink::LinkId)> lost;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            lost = m_lost;
+        }
+        ASSERT_TRUE(lost);
+        lost(link);
+    }
+
+private:
+    void record(std::string call)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_calls.push_back(std::move(call));
+    }
+
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_calls;
+    std::vector<std::function<void()>> m_pending;
+    std::function<void(tradelink::LinkId)> m_lost;
+};
+
+} // namespace
+
+// The trade servers reach the broker only through the far side installed at start-up: a link
+// installed into a running connection is started, carries the server's connect, answer, loss
+// and end, and without one every connect fails.
+TEST_F(TradeLink, TheServersTalkOnlyThroughTheInstalledFarSide)
+{
+    using Calls = std::vector<std::string>;
+    auto far = std::make_shared<RecordingLink>();
+    tradelink::installServerLink(far);
+    EXPECT_EQ(far->calls(), Calls{"start"});
+
+    CTZDCTradeServerInfo site = tradeSite(7801);
+    const int id = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(far->calls(), (Calls{"start", "connect 127.0.0.1:7801"}));
+    EXPECT_EQ(state(id), TZDCTRADE_STATE_CONNECTING);
+    far->answer();
+    EXPECT_EQ(state(id), TZDCTRADE_STATE_CONNECTED);
+    EXPECT_EQ(tradelink::linkOf(id), 41u);
+
+    far->dropLink(41);
+    EXPECT_EQ(state(id), TZDCTRADE_STATE_LOST);
+    EXPECT_EQ(tradelink::linkOf(id), 0u);
+    clock.advance(tradelink::relinkIntervalMs);
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return far->calls().size() == 3; })) << "the lost link is tried again";
+    EXPECT_EQ(far->calls().back(), "connect 127.0.0.1:7801");
+    far->answer();
+    EXPECT_EQ(state(id), TZDCTRADE_STATE_CONNECTED);
+    EXPECT_EQ(TZ_DCTradeEndServer(id), 0);
+    EXPECT_EQ(far->calls().back(), "disconnect 41");
+
+    tradelink::installServerLink(nullptr);
+    const int alone = TZ_DCTradeCreateServer(TZDCTRADE_NORMAL, &site, 1, 0);
+    ASSERT_GT(alone, 0);
+    EXPECT_EQ(state(alone), TZDCTRADE_STATE_LOST);
+    EXPECT_EQ(far->calls().size(), 4u) << "nothing reaches a far side no longer installed";
 }

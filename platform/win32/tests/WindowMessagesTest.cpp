@@ -8,8 +8,10 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -317,6 +319,21 @@ TEST(WindowMessages, HandlerThatDeletesItsTargetStillAnswers)
     ASSERT_EQ(log.size(), 2u);   // the message after the receiver's death is dropped
 }
 
+namespace {
+
+// True while a thread of this process sleeps in the kernel, as a sender blocked on its reply does.
+bool threadIsWaiting(DWORD thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+} // namespace
+
 // A sender waits on a target that dies before its message comes up: it gets 0 (whether
 // its message was still queued or came after the death) and the handler never runs.
 TEST(WindowMessages, SendToTargetThatDiesFirstAnswersZero)
@@ -327,15 +344,21 @@ TEST(WindowMessages, SendToTargetThatDiesFirstAnswersZero)
     ASSERT_TRUE(PostMessage(hwnd, WM_TEST_DELETE_SELF, 0, 0));
     std::atomic<bool> sending{false};
     std::atomic<bool> done{false};
+    std::atomic<DWORD> senderThread{0};
     LRESULT result = -1;
     std::thread worker([&] {
+        senderThread = GetCurrentThreadId();
         sending = true;
         result = SendMessage(hwnd, WM_TEST, 9, 0);
         done = true;
     });
     while (!sending.load())
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));   // let the send get queued
+    // The send is queued once the sender waits for its reply.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done.load() && !threadIsWaiting(senderThread.load()) && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
+    EXPECT_TRUE(done.load() || threadIsWaiting(senderThread.load())) << "the sender never came to wait";
     EXPECT_TRUE(testkit::processEventsUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(result, 0);
