@@ -237,13 +237,14 @@ void MenuWindow::SetupTopRow(QWidget* central)
     icon->setObjectName("labelIco");
     icon->setMinimumWidth(24);
     icon->setStyleSheet(imageStyle("labelIco.png"));
+    // the texts take their colours from the skin, which the central widget carries
     auto* name = textLabel(central, "labelIcoName", QStringLiteral("Sorvane"),
                            "width: 50px; font-family: \"微软雅黑\"; font-size: 14px; font-weight: 500;"
-                           " color: #333333; line-height: 20px; margin-left: 6px;");
+                           " line-height: 20px; margin-left: 6px;");
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    const char* greyText = "font-family: \"微软雅黑\"; font-size: 12px; font-weight: 400; color: #8e99ac;"
+    const char* greyText = "font-family: \"微软雅黑\"; font-size: 12px; font-weight: 400;"
                            " line-height: 17px; margin-left: 8px;";
     m_labelVersion = textLabel(central, "labelVersion", QStringLiteral("V3.16"), greyText);
     auto* ipv6 = textLabel(central, "label", QStringLiteral("已支持IPV6"), greyText);
@@ -258,7 +259,7 @@ void MenuWindow::SetupTopRow(QWidget* central)
     m_pushButtonChangLevel2->setObjectName("pushButtonChangLevel2");
     m_pushButtonChangLevel2->setMinimumSize(18, 18);
     m_pushButtonChangLevel2->setStyleSheet("width: 74px; font-family: \"微软雅黑\"; font-size: 14px;"
-                                           " font-weight: 400; color: #3685ed; line-height: 20px;");
+                                           " font-weight: 400; line-height: 20px;");
     m_pushButtonChangLevel2->setCursor(Qt::PointingHandCursor);
     auto* skin = imageButton(central, "pushButtonChangeSkin", "pushButtonChangeSkin.png", true);
     skin->setToolTip(QStringLiteral("换肤"));
@@ -285,7 +286,7 @@ QWidget* MenuWindow::SetupMainMenu(QWidget* central)
 {
     auto* mainMenu = new QWidget(central);
     mainMenu->setObjectName("mainMenu");
-    mainMenu->setStyleSheet("font-family: \"微软雅黑\"; font-size: 13px; font-weight: 400; color: #333333;"
+    mainMenu->setStyleSheet("font-family: \"微软雅黑\"; font-size: 13px; font-weight: 400;"
                             " line-height: 16px;");
     auto* horizontalLayout = new QHBoxLayout(mainMenu);
     horizontalLayout->setObjectName("horizontalLayout");
