@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -167,6 +168,28 @@ int MenuWindow::AppTypeOf(int accountType)
 QPixmap MenuWindow::MenuImage(const char* name)
 {
     return QPixmap(QString(kImageFolder) + name);
+}
+
+QPixmap MenuWindow::NormalImage(const MenuPair& pair) const
+{
+    QPixmap picture = MenuImage(pair.normalImage);
+    if (!m_darkGround || picture.isNull())
+        return picture;
+    // the pictures' dark circle and caption stand on a transparent ground: on the dark skin
+    // their lightness is turned over, so that the caption reads light on dark
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            const QColor colour = QColor::fromRgba(line[x]).toHsl();
+            line[x] = QColor::fromHslF(colour.hslHueF(), colour.hslSaturationF(), 1.0 - colour.lightnessF(),
+                                       colour.alphaF())
+                          .rgba();
+        }
+    }
+    return QPixmap::fromImage(image);
 }
 
 void MenuWindow::SetupForm()
@@ -332,7 +355,7 @@ void MenuWindow::init()
     for (MenuPair& pair : m_menus) {
         // the pixmap takes the place of the form's image
         pair.icon->setStyleSheet(QString());
-        pair.icon->setPixmap(MenuImage(pair.normalImage));
+        pair.icon->setPixmap(NormalImage(pair));
         pair.icon->setScaledContents(true);
     }
     for (MenuPair& pair : m_menus) {
@@ -426,7 +449,7 @@ void MenuWindow::HighlightIconAt(QPoint pos)
         if (i == m_hoveredMenu || !QRect(m_iconPositions[i], m_menus[i].icon->size()).contains(pos))
             continue;
         if (m_hoveredMenu >= 0)
-            m_menus[m_hoveredMenu].icon->setPixmap(MenuImage(m_menus[m_hoveredMenu].normalImage));
+            m_menus[m_hoveredMenu].icon->setPixmap(NormalImage(m_menus[m_hoveredMenu]));
         m_menus[i].icon->setPixmap(MenuImage(m_menus[i].selectedImage));
         m_menus[i].icon->setScaledContents(true);
         m_hoveredMenu = i;
@@ -463,7 +486,12 @@ void MenuWindow::OpenMenuAt(QPoint pos)
 void MenuWindow::on_pushButtonChangeSkin_clicked()
 {
     const QString file = GetAppFilePath(m_skinBlack ? "config/Skin/blackStyle.qss" : "config/Skin/whiteStyle.qss");
+    m_darkGround = m_skinBlack;
     m_skinBlack = !m_skinBlack;
+    for (int i = 0; i < kMenuCount; ++i) {
+        if (i != m_hoveredMenu && !m_menus[i].icon->pixmap(Qt::ReturnByValue).isNull())
+            m_menus[i].icon->setPixmap(NormalImage(m_menus[i]));
+    }
     QString sheet;
     QFile skin(file);
     if (skin.open(QIODevice::ReadOnly | QIODevice::Text))

@@ -317,14 +317,18 @@ TEST_F(MenuWindowTest, EveryShippedSkinKeepsTheTextsLegible)
         for (QWidget* w : window.centralWidget()->findChildren<QWidget*>()) {
             QString text;
             if (auto* label = qobject_cast<QLabel*>(w))
-                text = label->text();
+                text = !label->pixmap(Qt::ReturnByValue).isNull() && label->parentWidget()->objectName() == "mainMenu"
+                           ? label->objectName()
+                           : label->text();
             else if (auto* button = qobject_cast<QPushButton*>(w))
                 text = button->text();
             else if (auto* box = qobject_cast<QComboBox*>(w))
                 text = box->currentText();
             if (text.trimmed().isEmpty() || !w->isVisibleTo(&window) || w->width() < 4 || w->height() < 4)
                 continue;
-            const QRect rect(w->mapTo(window.centralWidget(), QPoint(0, 0)), w->size());
+            QRect rect(w->mapTo(window.centralWidget(), QPoint(0, 0)), w->size());
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->text().isEmpty())
+                rect.setTop(rect.bottom() - rect.height() * 2 / 5);   // a menu picture's caption
             // the version line is a deliberately soft grey (2.9 on white); dark on dark is near 1
             EXPECT_GE(textContrast(shot, rect & shot.rect()), 2.5) << text.toStdString();
             ++checked;
