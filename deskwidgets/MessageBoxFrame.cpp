@@ -18,9 +18,10 @@ const char* const kBaseTop = "tzBaseTopMargin";  // the box's own top margin, be
 const char* const kPlaced = "tzPlacedByUser";    // dragged: no more centring
 
 const QColor kBorder(15, 67, 108);
+// explicit enough to stand against a module's "*{background-color:white;color:black}"
 const char* const kTitleStyle =
-    "#boxTitleBar{background:rgb(1,101,178);}\n"
-    "#boxTitleBar QLabel{color:white;font:14px \"微软雅黑\";padding-left:10px;}";
+    "#boxTitleBar{background-color:rgb(1,101,178);}\n"
+    "#boxTitleBar QLabel{color:white;background-color:transparent;font:14px \"微软雅黑\";padding-left:10px;}";
 
 QMessageBox* boxOf(QObject* object)
 {
@@ -54,6 +55,10 @@ void MessageBoxFrame::decorate(QMessageBox* box)
         return;
     box->setProperty(kFramed, true);
     box->setWindowFlags(box->windowFlags() | Qt::FramelessWindowHint);
+    // as the terminal's other frameless dialogs: on an X server without a window manager a
+    // box of the plain visual stays black, one of the alpha visual is drawn; the filter paints
+    // the ground itself
+    box->setAttribute(Qt::WA_TranslucentBackground);
     box->installEventFilter(boxFilter());
 }
 
@@ -152,6 +157,7 @@ bool MessageBoxFrame::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Paint: {
         QPainter painter(box);
+        painter.fillRect(box->rect(), box->palette().window());
         painter.setPen(kBorder);
         painter.drawRect(box->rect().adjusted(0, 0, -1, -1));
         break;

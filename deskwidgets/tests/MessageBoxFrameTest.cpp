@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         owner.setGeometry(240, 130, 900, 600);
+        // the modules' own sheet starts with such a rule
+        owner.setStyleSheet(QStringLiteral("*{ background-color: white; color: black; }"));
         owner.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
         QApplication::setActiveWindow(&owner);
@@ -50,6 +52,12 @@ protected:
         EXPECT_EQ(shot.pixelColor(0, shot.height() / 2), QColor(15, 67, 108));
         EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 1), QColor(15, 67, 108));
         EXPECT_EQ(shot.pixelColor(shot.width() - 4, 6), QColor(1, 101, 178));
+        // the title's text is drawn light on the bar
+        const QImage title = bar->grab().toImage();
+        bool lightText = false;
+        for (int x = 0; x < title.width() / 2 && !lightText; ++x)
+            lightText = title.pixelColor(x, title.height() / 2).lightness() > 200;
+        EXPECT_TRUE(lightText);
 
         const QPoint centre = box->frameGeometry().center();
         EXPECT_LE((centre - owner.frameGeometry().center()).manhattanLength(), 2);
