@@ -10,6 +10,7 @@
 #include "fundbasket/panes/rightboardarea.h"
 #include "fundbasket/panes/singletradepanel.h"
 #include "fundbasket/panes/stockmarketboard.h"
+#include "fundbasket/panes/stockmarketdisplay.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/settingsdialog/etfsettingdialog.h"
 #include "fundbasket/workers/marketoperate.h"
@@ -142,6 +143,9 @@ void fundbasket::setupForm()
     ui->rightArea->setObjectName(QStringLiteral("rightArea"));
     ui->rightArea->setMinimumSize(200, 0);
     ui->rightArea->setMaximumSize(200, 16777215);
+    // the quote head takes what the board leaves; it keeps at least its first lines (name, latest
+    // price, change) and the column scrolls below that
+    ui->rightArea->marketDisplay()->setMinimumHeight(QuoteHeadMinimumHeight);
     ui->horizontalLayout->addWidget(boardScroller(ui->rightArea));
     setWindowTitle(tr("fundbasket"));
     QMetaObject::connectSlotsByName(this);

@@ -41,6 +41,7 @@ public:
     // The basket rows the first layout keeps visible, and the least height of the queries.
     static constexpr int BasketRowsShown = 8;
     static constexpr int QueryAreaMinimumHeight = 120;
+    static constexpr int QuoteHeadMinimumHeight = 90;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/panes/leftetflistarea.h"
 #include "fundbasket/panes/rightboardarea.h"
+#include "fundbasket/panes/stockmarketdisplay.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/tests/FundbasketTestSupport.h"
 #include <QAbstractItemView>
@@ -80,6 +81,7 @@ TEST_F(ModuleLayoutTest, EveryPaneIsWholeAndTheBasketShowsItsRows)
 
         QWidget* board = window.rightArea();
         EXPECT_GE(board->width(), 200);
+        EXPECT_GE(window.rightArea()->marketDisplay()->height(), fundbasket::QuoteHeadMinimumHeight);
         if (c.boardWhole) {
             EXPECT_EQ(shownRect(board).size(), board->size());
         }
