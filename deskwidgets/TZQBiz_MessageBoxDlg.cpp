@@ -157,6 +157,21 @@ void TZQBiz_MessageBoxDlg::SetLockScreenVisible(bool visible)
         QWidget::setVisible(false);   // past QDialog, which would leave its event loop
 }
 
+void TZQBiz_MessageBoxDlg::showEvent(QShowEvent* event)
+{
+    BasicDialog::showEvent(event);
+    // the caller's size may be too low for its lines ("确定是否下单?" last): the box grows until
+    // the message shows whole
+    for (QWidget* w = ui->labelShow->parentWidget(); w; w = w == this ? nullptr : w->parentWidget()) {
+        if (w->layout())
+            w->layout()->activate();
+    }
+    const int shown = ui->labelShow->height();
+    const int needed = ui->labelShow->heightForWidth(ui->labelShow->width());
+    if (shown > 0 && needed > shown)
+        setFixedHeight(height() + needed - shown);
+}
+
 QString TZQBiz_MessageBoxDlg::messageText() const
 {
     return ui->labelShow->text();

@@ -37,6 +37,9 @@ public:
     QString titleText() const { return dialogTitle(); }
     QString messageText() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Ui;
 

@@ -297,6 +297,29 @@ TEST(MessageBox, ModesShowTheStarNoticeAndGrowTheBox)
     EXPECT_TRUE(edit->isHidden());
 }
 
+TEST(MessageBox, AConfirmationOfManyLinesGrowsTheBoxUntilItsLastLineShows)
+{
+    // the stock module's buy confirmation, and a short text that keeps the box as it is
+    const QString order = QStringLiteral("<p style='line-height:120%'><br>普通买入:600000<br>买入数量:100股<br>"
+                                         "委托价格:1697.00元<br><br>确定是否下单?</p>");
+    struct Case { QString text; int mode; bool grows; };
+    const Case cases[] = {{order, 1, true}, {order, 2, true}, {QStringLiteral("委托价格超出范围"), 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TZQBiz_MessageBoxDlg box;
+        box.ShowMessage(c.text, QStringLiteral("普通买入"), 1, c.mode);
+        const int before = box.height();
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QApplication::processEvents();
+        auto* label = box.findChild<QLabel*>("labelShow");
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_EQ(box.height() > before, c.grows);
+        EXPECT_EQ(box.minimumHeight(), box.maximumHeight());
+        box.close();
+    }
+}
+
 TEST(MessageBox, SkinPicturesUnlessTheCallerSetButtonTexts)
 {
     TZQBiz_MessageBoxDlg box;

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -169,6 +170,28 @@ QPixmap MenuWindow::MenuImage(const char* name)
     return QPixmap(QString(kImageFolder) + name);
 }
 
+QPixmap MenuWindow::NormalImage(const MenuPair& pair) const
+{
+    QPixmap picture = MenuImage(pair.normalImage);
+    if (!m_darkGround || picture.isNull())
+        return picture;
+    // the pictures' dark circle and caption stand on a transparent ground: on the dark skin
+    // their lightness is turned over, so that the caption reads light on dark
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            const QColor colour = QColor::fromRgba(line[x]).toHsl();
+            line[x] = QColor::fromHslF(colour.hslHueF(), colour.hslSaturationF(), 1.0 - colour.lightnessF(),
+                                       colour.alphaF())
+                          .rgba();
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
 void MenuWindow::SetupForm()
 {
     setObjectName("menuWindow");
@@ -237,13 +260,14 @@ void MenuWindow::SetupTopRow(QWidget* central)
     icon->setObjectName("labelIco");
     icon->setMinimumWidth(24);
     icon->setStyleSheet(imageStyle("labelIco.png"));
+    // the texts take their colours from the skin, which the central widget carries
     auto* name = textLabel(central, "labelIcoName", QStringLiteral("Sorvane"),
                            "width: 50px; font-family: \"微软雅黑\"; font-size: 14px; font-weight: 500;"
-                           " color: #333333; line-height: 20px; margin-left: 6px;");
+                           " line-height: 20px; margin-left: 6px;");
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    const char* greyText = "font-family: \"微软雅黑\"; font-size: 12px; font-weight: 400; color: #8e99ac;"
+    const char* greyText = "font-family: \"微软雅黑\"; font-size: 12px; font-weight: 400;"
                            " line-height: 17px; margin-left: 8px;";
     m_labelVersion = textLabel(central, "labelVersion", QStringLiteral("V3.16"), greyText);
     auto* ipv6 = textLabel(central, "label", QStringLiteral("已支持IPV6"), greyText);
@@ -258,7 +282,7 @@ void MenuWindow::SetupTopRow(QWidget* central)
     m_pushButtonChangLevel2->setObjectName("pushButtonChangLevel2");
     m_pushButtonChangLevel2->setMinimumSize(18, 18);
     m_pushButtonChangLevel2->setStyleSheet("width: 74px; font-family: \"微软雅黑\"; font-size: 14px;"
-                                           " font-weight: 400; color: #3685ed; line-height: 20px;");
+                                           " font-weight: 400; line-height: 20px;");
     m_pushButtonChangLevel2->setCursor(Qt::PointingHandCursor);
     auto* skin = imageButton(central, "pushButtonChangeSkin", "pushButtonChangeSkin.png", true);
     skin->setToolTip(QStringLiteral("换肤"));
@@ -285,7 +309,7 @@ QWidget* MenuWindow::SetupMainMenu(QWidget* central)
 {
     auto* mainMenu = new QWidget(central);
     mainMenu->setObjectName("mainMenu");
-    mainMenu->setStyleSheet("font-family: \"微软雅黑\"; font-size: 13px; font-weight: 400; color: #333333;"
+    mainMenu->setStyleSheet("font-family: \"微软雅黑\"; font-size: 13px; font-weight: 400;"
                             " line-height: 16px;");
     auto* horizontalLayout = new QHBoxLayout(mainMenu);
     horizontalLayout->setObjectName("horizontalLayout");
@@ -331,7 +355,7 @@ void MenuWindow::init()
     for (MenuPair& pair : m_menus) {
         // the pixmap takes the place of the form's image
         pair.icon->setStyleSheet(QString());
-        pair.icon->setPixmap(MenuImage(pair.normalImage));
+        pair.icon->setPixmap(NormalImage(pair));
         pair.icon->setScaledContents(true);
     }
     for (MenuPair& pair : m_menus) {
@@ -425,7 +449,7 @@ void MenuWindow::HighlightIconAt(QPoint pos)
         if (i == m_hoveredMenu || !QRect(m_iconPositions[i], m_menus[i].icon->size()).contains(pos))
             continue;
         if (m_hoveredMenu >= 0)
-            m_menus[m_hoveredMenu].icon->setPixmap(MenuImage(m_menus[m_hoveredMenu].normalImage));
+            m_menus[m_hoveredMenu].icon->setPixmap(NormalImage(m_menus[m_hoveredMenu]));
         m_menus[i].icon->setPixmap(MenuImage(m_menus[i].selectedImage));
         m_menus[i].icon->setScaledContents(true);
         m_hoveredMenu = i;
@@ -462,7 +486,12 @@ void MenuWindow::OpenMenuAt(QPoint pos)
 void MenuWindow::on_pushButtonChangeSkin_clicked()
 {
     const QString file = GetAppFilePath(m_skinBlack ? "config/Skin/blackStyle.qss" : "config/Skin/whiteStyle.qss");
+    m_darkGround = m_skinBlack;
     m_skinBlack = !m_skinBlack;
+    for (int i = 0; i < kMenuCount; ++i) {
+        if (i != m_hoveredMenu && !m_menus[i].icon->pixmap(Qt::ReturnByValue).isNull())
+            m_menus[i].icon->setPixmap(NormalImage(m_menus[i]));
+    }
     QString sheet;
     QFile skin(file);
     if (skin.open(QIODevice::ReadOnly | QIODevice::Text))

@@ -102,6 +102,8 @@ private:
     void UpdateLevelButton();
     void RefreshNoticeIcon();
     static QPixmap MenuImage(const char* name);
+    // A menu's picture as the shown skin wants it.
+    QPixmap NormalImage(const MenuPair& pair) const;
 
     // constructed first, before the form
     Level2Controller m_level2;
@@ -117,6 +119,7 @@ private:
     bool m_dragging = false;
     QPoint m_dragOffset;               // global cursor position minus window position
     bool m_skinBlack = false;          // the next skin to apply is the black one
+    bool m_darkGround = false;         // the black skin is shown
     int m_levelState = 0;              // 0 the switch offers Level2, 1 Level2 is in force
     int m_levelTimerId = 0;
     bool m_enableLevel2 = false;

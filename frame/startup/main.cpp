@@ -1,6 +1,7 @@
 #include "frame/startup/StartupSequence.h"
 #include <QApplication>
 
+#include "deskwidgets/MessageBoxFrame.h"
 #include "frame/startup/LibraryStartupServices.h"
 
 int main(int argc, char** argv)
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
+    // every message box of the terminal and its modules draws its own title bar and border
+    MessageBoxFrame::installForApplication();
     int result = 0;
     {
         LibraryStartupServices services;

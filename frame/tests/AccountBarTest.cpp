@@ -121,6 +121,42 @@ TEST_F(AccountBarTest, OnlyTheFirstRenminbiRecordCounts)
     EXPECT_EQ(figures(), (QStringList{"-", "-", "-", "-"}));
 }
 
+TEST_F(AccountBarTest, EveryTitleAndFigureHasItsOwnRoom)
+{
+    calls.login(5, "900000001", 10114);
+    CTZOptionAnsFun0301 option{};
+    option.currency = '0';
+    option.equity = 2008240.0;
+    option.usedMargin = 123456789.5;
+    option.available = 99999999.99;
+    option.positionValue = -1234567.25;
+    calls.addFund(140301, option);
+    calls.addFund(110301, stockFunds('0', 49859898.0, 10000000.0, 39859898.0, 10000000.0));
+    bar->resize(1126, 25);
+    bar->show();
+    bar->start();
+    QComboBox* list = bar->accountList();
+    for (const char* account : {"900000001", "310000001"}) {
+        SCOPED_TRACE(account);
+        list->setCurrentIndex(list->findText(account));
+        tickAll();
+        QApplication::processEvents();
+        const char* pairs[4][2] = {{"labelAssetGross", "labelAssetGrossText"}, {"labelAvbFund", "labelAvbFundText"},
+                                   {"labelStockBalance", "labelStockBalanceText"}, {"labelDrawFund", "labelDrawFundText"}};
+        for (const auto& pair : pairs) {
+            QLabel* title = bar->findChild<QLabel*>(pair[0]);
+            QLabel* figure = bar->findChild<QLabel*>(pair[1]);
+            SCOPED_TRACE(title->text().toStdString() + figure->text().toStdString());
+            EXPECT_NE(figure->text(), "-");
+            EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+            EXPECT_GE(figure->width(), figure->fontMetrics().horizontalAdvance(figure->text()));
+            // the figure starts after its title ends, with a gap between them
+            EXPECT_GE(figure->x(), title->x() + title->fontMetrics().horizontalAdvance(title->text()) + 4);
+            EXPECT_LE(figure->geometry().right(), bar->width());
+        }
+    }
+}
+
 TEST_F(AccountBarTest, FailedQueryClearsTheFigures)
 {
     calls.logins = {calls.logins[0]};

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include <QStyledItemDelegate>
 #include <QTimerEvent>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -267,6 +270,71 @@ TEST_F(MenuWindowTest, SkinButtonAlternatesStartingWithWhite)
     for (const QString& sheet : expected) {
         skin->click();
         EXPECT_EQ(window.centralWidget()->styleSheet(), sheet);
+    }
+}
+
+namespace {
+
+double luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The strongest contrast between the ground at a corner of rect and any pixel inside it.
+double textContrast(const QImage& shot, const QRect& rect)
+{
+    const double ground = luminance(shot.pixelColor(rect.topLeft() + QPoint(1, 1)));
+    double best = 1.0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const double l = luminance(shot.pixelColor(x, y));
+            best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+        }
+    return best;
+}
+
+} // namespace
+
+TEST_F(MenuWindowTest, EveryShippedSkinKeepsTheTextsLegible)
+{
+    auto shipped = [](const char* name) {
+        QFile file(QString(TERMINAL_RESOURCE_DIR) + "/config/Skin/" + name);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll();
+    };
+    frametest::ProgramFile white("config/Skin/whiteStyle.qss", shipped("whiteStyle.qss"));
+    frametest::ProgramFile black("config/Skin/blackStyle.qss", shipped("blackStyle.qss"));
+    MenuWindow& window = shown();
+    window.resize(1200, window.height());
+    if (auto* accounts = window.findChild<QComboBox*>("comboBoxFundAccountText"))
+        accounts->addItem(QStringLiteral("880001"));
+    for (const char* skin : {"white", "black"}) {
+        SCOPED_TRACE(skin);
+        testkit::processEvents();
+        const QImage shot = window.centralWidget()->grab().toImage();
+        int checked = 0;
+        for (QWidget* w : window.centralWidget()->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(w))
+                text = !label->pixmap(Qt::ReturnByValue).isNull() && label->parentWidget()->objectName() == "mainMenu"
+                           ? label->objectName()
+                           : label->text();
+            else if (auto* button = qobject_cast<QPushButton*>(w))
+                text = button->text();
+            else if (auto* box = qobject_cast<QComboBox*>(w))
+                text = box->currentText();
+            if (text.trimmed().isEmpty() || !w->isVisibleTo(&window) || w->width() < 4 || w->height() < 4)
+                continue;
+            QRect rect(w->mapTo(window.centralWidget(), QPoint(0, 0)), w->size());
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->text().isEmpty())
+                rect.setTop(rect.bottom() - rect.height() * 2 / 5);   // a menu picture's caption
+            // the version line is a deliberately soft grey (2.9 on white); dark on dark is near 1
+            EXPECT_GE(textContrast(shot, rect & shot.rect()), 2.5) << text.toStdString();
+            ++checked;
+        }
+        EXPECT_GE(checked, 10);
+        window.findChild<QPushButton*>("pushButtonChangeSkin")->click();
     }
 }
 

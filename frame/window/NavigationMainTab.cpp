@@ -85,20 +85,20 @@ void NavigationMainTab::BuildForm()
     m_accountList->setFont(QFont(kFont));
     row->addWidget(m_accountList);
 
-    struct PairForm { const char* title; const char* value; const char* text; int minWidth; int maxWidth; int valueWidth; };
+    struct PairForm { const char* title; const char* value; const char* text; };
     const PairForm pairs[] = {
-        {"labelAssetGross", "labelAssetGrossText", "总资产：", 0, 65, 140},
-        {"labelAvbFund", "labelAvbFundText", "可用资金：", 80, 100, 130},
-        {"labelStockBalance", "labelStockBalanceText", "市值：", 50, 50, 130},
-        {"labelDrawFund", "labelDrawFundText", "可取资金：", 80, 80, 130},
+        {"labelAssetGross", "labelAssetGrossText", "总资产："},
+        {"labelAvbFund", "labelAvbFundText", "可用资金："},
+        {"labelStockBalance", "labelStockBalanceText", "市值："},
+        {"labelDrawFund", "labelDrawFundText", "可取资金："},
     };
     for (const PairForm& p : pairs) {
         row->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        // No widths of their own: a label is as wide as its text, so the option account's long
+        // titles ("已占用保证金及冻结金额:") and the largest figures show whole, each apart from the other.
         QLabel* title = AddLabel(p.title, QString::fromUtf8(p.text));
-        title->setMinimumWidth(p.minWidth);
-        title->setMaximumWidth(p.maxWidth);
-        QLabel* value = AddLabel(p.value, "-");
-        value->setMinimumWidth(p.valueWidth);
+        title->setContentsMargins(0, 0, 4, 0);
+        AddLabel(p.value, "-");
     }
     findChild<QLabel*>("labelAssetGross")->setMaximumHeight(20);
     findChild<QLabel*>("labelAssetGrossText")->setFixedHeight(20);

@@ -1,5 +1,7 @@
 #include "fundbasket/common/promptbox.h"
 
+#include "deskwidgets/MessageBoxFrame.h"
+
 #include <QPushButton>
 #include <QMessageBox>
 #include <QPointer>
@@ -28,6 +30,7 @@ int PromptBox::execOnce(bool& open, QWidget* parent, const QString& text, int bu
 QMessageBox* PromptBox::create(QWidget* parent, const QString& text, int buttons)
 {
     auto* box = new QMessageBox(parent);
+    MessageBoxFrame::decorate(box);
     box->setWindowTitle(QStringLiteral("提示"));
     box->setText(text);
     if (buttons & QMessageBox::Ok) {

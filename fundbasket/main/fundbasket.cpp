@@ -10,6 +10,7 @@
 #include "fundbasket/panes/rightboardarea.h"
 #include "fundbasket/panes/singletradepanel.h"
 #include "fundbasket/panes/stockmarketboard.h"
+#include "fundbasket/panes/stockmarketdisplay.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/settingsdialog/etfsettingdialog.h"
 #include "fundbasket/workers/marketoperate.h"
@@ -22,13 +23,43 @@
 #include "platform/win32/WindowMessages.h"
 #include "signon/CrashDumpRoutine.h"
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <algorithm>
 #include <cstring>
 
 int fundbasket::s_nOpenCount = 0;
 bool fundbasket::s_bMessageBoxBusy = false;
+
+namespace {
+
+// The quote board's ten levels are taller than the window on a 768-line screen: there the
+// board scrolls instead of being cut off, and widens by the scroll bar while it shows.
+QScrollArea* boardScroller(QWidget* board)
+{
+    auto* scroller = new QScrollArea(board->parentWidget());
+    scroller->setObjectName(QStringLiteral("rightScroll"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(board);
+    const int width = board->maximumWidth();
+    scroller->setFixedWidth(width);
+    QObject::connect(scroller->verticalScrollBar(), &QScrollBar::rangeChanged, scroller, [scroller, width](int, int max) {
+        const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+        scroller->setFixedWidth(width + (max > 0 ? bar : 0));
+    });
+    return scroller;
+}
+
+} // namespace
 
 struct fundbasket::Form
 {
@@ -55,10 +86,13 @@ fundbasket::fundbasket(QWidget* parent)
     ui->leftArea->resize(310, 100);
     ui->splitterVer->setStretchFactor(0, 1);
     ui->splitterVer->setStretchFactor(1, 0);
-    ui->bottomArea->resize(100, 375);
+    // the order panels have a column of their own, so the queries need only a few rows
+    ui->bottomArea->setMinimumHeight(QueryAreaMinimumHeight);
     ui->splitterHor->setStretchFactor(0, 0);
     ui->splitterHor->setStretchFactor(1, 1);
     ui->leftArea->attachSplitter(ui->splitterHor, 0);
+    ui->splitterVer->installEventFilter(this);
+    connect(ui->splitterVer, &QSplitter::splitterMoved, this, [this] { m_bSplitDragged = true; });
     initConnections();
     ++s_nOpenCount;
 }
@@ -100,11 +134,19 @@ void fundbasket::setupForm()
     ui->splitterVer->addWidget(ui->bottomArea);
     ui->splitterHor->addWidget(ui->splitterVer);
     ui->horizontalLayout->addWidget(ui->splitterHor);
+    // Below the basket the order panels would leave no room for its rows on a 1280x800 or
+    // 1366x768 screen; beside the quote board they have the window's whole height.
+    QTabWidget* panels = ui->bottomArea->panelTabs();
+    panels->setMinimumWidth(std::max(panels->minimumWidth(), panels->minimumSizeHint().width()));
+    ui->horizontalLayout->addWidget(panels);
     ui->rightArea = new RightBoardArea(this);
     ui->rightArea->setObjectName(QStringLiteral("rightArea"));
     ui->rightArea->setMinimumSize(200, 0);
     ui->rightArea->setMaximumSize(200, 16777215);
-    ui->horizontalLayout->addWidget(ui->rightArea);
+    // the quote head takes what the board leaves; it keeps at least its first lines (name, latest
+    // price, change) and the column scrolls below that
+    ui->rightArea->marketDisplay()->setMinimumHeight(QuoteHeadMinimumHeight);
+    ui->horizontalLayout->addWidget(boardScroller(ui->rightArea));
     setWindowTitle(tr("fundbasket"));
     QMetaObject::connectSlotsByName(this);
 }
@@ -231,6 +273,27 @@ int fundbasket::showMessageBox(QWidget* parent, const QString& text, int buttons
     const int result = PromptBox::exec(parent, text, buttons);
     s_bMessageBoxBusy = false;
     return result;
+}
+
+bool fundbasket::eventFilter(QObject* watched, QEvent* event)
+{
+    // Until the user drags the split, each size of the window shares its height again: the
+    // basket keeps its rows and more than half of it, the queries the rest.
+    if (watched == ui->splitterVer && event->type() == QEvent::Resize && !m_bSplitDragged) {
+        const int room = ui->splitterVer->height() - ui->splitterVer->handleWidth();
+        const int top = std::max(ui->topArea->heightForBasketRows(BasketRowsShown), room * 11 / 20);
+        ui->splitterVer->setSizes({top, std::max(room - top, 0)});
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void fundbasket::keyPressEvent(QKeyEvent* event)
+{
+    // F1 and F2 from the order panels, which no longer sit inside the query area
+    if (event->key() == Qt::Key_F1 || event->key() == Qt::Key_F2)
+        ui->bottomArea->panelTabs()->setCurrentIndex(event->key() == Qt::Key_F1 ? 1 : 2);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 bool fundbasket::nativeEvent(const QByteArray& eventType, void* message, long* result)

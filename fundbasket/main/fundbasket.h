@@ -38,7 +38,14 @@ public:
     BottomQueryArea* bottomArea() const;
     RightBoardArea* rightArea() const;
 
+    // The basket rows the first layout keeps visible, and the least height of the queries.
+    static constexpr int BasketRowsShown = 8;
+    static constexpr int QueryAreaMinimumHeight = 120;
+    static constexpr int QuoteHeadMinimumHeight = 90;
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
@@ -57,4 +64,5 @@ private:
     DataManager m_dataManager;
     FunctionOpenRecord m_openRecord;
     QWidget* const m_pParent;
+    bool m_bSplitDragged = false;   // the user has placed the split between basket and queries
 };

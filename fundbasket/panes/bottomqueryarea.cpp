@@ -68,7 +68,8 @@ void BottomQueryArea::buildForm()
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("scrollArea"));
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // a short window scrolls the queries rather than cutting their rows off
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     auto* contents = new QWidget;

@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -199,6 +201,16 @@ BasketView* TopBasketListArea::basketTable() const
     return ui->basketTable;
 }
 
+int TopBasketListArea::heightForBasketRows(int rows) const
+{
+    BasketView* table = ui->basketTable;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int tableHeight = 2 * table->frameWidth() + table->horizontalHeader()->minimumHeight()
+                            + rows * table->verticalHeader()->defaultSectionSize() + scrollBar;
+    const int around = ui->scrollContents->minimumSizeHint().height() - table->minimumSizeHint().height();
+    return around + tableHeight + 2 * ui->scrollArea->frameWidth() + scrollBar;
+}
+
 BasketModel* TopBasketListArea::basketModel() const
 {
     return ui->basketModel;
@@ -231,7 +243,8 @@ void TopBasketListArea::setupForm()
     // settings row, filter boxes and fund bar
     auto* upper = namedPart(new QGridLayout, "gridLayout_1");
     upper->setVerticalSpacing(0);
-    upper->setContentsMargins(9, 9, 9, 9);
+    // slim margins above and below leave the basket its rows on a 768-line screen
+    upper->setContentsMargins(9, 4, 9, 4);
 
     auto* settings = namedRow("horizontalLayout", 30);
     settings->setContentsMargins(-1, 0, -1, -1);

@@ -43,6 +43,9 @@ public:
     void relaySingleCalCount();
 
     BasketView* basketTable() const;
+    // The height at which the area shows rows basket rows without scrolling up or down, with
+    // the scroll bars that a narrow window brings.
+    int heightForBasketRows(int rows) const;
     BasketModel* basketModel() const;
     EtfComboBox* etfBox() const;
 

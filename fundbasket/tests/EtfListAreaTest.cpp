@@ -9,6 +9,7 @@
 #include "platform/testkit/TestSupport.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include "viewkit/table/BaseTableView.h"
+#include "viewkit/tests/TableTestRows.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -269,6 +270,19 @@ TEST_F(EtfListAreaTest, ClosingWritesTheWidthsOfEveryColumnIndented)
     // the next pane reads what the last one wrote
     openArea();
     EXPECT_EQ(table()->columnWidth(2), 77);
+}
+
+TEST_F(EtfListAreaTest, EveryFigureShowsWholeAndLongNamesTellThemselves)
+{
+    QFile::remove(LeftEtfListArea::layoutFilePath());
+    openArea();
+    ETFMonitor large = rankedRow("159919", -157757.45);
+    large.premiumRate = -1234.5678;
+    QList<ETFMonitor> shenzhen = rankedRows({{"159901", -26978.09}, {"159902", 5}});
+    shenzhen.append(large);
+    model()->setEtfListData(shenzhen, rankedRows({{"510050", 1697.0}}, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(tabletest::cutFigures(table()), QStringList());
 }
 
 TEST_F(EtfListAreaTest, CollapsingFollowsTheButtonAndTheSplitter)

@@ -237,6 +237,25 @@ TEST_F(ModuleEntryTest, SecondMessageBoxWhileOneIsOpenIsCancel)
     EXPECT_EQ(fundbasket::showMessageBox(nullptr, QStringLiteral("又一个"), QMessageBox::Ok), QMessageBox::Ok);
 }
 
+TEST_F(ModuleEntryTest, TheModulesBoxDrawsItsOwnTitleBarAndBorderOverItsWindow)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 1000, 700);
+    window.show();
+    bool framed = false;
+    QPoint centre;
+    boxes.duringBox = [&] {
+        auto* box = window.findChild<QMessageBox*>();
+        if (!box)
+            return;
+        framed = (box->windowFlags() & Qt::FramelessWindowHint) && box->findChild<QWidget*>("boxTitleBar");
+        centre = box->frameGeometry().center();
+    };
+    fundbasket::showMessageBox(&window, QStringLiteral("股票委托成功!"), QMessageBox::Ok);
+    EXPECT_TRUE(framed);
+    EXPECT_LE((centre - window.frameGeometry().center()).manhattanLength(), 2);
+}
+
 TEST_F(ModuleEntryTest, CreationListShowsOrTellsAndReleasesEveryBuffer)
 {
     FakeEtfInfo market;

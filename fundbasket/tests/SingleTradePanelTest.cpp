@@ -199,7 +199,7 @@ protected:
         panels[0] = area->orderPanel1();
         panels[1] = area->orderPanel2();
         panels[2] = area->orderPanel3();
-        panelTabs = area->findChild<QTabWidget*>("tabWidget_2");
+        panelTabs = area->panelTabs();
         ASSERT_TRUE(panelTabs);
         pump(0);
         // the first refresh made the list's first ETF the module's current one, which the

@@ -1,4 +1,6 @@
 #include "viewkit/table/BaseTableView.h"
+
+#include "viewkit/table/NumberColumnFit.h"
 #include "viewkit/table/BaseHeaderView.h"
 #include "viewkit/table/BaseTableDelegate.h"
 #include "viewkit/table/BaseTableModel.h"
@@ -72,6 +74,7 @@ void BaseTableView::initDefaultSet()
     setWordWrap(false);
     setSortingEnabled(true);
     sortByColumn(0, Qt::AscendingOrder);
+    NumberColumnFit::attach(this);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit tableClicked(modelDataIndex(index)); });
     connect(this, &QAbstractItemView::doubleClicked, this,

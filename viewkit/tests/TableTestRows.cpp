@@ -1,6 +1,9 @@
 #include "TableTestRows.h"
 
+#include "viewkit/table/NumberColumnFit.h"
 #include <QAbstractItemModel>
+#include <QFontMetrics>
+#include <QTableView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -73,6 +76,29 @@ void hover(QHeaderView* header, QPoint point)
 }
 
 } // namespace
+
+QStringList cutFigures(const QTableView* view)
+{
+    QStringList cut;
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (view->isColumnHidden(column))
+                continue;
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data().toString();
+            if (!NumberColumnFit::isFigure(text))
+                continue;
+            QFont font = view->font();
+            const QVariant cellFont = index.data(Qt::FontRole);
+            if (cellFont.isValid())
+                font = qvariant_cast<QFont>(cellFont).resolve(font);
+            if (view->visualRect(index).width() < QFontMetrics(font).horizontalAdvance(text) + 4)
+                cut << text;
+        }
+    }
+    return cut;
+}
 
 void clickSection(QHeaderView* header, int section)
 {

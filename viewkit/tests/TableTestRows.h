@@ -43,6 +43,10 @@ Rows textRows(int rows, int columns);
 // The display texts of a column, top to bottom as the model (or proxy) orders them.
 QStringList columnTexts(const QAbstractItemModel* model, int column);
 
+// The figures of a shown table that their cells cut off: each needs its text's width in the
+// cell's font and two pixels on either side.
+QStringList cutFigures(const QTableView* view);
+
 // A left click in the middle of a header section, as the user gives it.
 void clickSection(QHeaderView* header, int section);
 // Moves the pointer over the resize handle at the right edge of a section, so that the

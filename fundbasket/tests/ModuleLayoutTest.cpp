@@ -1,0 +1,116 @@
+#include "fundbasket/basket/basketview.h"
+#include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/bottomqueryarea.h"
+#include "fundbasket/panes/leftetflistarea.h"
+#include "fundbasket/panes/rightboardarea.h"
+#include "fundbasket/panes/stockmarketdisplay.h"
+#include "fundbasket/panes/topbasketlistarea.h"
+#include "fundbasket/tests/FundbasketTestSupport.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace fundbaskettest;
+
+namespace {
+
+// The part of w that its ancestors leave on screen, in the coordinates of its window.
+QRect shownRect(const QWidget* w)
+{
+    const QWidget* window = w->window();
+    QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
+        shown &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+    return shown & window->rect();
+}
+
+// The frame's tab page, below the menu window, on common screens.
+struct ScreenCase
+{
+    const char* screen;
+    QSize page;
+    int basketRows;   // rows the basket shows without scrolling; 0: only no pane cut off
+    bool boardWhole;  // the quote board's ten levels without scrolling
+};
+const ScreenCase screenCases[] = {
+    {"1920x1080", {1920, 885}, 8, true},
+    {"1366x768", {1366, 573}, 8, false},
+    {"1280x800", {1280, 605}, 8, true},
+    {"1024x768", {1024, 573}, 0, false},
+};
+
+class ModuleLayoutTest : public ModuleWorld
+{
+};
+
+TEST_F(ModuleLayoutTest, EveryPaneIsWholeAndTheBasketShowsItsRows)
+{
+    for (const auto& c : screenCases) {
+        SCOPED_TRACE(c.screen);
+        fundbasket window(nullptr);
+        window.resize(c.page);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+
+        BottomQueryArea* bottom = window.bottomArea();
+        const std::pair<const char*, QWidget*> panes[] = {
+            {"ETF list", window.leftArea()},  {"basket", window.topArea()},       {"queries", bottom},
+            {"order panels", bottom->panelTabs()}, {"quote board", window.findChild<QScrollArea*>("rightScroll")},
+        };
+        for (const auto& pane : panes) {
+            SCOPED_TRACE(pane.first);
+            QWidget* w = pane.second;
+            EXPECT_NE(w, nullptr);
+            if (!w)
+                continue;
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(shownRect(w).size(), w->size());
+            EXPECT_GE(w->width(), std::max(w->minimumSizeHint().width(), w->minimumWidth()));
+            EXPECT_GE(w->height(), std::max(w->minimumSizeHint().height(), w->minimumHeight()));
+        }
+        // the panel of the shown tab with the whole of its form
+        QWidget* panel = bottom->panelTabs()->currentWidget();
+        EXPECT_EQ(shownRect(panel).size(), panel->size());
+        EXPECT_GE(panel->height(), panel->minimumSizeHint().height());
+
+        QWidget* board = window.rightArea();
+        EXPECT_GE(board->width(), 200);
+        EXPECT_GE(window.rightArea()->marketDisplay()->height(), fundbasket::QuoteHeadMinimumHeight);
+        if (c.boardWhole) {
+            EXPECT_EQ(shownRect(board).size(), board->size());
+        }
+
+        BasketView* table = window.topArea()->basketTable();
+        const int rowsShown = shownRect(table->viewport()).height() / table->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(rowsShown, c.basketRows);
+        if (c.basketRows == 0)
+            continue;   // narrower: the middle scrolls sideways
+        // the query tabs show their titles and, under the header, rows of the shown tab
+        QTabWidget* queries = bottom->queryTabs();
+        EXPECT_EQ(shownRect(queries->tabBar()).size(), queries->tabBar()->size());
+        auto* list = queries->currentWidget()->findChild<QAbstractItemView*>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_GE(shownRect(list->viewport()).height(), 2 * 21);
+    }
+}
+
+TEST_F(ModuleLayoutTest, FunctionKeysOfTheOrderPanelsStillChooseTheTab)
+{
+    fundbasket window(nullptr);
+    window.resize(1280, 605);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTabWidget* panels = window.bottomArea()->panelTabs();
+    QTest::keyClick(panels->currentWidget(), Qt::Key_F2);
+    EXPECT_EQ(panels->currentIndex(), 2);
+    QTest::keyClick(panels->currentWidget(), Qt::Key_F1);
+    EXPECT_EQ(panels->currentIndex(), 1);
+}
+
+} // namespace
