@@ -68,13 +68,28 @@ void TZ_QBaseData::startLoading()
 {
     GetTradeAccountInfo();
     GetMarketAccountInfo();
-    GetMarketCodeTable();
+    loadCodeTable();
     GetMarketPOFNewTable();
     GetStockBasicInfo();
     if (codeTablePresent())
         requestHoldingsAndFund();
     else
         retryTimer.start(kRetryMs, this);
+}
+
+void TZ_QBaseData::loadCodeTable()
+{
+    if (!codeTablePresent()) {
+        // the server answers at once when it already holds the table, else when it arrives
+        if (!codeTableAsked && ReqMarketCodeTable(win32Handle()) == 0)
+            codeTableAsked = true;
+        GetMarketCodeTable();
+    }
+    if (!codeTablePresent() || codeTableTold)
+        return;
+    codeTableTold = true;
+    if (TZ_QBaseDataOwner* owned = callbacks())
+        owned->onCodeTableArrived();
 }
 
 void TZ_QBaseData::requestHoldingsAndFund()
@@ -96,8 +111,7 @@ void TZ_QBaseData::timerEvent(QTimerEvent* event)
     }
     if (m_nMarketServerId == -1)
         GetMarketAccountInfo();
-    if (!codeTablePresent())
-        GetMarketCodeTable();
+    loadCodeTable();
     GetStockBasicInfo();
 }
 
@@ -261,6 +275,8 @@ bool TZ_QBaseData::nativeEvent(const QByteArray& eventType, void* message, long*
     std::memcpy(&head, reinterpret_cast<const void*>(msg->wParam), sizeof head);
     TZ_QBaseDataOwner* owned = callbacks();
     if (msg->message == WM_MARKET_ANSWER) {
+        if (head.result == 0 && head.id == DATATYPE_STOCK_CODELIST)
+            loadCodeTable();
         if (head.result == 0 && head.id == DATATYPE_STOCK_SNAPSHOT && !code.isEmpty()) {
             // the snapshot of the code asked for (the request list is not used here)
             GetMarketSnapShot(win32::toGbk(code).constData(), market);

@@ -31,6 +31,8 @@ public:
     void startLoading();
     QString fundAccount() const;
     bool selectCode(const QString& code);
+    // The market server's code table is loaded: a code it does not list is not a security.
+    bool codeTableLoaded() const { return codeTablePresent(); }
     void loadEtfInfo(const QString& code, int market);
     void showEtfList();
     // Gives the ETF blocks back and forgets the creation/redemption code and list kind.
@@ -70,12 +72,17 @@ private:
     HWND win32Handle();
     bool codeTablePresent() const { return m_pCodeTable && m_nCodeTableCount > 0; }
     void requestHoldingsAndFund();
+    // Loads the code table while it is missing, asking the server to tell this window when
+    // it comes; the owner hears of its first arrival.
+    void loadCodeTable();
     void releaseEtf();
     void reportOrderAnswers();
     void showMessage(const QString& text);
     TZ_QBaseDataOwner* callbacks() const;
 
     QBasicTimer retryTimer;
+    bool codeTableAsked = false;
+    bool codeTableTold = false;
     QLineEdit* quickCodeEdit = nullptr;
     QDoubleSpinBox* quickPriceBox = nullptr;
     QLineEdit* sweepCodeEdit = nullptr;

@@ -12,6 +12,8 @@ public:
     virtual void onSnapshotArrived() = 0;
     virtual void onFundArrived() = 0;
     virtual void onHoldArrived() = 0;
+    // The code table was loaded for the first time: a code typed before can be checked now.
+    virtual void onCodeTableArrived() {}
 };
 
 // The widgets of an owner's form that the helper touches.

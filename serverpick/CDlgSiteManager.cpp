@@ -112,6 +112,10 @@ CDlgSiteManager::CDlgSiteManager(int accountType, QWidget* parent)
     relinkOnMarketChoice = false;
     FillMarketList(linkedMarketIndex);
     relinkOnMarketChoice = true;
+    // Without a linked site the list still shows its first one: its mark is measured as
+    // well, else a working site would keep the mark of a dead one.
+    if (linkedMarketIndex < 0 && IsMarketIndex(ui->cmBox_Market->currentIndex()))
+        StartMarketSpeedTest();
     FillTradeList(linkedTradeIndex);
 
     ui->ckBox_MFast->setChecked(marketFastest);

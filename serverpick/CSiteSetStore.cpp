@@ -3,13 +3,13 @@
 #include "include/AccountTypes.h"
 #include "include/MarketTypes.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/WholeFile.h"
 #include "platform/win32/XmlFileText.h"
 #include "serverpick/CDlgSiteManager.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QString>
 #include <tinyxml.h>
 
@@ -97,11 +97,12 @@ bool saveDocument(const TiXmlDocument& doc, const std::string& path)
     const QFileInfo target(name);
     if (target.exists() && (!target.isWritable() || !target.permission(QFile::WriteOwner)))
         return false;
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
+    QString error;
+    if (!win32::replaceWhole(name, QByteArray(printer.CStr(), int(printer.Size())), &error)) {
+        qCWarning(lcSiteSet) << "cannot write" << name << ":" << error;
         return false;
-    file.write(printer.CStr(), static_cast<qint64>(printer.Size()));
-    return file.commit();
+    }
+    return true;
 }
 
 std::string attributeText(const TiXmlElement* element, const char* name)

@@ -1,6 +1,7 @@
 #include "signon/CRememberedAccounts.h"
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/WholeFile.h"
 #include "signon/LoginLog.h"
 #include <QFile>
 #include <QSaveFile>
@@ -137,17 +138,14 @@ int CRememberedAccounts::WriteRecordFile(CRITICAL_SECTION& lock, const Remembere
     bool written = file.write(reinterpret_cast<const char*>(&header), sizeof header) == qint64(sizeof header);
     if (records)
         written = written && file.write(reinterpret_cast<const char*>(records), recordBytes) == recordBytes;
-    // The writes above only filled the buffer, and a failed write of it does not stop the
-    // commit from renaming the file into place: it is written out and checked here.
-    written = written && file.flush();
     if (!written) {
         file.cancelWriting();
         login::log(4, "写入账户记录文件失败[%s]", win32::gbkToUtf8(path).c_str());
         return -2;
     }
-    if (!file.commit()) {
-        login::log(4, "写入账户记录文件失败[%s]: %s", win32::gbkToUtf8(path).c_str(),
-                   file.errorString().toUtf8().constData());
+    QString error;
+    if (!win32::commitWhole(file, &error)) {
+        login::log(4, "写入账户记录文件失败[%s]: %s", win32::gbkToUtf8(path).c_str(), error.toUtf8().constData());
         return -2;
     }
     return 0;

@@ -151,6 +151,7 @@ const CTZDCM_struStockMarketData* TZ_QOrderEntryBase::snapshotOfCode() const
 
 void TZ_QOrderEntryBase::onCodeChanged(const QString& text)
 {
+    waitingCode.clear();
     static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
     if (!digitsOnly.match(text).hasMatch()) {
         // every character that is not a digit goes at once, wherever a paste put it; the
@@ -166,6 +167,12 @@ void TZ_QOrderEntryBase::onCodeChanged(const QString& text)
         return;
     }
     if (!data->selectCode(text)) {
+        // right after the login the code table may not be there yet: the code waits for it
+        if (!data->codeTableLoaded()) {
+            resetForm();
+            waitingCode = text;
+            return;
+        }
         showBox(QStringLiteral("请输入正确的证券代码!"));
         resetForm();
         focusAndSelect(ui.editStockCode);
@@ -186,6 +193,15 @@ void TZ_QOrderEntryBase::onCodeChanged(const QString& text)
     const QByteArray local = win32::toGbk(text);
     ui.widgetMarketBoard->SetStockCode(local.constData(), data->market);
     emit MarketAnslysisSignal(data->market, local.constData());
+}
+
+void TZ_QOrderEntryBase::onCodeTableArrived()
+{
+    // only a code still in the box: one typed over meanwhile was checked as it was typed
+    const QString code = waitingCode;   // checking the code clears the member
+    waitingCode.clear();
+    if (!code.isEmpty() && code == ui.editStockCode->text())
+        onCodeChanged(code);
 }
 
 void TZ_QOrderEntryBase::resetForm()

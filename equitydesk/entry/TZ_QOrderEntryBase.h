@@ -31,6 +31,7 @@ public:
     void onSnapshotArrived() override;
     void onFundArrived() override;
     void onHoldArrived() override;
+    void onCodeTableArrived() override;
 
     int marketStatusValue() const { return marketStatus; }
     int priceTypeCodeValue() const { return priceTypeCode; }
@@ -96,4 +97,6 @@ protected:
     std::int64_t sellable = 0;
     std::int64_t holding = 0;
     int priceDecimals = 2;
+    // A code typed before the code table came, checked when it comes.
+    QString waitingCode;
 };

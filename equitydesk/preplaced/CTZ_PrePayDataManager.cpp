@@ -4,6 +4,7 @@
 #include "equitydesk/EquityDeskValues.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/ModuleFile.h"
+#include "platform/win32/WholeFile.h"
 #include "platform/win32/WindowMessages.h"
 #include "platform/win32/WindowTable.h"
 #include <QDateTime>
@@ -285,8 +286,10 @@ int CTZ_PrePayDataManager::SavePrePayData()
     if (!table->records.empty())
         file.write(reinterpret_cast<const char*>(table->records.data()),
                    qint64(table->records.size() * sizeof(TZ_struPrePay)));
-    if (!file.commit())
-        qWarning("pre-placed orders: writing %s failed; the file before stays", qUtf8Printable(table->orderFilePath));
+    QString error;
+    if (!win32::commitWhole(file, &error))
+        qWarning("pre-placed orders: writing %s failed; the file before stays: %s",
+                 qUtf8Printable(table->orderFilePath), qUtf8Printable(error));
     saveEntrustNos();
     return 0;
 }
@@ -365,9 +368,9 @@ void CTZ_PrePayDataManager::saveEntrustNos()
         QFile::remove(path);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        qWarning("pre-placed orders: writing %s failed", qUtf8Printable(path));
+    QString error;
+    if (!win32::replaceWhole(path, bytes, &error))
+        qWarning("pre-placed orders: writing %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
 }
 
 int CTZ_PrePayDataManager::AddLegEntrustNo(int row, int leg, const QString& entrustNo)

@@ -22,7 +22,9 @@ public:
     int snapshots = 0;
     int funds = 0;
     int holds = 0;
+    int codeTables = 0;
     void onSnapshotArrived() override { ++snapshots; }
+    void onCodeTableArrived() override { ++codeTables; }
     void onFundArrived() override { ++funds; }
     void onHoldArrived() override { ++holds; }
 };
@@ -114,6 +116,29 @@ TEST_F(BaseDataTest, HoldingsAndFundAreAskedOnTheTickAfterTheCodeTableArrived)
     int count = 0;
     data.holdData(records, count);
     EXPECT_EQ(records, reinterpret_cast<char*>(data.m_pHoldData));
+}
+
+TEST_F(BaseDataTest, TheCodeListAnswerLoadsTheTableAndTellsTheOwnerOnce)
+{
+    login();
+    TZ_QBaseData data;
+    data.setOwner(TZ_QBaseData::KIND_QUICK_ORDER, &owner, &form);
+    data.startLoading();
+    ASSERT_FALSE(data.codeTableLoaded());
+    // no retry tick of the real timer comes in between
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_TRUE(dispatcher->unregisterTimer(data.retryTimerId()));
+    dispatcher->registerTimer(data.retryTimerId(), 24 * 3600 * 1000, Qt::CoarseTimer, &data);
+    ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
+    EXPECT_FALSE(data.codeTableLoaded());
+    EXPECT_EQ(owner.codeTables, 0);
+
+    post(data, WM_MARKET_ANSWER, DATATYPE_STOCK_CODELIST, 0);
+    EXPECT_TRUE(data.codeTableLoaded());
+    EXPECT_EQ(owner.codeTables, 1);
+    post(data, WM_MARKET_ANSWER, DATATYPE_STOCK_CODELIST, 0);
+    retryTick(data);
+    EXPECT_EQ(owner.codeTables, 1) << "told once";
 }
 
 TEST_F(BaseDataTest, SelectCodeByTypeAndTheSnapshotAnswers)

@@ -6,12 +6,12 @@
 #include "frame/level2/Level2PurchaseDialog.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/ProfileFile.h"
+#include "platform/win32/WholeFile.h"
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <cstring>
 
@@ -210,11 +210,10 @@ void Level2Controller::ClearRecord()
 void Level2Controller::SaveRecord()
 {
     QDir().mkpath(QFileInfo(RecordFilePath()).absolutePath());
-    QSaveFile file(RecordFilePath());
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(reinterpret_cast<const char*>(&m_record), sizeof(m_record)) != qint64(sizeof(m_record))
-        || !file.commit())
-        qWarning() << "Level2: cannot save" << file.fileName() << file.errorString();
+    const QString path = RecordFilePath();
+    QString error;
+    if (!win32::replaceWhole(path, QByteArray(reinterpret_cast<const char*>(&m_record), sizeof(m_record)), &error))
+        qWarning() << "Level2: cannot save" << path << error;
 }
 
 QString Level2Controller::SavedPhone() const

@@ -4,6 +4,7 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "fundbasket/tests/FundbasketTestSupport.h"
 #include "platform/prefstore/PrefStore.h"
+#include "platform/testkit/FileSizeLimit.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/tradehub/TradeHubRecords.h"
 #include <QDate>
@@ -487,6 +488,25 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileByteForByte)
     EXPECT_TRUE(ConfigManager(folder.path()).functionSwitch(7));
     // no temporary file is left beside the settings
     EXPECT_EQ(QDir(folder.path() + "/Data").entryList(QDir::Files), QStringList{"QtEtfConfig.data"});
+}
+
+// The plain writer on a disk that fills: the pieces land in the file's buffer, and writing it
+// out at the end is what fails.
+TEST_F(SettingsStoreTest, ASaveCutByAFullDiskKeepsTheOldFileAndFails)
+{
+    ConfigManager store(folder.path());
+    store.setCommon1Codes({codeEntry("510300", 1)});
+    const QByteArray before = readAll(configPath());
+    ASSERT_FALSE(before.isEmpty());
+    store.setFunctionSwitch(7, true);
+    {
+        testkit::FileSizeLimit fullDisk(rlim_t(before.size() / 2));
+        EXPECT_FALSE(store.saveConfig());
+    }
+    EXPECT_EQ(readAll(configPath()), before);
+    EXPECT_EQ(QDir(folder.path() + "/Data").entryList(QDir::Files), QStringList{"QtEtfConfig.data"});
+    EXPECT_TRUE(store.saveConfig());
+    EXPECT_TRUE(ConfigManager(folder.path()).functionSwitch(7));
 }
 
 // Writes every piece up to the first count (four bytes), then fails as a disk that fills

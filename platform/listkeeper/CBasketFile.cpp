@@ -1,6 +1,7 @@
 #include "platform/listkeeper/CBasketFile.h"
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/WholeFile.h"
 #include <QFile>
 #include <QSaveFile>
 #include <set>
@@ -197,8 +198,9 @@ bool CBasketFile::Write(const QString& path, const std::vector<Basket>& baskets,
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        error = QStringLiteral("cannot replace %1: %2").arg(path, file.errorString());
+    QString reason;
+    if (!win32::commitWhole(file, &reason)) {
+        error = QStringLiteral("cannot replace %1: %2").arg(path, reason);
         return false;
     }
     return true;

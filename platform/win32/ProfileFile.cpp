@@ -4,9 +4,9 @@
 #include "platform/win32/Handles.h"
 #include "platform/win32/ProfileDocument.h"
 #include "platform/win32/ProgramFolder.h"
+#include "platform/win32/WholeFile.h"
 #include "platform/win32/Win32Log.h"
 #include <QFile>
-#include <QSaveFile>
 #include <cstring>
 #include <mutex>
 
@@ -37,14 +37,9 @@ bool readFile(const QString& path, QByteArray& bytes)
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcWin32) << "profile" << path << "cannot be written:" << file.errorString();
-        return false;
-    }
-    file.write(bytes);
-    if (!file.commit()) {
-        qCWarning(lcWin32) << "profile" << path << "cannot be written:" << file.errorString();
+    QString error;
+    if (!win32::replaceWhole(path, bytes, &error)) {
+        qCWarning(lcWin32) << "profile" << path << "cannot be written:" << error;
         return false;
     }
     return true;

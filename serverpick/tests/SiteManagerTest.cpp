@@ -3,6 +3,7 @@
 
 #include "include/MarketTypes.h"
 #include "include/WindowMessageIds.h"
+#include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradelink/TradeLink.h"
 #include "platform/win32/CodePage.h"
@@ -145,7 +146,8 @@ TEST_F(SiteManager, ALinkToASiteNotInTheListIsLeftAlone)
     open();
     EXPECT_EQ(combo("cmBox_Market")->currentIndex(), 0);
     EXPECT_TRUE(market->callsStartingWith("create").isEmpty());
-    EXPECT_TRUE(market->callsStartingWith("speed").isEmpty());
+    // measured, not linked: the mark of the site shown is its own
+    EXPECT_EQ(market->callsStartingWith("speed"), QStringList{"speed 5"});
     bool tradeChanged = true;
     bool marketChanged = true;
     save(tradeChanged, marketChanged);
@@ -192,6 +194,64 @@ TEST_F(SiteManager, TheMarketMarkFollowsTheSpeedAnswerOfTheChosenSite)
     testkit::processEvents();
     EXPECT_EQ(mark->text(), "!");
     EXPECT_EQ(mark->styleSheet(), "color:#7F0000; font-weight:bold");
+}
+
+// The library's own speed tester on the simulated sites (7701 up, 7704 down): its thread
+// measures in real time, so the simulation is moved on while the test waits, for a bounded
+// time. Each mark is the shown site's own result, the one shown on opening included.
+TEST_F(SiteManager, TheMarketMarkFollowsTheRealSpeedTestOfEachSite)
+{
+    struct Case
+    {
+        int index;
+        int port;
+        const char* mark;
+    };
+    // the first entry is the one shown on opening, with no site linked yet
+    const Case cases[] = {{0, 7701, "√"}, {3, 7704, "!"}, {0, 7701, "√"}};
+    ASSERT_TRUE(TZ_DCMarketStart());
+    struct Stop
+    {
+        ~Stop()
+        {
+            TZ_DCEndAllSpeedMarketServer();
+            TZ_DCMarketEndServer(-1);
+            quotewire::testing::settle();
+            TZ_DCMarketStop();
+        }
+    } stop;
+    dialog = std::make_unique<CDlgSiteManager>(10111, nullptr);
+    dialog->show();
+    QLabel* mark = child<QLabel>("lb_Market");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        ASSERT_EQ(marketSites[size_t(c.index)].Port, c.port);
+        combo("cmBox_Market")->setCurrentIndex(c.index);
+        // the tester's own record of the site says what the mark must say
+        int rating = -3;
+        const bool rated = testkit::processEventsUntil(
+            [&] {
+                sim::SimExchange::instance().step(5);
+                quotewire::testing::settle();
+                char* data = nullptr;
+                int count = 0;
+                TZ_DCMarketGetSpeedData(data, count);
+                for (int i = 0; data && i < count; ++i) {
+                    SpeedTestRecord record;
+                    std::memcpy(&record, data + i * sizeof record, sizeof record);
+                    if (record.server.port == c.port)
+                        rating = record.rating;
+                }
+                void* raw = data;
+                TZ_MarketReleaseData(raw, true);
+                return rating == 1 || rating == -1 || rating == 0;
+            },
+            std::chrono::milliseconds(20000));
+        ASSERT_TRUE(rated) << "rating " << rating;
+        testkit::processEventsUntil([&] { return mark->text() == QString::fromUtf8(c.mark); },
+                                    std::chrono::milliseconds(5000));
+        EXPECT_EQ(mark->text(), QString::fromUtf8(c.mark)) << "rating " << rating;
+    }
 }
 
 TEST_F(SiteManager, ChoosingATradeSiteMarksItAndMeasuresTheSites)

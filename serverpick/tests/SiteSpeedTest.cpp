@@ -112,8 +112,10 @@ struct Expected
 TEST_F(SiteSpeed, ShowsEverySimulatedSiteOnTheRowOfItsAddressAndPort)
 {
     openSpeed(0, 0);
+    // the site dialog measured the site it shows on opening; the button measures again
+    const QStringList before = market->callsStartingWith("speed");
     QTest::mouseClick(speed->findChild<QPushButton*>("btn_Speed"), Qt::LeftButton);
-    EXPECT_EQ(market->callsStartingWith("speed"), QStringList{"speed 5"});
+    EXPECT_EQ(market->callsStartingWith("speed"), before + QStringList{"speed 5"});
     advance(1400);
     market->speedRecords = simulatedMarketRecords(marketSites);
     postMarketAnswer();

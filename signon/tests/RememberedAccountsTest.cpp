@@ -1,5 +1,6 @@
 #include "LoginTestSupport.h"
 
+#include "platform/testkit/FileSizeLimit.h"
 #include "platform/win32/CodePage.h"
 #include "signon/CRememberedAccounts.h"
 #include <QCheckBox>
@@ -14,9 +15,7 @@
 #include "signon/ComboItem.h"
 #include "signon/ComboView.h"
 #include "signon/RemovableComboBox.h"
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace logintest;
@@ -53,31 +52,6 @@ QByteArray recordsBytes(const std::vector<RememberedAccountRecord>& records, int
         bytes.append(reinterpret_cast<const char*>(&r), recordSize);
     return bytes;
 }
-
-// Files of this process cannot grow beyond `bytes` while it lives, as on a full disk: a write
-// stops part-way and fails (EFBIG, with SIGXFSZ ignored).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, m_before.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_before{};
-    void (*m_handler)(int) = SIG_DFL;
-};
 
 QByteArray bytesOf(const QString& path)
 {
@@ -378,7 +352,7 @@ TEST_F(RememberedAccountsTest, AWriteThatFailsPartWayLeavesTheFileAsItWas)
     int result = 0;
     {
         // room for the old file, not for the new one with a fourth record
-        FileSizeLimit fullDisk(20 + 3 * 172 + 60);
+        testkit::FileSizeLimit fullDisk(20 + 3 * 172 + 60);
         result = file.saveAfterLogin("880021", 10111, true, QString(), 48, [](const QString&) { return true; });
     }
     EXPECT_EQ(result, -2);
@@ -397,7 +371,7 @@ TEST_F(RememberedAccountsTest, RemovalThatCannotBeWrittenKeepsTheFileAndSaysSo)
     ComboView* view = accounts->listView();
     ASSERT_GT(view->count(), 0);
     {
-        FileSizeLimit fullDisk(100);   // the header and part of the first record
+        testkit::FileSizeLimit fullDisk(100);   // the header and part of the first record
         qobject_cast<ComboItem*>(view->itemWidget(view->item(0)))->removeButton()->click();
     }
     EXPECT_EQ(bytesOf(accountFile()), before);

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimerEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +85,64 @@ TEST_F(QuickOrderEntryTest, CodeEntryShowsTheSecurityAndALetterResetsTheForm)
     ASSERT_EQ(boxes.texts.size(), 2);
     EXPECT_TRUE(boxes.texts[1].contains(QStringLiteral("请输入正确的证券代码!")));
     EXPECT_TRUE(dialog->dataObject()->code.isEmpty());
+}
+
+// Right after the login the stock server has no code table yet: a code typed then waits for
+// it, and is checked once the server publishes it.
+TEST_F(QuickOrderEntryTest, ACodeTypedBeforeTheCodeTableComesIsCheckedWhenItComes)
+{
+    struct Case
+    {
+        const char* code;
+        const char* name;   // empty: not a security, refused once the table is there
+    };
+    const Case cases[] = {{"600000", "浦发银行"}, {"999999", ""}};
+    login();
+    std::vector<CTZDCMarketServerInfo> sites = SiteList(TZDCMARKET_STOCK);
+    ASSERT_EQ(TZ_DCMarketCreateServer(TZDCMARKET_STOCK, sites.data(), 3, 0), 0);
+    CTZ_DCMarketServer* server = m_real[TZDCMARKET_STOCK];
+    ASSERT_NE(server, nullptr);
+    std::vector<std::unique_ptr<TZDialog_NormalTrade>> dialogs;
+    BoxAnswerer boxes;
+    for (const Case& c : cases) {
+        dialogs.push_back(makeDialog());
+        ASSERT_FALSE(dialogs.back()->dataObject()->codeTableLoaded()) << "the table came too early";
+        enter(*dialogs.back(), c.code);
+    }
+    testkit::processEvents();
+    EXPECT_EQ(boxes.texts, QStringList()) << "nothing is refused before the table";
+
+    ASSERT_TRUE(StepUntilConnected(server));
+    RunFast(server, 4000);
+    // the helpers' retry ticks, as their timers give them, until each has its table
+    ASSERT_TRUE(advanceUntil([&] {
+        bool all = true;
+        for (const auto& dialog : dialogs) {
+            TZ_QBaseData* data = dialog->dataObject();
+            if (data->isRetrying()) {
+                QTimerEvent retry(data->retryTimerId());
+                QCoreApplication::sendEvent(data, &retry);
+            }
+            all = all && data->codeTableLoaded();
+        }
+        return all;
+    }));
+    for (size_t i = 0; i < dialogs.size(); ++i) {
+        SCOPED_TRACE(cases[i].code);
+        TZ_QOrderEntryForm& ui = dialogs[i]->form();
+        if (*cases[i].name) {
+            EXPECT_TRUE(advanceUntil([&] { return dialogs[i]->dataObject()->code == cases[i].code; }));
+            EXPECT_EQ(ui.labelStockName->text(), QString::fromUtf8(cases[i].name));
+            EXPECT_TRUE(waitForSnapshot(*dialogs[i]));
+        } else {
+            EXPECT_TRUE(dialogs[i]->dataObject()->code.isEmpty());
+        }
+        EXPECT_EQ(ui.editStockCode->text(), QString::fromLatin1(cases[i].code));
+    }
+    EXPECT_TRUE(advanceUntil([&] { return boxes.texts.size() == 1; }));
+    EXPECT_TRUE(boxes.any(QStringLiteral("请输入正确的证券代码!")));
+    advanceUntil([] { return false; }, 200);
+    EXPECT_EQ(boxes.texts.size(), 1) << "the unknown code is refused once";
 }
 
 TEST_F(QuickOrderEntryTest, OpponentBestDisablesThePriceOnlyOutsideTheStarMarket)

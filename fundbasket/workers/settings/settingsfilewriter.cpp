@@ -1,6 +1,7 @@
 #include "fundbasket/workers/settings/settingsfilewriter.h"
 
 #include "fundbasket/common/logcategories.h"
+#include "platform/win32/WholeFile.h"
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -39,8 +40,9 @@ bool SettingsFileWriter::replaceFile(const QString& path, const QByteArray& cont
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        qCWarning(logNormal) << "writing" << path << "failed, the old file is kept:" << file.errorString();
+    QString error;
+    if (!win32::commitWhole(file, &error)) {
+        qCWarning(logNormal) << "writing" << path << "failed, the old file is kept:" << error;
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "platform/listkeeper/CBasketFile.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/panelhub/PanelHubRecords.h"
+#include "platform/testkit/FileSizeLimit.h"
 
 #include <QDir>
 
@@ -213,6 +214,28 @@ TEST_F(ListKeeper, AFailedSaveChangesNothing)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadBaskets().size(), 5u);
     EXPECT_EQ(ReadAll(blocked), QByteArray("x"));
+}
+
+TEST_F(ListKeeper, ASaveCutByAFullDiskKeepsTheFileBeforeAndSaysSo)
+{
+    ASSERT_EQ(TZMGR_Init(), 0);
+    QString error;
+    std::vector<Basket> baskets = CBasketKeeper::Instance().Baskets();
+    ASSERT_TRUE(CBasketKeeper::Instance().Save(baskets, error)) << error.toStdString();
+    const QByteArray before = ReadAll(BasketFile());
+    ASSERT_FALSE(before.isEmpty());
+
+    baskets.pop_back();
+    {
+        testkit::FileSizeLimit fullDisk(rlim_t(before.size() / 2));
+        EXPECT_FALSE(CBasketKeeper::Instance().Save(baskets, error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(BasketFile()), before);
+    EXPECT_EQ(ReadBaskets().size(), 5u);
+    ASSERT_EQ(TZMGR_Init(), 0);
+    EXPECT_EQ(CBasketKeeper::Instance().LoadedFrom(), CBasketKeeper::Source::File);
+    EXPECT_EQ(ReadBaskets().size(), 5u);
 }
 
 TEST(BasketFile, WhatIsWrittenReadsBackInGbk)

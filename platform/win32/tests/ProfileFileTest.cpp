@@ -1,3 +1,4 @@
+#include "platform/testkit/FileSizeLimit.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/ProfileFile.h"
@@ -189,6 +190,17 @@ TEST_F(ProfileFiles, WriteChangesOnlyItsKeyByteForByte)
         EXPECT_TRUE(WritePrivateProfileStringA(c.section, c.key, c.value, name().c_str()));
         EXPECT_EQ(readBytes(path()), expected);
     }
+}
+
+TEST_F(ProfileFiles, WriteOnAFullDiskFailsAndKeepsTheFile)
+{
+    writeBytes(path(), fixture);
+    {
+        testkit::FileSizeLimit fullDisk(rlim_t(fixture.size()) + 4);
+        EXPECT_FALSE(WritePrivateProfileStringA("Market", "MarketMode", "a value longer than before", name().c_str()));
+    }
+    EXPECT_EQ(readBytes(path()), fixture);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{"UserConfig.ini"});
 }
 
 TEST_F(ProfileFiles, WrittenValueReadsBack)
