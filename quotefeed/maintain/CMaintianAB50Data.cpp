@@ -17,8 +17,6 @@
 namespace {
 
 const char* const TAG = "MaintianAB50Data";
-constexpr int API_KIND = 15;
-constexpr int MARKET_CLASS = 0;
 
 SubscriptionPolicy::Texts Texts()
 {
@@ -40,7 +38,8 @@ bool IsStockMarket(int market)
 } // namespace
 
 CMaintianAB50Data::CMaintianAB50Data()
-    : KeyedRecordCache(Texts(), MARKET_CLASS, MDAPI_SUBDATA_ORDER_QUEUE, API_KIND, DATATYPE_AB50)
+    // Market class 0 (the stock server), API kind 15.
+    : KeyedRecordCache(Texts(), 0, MDAPI_SUBDATA_ORDER_QUEUE, 15, DATATYPE_AB50)
 {
     m_policy.levels.refused = MLOG_ERROR;
 }

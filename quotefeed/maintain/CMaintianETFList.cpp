@@ -66,11 +66,9 @@ void logFund(const CTZMD_struETFRedemptionHead& h, std::int32_t market)
 } // namespace
 
 CMaintianETFList::CMaintianETFList()
+    : ListCacheMaintian(TAG, MDAPI_KIND_ETF, 0, DATATYPE_ETF_LIST)
 {
-    m_apiKind = MDAPI_KIND_ETF;
-    m_marketClass = 0;
     m_requestInterval = START_INTERVAL_MS;
-    SetDataType(DATATYPE_ETF_LIST);
 }
 
 bool CMaintianETFList::StoreEmpty()
@@ -342,28 +340,9 @@ void CMaintianETFList::SaveAnswer(const DeliveredFunds& shenzhen, const Delivere
     NotifyWnd(0);
 }
 
-void CMaintianETFList::NotifyWnd(HWND hwnd)
+bool CMaintianETFList::HoldsData()
 {
-    if (hwnd != 0) {
-        PostMessageA(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
-        return;
-    }
-    m_windows.NotifyLive(NotifyRecord());
-}
-
-int CMaintianETFList::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*, char*)
-{
-    if (loggedIn == 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "行情服务器未登陆！");
-        return -1;
-    }
-    if (apiKind != m_apiKind || !head)
-        return -1;
-    const HWND window = head->replyWindow;
-    m_windows.Add(window);
-    if (!StoreEmpty())
-        NotifyWnd(window);
-    return 0;
+    return !StoreEmpty();
 }
 
 int CMaintianETFList::GetData(int, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
