@@ -50,6 +50,7 @@ function(terminal_test name)
         "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0"
         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.txt:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1"
+        "GTEST_SHUFFLE=1"   # every run in its own order, its seed in the log: an order dependence shows
         "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1")
     if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
         terminal_add_test_run(${name} ${name} "${environment}")

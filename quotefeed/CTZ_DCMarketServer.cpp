@@ -203,6 +203,10 @@ int CTZ_DCMarketServer::Connect(int next)
     // Round robin; deletions may also have left the index past the end.
     if (index < 0 || index >= siteCount)
         index = 0;
+    // A site that said it serves none of our markets is passed over while another may serve.
+    const int serving = NextServingSite(index);
+    if (serving >= 0)
+        index = serving;
     m_currentIndex = index;
 
     const CTZDCMarketServerInfo& site = m_sites[index];
@@ -363,6 +367,7 @@ void CTZ_DCMarketServer::StartCodeList()
 
 void CTZ_DCMarketServer::OnFastTimer()
 {
+    LeaveUnservingSite();
     if (MDApi_GetServiceStatus(m_serviceHandle) != MDAPI_STATUS_CONNECTED)
         return;
     const std::int64_t now = CTZ_MarketMaintian::ClockNow();
@@ -524,13 +529,89 @@ bool CTZ_DCMarketServer::GetState(int& state) const
     }
 }
 
+namespace {
+
+std::string SiteKey(const CTZDCMarketServerInfo& site)
+{
+    return std::string(site.address, strnlen(site.address, sizeof(site.address))) + ":" + std::to_string(site.port);
+}
+
+} // namespace
+
 void CTZ_DCMarketServer::SetServedMarkets(const std::int32_t* table)
 {
     if (!table)
         return;
-    util::ReadLockGuard guard(m_maintianLock);
-    for (auto& entry : m_maintians)
-        entry.second->SetServedMarkets(table);
+    {
+        util::ReadLockGuard guard(m_maintianLock);
+        for (auto& entry : m_maintians)
+            entry.second->SetServedMarkets(table);
+    }
+    const CTZDCMarketServerInfo site = CurrentSite();
+    const std::string key = SiteKey(site);
+    bool told = false;
+    {
+        std::lock_guard<std::mutex> guard(m_unservingMutex);
+        if (ServesOwnMarket(table)) {
+            m_unserving.erase(key);
+            return;
+        }
+        told = !m_unserving.insert(key).second;
+    }
+    if (!told)
+        MARKET_LOG(MLOG_INFO, TAG, "本机[%s],行情站点[%s]未提供本市场的行情服务,换下一个站点", m_serverName.c_str(),
+                   key.c_str());
+    // The answer comes on the API's thread, which a disconnect from here would wait for.
+    m_leaveSite = true;
+}
+
+bool CTZ_DCMarketServer::ServesOwnMarket(const std::int32_t* table) const
+{
+    int first = 0;
+    int last = -1;
+    switch (m_marketType) {
+    case TZDCMARKET_STOCK: first = 0; last = 1; break;
+    case TZDCMARKET_FUTURE: first = 2; last = 5; break;
+    case TZDCMARKET_OPTION: first = 6; last = 7; break;
+    case TZDCMARKET_HKSTOCK: first = 8; last = 8; break;
+    default: return true;
+    }
+    for (int market = first; market <= last; ++market)
+        if (table[market] > 0)
+            return true;
+    return false;
+}
+
+bool CTZ_DCMarketServer::SiteServesNothing(const CTZDCMarketServerInfo& site) const
+{
+    std::lock_guard<std::mutex> guard(m_unservingMutex);
+    return m_unserving.count(SiteKey(site)) != 0;
+}
+
+int CTZ_DCMarketServer::NextServingSite(int index) const
+{
+    const int siteCount = static_cast<int>(m_sites.size());
+    for (int step = 0; step < siteCount; ++step) {
+        const int candidate = (index + step) % siteCount;
+        if (!SiteServesNothing(m_sites[candidate]))
+            return candidate;
+    }
+    return -1;
+}
+
+void CTZ_DCMarketServer::LeaveUnservingSite()
+{
+    if (!m_leaveSite.exchange(false))
+        return;
+    const int siteCount = static_cast<int>(m_sites.size());
+    const int serving = siteCount > 0 ? NextServingSite((m_currentIndex.load() + 1) % siteCount) : -1;
+    // With no site that may serve better the feed stays where it is.
+    if (serving < 0 || serving == m_currentIndex.load())
+        return;
+    if (!MDApi_DisconnectService(m_serviceHandle))
+        MARKET_LOG(MLOG_FATAL, TAG, "调用API接口函数 MDApi_DisconnectService() 断开连接失败");
+    m_loggedIn = 0;
+    Connect(1);
 }
 
 void CTZ_DCMarketServer::DataTypeToApiKind(int, int&) {}

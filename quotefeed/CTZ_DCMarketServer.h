@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +45,11 @@ public:
     // The state code of the service status: 1 usable, 6 connecting, 5 lost. False (state
     // unchanged) for a status that has no code.
     bool GetState(int& state) const;
+    // Hands the login answer's table to the maintainers. A site that serves none of this
+    // server's markets is left at the next fast pass, as a dead one is, and not chosen again.
     void SetServedMarkets(const std::int32_t* table);
+    // Whether a login answer of the site said that it serves none of this server's markets.
+    bool SiteServesNothing(const CTZDCMarketServerInfo& site) const;
     // Disconnects, stops the workers and deletes the maintainers; always 0. Not on a worker.
     int End();
 
@@ -85,6 +90,10 @@ protected:
 
 private:
     int Connect(int next);
+    // From index on (inclusive), the first site not known to serve nothing; -1 when all are.
+    int NextServingSite(int index) const;
+    bool ServesOwnMarket(const std::int32_t* table) const;
+    void LeaveUnservingSite();
     void StartCodeList();
     void RunFastWorker();
     void RunSlowWorker();
@@ -117,4 +126,7 @@ private:
     std::int64_t m_lastFastTick = 0;
     std::atomic<int> m_firstConnect{1};
     std::atomic<int> m_loggedIn{0};
+    std::set<std::string> m_unserving;         // "address:port" of sites serving none of our markets
+    mutable std::mutex m_unservingMutex;
+    std::atomic<bool> m_leaveSite{false};      // the current site serves nothing: the fast pass moves on
 };

@@ -3,6 +3,7 @@
 #include "platform/baseutil/ReadLockGuard.h"
 #include "platform/baseutil/WriteLockGuard.h"
 #include "platform/quotewire/MDApi.h"
+#include "platform/win32/CodePage.h"
 #include "quotefeed/CMarketServerFuture.h"
 #include "quotefeed/CMarketServerHKStock.h"
 #include "quotefeed/CMarketServerOption.h"
@@ -51,6 +52,10 @@ MarketSingleton::ServerFactory& serverFactory()
 // while it ends its servers, whose workers still read it.
 struct SingletonReaper
 {
+    // The workers convert texts until the reaper has ended them: the code page's converter,
+    // made here first, is torn down only after it.
+    SingletonReaper() { win32::toGbk(QString()); }
+
     ~SingletonReaper()
     {
         MarketSingleton* instance = g_instance.load();

@@ -3,6 +3,7 @@
 #include "platform/win32/CodePage.h"
 #include "signon/LoginLog.h"
 #include <QFile>
+#include <QSaveFile>
 #include <cstring>
 #include <map>
 #include <new>
@@ -50,6 +51,16 @@ const char* CRememberedAccounts::saveQuestion()
 const char* CRememberedAccounts::clearQuestion()
 {
     return "是否将之前保存的账户信息清除？";
+}
+
+const char* CRememberedAccounts::saveFailedText()
+{
+    return "账户信息保存失败，本次登录的账户未能记住！";
+}
+
+const char* CRememberedAccounts::removalFailedText()
+{
+    return "账户信息保存失败，删除的账户下次登录时仍会列出！";
 }
 
 QString CRememberedAccounts::keyOf(int accountType, const QString& account)
@@ -111,8 +122,10 @@ int CRememberedAccounts::WriteRecordFile(CRITICAL_SECTION& lock, const Remembere
         return 0;
     if (!*path)
         return -4;
-    QFile file(win32::fromGbk(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside and renamed over the old file: a write that fails part-way leaves the
+    // accounts remembered before as they were.
+    QSaveFile file(win32::fromGbk(path));
+    if (!file.open(QIODevice::WriteOnly)) {
         login::log(4, "写入账户记录文件失败[%s]", win32::gbkToUtf8(path).c_str());
         return -2;
     }
@@ -124,9 +137,17 @@ int CRememberedAccounts::WriteRecordFile(CRITICAL_SECTION& lock, const Remembere
     bool written = file.write(reinterpret_cast<const char*>(&header), sizeof header) == qint64(sizeof header);
     if (records)
         written = written && file.write(reinterpret_cast<const char*>(records), recordBytes) == recordBytes;
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
+    // The writes above only filled the buffer, and a failed write of it does not stop the
+    // commit from renaming the file into place: it is written out and checked here.
+    written = written && file.flush();
+    if (!written) {
+        file.cancelWriting();
         login::log(4, "写入账户记录文件失败[%s]", win32::gbkToUtf8(path).c_str());
+        return -2;
+    }
+    if (!file.commit()) {
+        login::log(4, "写入账户记录文件失败[%s]: %s", win32::gbkToUtf8(path).c_str(),
+                   file.errorString().toUtf8().constData());
         return -2;
     }
     return 0;

@@ -68,6 +68,9 @@ public:
 
     static const char* saveQuestion();
     static const char* clearQuestion();
+    // What the login tells when the file could not be written after a login or a removal.
+    static const char* saveFailedText();
+    static const char* removalFailedText();
 
 private:
     bool matches(const RememberedAccountRecord& record, const QString& account, int accountType) const;

@@ -699,14 +699,17 @@ void KZ_QLoginDialog::OnRemovedItemAcc(QString strItemText)
 
 void KZ_QLoginDialog::SaveRememberedAccounts(bool removal)
 {
+    // The file as it was is kept by a failed write; the user learns that this change of it is not.
     if (removal) {
-        remembered.saveRemoval();
+        if (remembered.saveRemoval() != 0)
+            LoginMessageBox::information(this, QString::fromUtf8(CRememberedAccounts::removalFailedText()));
         return;
     }
-    remembered.saveAfterLogin(requestAccount, accountType, ui->CheckBox_remember_account->isChecked(), branchText,
-                              verifyKind, [this](const QString& question) {
-                                  return LoginMessageBox::question(this, question);
-                              });
+    const int result = remembered.saveAfterLogin(
+        requestAccount, accountType, ui->CheckBox_remember_account->isChecked(), branchText, verifyKind,
+        [this](const QString& question) { return LoginMessageBox::question(this, question); });
+    if (result != 0)
+        LoginMessageBox::information(this, QString::fromUtf8(CRememberedAccounts::saveFailedText()));
 }
 
 // ---- site choice

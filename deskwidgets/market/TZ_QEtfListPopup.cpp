@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFont>
 #include <QMenu>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -48,6 +49,31 @@ QString labelLine(const QString& label, int width, const QString& value)
     return label.rightJustified(width) + QStringLiteral(":    ") + value + QStringLiteral(" \n");
 }
 
+// Columns a text takes in the list's fixed-width font: Chinese and full-width characters two,
+// others one.
+int displayWidth(const QString& text)
+{
+    int width = 0;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
+                          || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60)
+                          || (u >= 0xFFE0 && u <= 0xFFE6);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+// The text padded with blanks to the given columns, so that the next column starts at the same
+// place on every line whatever mix of Chinese and Latin the cell holds.
+QString padded(const QString& text, int columns)
+{
+    const int missing = columns - displayWidth(text);
+    return missing > 0 ? text + QString(missing, QLatin1Char(' ')) : text;
+}
+
+constexpr int ListColumnWidth = 17;
+
 const QString& separator()
 {
     static const QString line = QString(140, QLatin1Char('-')) + QLatin1Char('\n');
@@ -85,8 +111,14 @@ void TZ_QEtfListPopup::initUi()
     listView = new QTextBrowser(this);
     listView->setContextMenuPolicy(Qt::NoContextMenu);
     listView->installEventFilter(this);
-    listView->setStyleSheet(QStringLiteral("\nbackground:white;\ncolor:black;\nfont:14px ") + QStringLiteral("\"宋体\"")
-                            + QStringLiteral(";\nborder:1px solid black;\npadding:3px;\n"));
+    listView->setStyleSheet(QStringLiteral("\nbackground:white;\ncolor:black;\nborder:1px solid black;\npadding:3px;\n"));
+    // the columns line up only in a font whose Chinese characters are two Latin ones wide
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei Mono"),
+                      QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(14);
+    listView->setFont(font);
     layout->addWidget(listView);
     copyMenu = new QMenu(this);
     QAction* copy = copyMenu->addAction(QStringLiteral("复制"));
@@ -186,26 +218,24 @@ void TZ_QEtfListPopup::makeEtfList()
                              QStringLiteral("股份数量"),       QStringLiteral("现金替代标志"),
                              QStringLiteral("申购替代保证金率"), QStringLiteral("购回替代保证金率"),
                              QStringLiteral("申购替代金额"),     QStringLiteral("赎回替代金额")};
-    const int headWidths[] = {13, 13, 13, 11, 9, 9, 11, 11};
-    QString headLine;
-    for (int i = 0; i < 8; ++i)
-        headLine += QLatin1Char(' ') + heads[i].leftJustified(headWidths[i]);
+    // every column of the heading and of the rows starts at the same display column
+    QString headLine = QStringLiteral(" ");
+    for (const QString& heading : heads)
+        headLine += QLatin1Char(' ') + padded(heading, ListColumnWidth);
     text += headLine + QStringLiteral(" \n");
     for (int i = 0; components && i < count; ++i) {
         const char* c = components + static_cast<std::size_t>(i) * kComponentSize;
-        const QString componentName = textAt(c, 24, 32);
-        const QString flag = cashFlagText(c[60]);
         const QString cells[] = {textAt(c, 0, 24),
-                                 componentName.leftJustified(17 - componentName.size()),
-                                 QString::number(at<std::int32_t>(c, 56)).leftJustified(17),
-                                 flag.leftJustified(17 - flag.size()),
-                                 number(at<double>(c, 61) * 100, 2).leftJustified(17),
-                                 number(at<double>(c, 85) * 100, 2).leftJustified(17),
-                                 number(at<double>(c, 69), 2).leftJustified(17),
-                                 number(at<double>(c, 77), 2).leftJustified(17)};
+                                 textAt(c, 24, 32),
+                                 QString::number(at<std::int32_t>(c, 56)),
+                                 cashFlagText(c[60]),
+                                 number(at<double>(c, 61) * 100, 2),
+                                 number(at<double>(c, 85) * 100, 2),
+                                 number(at<double>(c, 69), 2),
+                                 number(at<double>(c, 77), 2)};
         QString line = QStringLiteral(" ");
-        for (int k = 0; k < 8; ++k)
-            line += QLatin1Char(' ') + (k == 0 ? cells[k].leftJustified(17) : cells[k]);
+        for (const QString& cell : cells)
+            line += QLatin1Char(' ') + padded(cell, ListColumnWidth);
         text += line + QStringLiteral(" \n");
     }
     text += separator();

@@ -150,3 +150,13 @@ QLabel* StatusBar::label(const char* objectName) const
 {
     return findChild<QLabel*>(objectName);
 }
+
+void StatusBar::setLinkText(const QString& text)
+{
+    m_scroller->setText(text);
+}
+
+QString StatusBar::linkText() const
+{
+    return m_scroller->text();
+}

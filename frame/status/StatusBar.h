@@ -19,6 +19,9 @@ public:
     void setShenIndex(const QString& name, const QString& value, const QString& style);
     void setBoardIndex(const QString& name, const QString& value, const QString& style);
     void setVersionText(const QString& text);
+    // What happened to a link, in the place of the welcome text.
+    void setLinkText(const QString& text);
+    QString linkText() const;
 
     void setMarketStatus(LabelStatus status);
     void setMarketTips(const QStringList& lines);

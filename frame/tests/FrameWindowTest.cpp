@@ -15,6 +15,7 @@
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include <QApplication>
@@ -350,7 +351,7 @@ const std::vector<LinkCase>& linkCases()
         {"a state call fails and an unknown type is skipped",
          {{7, 10214, 6, 0, "hk.example", 9100}, {8, 10211, 1, -1, "x", 1}, {9, 10299, 1, 0, "y", 2}},
          {{3, 10113, 0, 0, "10.1.0.3", 7003}, {4, 10114, 1, 0, "10.1.0.4", 7004}},
-         StatusLabel::Error, StatusLabel::Warn,
+         StatusLabel::Warn, StatusLabel::Warn,   // the market link on its way back: yellow
          {QStringLiteral("港股行情:网络失败,正在重连."), QStringLiteral("期货交易:尚未连接.")},
          {"", "", "", QStringLiteral("港股行情已断开:hk.example:9100")},
          {"", "", QStringLiteral("期货交易已断开:10.1.0.3:7003"), QStringLiteral("期权交易已连接:10.1.0.4:7004")}},
@@ -564,4 +565,71 @@ TEST_F(FrameWindowTest, LightsTakeTheColourOfTheirState)
     links.trade.clear();
     QApplication::sendEvent(frame.get(), &tick);
     EXPECT_EQ(colourOf(frame->frameStatusBar()->tradeLight()), QColor(254, 25, 0));     // Error
+}
+
+// Between the 5 s polls of the warnings the lights follow the links; the status bar says what
+// happened to a link that was up: lost and reconnecting, then up again with its new site.
+TEST_F(FrameWindowTest, LinkPollMovesTheLightsAndSaysWhatHappened)
+{
+    frame->Init();
+    frame->resize(1400, 800);
+    frame->show();
+    ASSERT_NE(frame->linkTimerId(), 0);
+    EXPECT_LE(deskhost::kLinkPollMs, 500);
+    const QString welcome = frame->frameStatusBar()->linkText();
+    auto colourOf = [](QWidget* light) {
+        const QImage image = light->grab().toImage();
+        return QColor(image.pixel(image.width() / 2, image.height() / 2));
+    };
+    struct Step
+    {
+        const char* what;
+        int state;
+        QByteArray host;
+        int port;
+        QColor colour;
+        QString text;
+    };
+    const QColor green(0, 232, 71), yellow(255, 174, 0), red(254, 25, 0);
+    const Step steps[] = {
+        {"the first link is no news", 1, "127.0.0.1", 7701, green, welcome},
+        {"lost", 5, "127.0.0.1", 7701, red, QStringLiteral("现货行情连接断开，正在重连")},
+        {"reconnecting", 6, "127.0.0.1", 7702, yellow, QStringLiteral("现货行情连接断开，正在重连")},
+        {"up on the next site", 1, "127.0.0.1", 7702, green, QStringLiteral("现货行情已连接:127.0.0.1:7702")},
+    };
+    links.trade = {{3, 10111, 1, 0, "c", 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        links.market = {{7, 10211, step.state, 0, step.host, step.port}};
+        QTimerEvent tick(frame->linkTimerId());
+        QApplication::sendEvent(frame.get(), &tick);
+        EXPECT_EQ(colourOf(frame->frameStatusBar()->marketLight()), step.colour);
+        EXPECT_EQ(frame->frameStatusBar()->linkText(), step.text);
+        EXPECT_TRUE(frame->frameStatusBar()->marketLight()->tipText().contains(frame->marketTips()[0]));
+    }
+    EXPECT_EQ(DesktopTip::instance(), nullptr) << "the warnings keep their own 5 s poll";
+}
+
+// A chosen site that does not answer: the first link stays down, which the status bar tells
+// once the start-up's moment has passed; then the site the feed moved on to.
+TEST_F(FrameWindowTest, AFirstLinkThatDoesNotComeUpIsTold)
+{
+    win32::ManualClock clock{1000000};
+    win32::ScopedClock scoped(&clock);
+    frame->Init();
+    const QString welcome = frame->frameStatusBar()->linkText();
+    links.trade = {{3, 10111, 1, 0, "c", 3}};
+    links.market = {{7, 10211, 6, 0, "127.0.0.1", 7704}};
+    QTimerEvent tick(frame->linkTimerId());
+    for (int ms = 0; ms < deskhost::kFirstLinkMs; ms += deskhost::kLinkPollMs) {
+        QApplication::sendEvent(frame.get(), &tick);
+        clock.advance(deskhost::kLinkPollMs);
+    }
+    EXPECT_EQ(frame->frameStatusBar()->linkText(), welcome) << "connecting at the start is no news";
+    QApplication::sendEvent(frame.get(), &tick);
+    EXPECT_EQ(frame->frameStatusBar()->linkText(), QStringLiteral("现货行情站点无应答，正在连接其他站点"));
+    links.market = {{7, 10211, 1, 0, "127.0.0.1", 7705}};
+    QApplication::sendEvent(frame.get(), &tick);
+    EXPECT_EQ(frame->frameStatusBar()->linkText(), QStringLiteral("现货行情已连接:127.0.0.1:7705"));
+    EXPECT_EQ(frame->frameStatusBar()->marketStatus(), StatusLabel::Success);
 }

@@ -2,9 +2,12 @@
 // futures account: the market-data library and the trade connection are started on the
 // simulated sites, the two accounts logged in, and after a few seconds of live data (index
 // ticker, link lights, account figures) a picture of the screen is saved:
-//   deskhost_live_probe <picture.png> [seconds] [function title]
+//   deskhost_live_probe <picture.png> [seconds] [function title] [comb-close]
 // With a function title (a menu entry, e.g. "ETF趋势套利(beta版)") the function is opened as the
-// menu opens it, and the picture shows its tab after the seconds given.
+// menu opens it, and the picture shows its tab after the seconds given. With "comb-close" after
+// the combination module's title, the probe trades in it as a user would (an ETF's list bought,
+// then 601318 closed, 600036 closed at a price that rests, cancelled and closed again), answering
+// every box with its confirm button, and saves a picture after each step (<picture>-N.png).
 // It runs from the program folder (skins, settings and the simulated market's data).
 #include "frame/startup/AppPluginManager.h"
 #include "frame/status/LibraryLinkStateSource.h"
@@ -20,11 +23,17 @@
 #include "platform/tradelink/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/TZDCMarketApi.h"
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <iostream>
 
@@ -88,6 +97,85 @@ bool loginAccount(int accountType, const char* account, const char* password, co
     return true;
 }
 
+template <typename Widget>
+Widget* named(const char* name)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            if (auto* found = qobject_cast<Widget*>(w))
+                return found;
+    return nullptr;
+}
+
+void click(QAbstractItemView* view, const QModelIndex& index)
+{
+    const QPoint at = view->visualRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    QApplication::sendEvent(view->viewport(), &release);
+}
+
+// Ticks only the summary row of the code (the check column is the first, the code the third).
+void tickOnly(const char* code)
+{
+    auto* view = named<QAbstractItemView>("tableViewPosInfo");
+    if (!view)
+        return;
+    QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const bool wanted = model->index(row, 2).data().toString() == QLatin1String(code);
+        const bool ticked = model->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        if (wanted != ticked)
+            click(view, model->index(row, 0));
+    }
+}
+
+void press(const char* button)
+{
+    if (auto* b = named<QPushButton>(button))
+        b->click();
+}
+
+void choose(const char* box, int index)
+{
+    if (auto* b = named<QComboBox>(box))
+        b->setCurrentIndex(index);
+}
+
+// The trading steps of "comb-close", each with its picture after it.
+void driveCombination(const std::function<void(int)>& picture)
+{
+    // every box of the module is answered with its confirm button
+    auto* answer = new QTimer(qApp);
+    QObject::connect(answer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            if (auto* ok = box->findChild<QPushButton*>("pushButtonOk"))
+                ok->click();
+    });
+    answer->start(300);
+    struct Step { int ms; std::function<void()> act; int shot; };
+    const Step steps[] = {
+        {1000, [] { if (auto* e = named<QLineEdit>("lineEditBasket")) e->setText("510050"); }, 0},
+        {4000, [] { choose("cmbEntrustPrice", 2); press("btnTrade"); }, 0},
+        {8000, [] {}, 1},
+        {9000, [] { tickOnly("601318"); choose("cmbPriceType", 24); press("btnPosClose"); }, 0},
+        {13000, [] {}, 2},
+        {14000, [] { tickOnly("600036"); choose("cmbPriceType", 2); press("btnPosClose"); }, 0},
+        {18000, [] {}, 3},
+        {19000, [] { tickOnly("600036"); press("btnCancel"); }, 0},
+        {23000, [] {}, 4},
+        {24000, [] { tickOnly("600036"); choose("cmbPriceType", 24); press("btnPosClose"); }, 0},
+        {28000, [] {}, 5},
+    };
+    for (const Step& step : steps)
+        QTimer::singleShot(step.ms, qApp, [step, picture] {
+            step.act();
+            if (step.shot > 0)
+                picture(step.shot);
+        });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,19 +227,62 @@ int main(int argc, char** argv)
             std::cerr << "no menu entry " << title.toStdString() << "\n";
         });
     }
+    // the screen itself where the platform can picture it (Xvfb), else the two windows
+    const auto grabScreen = [&]() {
+        QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (!screen.isNull())
+            return screen;
+        screen = frame->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QPainter painter(&screen);
+        if (menu->isVisible())
+            painter.drawPixmap(menu->pos() - frame->pos(), menu->grab());
+        painter.end();
+        return screen;
+    };
+    if (argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("comb-close")) {
+        menu->hide();   // the module's tab in full
+        QTimer::singleShot(4000, qApp, [&]() {
+            driveCombination([&](int n) {
+                QString name = picture;
+                name.insert(name.lastIndexOf('.'), QStringLiteral("-%1").arg(n));
+                frame->grab().save(name);
+            });
+        });
+    }
+
+    // a button of the opened function to click, by object name, 6 s after the start: the menu
+    // window is put away, and every confirmation that comes is answered "下单"
+    if (argc > 4) {
+        const QString button = QString::fromLocal8Bit(argv[4]);
+        QTimer::singleShot(6000, frame, [frame, menu, button] {
+            menu->hide();
+            for (QPushButton* found : frame->findChildren<QPushButton*>(button)) {
+                if (found->isVisible()) {
+                    found->click();
+                    return;
+                }
+            }
+        });
+        auto* confirmations = new QTimer(frame);
+        QObject::connect(confirmations, &QTimer::timeout, [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (!window->isVisible())
+                    continue;
+                for (QPushButton* found : window->findChildren<QPushButton*>()) {
+                    if (found->text() == QStringLiteral("下单")) {
+                        found->click();
+                        return;
+                    }
+                }
+            }
+        });
+        confirmations->start(200);
+    }
 
     int result = 1;
     const int seconds = argc > 2 ? QString(argv[2]).toInt() : 12;
     QTimer::singleShot(seconds * 1000, [&]() {
-        // the screen itself where the platform can picture it (Xvfb), else the two windows
-        QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        if (screen.isNull()) {
-            screen = frame->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-            QPainter painter(&screen);
-            painter.drawPixmap(menu->pos() - frame->pos(), menu->grab());
-            painter.end();
-        }
-        result = screen.save(picture) ? 0 : 1;
+        result = grabScreen().save(picture) ? 0 : 1;
         QCoreApplication::exit(0);
     });
     app.exec();

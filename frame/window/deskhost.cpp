@@ -14,6 +14,7 @@
 #include "frame/status/TZ_QMarketData.h"
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/PanelHub.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include <algorithm>
@@ -106,6 +107,23 @@ QString kindWord(int kind)
     case 5: return QStringLiteral("港股");
     default: return QString();
     }
+}
+
+// Green when every link is up, yellow while one is (re)connecting or some are up, red when
+// the links are lost and none is on its way back.
+LabelStatus lightOf(int connected, int total, bool reconnecting)
+{
+    if (connected == total)
+        return StatusLabel::Success;
+    if (connected > 0 || reconnecting)
+        return StatusLabel::Warn;
+    return StatusLabel::Error;
+}
+
+// Server states of a link that is on its way back: connecting again, logging in again.
+bool isReconnecting(int state)
+{
+    return state == 6 || state == 7;
 }
 
 void setMouseTrackingEverywhere(QWidget* root)
@@ -213,6 +231,7 @@ void deskhost::Init()
     UpdateMarketLinks();
     UpdateTradeLinks();
     m_refreshTimer.start(kRefreshMs, this);
+    m_linkTimer.start(kLinkPollMs, this);
     TZ_RegistWnd_SetHookHandle(&m_lockHook, GetCurrentThreadId());
 }
 
@@ -345,6 +364,13 @@ void deskhost::ForwardToModule(const MSG& msg)
 
 void deskhost::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_linkTimer.timerId()) {
+        // The lights and the link texts follow the links between the polls of the warnings.
+        m_linkMessages.clear();
+        UpdateMarketLinks();
+        UpdateTradeLinks();
+        return;
+    }
     if (event->timerId() != m_refreshTimer.timerId())
         return;
     m_linkMessages.clear();
@@ -409,6 +435,7 @@ void deskhost::UpdateMarketLinks()
         return;
     }
     int connected = 0;
+    bool reconnecting = false;
     for (const LinkServerEntry& server : servers) {
         const LinkKind* kind = findKind(marketKinds, server.type);
         if (!kind)
@@ -422,16 +449,16 @@ void deskhost::UpdateMarketLinks()
         } else {
             m_linkMessages.append(LinkStateMessage(server.type, state));
             m_marketStates[kind->index] = -1;
+            reconnecting = reconnecting || isReconnecting(state);
         }
         QByteArray host;
         int port = 0;
         m_links.MarketLinkServer(server.serverId, host, port);
         m_marketTips[kind->index] = LinkTipText(kind->kindWord, false, m_marketStates[kind->index], host, port);
+        TellLinkChange(m_marketLinkUp[kind->index], state == 1, kind->kindWord, false, m_marketTips[kind->index]);
     }
     const int total = int(servers.size());
-    m_statusBar->setMarketStatus(connected == total ? StatusLabel::Success
-                                 : connected > 0   ? StatusLabel::Warn
-                                                   : StatusLabel::Error);
+    m_statusBar->setMarketStatus(lightOf(connected, total, reconnecting));
     m_statusBar->setMarketTips(marketTips());
 }
 
@@ -452,6 +479,7 @@ void deskhost::UpdateTradeLinks()
         return;
     }
     int connected = 0;
+    bool reconnecting = false;
     for (const LinkServerEntry& server : servers) {
         const LinkKind* kind = findKind(tradeKinds, server.type);
         if (!kind)
@@ -467,6 +495,7 @@ void deskhost::UpdateTradeLinks()
         } else {
             m_linkMessages.append(LinkStateMessage(server.type, loggedOut ? kLoggedOutState : state));
             m_tradeStates[kind->index] = -1;
+            reconnecting = reconnecting || isReconnecting(state);
         }
         QByteArray host;
         int port = 0;
@@ -478,12 +507,42 @@ void deskhost::UpdateTradeLinks()
                 + QStringLiteral(":%1").arg(port);
         else
             m_tradeTips[kind->index] = LinkTipText(kind->kindWord, true, m_tradeStates[kind->index], host, port);
+        TellLinkChange(m_tradeLinkUp[kind->index], state == 1 && !loggedOut, kind->kindWord, true,
+                       m_tradeTips[kind->index]);
     }
     const int total = int(servers.size());
-    m_statusBar->setTradeStatus(connected == total ? StatusLabel::Success
-                                : connected > 0   ? StatusLabel::Warn
-                                                  : StatusLabel::Error);
+    m_statusBar->setTradeStatus(lightOf(connected, total, reconnecting));
     m_statusBar->setTradeTips(tradeTips());
+}
+
+QString deskhost::LinkLostText(int kind, bool trade, bool neverUp)
+{
+    const QString category = trade ? QStringLiteral("交易") : QStringLiteral("行情");
+    if (neverUp)
+        return kindWord(kind) + category + QStringLiteral("站点无应答，正在连接其他站点");
+    return kindWord(kind) + category + QStringLiteral("连接断开，正在重连");
+}
+
+void deskhost::TellLinkChange(LinkSeen& seen, bool up, int kind, bool trade, const QString& tip)
+{
+    const int now = up ? 1 : -1;
+    if (seen.state == now)
+        return;
+    if (seen.state == 0 && !up) {
+        // The start-up's links take a moment: only one that stays down is news.
+        const std::uint64_t clock = win32::tickCount64();
+        if (seen.downSince == 0)
+            seen.downSince = clock;
+        if (clock - seen.downSince < std::uint64_t(kFirstLinkMs))
+            return;
+    }
+    const int before = seen.state;
+    seen.state = now;
+    seen.downSince = 0;
+    // The first link coming up is no news.
+    if (before == 0 && up)
+        return;
+    m_statusBar->setLinkText(up ? tip : LinkLostText(kind, trade, before == 0));
 }
 
 QStringList deskhost::marketTips() const

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+#include <cstdint>
 
 class LinkStateSource;
 class MainWindowTab;
@@ -20,14 +21,18 @@ class TZ_QMarketData;
 
 // The terminal's main window: a frameless window around the tab host that holds the trading
 // modules and the status bar. It answers the frame messages of the modules, polls every
-// market-data and trade link every 5 s and closes only through its own two paths: the last
-// tab going, or the menu window closing.
+// market-data and trade link (for the lights every 250 ms, for the warnings every 5 s) and
+// closes only through its own two paths: the last tab going, or the menu window closing.
 class deskhost : public QMainWindow
 {
     Q_OBJECT
 
 public:
     static constexpr int kRefreshMs = 5000;
+    // The lights follow the links within half a second.
+    static constexpr int kLinkPollMs = 250;
+    // A first link still down after this long (a chosen site that does not answer) is told.
+    static constexpr int kFirstLinkMs = 3000;
     static constexpr int kStateTextBytes = 2048;
 
     explicit deskhost(LinkStateSource& links, QWidget* parent = nullptr);
@@ -49,6 +54,9 @@ public:
     void CollectPluginStates();
 
     static QString LinkTipText(int kind, bool trade, int state, const QByteArray& host, int port);
+    // What the status bar says when a link that was up is lost ("现货行情连接断开，正在重连"),
+    // or when the first link does not come up ("现货行情站点无应答，正在连接其他站点").
+    static QString LinkLostText(int kind, bool trade, bool neverUp = false);
     // state: a server state, or kLoggedOutState for a trade link whose account is logged out
     static QString LinkStateMessage(int type, int state);
     static constexpr int kLoggedOutState = -2;
@@ -73,6 +81,7 @@ public:
     QStringList marketTips() const;
     QStringList tradeTips() const;
     int refreshTimerId() const { return m_refreshTimer.timerId(); }
+    int linkTimerId() const { return m_linkTimer.timerId(); }
     QRect savedNormalRect() const { return m_savedNormalRect; }
     int resizeEdge() const { return m_mouse.resizeEdge(); }
     bool isDragging() const { return m_mouse.isMoving(); }
@@ -97,6 +106,16 @@ private:
     void CreateTitleButtons();
     void ApplyStyleSheets();
     void ForwardToModule(const MSG& msg);
+    // What the status bar was told of one link: 1 up, -1 down, 0 nothing yet; and since when
+    // a link that was never up is down.
+    struct LinkSeen
+    {
+        int state = 0;
+        std::uint64_t downSince = 0;
+    };
+    // Tells in the status bar that a link went down, or came up again with its site; a link
+    // that does not come up within kFirstLinkMs of the first poll is told as down too.
+    void TellLinkChange(LinkSeen& seen, bool up, int kind, bool trade, const QString& tip);
 
     LinkStateSource& m_links;
 
@@ -114,6 +133,9 @@ private:
     QString m_tradeTips[4];
     TZ_QMarketData* m_ticker = nullptr;
     QBasicTimer m_refreshTimer;
+    QBasicTimer m_linkTimer;
+    LinkSeen m_marketLinkUp[4];
+    LinkSeen m_tradeLinkUp[4];
     CTZ_LockScreenHook m_lockHook;
     bool m_refuseClose = true;           // while set, closeEvent refuses to close
 

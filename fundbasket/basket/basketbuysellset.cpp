@@ -1,5 +1,7 @@
 #include "fundbasket/basket/basketbuysellset.h"
 
+#include "fundbasket/common/wheelfocusguard.h"
+
 #include "fundbasket/common/constants.h"
 #include "fundbasket/common/formparts.h"
 #include "fundbasket/workers/uidatamanager.h"
@@ -54,6 +56,7 @@ BasketBuySellSet::BasketBuySellSet(QWidget* parent)
     std::memset(&m_item, 0, sizeof m_item);
     std::memset(&m_result, 0, sizeof m_result);
     initControls();
+    WheelFocusGuard::install(this);
 }
 
 BasketBuySellSet::~BasketBuySellSet()

@@ -8,6 +8,7 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessages.h"
 #include <QThread>
 #include <cstring>
@@ -28,8 +29,9 @@ DataManager::~DataManager()
     qCDebug(logNormal) << "delete DataManager";
     // finished runs the workers' deleteLater in the worker thread, and the thread carries out
     // those deletions before it exits, so every worker is gone once wait returns
-    m_pWorkerThread->quit();
-    m_pWorkerThread->wait();
+    win32::quitAndWait(m_pWorkerThread);
+    if (!m_spWorkersGone->load(std::memory_order_acquire))
+        qCWarning(logNormal) << "the worker thread ended before its workers were deleted";
     m_pMarketOperate = nullptr;
     m_pTradeOperate = nullptr;
     m_pOperateHelper = nullptr;
@@ -65,6 +67,7 @@ void DataManager::createWorkers()
     m_pUiDataManager = new UiDataManager(nullptr);
     connect(m_pWorkerThread, &QThread::finished, m_pUiDataManager, &QObject::deleteLater);
     m_pUiDataManager->moveToThread(m_pWorkerThread);
+    win32::orderThreadEnd(m_pWorkerThread);
 
     // the cross-links exist before the thread runs and never change afterwards
     m_pMarketOperate->setTradeOperate(m_pTradeOperate);
@@ -79,6 +82,14 @@ void DataManager::createWorkers()
          [trade = m_pTradeOperate] { return trade->sellHistory(); }});
     connect(m_pTradeOperate, &TradeOperate::stockHKrateUpdated, m_pMarketOperate, &MarketOperate::stockHKrateQuery,
             Qt::DirectConnection);
+
+    // deleted after the workers, on their thread: its end tells the closing window (and
+    // ThreadSanitizer, which does not see Qt's wait) that the workers are gone
+    auto* lastOnThread = new QObject;
+    connect(lastOnThread, &QObject::destroyed, lastOnThread,
+            [gone = m_spWorkersGone] { gone->store(true, std::memory_order_release); }, Qt::DirectConnection);
+    connect(m_pWorkerThread, &QThread::finished, lastOnThread, &QObject::deleteLater);
+    lastOnThread->moveToThread(m_pWorkerThread);
 
     m_pWorkerThread->start(QThread::InheritPriority);
 }

@@ -3,6 +3,8 @@
 #include "platform/win32/Win32Types.h"
 #include <QByteArray>
 #include <QWidget>
+#include <atomic>
+#include <memory>
 
 struct AnswerHead;
 class MarketOperate;
@@ -52,6 +54,7 @@ private:
 
     QWidget* const m_pOwnerWidget;
     QThread* m_pWorkerThread = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_spWorkersGone = std::make_shared<std::atomic<bool>>(false);
     MarketOperate* m_pMarketOperate = nullptr;
     TradeOperate* m_pTradeOperate = nullptr;
     OperateHelper* m_pOperateHelper = nullptr;

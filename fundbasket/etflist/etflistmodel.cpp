@@ -1,7 +1,11 @@
 #include "fundbasket/etflist/etflistmodel.h"
 
+#include "viewkit/table/BaseTableProxy.h"
+#include "viewkit/table/BaseTableView.h"
+
 #include "fundbasket/workers/settings/configmanager.h"
 #include "platform/win32/CodePage.h"
+#include "viewkit/table/BaseTableProxy.h"
 #include "viewkit/table/BaseTableView.h"
 #include "viewkit/table/TableRoles.h"
 
@@ -246,6 +250,11 @@ bool EtfListModel::swapModelData(const QModelIndex& first, const QModelIndex& se
 
 void EtfListModel::setEtfListData(QList<ETFMonitor> shenData, QList<ETFMonitor> huData)
 {
+    // the highlight follows its ETF through the new order, not the row position it had
+    BaseTableView* view = qobject_cast<BaseTableView*>(QObject::parent());
+    const QByteArray current = view && view->currentIndex().isValid()
+                                   ? codeAt(view->modelDataIndex(view->currentIndex()))
+                                   : QByteArray();
     // the reset brackets every change, so the view never reads rows that are no longer there
     beginResetModel();
     m_shenRows = std::move(shenData);
@@ -268,6 +277,27 @@ void EtfListModel::setEtfListData(QList<ETFMonitor> shenData, QList<ETFMonitor> 
     if (m_listMode >= CommonList1)
         refreshCommonList(*rowsOfMode(m_listMode));
     endResetModel();
+    if (view && !current.isEmpty())
+        highlightCode(view, current);
+}
+
+void EtfListModel::highlightCode(BaseTableView* view, const QByteArray& code)
+{
+    const QList<ETFMonitor>* rows = shownRows();
+    for (int row = 0; row < rows->size(); ++row) {
+        if (!sameCode(rows->at(row).code, code.constData()))
+            continue;
+        QModelIndex shown = index(row, CodeColumn);
+        if (BaseTableProxy* proxy = view->getTableProxy())
+            shown = proxy->mapFromSource(shown);
+        if (shown.isValid()) {
+            view->selectRow(shown.row());
+            return;
+        }
+    }
+    // its ETF left the list: no other ETF takes the highlight
+    view->clearSelection();
+    view->setCurrentIndex(QModelIndex());
 }
 
 void EtfListModel::pinPass(QList<ETFMonitor>& rows, const std::vector<STTZ_SecurityCode>& pinned)

@@ -87,6 +87,8 @@ public:
     // The font of the cells but the two profit columns.
     QFont cellFont() const { return m_font; }
 
+    // Selects the shown row of code in the view, or nothing when the code is not shown.
+    void highlightCode(BaseTableView* view, const QByteArray& code);
     // The row's whole 24-byte code field; empty for an invalid index.
     QByteArray codeAt(const QModelIndex& index) const;
     // A copy of the row; all zeros for an invalid index.

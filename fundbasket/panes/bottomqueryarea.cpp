@@ -138,7 +138,8 @@ void BottomQueryArea::setDataManager(DataManager* dm)
     if (TradeOperate* trade = dm ? dm->tradeOperate() : nullptr) {
         // the log tab reads the window's own trade worker, the fills tab its orders of this window
         m_pLogTab->setLogSource([trade] {
-            const std::vector<TradeLogRecord> lines = trade->logRecords();
+            // two windows log alike: each line says which window's ETF it came from
+            const std::vector<TradeLogRecord> lines = trade->taggedLogRecords();
             return QByteArray(reinterpret_cast<const char*>(lines.data()), int(lines.size() * sizeof(TradeLogRecord)));
         });
         m_pFillsTab->setWindowEntrustSource([trade] { return trade->windowEntrustNumbers(); });

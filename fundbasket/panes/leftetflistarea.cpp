@@ -14,11 +14,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -273,15 +275,36 @@ void LeftEtfListArea::setupTable()
     m_pSmartOnAction->setVisible(false);
     m_pRemoveCommonAction->setVisible(false);
 
-    connect(view, &BaseTableView::tableClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            emit etfCodeClicked(model()->codeAt(index));
-    });
+    // the list re-sorts about every second: a click opens the ETF that was under the pointer
+    // when the button went down, whatever row it has when the button comes up
+    view->viewport()->installEventFilter(this);
     connect(ui->btnComEtf, &QPushButton::toggled, this, &LeftEtfListArea::showCommonMenu);
     connect(view, &BaseTableView::tableRightClicked, this, &LeftEtfListArea::adjustPinEntries);
 
     view->setConfigPath(layoutFilePath());
     view->loadConfig(QString());
+}
+
+bool LeftEtfListArea::eventFilter(QObject* watched, QEvent* event)
+{
+    BaseTableView* view = ui->etfListTable;
+    if (watched != view->viewport() || !model())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        m_baPressedCode = press->button() == Qt::LeftButton
+                              ? model()->codeAt(view->modelDataIndex(view->indexAt(press->pos())))
+                              : QByteArray();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        const QByteArray pressed = std::exchange(m_baPressedCode, QByteArray());
+        // released over a row: whichever ETF the row shows by now, the pressed one opens
+        if (release->button() == Qt::LeftButton && !pressed.isEmpty() && view->indexAt(release->pos()).isValid()) {
+            model()->highlightCode(view, pressed);
+            emit etfCodeClicked(pressed);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 BaseTableView* LeftEtfListArea::table() const

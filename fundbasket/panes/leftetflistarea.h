@@ -52,6 +52,9 @@ signals:
     void etfCodeClicked(QByteArray etfCode);
     void multipleClicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Form;
 
@@ -75,6 +78,7 @@ private:
     const int m_nCollapsedWidth = 30;
     bool m_bCollapsed = false;
     bool m_bSmartSort = true;
+    QByteArray m_baPressedCode;   // the ETF under the pointer when the button went down
     QLabel* m_pVerticalLabel = nullptr;
     QMenu* m_pMenu = nullptr;
     QButtonGroup* m_pTabGroup = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessages.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <QSpacerItem>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -353,7 +355,7 @@ void SingleTradePanel::setDataManager(DataManager* dm, int panelIndex)
     connectResults(m_spSender->results());
     if (MarketOperate* market = dm->marketOperate()) {
         std::shared_ptr<SingleOrderSender> sender = m_spSender;
-        QMetaObject::invokeMethod(market, [sender] { sender->prepareAccount(); });
+        market->handOver([sender] { sender->prepareAccount(); });
     }
     if (!m_pForecastTimer) {
         m_pForecastTimer = new ClockTimer(this);
@@ -619,6 +621,12 @@ void SingleTradePanel::setHkMode(bool hk)
 
 void SingleTradePanel::showForecastEarn(double earn)
 {
+    if (std::isnan(earn)) {
+        // the worker could not price the basket
+        labelForecastEarn->setStyleSheet(QString());
+        labelForecastEarn->setText(QStringLiteral("-"));
+        return;
+    }
     // an estimate of exactly nothing leaves the last one standing
     if (earn > 0.0000001)
         labelForecastEarn->setStyleSheet(QStringLiteral("color:rgb(255,0,30);"));
@@ -679,11 +687,8 @@ void SingleTradePanel::refreshAccountInfo()
 
     const std::int64_t p = std::int64_t(price);
     const std::int64_t raw = p != 0 ? std::int64_t(available * 10000 / double(p)) : 0;
-    m_nBuyable = raw > 0 ? raw : 0;
-    STTZ_SecurityCode entry;
-    const bool oddAmounts = !m_bIsHk && (!market->findStockCode(key.constData(), &entry) || keepsOddAmounts(entry.kind));
-    if (m_nBuyable > 0 && !oddAmounts)
-        m_nBuyable = m_nBuyable / 100 * 100;
+    // a buy goes out in whole lots, funds and ETFs too: the figure is what can be ordered
+    m_nBuyable = raw > 0 ? raw / buyLot() * buyLot() : 0;
 
     CTZStockAnsFun0302 holding{};
     const bool held = m_accountSource.findHolding && m_accountSource.findHolding(key.constData(), &holding);
@@ -703,6 +708,11 @@ void SingleTradePanel::refreshAccountInfo()
     }
 }
 
+std::int64_t SingleTradePanel::buyLot() const
+{
+    return m_bIsHk && m_nHkUnit > 0 ? m_nHkUnit : 100;
+}
+
 void SingleTradePanel::setAmountFromFigure(std::int64_t figure)
 {
     boxEntrustAmount->setValue(figure < 0 ? 0.0 : double(figure));
@@ -714,7 +724,7 @@ void SingleTradePanel::setAmountByFraction(double fraction)
         return;
     std::int64_t amount = 0;
     if (m_nTradeType == 1) {
-        amount = std::int64_t(m_nBuyable * fraction) / 100 * 100;
+        amount = std::int64_t(m_nBuyable * fraction) / buyLot() * buyLot();
     } else if (m_nTradeType == 2) {
         amount = std::int64_t(m_nSellable * fraction);
         const QByteArray key = editStockCode->text().toLatin1();
@@ -915,7 +925,7 @@ void SingleTradePanel::onSendClicked(int side)
     order.hkExchange = m_nHkExchange;
     order.hkPriceKind = m_nHkPriceKind;
     std::shared_ptr<SingleOrderSender> sender = m_spSender;
-    QMetaObject::invokeMethod(market, [sender, order] { sender->sendOrders(order); });
+    market->handOver([sender, order] { sender->sendOrders(order); });
 }
 
 void SingleTradePanel::requestForecast()
@@ -930,7 +940,7 @@ void SingleTradePanel::requestForecast()
     forecast.code = code.toLatin1();
     forecast.price = boxStockPrice->value();
     std::shared_ptr<SingleOrderSender> sender = m_spSender;
-    QMetaObject::invokeMethod(market, [sender, forecast] { sender->forecastEarn(forecast); });
+    market->handOver([sender, forecast] { sender->forecastEarn(forecast); });
 }
 
 OperateHelper* SingleTradePanel::orderResults() const

@@ -137,6 +137,8 @@ private:
     void reloadEtfUnits();
     void setAmountByFraction(double fraction);
     void setAmountFromFigure(std::int64_t figure);
+    // The shares of one buy lot: the Hong Kong stock's board lot, 100 for everything else.
+    std::int64_t buyLot() const;
     // True once both code tables were there and the completion list is set.
     bool loadCodeCompleter();
     // A timer that calls attempt every intervalMs of the terminal's clock until it returns true.

@@ -7,6 +7,7 @@
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/constants.h"
 #include "fundbasket/common/formparts.h"
+#include "fundbasket/common/promptbox.h"
 #include "fundbasket/widgets/etfcombobox.h"
 #include "fundbasket/widgets/etfcombomodel.h"
 #include "fundbasket/workers/marketoperate.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -68,6 +70,8 @@ bool isNearZero(double value)
 
 QString fixedText(const QVariant& value, int decimals)
 {
+    if (!value.isValid())
+        return QStringLiteral("-");   // a figure the worker could not know
     const double number = value.toDouble();
     return isNearZero(number) ? QStringLiteral("0") : QString::number(number, 'f', decimals);
 }
@@ -520,7 +524,30 @@ void TopBasketListArea::connectFloatBox(QComboBox* box, std::int32_t UiBasketSet
 void TopBasketListArea::connectTradeButton(QAbstractButton* button, int tradeType)
 {
     const QString name = button->objectName();
-    connect(button, &QAbstractButton::clicked, this, [this, tradeType, name] { emit tradeButtonClicked(tradeType, name); });
+    connect(button, &QAbstractButton::clicked, this, [this, tradeType, name] {
+        if (refuseUnpricedBasket(tradeType, name))
+            return;
+        emit tradeButtonClicked(tradeType, name);
+    });
+}
+
+bool TopBasketListArea::refuseUnpricedBasket(int tradeType, const QString& buttonName)
+{
+    // the basket trades and the actions that join them trade at the basket's prices
+    const bool tradesBasket = tradeType == 1 || tradeType == 2 || buttonName == QLatin1String("btnRansomAndSellBasket");
+    MarketOperate* market = m_pDataManager ? m_pDataManager->marketOperate() : nullptr;
+    if (!tradesBasket || !market)
+        return false;
+    const std::vector<std::string> missing = market->basketMissingPrices();
+    if (missing.empty())
+        return false;
+    QStringList codes;
+    for (const std::string& code : missing)
+        codes << QString::fromLatin1(code.c_str());
+    PromptBox::exec(this,
+                    QStringLiteral("成分股无行情价格：%1\n篮子价格与预估套利未知，不能下单！").arg(codes.join(QStringLiteral("、"))),
+                    QMessageBox::Ok);
+    return true;
 }
 
 void TopBasketListArea::connectSellShare(QAbstractButton* button, std::uint8_t share, float ratio)

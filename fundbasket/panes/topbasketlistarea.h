@@ -70,6 +70,8 @@ private:
     void connectPriceBox(QComboBox* box, std::int32_t UiBasketSet::*priceType);
     void connectFloatBox(QComboBox* box, std::int32_t UiBasketSet::*floatTicks);
     void connectTradeButton(QAbstractButton* button, int tradeType);
+    // A basket trade while constituents have no price: says which and sends nothing.
+    bool refuseUnpricedBasket(int tradeType, const QString& buttonName);
     void connectSellShare(QAbstractButton* button, std::uint8_t share, float ratio);
     void onFilterClicked(QAbstractButton* box);
     void openStockTradeSet(int side);

@@ -285,6 +285,14 @@ void TabHoldQuery::setWorkers(TradeOperate* trade, UiDataManager* uiData)
 {
     m_pTradeOperate = trade;
     m_pUiData = uiData;
+    // the worker learns of every change of the funds (orders, cancels, fills): the fund line
+    // asks for them again then
+    disconnect(m_fundFollow);
+    if (trade)
+        m_fundFollow = connect(trade, &TradeOperate::fundDataUpdated, this, [this] {
+            if (hasTradeAccount())
+                ReqFundData(win32::handleOf(this));
+        });
 }
 
 void TabHoldQuery::setConfigManager(ConfigManager* config)

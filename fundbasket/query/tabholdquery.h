@@ -103,6 +103,7 @@ private:
 
     DataManager* m_pDataManager = nullptr;
     TradeOperate* m_pTradeOperate = nullptr;
+    QMetaObject::Connection m_fundFollow;   // the worker's fund updates, followed by the fund line
     UiDataManager* m_pUiData = nullptr;
     ConfigManager* m_pConfig = nullptr;
     std::vector<CTZStockAnsFun0302> m_vShown;

@@ -1,6 +1,7 @@
 #include "fundbasket/settingsdialog/etfsettingdialog.h"
 
 #include "fundbasket/common/formparts.h"
+#include "fundbasket/common/wheelfocusguard.h"
 #include "fundbasket/settingsdialog/tabcommonsetting.h"
 #include "fundbasket/settingsdialog/tabfunctionsetting.h"
 #include <QHBoxLayout>
@@ -55,6 +56,8 @@ EtfSettingDialog::EtfSettingDialog(QWidget* parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(QStringLiteral("ETF设置"));
     initConnections();
+    // the function page scrolls: its boxes change by the wheel only once they have the focus
+    WheelFocusGuard::install(this);
 }
 
 EtfSettingDialog::~EtfSettingDialog() = default;

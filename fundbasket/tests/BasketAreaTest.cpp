@@ -1,4 +1,5 @@
 #include "BasketTestRows.h"
+#include "FundbasketTestSupport.h"
 
 #include "fundbasket/basket/basketbuysellset.h"
 #include "fundbasket/basket/basketmodel.h"
@@ -14,6 +15,7 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/testkit/TestSupport.h"
 #include "viewkit/table/BaseTableProxy.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -507,7 +509,7 @@ TEST_F(BasketAreaBridgeTest, TheWorkersResultsReachThePane)
     BasketBuySell label{};
     std::strcpy(label.name, "buy 510050");
     label.side = 1;
-    QMetaObject::invokeMethod(bridge->tradeOperate(), [&] {
+    win32::invokeAcross(bridge->tradeOperate(), [&] {
         emit bridge->tradeOperate()->fundDataUpdated(123456.789, 20000, 143456.789);
         emit bridge->tradeOperate()->basketTaskReq("pos-1", label);
         emit bridge->tradeOperate()->singleCalCountSignal();
@@ -626,6 +628,48 @@ TEST_F(BasketAreaBridgeTest, BuySettingsAreStoredOnlyAfterConfirming)
     area->basketTable()->getContextMenu()->actions().at(1)->trigger();
     QTest::qWait(30);
     EXPECT_FALSE(none.handled);
+}
+
+TEST_F(BasketAreaBridgeTest, ABasketWithoutPricesShowsUnknownFiguresAndItsTradesSayWhy)
+{
+    // an ETF whose constituents the market worker has no quote of
+    EtfFullInfo info;
+    std::strcpy(info.head.code, "159920");
+    info.head.market = 0;
+    info.head.unit = 100000;
+    for (const char* code : {"00700", "00005"}) {
+        CTZMD_struETFRedemptionCodeList line{};
+        std::strcpy(line.code, code);
+        line.quantity = 100;
+        line.cashFlag = '1';
+        info.components.push_back(line);
+    }
+    info.head.componentCount = 2;
+    MarketOperate* market = bridge->marketOperate();
+    QMetaObject::invokeMethod(market, [&] {
+        store()->setCurrentEtfCode(codeField("159920"));
+        store()->setCurrentEtfInfo(info, false);
+        market->computeBasket();
+    }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return text("footerBuyType") == "品种：2"; }));
+    EXPECT_EQ(text("footerBuyBasketPrice"), "篮子买入价：-");
+    EXPECT_EQ(text("footerPremiumArbitrage"), "预估溢价套利：-");
+    EXPECT_EQ(text("footerSellBasketPrice"), "篮子卖出价：-");
+    EXPECT_EQ(text("footerDiscountArbitrage"), "预估折价套利：-");
+    EXPECT_EQ(text("footerDIOPV"), "-");
+    EXPECT_EQ(market->basketMissingPrices(), (std::vector<std::string>{"00700", "00005"}));
+
+    QSignalSpy trades(area.get(), &TopBasketListArea::tradeButtonClicked);
+    fundbaskettest::BoxAnswerer boxes;
+    for (const char* name : {"btnBuyBasket", "btnBuyAndPurchaseBasket", "btnSellBasket", "btnRansomAndSellBasket"}) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        QTest::mouseClick(part<QPushButton>(name), Qt::LeftButton);
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts().first().startsWith(QStringLiteral("成分股无行情价格：00700、00005")))
+            << boxes.texts().first().toStdString();
+    }
+    EXPECT_EQ(trades.count(), 0);
 }
 
 } // namespace

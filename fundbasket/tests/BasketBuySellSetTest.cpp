@@ -3,6 +3,8 @@
 #include "fundbasket/basket/basketbuysellset.h"
 #include "fundbasket/common/constants.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "platform/testkit/WheelEvents.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -257,3 +259,20 @@ TEST_F(BasketBuySellSetTest, CancelLeavesTheResultEmpty)
 }
 
 } // namespace
+
+TEST_F(BasketBuySellSetTest, TheWheelChangesABoxOnlyOnceItHasTheFocus)
+{
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    part<QPushButton>("btnCancel")->setFocus();
+    const int kind = priceType()->currentIndex();
+    const int floatKind = floatType()->currentIndex();
+    testkit::wheel(priceType(), -1);
+    testkit::wheel(floatType(), -1);
+    EXPECT_EQ(priceType()->currentIndex(), kind);
+    EXPECT_EQ(floatType()->currentIndex(), floatKind);
+    priceType()->setFocus();
+    testkit::wheel(priceType(), -1);
+    EXPECT_NE(priceType()->currentIndex(), kind);
+}

@@ -446,16 +446,25 @@ TEST(BasketFiguresTest, FundFiguresAndBothArbitrageEstimatesMatchTheHandComputed
         EXPECT_NEAR(f.benefitInfo[i].toDouble(), expected[i], 1e-6) << "position " << i;
 }
 
-TEST(BasketFiguresTest, TwoUnitsDoubleTheCreationFeeButNotTheEtfSellFee)
+TEST(BasketFiguresTest, TwoUnitsDoubleTheCreationFeeAndTheEtfCommission)
 {
     const Inputs in = fundFixture();
     const double prices[2] = {1.03, 1.031};
     double profit[2], cost[2], details[24] = {};
     BasketFigures::calculateArbitrage(2, in, prices, false, false, &profit[0], &profit[1], &cost[0], &cost[1], details);
     EXPECT_DOUBLE_EQ(details[8], 50);
-    // creation 50 + depth 40,010 x 0.32 per mille + 7,000 shares x 0.1 per mille + one unit's ETF sell fee
-    EXPECT_NEAR(cost[0], 50 + 40010 * 0.32 / 1000 + 0.7 + 0.25 * (1.03 + 0.00000005) * 50000 / 1000, 1e-9);
+    // creation 50 + depth 40,010 x 0.32 per mille + 7,000 shares x 0.1 per mille + the sell
+    // commission of the 100,000 ETF shares of two units
+    EXPECT_NEAR(cost[0], 50 + 40010 * 0.32 / 1000 + 0.7 + 0.25 * (1.03 + 0.00000005) * 2 * 50000 / 1000, 1e-9);
     EXPECT_NEAR(profit[0], 2 * 50000 * 1.03 - (2 * 50000 + 1000 * 2) - cost[0], 1e-6);
+    // redemption 50 + the buy commission of 100,000 shares + 7,000 shares x 0.2 per mille + the
+    // sell rates 1.43 per mille of the basket sold at its depth
+    EXPECT_NEAR(cost[1], 50 + 0.25 * (1.031 + 0.00000005) * 2 * 50000 / 1000 + 1.4 + (2 * 9990 + 2 * 9995) * 1.43 / 1000,
+                1e-9);
+    // one unit pays half of each
+    double one[2];
+    BasketFigures::calculateArbitrage(1, in, prices, false, false, nullptr, nullptr, &one[0], &one[1], nullptr);
+    EXPECT_NEAR(cost[0] - one[0], 25 + 20005 * 0.32 / 1000 + 0.35 + 0.25 * (1.03 + 0.00000005) * 50000 / 1000, 1e-9);
     // the null outputs may be left out
     BasketFigures::calculateArbitrage(2, in, prices, false, false, &profit[0], &profit[1], nullptr, nullptr, nullptr);
 }
@@ -589,4 +598,97 @@ TEST(BasketFiguresTest, ExchangeRateSlotsKeepTheLastRecordOfEachConnectAndReadWh
     stop.store(true);
     reader.join();
     EXPECT_EQ(torn.load(), 0);
+}
+
+TEST(BasketFiguresTest, ConstituentsWithoutAPriceLeaveTheBasketPricesAndTheEstimatesUnknown)
+{
+    // a Hong Kong constituent at a known rate, as the cases below change it
+    const auto hongKong = [](std::uint32_t last) {
+        Component hk;
+        hk.hasHkSnapshot = true;
+        std::strcpy(hk.hkSnapshot.code, "00700");
+        hk.hkSnapshot.market = 8;
+        hk.hkSnapshot.last = hk.hkSnapshot.preClose = last;
+        hk.hkSnapshot.askPrice[0] = last + 2000;
+        hk.hkSnapshot.bidPrice[0] = last - 2000;
+        hk.hkSnapshot.askVolume[0] = hk.hkSnapshot.bidVolume[0] = 10000;
+        return hk;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Inputs&)> setUp;
+        std::vector<std::string> missing;
+    };
+    const std::vector<Case> cases = {
+        {"every price there", [](Inputs&) {}, {}},
+        {"a stock without a quote",
+         [](Inputs& in) { in.components[0] = Component{}; },
+         {"600000"}},
+        {"a stock whose quote has neither a last price nor a close",
+         [](Inputs& in) { in.components[2].snapshot.last = in.components[2].snapshot.preClose = 0; },
+         {"600002"}},
+        {"a must-cash line needs no price",
+         [](Inputs& in) { in.components[1] = Component{}; },
+         {}},
+        {"a Hong Kong stock before the exchange rate came",
+         [&](Inputs& in) {
+             in.info.components.push_back(listLine("00700", 100, '1'));
+             in.components.push_back(hongKong(3000000));
+             in.exchangeRate = 0;
+         },
+         {"00700"}},
+        {"a Hong Kong stock at its rate",
+         [&](Inputs& in) {
+             in.info.components.push_back(listLine("00700", 100, '1'));
+             in.components.push_back(hongKong(3000000));
+             in.exchangeRate = 0.9;
+         },
+         {}},
+        {"a Hong Kong stock without a quote",
+         [&](Inputs& in) {
+             in.info.components.push_back(listLine("00700", 100, '7'));
+             in.components.push_back(Component{});
+             in.exchangeRate = 0.9;
+         },
+         {"00700"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Inputs in = fundFixture();
+        c.setUp(in);
+        BasketFigures::FundFigures f;
+        ASSERT_TRUE(BasketFigures::computeFund(in, f));
+        EXPECT_EQ(f.missing.codes, c.missing);
+        ASSERT_EQ(f.benefitInfo.size(), 14);
+        const bool unknown = !c.missing.empty();
+        // DIOPV, both basket prices and both estimates; the ETF's own figures stay
+        for (int position : {2, 6, 8, 11, 13})
+            EXPECT_EQ(f.benefitInfo[position].isValid(), !unknown) << "position " << position;
+        for (int position : {0, 1, 3, 4, 5, 7, 9, 10, 12})
+            EXPECT_TRUE(f.benefitInfo[position].isValid()) << "position " << position;
+        double premium = -1, discount = -1;
+        const double prices[2] = {1.03, 1.031};
+        BasketFigures::calculateArbitrage(1, in, prices, false, false, &premium, &discount, nullptr, nullptr, nullptr);
+        if (unknown) {
+            EXPECT_EQ(premium, 0.0);
+            EXPECT_EQ(discount, 0.0);
+        } else {
+            EXPECT_NE(premium, 0.0);
+        }
+    }
+}
+
+TEST(BasketFiguresTest, APartialBasketShowsItsOrdersButNoBasketPricesNorEstimates)
+{
+    Inputs in = fundFixture();
+    in.partialBasket = true;
+    BasketFigures::FundFigures f;
+    ASSERT_TRUE(BasketFigures::computeFund(in, f));
+    ASSERT_EQ(f.benefitInfo.size(), 14);
+    for (int position : {2, 6, 8, 11, 13})
+        EXPECT_FALSE(f.benefitInfo[position].isValid()) << "position " << position;
+    EXPECT_EQ(f.benefitInfo[4].toInt(), 1) << "the order count stays";
+    EXPECT_DOUBLE_EQ(f.benefitInfo[5].toDouble(), 10000) << "and so does the order value";
+    EXPECT_TRUE(f.missing.codes.empty()) << "every price is there: the basket trades";
 }

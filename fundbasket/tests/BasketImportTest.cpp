@@ -15,6 +15,7 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -234,7 +235,7 @@ protected:
 
     void inWorker(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(market, work, Qt::BlockingQueuedConnection);
     }
 
     // Lets the market answer what the worker asked and the worker fetch the snapshots.
@@ -258,7 +259,7 @@ protected:
     void import(const QList<QString>& paths)
     {
         std::atomic<bool> done{false};
-        QMetaObject::invokeMethod(market, [&] {
+        win32::invokeAcross(market, [&] {
             market->updateImportBasket(paths);
             done = true;
         }, Qt::QueuedConnection);
@@ -484,6 +485,18 @@ TEST_F(BasketImportWorkerTest, AnImportedBasketIsPricedLiveAndIsWhatTheBasketOrd
     }
     EXPECT_TRUE(moved);
 
+    // three stocks are not a creation unit: no basket prices and no estimate against one
+    std::vector<QVariantList> benefits;
+    QObject::connect(market, &MarketOperate::benefitInfoUpdated, &receiver,
+                     [&](QVariantList benefit) { benefits.push_back(benefit); });
+    inWorker([this] { market->computeBasket(); });
+    testkit::processEvents();
+    ASSERT_FALSE(benefits.empty());
+    ASSERT_EQ(benefits.back().size(), 14);
+    for (int position : {2, 6, 8, 11, 13})
+        EXPECT_FALSE(benefits.back()[position].isValid()) << "position " << position;
+    EXPECT_GT(benefits.back()[5].toDouble(), 0) << "the imported orders' value";
+
     // what the basket orders take: the imported list, flagged as imported
     EXPECT_TRUE(store->basketImported());
     EXPECT_EQ(componentsOf(store->currentEtfInfo()), expected);
@@ -491,6 +504,19 @@ TEST_F(BasketImportWorkerTest, AnImportedBasketIsPricedLiveAndIsWhatTheBasketOrd
     // choosing the ETF again gives back its own list
     ASSERT_NO_FATAL_FAILURE(chooseEtf());
     EXPECT_EQ(componentsOf(store->currentEtfInfo()), etfList());
+
+    // an import of the whole list is a creation unit again: its estimate shows
+    std::vector<std::string> lines;
+    for (const auto& [code, quantity] : etfList())
+        lines.push_back(code + "," + std::to_string(quantity));
+    ASSERT_NO_FATAL_FAILURE(import({writeCsv(csv, "whole.csv", lines)}));
+    benefits.clear();
+    inWorker([this] { market->computeBasket(); });
+    testkit::processEvents();
+    ASSERT_FALSE(benefits.empty());
+    EXPECT_TRUE(store->basketImported());
+    EXPECT_TRUE(benefits.back()[6].isValid());
+    EXPECT_TRUE(benefits.back()[8].isValid());
 }
 
 TEST_F(BasketImportWorkerTest, NothingChangesWithoutACurrentEtfOrWhenTheQuestionIsNotConfirmed)
@@ -522,7 +548,7 @@ TEST_F(BasketImportWorkerTest, NothingChangesWithoutACurrentEtfOrWhenTheQuestion
         tradeworkertest::ScriptedBoxes boxes;
         std::atomic<bool> imported{false};
         boxes.act([&](QMessageBox* box) {
-            QMetaObject::invokeMethod(market, [&] {
+            win32::invokeAcross(market, [&] {
                 market->updateImportBasket({path});
                 imported = true;
             }, Qt::QueuedConnection);
@@ -535,7 +561,7 @@ TEST_F(BasketImportWorkerTest, NothingChangesWithoutACurrentEtfOrWhenTheQuestion
             poll->start(3);
         });
         std::atomic<bool> answered{false};
-        QMetaObject::invokeMethod(trade, [&] {
+        win32::invokeAcross(trade, [&] {
             trade->messageBox(QStringLiteral("先开着的提示"), QMessageBox::Ok);
             answered = true;
         }, Qt::QueuedConnection);

@@ -28,6 +28,7 @@ public:
         bool snapshot = true;
         std::map<int, std::int64_t> prices;   // price kind -> price x 10000
         std::map<int, std::int64_t> levels;   // price kind -> level price (enhancement)
+        bool fund = false;                    // a Shanghai fund, ordered in tenths of its lots
     };
 
     std::map<std::string, Stock> stocks;
@@ -97,6 +98,11 @@ public:
     {
         Stock* stock = find(code);
         return stock && stock->levels.count(kind) ? stock->levels[kind] : 0;
+    }
+    bool isFundCode(const char* code, int market) override
+    {
+        Stock* stock = find(code);
+        return stock && stock->fund && market == 1;
     }
     std::vector<CTZStockAnsFun0302> holdings() override
     {
@@ -291,6 +297,24 @@ TEST(BasketOrderQuantity, LargeOrdersAreSplitBehindTheUnsplitOnes)
         {"600036", 500}, {"600000", 1000000}, {"600000", 1000000}, {"600000", 500000},
         {"300750", 300000}, {"300750", 100000},   // ChiNext: the board's largest order
     };
+    for (std::size_t i = 0; i < result.orders.size(); ++i) {
+        EXPECT_EQ(codeOf(result.orders[i].request.code, 24), expected[i].first) << i;
+        EXPECT_EQ(+result.orders[i].request.quantity, expected[i].second) << i;
+    }
+}
+
+// A Shanghai fund's quantity is taken by 10 before the split, so no piece exceeds a million.
+TEST(BasketOrderQuantity, AShanghaiFundIsSplitAfterItsTenfoldConversion)
+{
+    FixtureSource source;
+    source.add("510300", 1, 40000).fund = true;
+    source.add("600000", 1, 100000);
+    const BasketOrderBuilder::Result result =
+        build(basketOf(1, {component("510300", 250000), component("600000", 1000)}), source);
+    const std::pair<std::string, std::int64_t> expected[] = {
+        {"600000", 1000}, {"510300", 1000000}, {"510300", 1000000}, {"510300", 500000},
+    };
+    ASSERT_EQ(result.orders.size(), std::size(expected));
     for (std::size_t i = 0; i < result.orders.size(); ++i) {
         EXPECT_EQ(codeOf(result.orders[i].request.code, 24), expected[i].first) << i;
         EXPECT_EQ(+result.orders[i].request.quantity, expected[i].second) << i;

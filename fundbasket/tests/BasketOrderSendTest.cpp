@@ -19,6 +19,7 @@
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -110,6 +111,23 @@ public:
 
     std::optional<std::vector<CTZStockAnsFun0304>> pending;
     std::optional<double> usable;
+    // No fund record kept until the worker asks; the answer then brings answeredFunds.
+    std::atomic<bool> fundsUnknown{false};
+    std::optional<double> answeredFunds;
+    std::atomic<int> fundRequests{0};
+
+    std::int64_t ReqFundData(HWND window) override
+    {
+        ++fundRequests;
+        if (!answeredFunds)
+            return TradeOperate::ReqFundData(window);
+        usable = answeredFunds;
+        fundsUnknown = false;
+        // the answer comes as the bridge delivers answers: queued to the worker
+        QMetaObject::invokeMethod(this, [this] { newTradeMessage(headCopy(TRADE_FUNC_STOCK_FUNDS, 0, 0)); },
+                                  Qt::QueuedConnection);
+        return 0;
+    }
 
     std::vector<std::vector<CTZStockReqFun0200>> batches() const
     {
@@ -133,6 +151,8 @@ public:
     }
     int GetFundData() override
     {
+        if (fundsUnknown)
+            return installRecords(std::vector<CTZStockAnsFun0301>{}, m_pFundData, m_nFundDataCount);
         if (!usable)
             return TradeOperate::GetFundData();
         CTZStockAnsFun0301 rmb;
@@ -205,11 +225,11 @@ protected:
 
     void inMarket(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(market, work, Qt::BlockingQueuedConnection);
     }
     void inTrade(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     }
 
     void deliver()
@@ -225,7 +245,7 @@ protected:
         worker = worker ? worker : trade;
         std::atomic<bool> done{false};
         const QString name = QString::fromLatin1(button);
-        QMetaObject::invokeMethod(worker, [&, worker, tradeType, name] {
+        win32::invokeAcross(worker, [&, worker, tradeType, name] {
             worker->doTradeOperate(tradeType, name);
             done = true;
         }, Qt::QueuedConnection);
@@ -403,7 +423,7 @@ TEST_F(BasketOrderSendTest, ABuyThenCreateWhoseSendFailsSaysSoAndStaysUnarmed)
             return found == 1;
         }));
         std::atomic<bool> done{false};
-        QMetaObject::invokeMethod(worker, [&] {
+        win32::invokeAcross(worker, [&] {
             worker->doTradeOperate(1, QStringLiteral("btnBuyAndPurchaseBasket"));
             done = true;
         }, Qt::QueuedConnection);
@@ -608,6 +628,51 @@ TEST_F(BasketOrderSendTest, TheFundCheckCountsTheCashPartsAndStopsABuyBeyondTheU
     ConfigManager::instance()->setFunctionSwitch(SwitchSzCrossMarket, savedCross);
 }
 
+// The fund check decides on known funds: none usable stops the buy, and funds not known yet
+// are asked for and the answer decides.
+TEST_F(BasketOrderSendTest, TheFundCheckStopsABuyWithNoFundsAndAsksForUnknownOnes)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchSelfTradeStop, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketFundCheck, true);
+    ScriptedBoxes boxes;
+    const auto window = startWorker<FixtureAccountTradeOperate>();
+    ASSERT_TRUE(window);
+    FixtureAccountTradeOperate* worker = window->worker;
+    const QStringList refused{QStringLiteral("批量委托可用资金不足！")};
+
+    worker->usable = 0.0;
+    ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+    EXPECT_EQ(boxes.texts, refused);
+    EXPECT_TRUE(worker->batches().empty()) << "no funds, no basket";
+
+    struct Case
+    {
+        const char* what;
+        double answered;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the answer brings a yuan", 1.0, false},
+        {"the answer brings plenty", 1e12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        worker->usable.reset();
+        worker->fundsUnknown = true;
+        worker->answeredFunds = c.answered;
+        const int asked = worker->fundRequests;
+        const std::size_t sentBefore = worker->batches().size();
+        const int boxesBefore = boxes.texts.size();
+        ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+        EXPECT_GE(worker->fundRequests - asked, 1) << "the funds are asked for";
+        EXPECT_EQ(worker->batches().size(), sentBefore + (c.sent ? 1 : 0));
+        EXPECT_EQ(boxes.texts.mid(boxesBefore), c.sent ? QStringList() : refused);
+    }
+    EXPECT_EQ(linesStartingWith(worker->logRecords(), "批量委托可用资金不足！可用资金：1.00"), 1);
+}
+
 // A Shanghai fund constituent is ordered in tenths of its lots: 1,000 shares go out as
 // 10,000 and count so in the amount the confirmation shows.
 TEST_F(BasketOrderSendTest, AShanghaiFundConstituentIsOrderedAndCountedTenfold)
@@ -652,6 +717,21 @@ TEST_F(BasketOrderSendTest, AShanghaiFundConstituentIsOrderedAndCountedTenfold)
     ASSERT_EQ(confirmations.size(), 1);
     EXPECT_NEAR(confirmedAmount(confirmations[0]), amount, 0.01);
     EXPECT_EQ(linesStartingWith(worker->logRecords(), "证券发送委托:买入,代码:510300,市场:SH,数量:10000,"), 1);
+
+    // 150,000 shares are 1,500,000 in the order: split after the conversion, no piece above a million
+    imported.components[0].quantity = 150000;
+    store->setCurrentEtfInfo(imported, true);
+    ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+    ASSERT_EQ(worker->batches().size(), 2u) << boxes.texts.join('|').toStdString();
+    std::int64_t fundTotal = 0;
+    const std::vector<CTZStockReqFun0200> second = worker->batches()[1];
+    for (const CTZStockReqFun0200& request : second) {
+        if (std::string(request.code) != "510300")
+            continue;
+        EXPECT_LE(+request.quantity, 1000000);
+        fundTotal += request.quantity;
+    }
+    EXPECT_EQ(fundTotal, 1500000);
 }
 
 } // namespace

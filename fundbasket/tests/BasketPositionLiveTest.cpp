@@ -19,6 +19,7 @@
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include "spreadbook/common/TZ_QListView.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -90,7 +91,7 @@ protected:
     // Runs work in the window's worker thread (market and trade workers share it) and waits.
     void inWorker(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(market, work, Qt::BlockingQueuedConnection);
     }
     void deliver()
     {

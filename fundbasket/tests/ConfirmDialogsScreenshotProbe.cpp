@@ -10,6 +10,7 @@
 #include "fundbasket/dialogs/selfbusinessdialog.h"
 #include "fundbasket/main/modulestylesheet.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "platform/win32/ThreadOrder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
         ScriptedWindows<EntrustDialog> dialogs(
             shootAndPress<EntrustDialog>(out.filePath("i39-basket-buy-confirmation.png"), "取消", confirmationSaved));
         std::atomic<bool> done{false};
-        QMetaObject::invokeMethod(worker, [&] {
+        win32::invokeAcross(worker, [&] {
             confirmed = worker->confirmEntrust(4, 37, 2, 1234567.891, nullptr, nullptr, 0, 0);
             done = true;
         }, Qt::QueuedConnection);
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
         std::atomic<bool> done{false};
         const QStringList lines{QStringLiteral("600000 浦发银行"), QStringLiteral("000001 平安银行"),
                                 QStringLiteral("510300 300ETF")};
-        QMetaObject::invokeMethod(worker, [&] {
+        win32::invokeAcross(worker, [&] {
             worker->showSelfTradeWarning(lines);
             done = true;
         }, Qt::QueuedConnection);

@@ -15,6 +15,7 @@
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "quotefeed/CMarketServerStock.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -74,7 +75,7 @@ protected:
         asked.start();
         return testkit::processEventsUntil([&] {
             if (asked.elapsed() > 500) {
-                QMetaObject::invokeMethod(trade, [this] { trade->ReqHoldData(trade->replyWindow()); });
+                win32::invokeAcross(trade, [this] { trade->ReqHoldData(trade->replyWindow()); });
                 asked.restart();
             }
             return held(code) >= quantity;
@@ -172,7 +173,13 @@ TEST_F(CreationModuleLiveTest, TheCreationButtonsTradeOnTheBrokerAndTheLogTabSho
     click("btnRansomAndSellBasket");
     ASSERT_TRUE(logged("界面操作：赎 + 卖", 1)) << boxes.texts.join('|').toStdString();
     ASSERT_TRUE(logged("证券发送委托:卖出", 1)) << boxes.texts.join('|').toStdString();
-    ASSERT_TRUE(testkit::processEventsUntil([&] { return !trade->redeemSellArmed(); }, std::chrono::seconds(10)));
+    // the worker's own flag, read in its thread
+    const auto armed = [&] {
+        bool now = true;
+        win32::invokeAcross(trade, [&] { now = trade->redeemSellArmed(); }, Qt::BlockingQueuedConnection);
+        return now;
+    };
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return !armed(); }, std::chrono::seconds(10)));
 
     // the log tab lists the same steps
     auto* logTab = window->findChild<TabLogging*>();

@@ -4,6 +4,7 @@
 #include "TradeWorkerSupport.h"
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/dialogs/entrustdialog.h"
+#include "fundbasket/dialogs/selfbusinessdialog.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/settings/oemsetmanager.h"
@@ -15,11 +16,14 @@
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QWidget>
@@ -52,6 +56,16 @@ public:
     std::atomic<int> etfKind{0x30};
     std::atomic<bool> noHolder{false};
     std::atomic<int> sales{0};
+    std::optional<std::vector<CTZStockAnsFun0304>> cancellable;   // the account's resting orders
+
+    int GetCancelData() override
+    {
+        if (!cancellable)
+            return TradeOperate::GetCancelData();
+        return installRecords(*cancellable, m_pCancelData, m_nCancelDataCount);
+    }
+    // A basket order as its button sends it (worker thread).
+    void sendBasket(int tradeType) { entrustBasket(tradeType, {}, false, false); }
 
     std::vector<CTZStockReqFun0200> sent() const
     {
@@ -209,18 +223,18 @@ protected:
     }
     void inMarket(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(market, work, Qt::BlockingQueuedConnection);
     }
     void inTrade(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     }
     // The shareholder accounts come with an answer of their own.
     bool holdersKnown(TradeOperate* of)
     {
         return advanceUntil([&] {
             int found = 0;
-            QMetaObject::invokeMethod(of, [&] { found = of->GetOperatorHolder(2); }, Qt::BlockingQueuedConnection);
+            win32::invokeAcross(of, [&] { found = of->GetOperatorHolder(2); }, Qt::BlockingQueuedConnection);
             return found == 1;
         });
     }
@@ -228,7 +242,7 @@ protected:
     bool runAnswering(QObject* in, const std::function<void()>& work)
     {
         std::atomic<bool> done{false};
-        QMetaObject::invokeMethod(in, [&] {
+        win32::invokeAcross(in, [&] {
             work();
             done = true;
         }, Qt::QueuedConnection);
@@ -303,6 +317,10 @@ TEST_F(CreationOrderSendTest, TheCreateButtonCreatesTheChosenUnitsOnTheBroker)
     ASSERT_EQ(confirmations.size(), 1);
     EXPECT_TRUE(confirmations[0].contains(QStringLiteral("申购代码：510051"))) << confirmations[0].toStdString();
     EXPECT_TRUE(confirmations[0].contains(QStringLiteral("基金份额数量：1800000"))) << confirmations[0].toStdString();
+    // the creation code has no name of its own: the ETF's is shown
+    const QString etfName = market->stockName("510050");
+    ASSERT_FALSE(etfName.isEmpty());
+    EXPECT_TRUE(confirmations[0].contains(QStringLiteral("申购品种：") + etfName)) << confirmations[0].toStdString();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
     ASSERT_EQ(trade->entrustRequestIds().size(), 1u);
     const std::vector<TradeLogRecord> lines = trade->logRecords();
@@ -348,6 +366,8 @@ TEST_F(CreationOrderSendTest, TheConfirmationOfAFullyHeldBasketNeedsNoCashAndDec
     ASSERT_TRUE(press(4, "btnRedeemBasket"));
     ASSERT_EQ(confirmations.size(), 1);
     EXPECT_TRUE(confirmations[0].contains(QStringLiteral("赎回代码：510051"))) << confirmations[0].toStdString();
+    EXPECT_TRUE(confirmations[0].contains(QStringLiteral("赎回品种：") + market->stockName("510050")))
+        << confirmations[0].toStdString();
     EXPECT_TRUE(trade->entrustRequestIds().empty());
 }
 
@@ -567,7 +587,7 @@ TEST_F(CreationOrderSendTest, ATickDuringTheBoxOfAFailedCreationDoesNotSendItAga
     std::atomic<bool> nestedDone{false};
     ScriptedBoxes boxes;
     boxes.act([&](QMessageBox* box) {
-        QMetaObject::invokeMethod(fixture, [&] {
+        win32::invokeAcross(fixture, [&] {
             fixture->checkAutoPurchase();
             nestedDone = true;
         }, Qt::QueuedConnection);
@@ -729,6 +749,212 @@ TEST_F(CreationOrderSendTest, RedeemThenSellRedeemsAndSellsTheDeliveredConstitue
     // a further look sells nothing more
     inTrade([&] { trade->checkRedeemSell(); });
     EXPECT_EQ(linesWith(trade->logRecords(), "证券发送委托:卖出"), delivered);
+}
+
+// A resting order of the account, as the cancellable-orders query lists it.
+CTZStockAnsFun0304 restingOrder(const char* code, int tradeType, std::int64_t price)
+{
+    CTZStockAnsFun0304 order{};
+    std::strncpy(order.code, code, sizeof order.code - 1);
+    order.status = '2';
+    order.tradeType = tradeType;
+    order.priceType = 1;
+    order.quantity = 100;
+    order.price = price;
+    return order;
+}
+
+// The fills of a redemption that delivered every constituent the list hands over as shares.
+std::vector<CTZStockAnsFun0306> redemptionFills(const EtfFullInfo& etf, const char* number)
+{
+    std::vector<CTZStockAnsFun0306> fills = {fillOf(etf.head.redemptionCode, number, etf.head.unit)};
+    for (const auto& item : etf.components)
+        if (item.cashFlag == '0' || item.cashFlag == '1')
+            fills.push_back(fillOf(item.code, number, item.quantity));
+    return fills;
+}
+
+int occurrences(const QString& text, const char* part)
+{
+    return text.count(QString::fromUtf8(part));
+}
+
+TEST_F(CreationOrderSendTest, RedeemThenSellWaitsForItsOwnRedemptionNotAnEarlierOne)
+{
+    ScriptedBoxes boxes;
+    const std::int64_t before = held(trade, "510050");
+    // a plain redemption of one unit earlier in the day, answered and filled
+    ASSERT_TRUE(press(4, "btnRedeemBasket"));
+    int asked = 0;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (asked++ % 20 == 0)
+            inTrade([&] { trade->ReqHoldData(trade->replyWindow()); });
+        return held(trade, "510050") <= before - 900000;
+    }, 20000)) << held(trade, "510050");
+    // redeem-then-sell of more units than are left: the broker refuses the redemption
+    UiBasketSet units = store->basketSet();
+    units.units = 5;
+    store->setBasketSet(units, false);
+    ASSERT_TRUE(press(4, "btnRansomAndSellBasket"));
+    ASSERT_TRUE(trade->redeemSellArmed());
+    ASSERT_TRUE(advanceUntil([&] { return linesWith(trade->logRecords(), "委托失败") > 0; }, 20000))
+        << boxes.texts.join('|').toStdString();
+    // looks at the fills for a while: the earlier redemption's deliveries are not sold
+    int looks = 0;
+    advanceUntil([&] {
+        inTrade([&] { trade->checkRedeemSell(); });
+        return ++looks > 20;
+    }, 4000);
+    EXPECT_EQ(linesWith(trade->logRecords(), "证券发送委托:卖出"), 0);
+    EXPECT_TRUE(trade->redemptionEntrustNumbers().empty());
+}
+
+TEST_F(CreationOrderSendTest, APlainBasketOrderLeavesAnArmedCreationArmed)
+{
+    CreationTradeOperate* fixture = fixtureWorker(7);
+    ASSERT_TRUE(runAnswering(fixture, [&] {
+        fixture->armCreation(shown, 1, true);
+        fixture->addAutoEntrustNumber("77");
+    }));
+    // another basket goes out while the creation waits for its fills
+    ScriptedBoxes boxes;
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->sendBasket(1); }));
+    const std::size_t basketOrders = fixture->sent().size();
+    ASSERT_GT(basketOrders, 0u) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(fixture->autoEntrustNumbers(), std::vector<std::string>{"77"});
+    // the armed orders fill: the creation goes out
+    std::vector<CTZStockAnsFun0306> fills;
+    for (const auto& item : shown.components)
+        fills.push_back(fillOf(item.code, "77", item.quantity));
+    fixture->fills = fills;
+    bool disarmed = false;
+    ASSERT_TRUE(runAnswering(fixture, [&] { disarmed = fixture->checkAutoPurchase(); }));
+    EXPECT_TRUE(disarmed);
+    ASSERT_EQ(fixture->sent().size(), basketOrders + 1);
+    EXPECT_EQ(codeOf(fixture->sent().back().code), "510051");
+    EXPECT_EQ(+fixture->sent().back().tradeType, 3);
+}
+
+TEST_F(CreationOrderSendTest, ASaleAfterTheRedemptionThatTheSelfTradeCheckStopsIsNotCountedSold)
+{
+    CreationTradeOperate* fixture = fixtureWorker(7);
+    EtfLogFile etfLog;
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->entrustPurchaseRedem(4, false, true); }));
+    ASSERT_TRUE(fixture->redeemSellArmed());
+    fixture->addRedemptionNumber("555");
+    // every constituent delivered at once; an own buy of one of them at any price stops the sale
+    EtfFullInfo every = shown;
+    for (auto& item : every.components)
+        item.cashFlag = '1';
+    std::vector<CTZStockAnsFun0306> fills = redemptionFills(every, "555");
+    fixture->fills = fills;
+    const std::string first = codeOf(shown.components[0].code);
+    fixture->cancellable = std::vector<CTZStockAnsFun0304>{restingOrder(first.c_str(), 1, 99990000)};
+    ConfigManager::instance()->setFunctionSwitch(5, true);
+    int warnings = 0;
+    ScriptedWindows<SelfBusinessDialog> dialogs([&](SelfBusinessDialog* dialog) {
+        ++warnings;
+        dialog->done(0);
+    });
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->checkRedeemSell(); }));
+    ConfigManager::instance()->setFunctionSwitch(5, false);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(fixture->sent().size(), 1u) << "only the redemption";
+    EXPECT_FALSE(fixture->redeemSellArmed()) << "the stopped sale ends it";
+    EXPECT_FALSE(etfLog.has("赎加卖篮子卖出已全部发单完毕")) << etfLog.text().toStdString();
+    const std::vector<TradeLogRecord> lines = fixture->logRecords();
+    EXPECT_EQ(linesWith(lines, "赎加卖篮子卖出未发出", first.c_str()), 1);
+    EXPECT_EQ(linesWith(lines, "自成交风险"), 1);
+}
+
+TEST_F(CreationOrderSendTest, OnceEveryDeliveredConstituentIsSoldTheTimeOutIsNotReported)
+{
+    CreationTradeOperate* fixture = fixtureWorker(7);
+    int cashOnly = 0;
+    for (const auto& item : shown.components)
+        cashOnly += item.cashFlag != '0' && item.cashFlag != '1' ? 1 : 0;
+    ASSERT_GT(cashOnly, 0) << "the list has constituents that come as cash";
+    EtfLogFile etfLog;
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->entrustPurchaseRedem(4, false, true); }));
+    fixture->addRedemptionNumber("555");
+    fixture->fills = redemptionFills(shown, "555");
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->checkRedeemSell(); }));
+    EXPECT_EQ(fixture->sent().size(), 1u + shown.components.size() - cashOnly);
+    EXPECT_FALSE(fixture->redeemSellArmed());
+    EXPECT_EQ(fixture->redeemSellTimeoutTimer(), 0);
+    EXPECT_TRUE(etfLog.has("ETF[510050]赎加卖篮子卖出已全部发单完毕"));
+    EXPECT_FALSE(etfLog.has("赎加卖超时"));
+}
+
+TEST_F(CreationOrderSendTest, AnAutomaticCreationOfAnotherEtfIsCheckedWithThatEtfsOwnPrices)
+{
+    CreationTradeOperate* fixture = fixtureWorker(7);
+    // another window shows 159915 (no constituent in common with 510050), so the market data has
+    // its prices; this window's market worker keeps only 510050's
+    QWidget otherOwner;
+    std::unique_ptr<DataManager> other;
+    MarketOperate* otherMarket = nullptr;
+    TradeOperate* otherTrade = nullptr;
+    UiDataManager* otherStore = nullptr;
+    openBridge(other, &otherOwner, otherMarket, otherTrade, otherStore);
+    ASSERT_NO_FATAL_FAILURE(loadEtfList(otherMarket));
+    QMetaObject::invokeMethod(otherMarket, [&] { otherMarket->updateBasketDataCode(codeField("159915")); },
+                              Qt::BlockingQueuedConnection);
+    ASSERT_NO_FATAL_FAILURE(stepQuotes(stock));
+    QMetaObject::invokeMethod(otherMarket, [&] { otherMarket->getEtfMarketData(); }, Qt::BlockingQueuedConnection);
+    const EtfFullInfo created = listOf("159915");
+    ASSERT_FALSE(created.components.empty());
+    ASSERT_FALSE(market->findSnapshot(created.components[0].code, nullptr));
+    ASSERT_EQ(codeOf(store->currentEtfHead().code), "510050");
+    // the account holds none of 159915's constituents and no cash may replace them
+    ConfigManager::instance()->setFunctionSwitch(SwitchCreationHoldingsCheck, true);
+    ConfigManager::instance()->setPercentSetting1(0.0);
+    ConfigManager::instance()->setFunctionSwitch(SwitchAutoPurchaseRatio, true);
+    ConfigManager::instance()->setPercentSetting2(0.0);
+    fixture->fills = std::vector<CTZStockAnsFun0306>{fillOf("000001", "1", 100)};
+    ScriptedBoxes boxes;
+    EtfLogFile etfLog;
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->armCreation(created, 20, false); }));
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->checkAutoPurchase(); }));
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("超过预先设置最高现金替代比例！")}) << etfLog.text().toStdString();
+    EXPECT_TRUE(fixture->sent().empty());
+}
+
+TEST_F(CreationOrderSendTest, TheDiagnosticLogNamesWhereEachLineWasWrittenAndAWaitLogsOncePerState)
+{
+    CreationTradeOperate* fixture = fixtureWorker(7);
+    EtfLogFile etfLog;
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->armCreation(shown, 1, true); }));
+    const auto tick = [&] { EXPECT_TRUE(runAnswering(fixture, [&] { fixture->checkAutoPurchase(); })); };
+    // waiting for the numbers of the armed orders: three ticks, one line
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(occurrences(etfLog.text(), "m_bFlagEntrustState && vAutoEntrustNo.empty()"), 1);
+    // waiting for the fills: three ticks, the lines of one look
+    fixture->addAutoEntrustNumber("77");
+    std::vector<CTZStockAnsFun0306> fills = {fillOf(shown.components[0].code, "77", 1)};
+    fixture->fills = fills;
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(occurrences(etfLog.text(), "未达到触发自动申购的条件！ETF代码 = [510050]"), 1);
+    // a new fill is a new state
+    fills.push_back(fillOf(shown.components[1].code, "77", 1));
+    fixture->fills = fills;
+    tick();
+    EXPECT_EQ(occurrences(etfLog.text(), "未达到触发自动申购的条件！ETF代码 = [510050]"), 2);
+
+    // each line names the source file below the source tree and its own line
+    static const QRegularExpression place(QStringLiteral(" (\\S*tradeoperate\\.cpp):(\\d+) "));
+    QSet<QString> lineNumbers;
+    for (const QString& line : etfLog.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = place.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        EXPECT_EQ(match.captured(1), QStringLiteral("fundbasket/workers/tradeoperate.cpp"));
+        lineNumbers.insert(match.captured(2));
+    }
+    EXPECT_GE(lineNumbers.size(), 3) << etfLog.text().toStdString();
 }
 
 }   // namespace

@@ -418,6 +418,54 @@ TEST_F(EtfListAreaTest, CommonListEntriesEditTheStoreListOnDisplay)
     EXPECT_EQ(shownCodes(), QStringList({"510300"}));
 }
 
+TEST_F(EtfListAreaTest, TheHighlightAndAClickFollowTheEtfThroughEveryResort)
+{
+    openArea();
+    const QByteArray aimed = QByteArray("159903") + QByteArray(18, '\0');
+    const auto highlighted = [&] { return model()->codeAt(table()->modelDataIndex(table()->currentIndex())); };
+    const auto shownRowOf = [&](const char* code) { return shownCodes().indexOf(QString::fromLatin1(code)); };
+    const auto cellOf = [&](int shownRow) {
+        return table()->visualRect(table()->model()->index(shownRow, EtfListModel::NameColumn)).center();
+    };
+    showLists();   // 159902, 159903, 159901
+    QSignalSpy codes(area, &LeftEtfListArea::etfCodeClicked);
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, cellOf(shownRowOf("159903")));
+    ASSERT_EQ(codes.count(), 1);
+    EXPECT_EQ(highlighted(), aimed);
+
+    // new profits move 159903 to the top and then to the bottom: the highlight goes with it
+    struct Resort
+    {
+        std::vector<std::pair<const char*, double>> rows;
+        int row;   // where 159903 is shown then
+    };
+    const Resort resorts[] = {{{{"159901", 1}, {"159902", 5}, {"159903", 8}}, 0},
+                              {{{"159901", 4}, {"159902", 5}, {"159903", 0.5}}, 2}};
+    for (const Resort& r : resorts) {
+        model()->setEtfListData(rankedRows(r.rows), rankedRows({{"510050", 2}}, 1));
+        EXPECT_EQ(shownRowOf("159903"), r.row);
+        EXPECT_EQ(highlighted(), aimed);
+        EXPECT_EQ(table()->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(table()->selectionModel()->selectedRows().value(0).row(), r.row);
+    }
+    // an update without it highlights no other ETF
+    model()->setEtfListData(rankedRows({{"159901", 1}, {"159902", 5}}), rankedRows({{"510050", 2}}, 1));
+    EXPECT_TRUE(highlighted().isEmpty());
+    EXPECT_TRUE(table()->selectionModel()->selectedRows().isEmpty());
+
+    // a re-sort between the press and the release: the click opens the ETF that was pressed
+    showLists();   // 159902, 159903, 159901
+    codes.clear();
+    const QPoint pressed = cellOf(shownRowOf("159902"));
+    QTest::mousePress(table()->viewport(), Qt::LeftButton, Qt::NoModifier, pressed);
+    model()->setEtfListData(rankedRows({{"159901", 9}, {"159902", 5}, {"159903", 3}}), rankedRows({{"510050", 2}}, 1));
+    ASSERT_NE(shownRowOf("159902"), 0) << "another ETF is under the pointer now";
+    QTest::mouseRelease(table()->viewport(), Qt::LeftButton, Qt::NoModifier, pressed);
+    ASSERT_EQ(codes.count(), 1);
+    EXPECT_EQ(codes.at(0).at(0).toByteArray(), QByteArray("159902") + QByteArray(18, '\0'));
+    EXPECT_EQ(highlighted(), QByteArray("159902") + QByteArray(18, '\0'));
+}
+
 TEST_F(EtfListAreaTest, ClicksCopiesAndRequestsLeaveThePane)
 {
     openArea();

@@ -7,7 +7,9 @@
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessages.h"
+#include "platform/tradehub/CTZ_MarketManager.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include <QThread>
 #include <QWidget>
@@ -41,11 +43,22 @@ protected:
     }
 };
 
-// Fee values of the trade settings: Shanghai p0 .. p12 as 0.10 .. 0.22, Shenzhen as 1.0 .. 2.2.
+// Fee values of the trade settings: by default Shanghai p0 .. p12 as 0.10 .. 0.22, Shenzhen as
+// 1.0 .. 2.2.
 class FixtureFees : public TradeSetParams
 {
 public:
     FixtureFees()
+    {
+        for (int i = 0; i < TRADESET_FEE_VALUES; ++i) {
+            block.shanghai[i] = 0.10 + 0.01 * i;
+            block.shenzhen[i] = 1.0 + 0.1 * i;
+        }
+        install(this);
+        ConfigManager::instance()->reloadFeeRates();
+    }
+    explicit FixtureFees(const TradeSetFeeBlock& fees)
+        : block(fees)
     {
         install(this);
         ConfigManager::instance()->reloadFeeRates();
@@ -59,13 +72,10 @@ public:
     {
         if (parameter != TRADESET_PARAM_FEES)
             return TradeSetParams::param(parameter);
-        TradeSetFeeBlock block;
-        for (int i = 0; i < TRADESET_FEE_VALUES; ++i) {
-            block.shanghai[i] = 0.10 + 0.01 * i;
-            block.shenzhen[i] = 1.0 + 0.1 * i;
-        }
         return QByteArray(reinterpret_cast<const char*>(&block), sizeof block);
     }
+
+    TradeSetFeeBlock block{};
 };
 
 } // namespace
@@ -110,7 +120,7 @@ protected:
     // Runs work in the worker thread and waits for it.
     void inWorker(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(market, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(market, work, Qt::BlockingQueuedConnection);
     }
 
     // Moves the exchange and the clock on, lets the servers answer and the answers reach the
@@ -459,7 +469,7 @@ TEST_F(MarketWorkerTest, ABasketOpensWithWholeCodesAndThePanelGetsTheSnapshotOfT
     // on the GUI thread while the worker waits, so the call is queued, not blocking
     fundbaskettest::BoxAnswerer boxes;
     std::atomic<bool> loaded{false};
-    QMetaObject::invokeMethod(market, [&] {
+    win32::invokeAcross(market, [&] {
         market->loadBasket(QByteArray(24, '\0'), false);
         loaded = true;
     }, Qt::QueuedConnection);
@@ -678,7 +688,7 @@ TEST_F(MarketWorkerTest, TheBasketSlotsRecomputeTheRowsWithTheMarksSettingsAndHo
     // so the call is queued, not blocking
     fundbaskettest::BoxAnswerer boxes;
     std::atomic<bool> chosen{false};
-    QMetaObject::invokeMethod(market, [&] {
+    win32::invokeAcross(market, [&] {
         market->updateBasketDataCode(codeField("999999"));
         chosen = true;
     }, Qt::QueuedConnection);
@@ -688,4 +698,220 @@ TEST_F(MarketWorkerTest, TheBasketSlotsRecomputeTheRowsWithTheMarksSettingsAndHo
     EXPECT_TRUE(baskets.back().isEmpty());
     EXPECT_EQ(benefits.size(), benefitCount);
     EXPECT_EQ(balances, balanceCount);
+}
+
+namespace {
+
+// The estimate of the basket pane as a trader works it out by hand from one instant's quotes
+// and the fee file (p0 .. p12 of each exchange), for u creation units.
+struct HandEstimate
+{
+    bool priced = true;            // every constituent that is bought or sold has a quote
+    double buyBasketPrice = 0;     // per ETF share
+    double sellBasketPrice = 0;
+    double diopv = 0;
+    double premium = 0;            // buy the basket, create, sell u x cu ETF shares at the bid
+    double discount = 0;           // buy u x cu ETF shares at the ask, redeem, sell the basket
+};
+
+struct QuotedComponent
+{
+    CTZMD_struETFRedemptionCodeList line;
+    bool quoted = false;
+    CTZDCM_struStockMarketData snapshot{};
+    bool fund = false;             // a Shanghai fund: ten times its price and quantity
+};
+
+HandEstimate estimateByHand(const CTZMD_struETFRedemptionHead& head, const std::vector<QuotedComponent>& basket,
+                            const CTZDCM_struStockMarketData& etf, const TradeSetFeeBlock& fees, int u)
+{
+    HandEstimate e;
+    const double* own = head.market == 0 ? fees.shenzhen : fees.shanghai;
+    const double cu = head.unit;
+    const double cash = head.estimateCash;
+    const double bid = etf.bidPrice[0] / 10000.0;
+    const double ask = etf.askPrice[0] / 10000.0;
+    bool shanghaiStock = false;
+    bool shenzhenOrUnknownStock = false;
+    for (const QuotedComponent& c : basket) {
+        if (!c.quoted || c.snapshot.market == 0)
+            shenzhenOrUnknownStock = true;
+        if (c.quoted && c.snapshot.market == 1)
+            shanghaiStock = true;
+    }
+    // the first commission of the other exchange's stocks is not charged in a cross-market list
+    const bool shenzhenEtf = head.market == 0;
+    double buyRate[2], sellRate[2];   // per mille, Shenzhen then Shanghai
+    for (int m = 0; m < 2; ++m) {
+        const double* p = m == 0 ? fees.shenzhen : fees.shanghai;
+        const bool waived = m == 1 ? (shenzhenEtf && shanghaiStock) : (!shenzhenEtf && shenzhenOrUnknownStock);
+        buyRate[m] = (waived ? 0 : p[0]) + p[7];
+        sellRate[m] = (waived ? 0 : p[2]) + p[4] + p[8];
+    }
+    double buyValue = 0, sellValue = 0, nav = 0, shares = 0, buyFees = 0, sellFees = 0;
+    for (const QuotedComponent& c : basket) {
+        const CTZMD_struETFRedemptionCodeList& line = c.line;
+        const bool cashLine = codeOf(line.code) == "159900";
+        const char flag = line.cashFlag;
+        const bool substituted = flag == '2' || flag == '4' || flag == '6' || flag == '8';
+        const bool atLast = flag == '3' || flag == '5' || flag == '7';
+        const double scale = c.fund ? 10.0 / 10000 : 1.0 / 10000;
+        const double q = double(line.quantity);
+        const CTZDCM_struStockMarketData& s = c.snapshot;
+        if (line.quantity <= 0 || substituted) {
+            if (!cashLine) {
+                buyValue += line.creationAmount;
+                sellValue += line.redemptionAmount;
+                nav += line.creationAmount;
+            }
+            continue;
+        }
+        if (cashLine)
+            continue;
+        if (!c.quoted || (s.last == 0 && s.preClose == 0))
+            e.priced = false;
+        if (flag == '0' || flag == '1') {
+            buyValue += s.askPrice[0] * q * scale;
+            sellValue += s.bidPrice[0] * q * scale;
+        } else if (atLast) {
+            buyValue += s.last * q * scale;
+            sellValue += s.last * q * scale;
+        }
+        nav += q * (s.last ? s.last : s.preClose) * scale;
+        shares += q * u;
+        // what the order books ask for u units, at the price level that covers them
+        const std::int64_t wanted = std::int64_t(line.quantity) * u;
+        if (c.quoted && (s.market == 0 || s.market == 1)) {
+            buyFees += CTZ_MarketManager::GetStockMarketPrice(&s, 23, 0, 1, wanted, 0, 0) * double(wanted) * scale
+                * buyRate[s.market] / 1000;
+            sellFees += CTZ_MarketManager::GetStockMarketPrice(&s, 23, 0, 2, wanted, 0, 0) * double(wanted) * scale
+                * sellRate[s.market] / 1000;
+        }
+    }
+    // must-cash lines count their shares too, as the exchange charges them
+    for (const QuotedComponent& c : basket) {
+        const char flag = c.line.cashFlag;
+        const bool substituted = flag == '2' || flag == '4' || flag == '6' || flag == '8';
+        if (codeOf(c.line.code) != "159900" && (c.line.quantity <= 0 || substituted))
+            shares += double(c.line.quantity) * u;
+    }
+    e.buyBasketPrice = (buyValue + cash) / cu;
+    e.sellBasketPrice = (sellValue + cash) / cu;
+    e.diopv = (nav + cash) / cu;
+    const double etfShares = u * cu;
+    const double premiumCost = etfShares * own[9] / 1000 + buyFees + own[11] * shares / 1000
+        + own[6] * (bid + 0.00000005) * etfShares / 1000;
+    const double discountCost = etfShares * own[10] / 1000 + own[5] * (ask + 0.00000005) * etfShares / 1000
+        + own[12] * shares / 1000 + sellFees;
+    if (bid > 0)
+        e.premium = etfShares * bid - (buyValue + cash) * u - premiumCost;
+    if (ask > 0)
+        e.discount = (sellValue + cash) * u - etfShares * ask - discountCost;
+    return e;
+}
+
+} // namespace
+
+TEST_F(MarketWorkerTest, TheEstimatesOfEverySimulatedEtfAtOneAndTwoUnitsAreThoseWorkedOutByHand)
+{
+    // a fee file as a broker fills it: commissions, stamp duty on sells, transfer fees and
+    // the creation and redemption fees
+    TradeSetFeeBlock file{};
+    const double shanghai[TRADESET_FEE_VALUES] = {0.25, 0, 0.25, 0, 0.5, 0.2, 0.3, 0.02, 0.02, 0.5, 0.5, 0.01, 0.01};
+    const double shenzhen[TRADESET_FEE_VALUES] = {0.3, 0, 0.3, 0, 0.5, 0.25, 0.25, 0, 0, 0.4, 0.4, 0.02, 0.02};
+    std::copy(std::begin(shanghai), std::end(shanghai), file.shanghai);
+    std::copy(std::begin(shenzhen), std::end(shenzhen), file.shenzhen);
+    FixtureFees fees(file);
+    logInStock();
+    openWindow();
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("510300"); }));
+    std::vector<QVariantList> benefits;
+    QObject::connect(market, &MarketOperate::benefitInfoUpdated, &receiver,
+                     [&](QVariantList benefit) { benefits.push_back(benefit); });
+
+    std::vector<std::string> etfs = listedEtfs(0);
+    for (const std::string& code : listedEtfs(1))
+        etfs.push_back(code);
+    ASSERT_GE(etfs.size(), 10u);
+    int compared = 0;
+    int listCompared = 0;
+    double maxGap = 0;
+    std::set<std::string> unpriced;
+    std::set<std::string> withRefundLines;
+    for (const std::string& etf : etfs) {
+        SCOPED_TRACE(etf);
+        inWorker([&] { market->updateBasketDataCode(codeField(etf.c_str())); });
+        for (int i = 0; i < 6; ++i)
+            pump(50);
+        for (int u : {1, 2}) {
+            SCOPED_TRACE(u);
+            UiBasketSet set;
+            set.units = u;
+            inWorker([&] { market->updateBasketDataSet(set, false); });
+            // the figures and the quotes they came from, at one instant of the worker
+            const size_t before = benefits.size();
+            EtfFullInfo info;
+            std::vector<QuotedComponent> basket;
+            CTZDCM_struStockMarketData etfQuote{};
+            bool crossMarketBasket = false;
+            std::vector<ETFMonitor> listRows;
+            if (u == 1)
+                ASSERT_TRUE(cycleUntil([&, seen = lists.size()] { return lists.size() > seen; }));
+            inWorker([&] {
+                listRows = market->etfRows();
+                market->computeBasket();
+                info = bridge->uiDataManager()->currentEtfInfo();
+                crossMarketBasket = market->isCrossMarketBasket(info);
+                market->findSnapshot(info.head.code, &etfQuote);
+                for (const auto& line : info.components) {
+                    QuotedComponent c;
+                    c.line = line;
+                    c.quoted = market->findSnapshot(line.code, &c.snapshot);
+                    c.fund = c.quoted && market->isFundCode(line.code, c.snapshot.market);
+                    basket.push_back(c);
+                }
+            });
+            testkit::processEvents();
+            if (info.components.empty())
+                continue;   // an ETF without a list shows nothing
+            ASSERT_GT(benefits.size(), before);
+            const QVariantList shown = benefits.back();
+            if (crossMarketBasket) {
+                EXPECT_EQ(shown.size(), 4);
+                continue;
+            }
+            ASSERT_EQ(shown.size(), 14);
+            const HandEstimate hand = estimateByHand(info.head, basket, etfQuote, file, u);
+            for (const QuotedComponent& c : basket)
+                if (c.line.cashFlag == '3' || c.line.cashFlag == '5' || c.line.cashFlag == '7')
+                    withRefundLines.insert(etf);
+            if (!hand.priced) {
+                unpriced.insert(etf);
+                for (int position : {2, 6, 8, 11, 13})
+                    EXPECT_FALSE(shown[position].isValid()) << "position " << position << " of an unpriced basket";
+                continue;
+            }
+            EXPECT_NEAR(shown[2].toDouble(), hand.diopv, 0.00005) << "DIOPV";
+            EXPECT_NEAR(shown[6].toDouble(), hand.buyBasketPrice, 0.00005) << "篮子买入价";
+            EXPECT_NEAR(shown[11].toDouble(), hand.sellBasketPrice, 0.00005) << "篮子卖出价";
+            EXPECT_NEAR(shown[8].toDouble(), hand.premium, 0.01) << "预估溢价套利";
+            EXPECT_NEAR(shown[13].toDouble(), hand.discount, 0.01) << "预估折价套利";
+            ++compared;
+            // the list's "E溢价利润" of one unit walks the books and leaves some fees out, but it
+            // sets the same basket against the same ETF: within 1 % of the basket's value
+            const auto listed = std::find_if(listRows.begin(), listRows.end(),
+                                             [&](const ETFMonitor& row) { return codeOf(row.code) == etf; });
+            if (u == 1 && listed != listRows.end()) {
+                EXPECT_NEAR(listed->premiumProfit, hand.premium, 0.01 * hand.buyBasketPrice * info.head.unit)
+                    << "the list's premium profit";
+                maxGap = std::max(maxGap, std::fabs(listed->premiumProfit - hand.premium));
+                ++listCompared;
+            }
+        }
+    }
+    EXPECT_GE(compared, 16) << "most ETFs at both unit counts";
+    EXPECT_EQ(unpriced.count("159920"), 1u) << "Hong Kong constituents without quotes or a rate";
+    EXPECT_FALSE(withRefundLines.empty()) << "a list with refund-type lines";
+    EXPECT_GE(listCompared, 8);
+    RecordProperty("largestGapOfListAndFooter", QString::number(maxGap, 'f', 2).toStdString());
 }

@@ -9,6 +9,7 @@
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessages.h"
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -107,7 +108,12 @@ public:
     bool allInThread(QThread* thread) const { return !elsewhere && expected == thread; }
 
 public slots:
-    void onMonitor(ETFMonitor record) { code = record.code; note(1); }
+    void onMonitor(ETFMonitor record)
+    {
+        win32::pickUp(this);   // built on the test's thread before it moved here
+        code = record.code;
+        note(1);
+    }
     void onMonitors(QList<ETFMonitor> records) { note(records.size()); }
     void onRow(BasketListInfo) { note(1); }
     void onRows(QList<BasketListInfo> records) { note(records.size()); }
@@ -231,6 +237,7 @@ TEST(MessageBridge, RegisteredTypesTravelQueuedIntoTheWorkerThread)
     std::strcpy(one.code, "159915");
     UiBasketSet set;
     set.units = 7;
+    win32::handOff(&receiver);
     emit sender.monitor(one);
     emit sender.monitors(QList<ETFMonitor>() << one << one);
     emit sender.row(BasketListInfo{});

@@ -6,6 +6,7 @@
 #include "fundbasket/main/fundbasket.h"
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/panes/leftetflistarea.h"
+#include "fundbasket/panes/singletradepanel.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/query/tablogging.h"
 #include "fundbasket/workers/settings/configmanager.h"
@@ -21,8 +22,11 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include "viewkit/table/BaseTableView.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QDir>
+#include <QLineEdit>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -219,7 +223,7 @@ TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFig
     ASSERT_TRUE(testkit::processEventsUntil([&] { return lists > 0; }, std::chrono::seconds(20)));
 
     // the account's holdings as the trade base holds them
-    QMetaObject::invokeMethod(trade, [trade] { trade->ReqHoldData(trade->replyWindow()); }, Qt::BlockingQueuedConnection);
+    win32::invokeAcross(trade, [trade] { trade->ReqHoldData(trade->replyWindow()); }, Qt::BlockingQueuedConnection);
 
     QByteArray code(24, '\0');
     std::memcpy(code.data(), "510050", 6);
@@ -236,7 +240,7 @@ TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFig
     ASSERT_TRUE(market->getEtfInfo("510050", &info.head, info.components));
     ASSERT_EQ(rows.size(), int(info.components.size()));
     std::map<std::string, CTZStockAnsFun0302> held;
-    QMetaObject::invokeMethod(
+    win32::invokeAcross(
         trade,
         [&] {
             trade->GetHoldData();
@@ -330,7 +334,7 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     MarketOperate* market = window->dataManager().marketOperate();
     TradeOperate* trade = window->dataManager().tradeOperate();
     const auto inTrade = [trade](const std::function<void()>& work) {
-        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     };
     ASSERT_TRUE(testkit::processEventsUntil([&] { return market->isEtfCode("510050"); }, std::chrono::seconds(20)));
     // the shareholder accounts come with an answer of their own
@@ -401,6 +405,19 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
                 button->click();
     });
     tradeworkertest::ScriptedBoxes boxes;
+    // the funds as the window shows them before the buy: the fund bar and the holdings tab's line
+    QLabel* usableFund = window->topArea()->findChild<QLabel*>("showUsableFund");
+    QLabel* fundLine = window->bottomArea()->findChild<QLabel*>("fundLabel");
+    ASSERT_TRUE(usableFund && fundLine);
+    const auto fundShown = [](const QLabel* label) {
+        return !label->text().isEmpty() && label->text() != QStringLiteral("0.00")
+               && !label->text().contains(QStringLiteral("可用资金：0.00"));
+    };
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return fundShown(usableFund) && fundShown(fundLine); },
+                                            std::chrono::seconds(20)))
+        << usableFund->text().toStdString() << " | " << fundLine->text().toStdString();
+    const QString usableBefore = usableFund->text();
+    const QString fundLineBefore = fundLine->text();
     auto* buy = window->topArea()->findChild<QPushButton*>("btnBuyBasket");
     ASSERT_TRUE(buy);
     EXPECT_EQ(buy->text(), QStringLiteral("买入\n篮子"));
@@ -409,6 +426,12 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     // one order per constituent that can be bought; the confirmation counted them. The batch's
     // key is kept before its orders are logged, so the wait is for the last of the log lines.
     const std::string sentStart = "证券发送委托:买入,代码:";
+    // the number of kinds the confirmation counted ("买入品种数：1" is also the start of "…：14")
+    const auto confirmedKinds = [](const QString& text) {
+        static const QRegularExpression kinds(QStringLiteral("买入品种数：(\\d+)"));
+        const QRegularExpressionMatch match = kinds.match(text);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
     std::set<std::string> ordered;
     int sent = 0;
     const auto countSent = [&] {
@@ -426,14 +449,14 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
     ASSERT_TRUE(testkit::processEventsUntil(
         [&] {
             return trade->entrustRequestIds().size() == 1 && confirmations.size() == 1
-                   && countSent() > 0 && confirmations[0].contains(QStringLiteral("买入品种数：%1").arg(sent));
+                   && countSent() > 0 && confirmedKinds(confirmations[0]) == sent;
         },
         std::chrono::seconds(20)))
         << boxes.texts.join('|').toStdString() << " sent " << sent;
     EXPECT_EQ(sent, int(ordered.size()));
     EXPECT_GE(sent, rows.size() - 1) << "at most one constituent is paid in cash";
     ASSERT_EQ(confirmations.size(), 1);
-    EXPECT_TRUE(confirmations[0].contains(QStringLiteral("买入品种数：%1").arg(sent))) << confirmations[0].toStdString();
+    EXPECT_EQ(confirmedKinds(confirmations[0]), sent) << confirmations[0].toStdString();
 
     // every order answered with its number, kept by the window and by the settings store
     ASSERT_TRUE(testkit::processEventsUntil([&] { return int(trade->windowEntrustNumbers().size()) >= sent; },
@@ -464,15 +487,54 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
         std::chrono::seconds(20)))
         << grown << " of " << ordered.size() << " ordered constituents grew";
 
+    // the bought basket moved the funds: the fund bar and the holdings tab's line show the new ones
+    EXPECT_TRUE(testkit::processEventsUntil(
+        [&] { return usableFund->text() != usableBefore && fundLine->text() != fundLineBefore; },
+        std::chrono::seconds(20)))
+        << usableFund->text().toStdString() << " | " << fundLine->text().toStdString();
+
     // the log tab shows the orders sent and their answers
     BottomQueryArea* bottom = window->bottomArea();
     bottom->queryTabs()->setCurrentWidget(bottom->logTab());
     bottom->logTab()->refresh();
     const std::vector<LogTabLine>& shown = bottom->logTab()->shownLines();
-    EXPECT_EQ(linesStartingWith(shown, "证券发送委托:买入,"), sent);
-    EXPECT_EQ(linesStartingWith(shown, "证券委托成功"), sent);
+    // each line names the window's ETF
+    const std::string tag = "[" + std::string(window->dataManager().uiDataManager()->currentEtfHead().code) + "]";
+    EXPECT_EQ(linesStartingWith(shown, (tag + "证券发送委托:买入,").c_str()), sent);
+    EXPECT_EQ(linesStartingWith(shown, (tag + "证券委托成功").c_str()), sent);
     if (!shots.isEmpty()) {
         testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
         window->grab().save(QDir(shots).filePath("issue-43-after-basket-buy.png"));
+    }
+}
+
+// The module's window opened and closed again while its workers run on their own timers and
+// the exchange pushes: each time the first order panel is given one code after another (the
+// ETF codes bring their constituents) while the market worker cycles and the forecast runs.
+// It ends with no sanitizer report and nothing of a closed window touched afterwards (its
+// worker thread is joined as it goes); the watchdog of the test run turns a deadlock into a
+// failure.
+TEST_F(ModuleMarketLiveTest, WindowsOpenAndCloseWhileTheWorkersAndTheExchangePush)
+{
+    const char* const codes[] = {"510050", "159919", "510300", "600000"};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(openModule());
+        window->resize(1400, 900);
+        window->show();
+        MarketOperate* market = window->dataManager().marketOperate();
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return market->isEtfCode("510050"); }, std::chrono::seconds(20)));
+        SingleTradePanel* panel = window->bottomArea()->orderPanel1();
+        auto* code = panel->findChild<QLineEdit*>("editStockCode");
+        ASSERT_TRUE(code);
+        QElapsedTimer storm;
+        storm.start();
+        for (int i = 0; storm.elapsed() < 1500; ++i) {
+            code->clear();
+            QTest::keyClicks(code, QString::fromLatin1(codes[i % 4]));
+            testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(60));
+        }
+        window.reset();
+        testkit::processEvents();
     }
 }

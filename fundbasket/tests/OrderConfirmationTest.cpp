@@ -3,6 +3,7 @@
 #include "fundbasket/dialogs/selfbusinessdialog.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -86,7 +87,7 @@ protected:
     {
         FixtureTradeOperate* target = worker ? worker : window->worker;
         std::atomic<int> answer{-1};
-        QMetaObject::invokeMethod(
+        win32::invokeAcross(
             target,
             [&answer, target, order] {
                 answer = target->confirmEntrust(order.kind, order.kindCount, order.quantity, order.amount,
@@ -203,7 +204,7 @@ TEST_F(OrderConfirmationTest, WorkerRunsOnWhileTheDialogIsOpen)
     EntrustDialogs dialogs([](EntrustDialog*) { ADD_FAILURE() << "a third dialog"; });
     dialogs.act([&](EntrustDialog* d) {
         outerDialog = d;
-        QMetaObject::invokeMethod(&worker, [&] { inner = worker.confirmEntrust(5, 3, 1, 10, nullptr, nullptr, 0, 0); },
+        win32::invokeAcross(&worker, [&] { inner = worker.confirmEntrust(5, 3, 1, 10, nullptr, nullptr, 0, 0); },
                                   Qt::QueuedConnection);
     });
     dialogs.act([&](EntrustDialog* d) {
@@ -218,7 +219,7 @@ TEST_F(OrderConfirmationTest, WorkerRunsOnWhileTheDialogIsOpen)
         });
         closeOuter.start(3);
     });
-    QMetaObject::invokeMethod(&worker, [&] { outer = worker.confirmEntrust(4, 37, 2, 100, nullptr, nullptr, 0, 0); },
+    win32::invokeAcross(&worker, [&] { outer = worker.confirmEntrust(4, 37, 2, 100, nullptr, nullptr, 0, 0); },
                               Qt::QueuedConnection);
     ASSERT_TRUE(testkit::processEventsUntil([&] { return outer != -1; }));
     EXPECT_EQ(inner, 1);
@@ -249,7 +250,7 @@ TEST_F(OrderConfirmationTest, WindowClosingWhileTheDialogIsOpenIsNotConfirmed)
             delete closingMain;
             closed = true;
         });
-        QMetaObject::invokeMethod(
+        win32::invokeAcross(
             worker, [&answer, worker] { answer = worker->confirmEntrust(6, 0, 900000, 0, "159919", "", 12.5, 0); },
             Qt::QueuedConnection);
         ASSERT_TRUE(testkit::processEventsUntil([&] { return closed && answer != -1; }));
@@ -285,7 +286,7 @@ TEST_F(OrderConfirmationTest, SelfTradeWarningShowsFromTheWorkerAndEndsItsWait)
         });
         std::atomic<bool> returned{false};
         const QStringList lines{QStringLiteral("600000 浦发银行"), QString(), QStringLiteral("000001 <b>平安</b>")};
-        QMetaObject::invokeMethod(&worker, [&] {
+        win32::invokeAcross(&worker, [&] {
             worker.showSelfTradeWarning(lines);
             returned = true;
         }, Qt::QueuedConnection);
@@ -303,7 +304,7 @@ TEST_F(OrderConfirmationTest, SelfTradeWarningEndsItsWaitWhenTheWindowGoes)
     FixtureTradeOperate* worker = closing->worker;
     std::atomic<bool> returned{false};
     WarningDialogs dialogs([&](SelfBusinessDialog*) { delete closingMain; });
-    QMetaObject::invokeMethod(worker, [&returned, worker] {
+    win32::invokeAcross(worker, [&returned, worker] {
         worker->showSelfTradeWarning({QStringLiteral("600000 浦发银行")});
         returned = true;
     }, Qt::QueuedConnection);

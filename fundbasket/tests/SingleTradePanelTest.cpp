@@ -27,6 +27,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -46,12 +47,34 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace fundbaskettest;
 
 namespace {
+
+// The request keys of the order results as this thread receives them: the helper emits in the
+// worker thread, where a QSignalSpy would record them unordered with this thread's reads.
+class SentKeys : public QObject
+{
+public:
+    explicit SentKeys(OperateHelper* helper)
+    {
+        connect(helper, &OperateHelper::entrustOrderResult4, this, [this](qlonglong key) { m_keys.append(key); },
+                Qt::QueuedConnection);
+    }
+    int count() const { return m_keys.size(); }
+    bool isEmpty() const { return m_keys.isEmpty(); }
+    qlonglong at(int i) const { return m_keys.at(i); }
+    qlonglong last() const { return m_keys.last(); }
+
+private:
+    QList<qlonglong> m_keys;
+};
 
 struct GroupCase
 {
@@ -194,7 +217,7 @@ protected:
     void runOnWorker(const std::function<void()>& call)
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(market, [call, done] {
+        win32::invokeAcross(market, [call, done] {
             call();
             done->store(true);
         });
@@ -226,7 +249,7 @@ protected:
     bool cycleUntil(const std::function<bool()>& condition, int maxTicks = 200)
     {
         for (int i = 0; i < maxTicks && !condition(); ++i) {
-            QMetaObject::invokeMethod(market, [this] { market->cycleTick(); }, Qt::BlockingQueuedConnection);
+            win32::invokeAcross(market, [this] { market->cycleTick(); }, Qt::BlockingQueuedConnection);
             pump(200);
         }
         return condition();
@@ -329,7 +352,7 @@ protected:
     void settleWorker()
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(market, [done] { done->store(true); });
+        win32::invokeAcross(market, [done] { done->store(true); });
         ASSERT_TRUE(testkit::processEventsUntil([&] { return done->load(); }));
         testkit::processEvents();
     }
@@ -590,6 +613,41 @@ TEST_F(SingleTradePanelTest, FiguresFractionsAndQuickAmounts)
     EXPECT_EQ(text(sell, "labelHold"), QStringLiteral("持仓成本价：12.346"));
 }
 
+TEST_F(SingleTradePanelTest, TheBuyableFigureIsInWholeLotsForSharesFundsAndEtfs)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    panelTabs->setCurrentIndex(1);
+    SingleTradePanel* buy = panels[1];
+    struct LotCase
+    {
+        const char* code;
+        double price;
+        std::int64_t buyable;
+        std::int64_t third;   // "1/3"
+    };
+    // 100,000 yuan at the price: 30,003 shares of an ETF are 30,000 in lots, as a share's are
+    const LotCase cases[] = {{"510300", 3.333, 30000, 9900}, {"600000", 3.333, 30000, 9900}, {"510050", 7.0, 14200, 4700}};
+    for (const LotCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        useFigures(buy, 100000, {});
+        code(buy)->setText(QString::fromLatin1(c.code));
+        box(buy, "boxStockPrice")->setDecimals(3);
+        box(buy, "boxStockPrice")->setValue(c.price);
+        buy->refreshAccountInfo();
+        EXPECT_EQ(buy->buyable(), c.buyable);
+        EXPECT_EQ(text(buy, "labelBuyable"), QStringLiteral("可买：") + SingleTradePanel::groupThousands(QString::number(c.buyable)));
+        click(buy, "label1_3");
+        EXPECT_EQ(box(buy, "boxEntrustAmount")->value(), c.third);
+    }
+    // a Hong Kong stock buys in its own board lot
+    useFigures(buy, 100000, {});
+    code(buy)->setText(QStringLiteral("00700"));
+    ASSERT_GT(buy->hkUnit(), 0);
+    box(buy, "boxStockPrice")->setValue(1);
+    buy->refreshAccountInfo();
+    EXPECT_EQ(buy->buyable() % buy->hkUnit(), 0) << buy->buyable();
+}
+
 TEST_F(SingleTradePanelTest, AnEmptiedCodeResetsAtOnceAlsoOnAHiddenPanel)
 {
     ASSERT_NO_FATAL_FAILURE(openWindow());
@@ -676,7 +734,7 @@ TEST_F(SingleTradePanelTest, TheModulesCurrentEtfFillsCodeNameAndA64BitAmount)
     UiBasketSet set;
     set.units = 3000;   // 3000 x 900000 = 2,700,000,000, beyond 32 bits
     store->setBasketSet(set, false);
-    QMetaObject::invokeMethod(market, [this] { market->loadBasket(QByteArray("510300") + QByteArray(18, '\0'), false); },
+    win32::invokeAcross(market, [this] { market->loadBasket(QByteArray("510300") + QByteArray(18, '\0'), false); },
                               Qt::BlockingQueuedConnection);
     pump(100);
     EXPECT_EQ(code(all)->text(), QStringLiteral("510300"));
@@ -731,7 +789,7 @@ TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
     QApplication::setActiveWindow(window.get());
     SingleTradePanel* all = panels[0];
     OperateHelper* helper = all->orderResults();
-    QSignalSpy sent(helper, &OperateHelper::entrustOrderResult4);
+    SentKeys sent(helper);
     struct RefusalCase
     {
         const char* code;
@@ -779,7 +837,7 @@ TEST_F(SingleTradePanelTest, TheButtonsAndTheWorkerRefuseWhatCannotBeSent)
         } else {
             EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
             ASSERT_EQ(sent.count(), sends + 1);
-            EXPECT_GT(sent.last().at(0).toLongLong(), 0);
+            EXPECT_GT(sent.last(), 0);
         }
         EXPECT_EQ(window->focusWidget(), all->findChild<QWidget*>(c.focus));
     }
@@ -880,13 +938,13 @@ TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsSharehol
     ASSERT_NE(fresh.serverId, demoLogin.serverId);
     // the trade worker's retry finds the account (and asks for its shareholders)
     Step(TradeOperate::RetryIntervalMs);
-    QMetaObject::invokeMethod(trade, [] { ClockTimer::fireDue(); }, Qt::BlockingQueuedConnection);
+    win32::invokeAcross(trade, [] { ClockTimer::fireDue(); }, Qt::BlockingQueuedConnection);
     ASSERT_EQ(trade->tradeServerId(), fresh.serverId);
     CTZTradeNormal probe;
     ASSERT_TRUE(probe.GetTradeAccountInfo());
     ASSERT_EQ(probe.currentAccountEntry()->holderCount, 0);
 
-    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SentKeys sent(all->orderResults());
     BoxAnswerer boxes;
     all->findChild<QCheckBox*>("boxOrderUnconfirm")->setChecked(true);
     box(all, "boxEntrustAmount")->setValue(100);
@@ -902,7 +960,7 @@ TEST_F(SingleTradePanelTest, TheFirstOrderAfterALoginWaitsForTheAccountsSharehol
     }
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
     ASSERT_EQ(sent.count(), 1);
-    EXPECT_GT(sent.at(0).at(0).toLongLong(), 0);
+    EXPECT_GT(sent.at(0), 0);
     ASSERT_FALSE(sentLines().isEmpty());
     EXPECT_TRUE(sentLines().last().contains(QStringLiteral("代码:600000,"))) << sentLines().last().toStdString();
 }
@@ -912,7 +970,7 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
     SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
     ASSERT_NO_FATAL_FAILURE(openWindow());
     SingleTradePanel* all = panels[0];
-    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SentKeys sent(all->orderResults());
     sim::Position position;
     ASSERT_TRUE(sim::SimExchange::instance().accountPosition("880001", "600036", 1, position));
     ASSERT_GT(position.available, 0);
@@ -977,7 +1035,7 @@ TEST_F(SingleTradePanelTest, TheSelfTradeGuardLogsWarnsAndSendsNothing)
     SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
     ASSERT_NO_FATAL_FAILURE(openWindow());
     SingleTradePanel* all = panels[0];
-    QSignalSpy sent(all->orderResults(), &OperateHelper::entrustOrderResult4);
+    SentKeys sent(all->orderResults());
     SwitchSetting guard(SingleOrderSender::SelfTradeSwitch, false);
     showCode(all, QStringLiteral("600036"));
     const double price = box(all, "boxStockPrice")->value();
@@ -1050,6 +1108,11 @@ TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
     emit helper->showForcastEarnResult(true, 0.0, -1);
     testkit::processEvents();
     EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：-"));
+    // a basket the worker could not price: no estimate, the gap all the same
+    emit helper->showForcastEarnResult(false, std::nan(""), 300);
+    testkit::processEvents();
+    EXPECT_EQ(earn->text(), QStringLiteral("-"));
+    EXPECT_EQ(text(all, "labelLack"), QStringLiteral("库存缺口：300"));
 
     // the worker's forecast of an ETF: the gap of the basket's units beyond the holding
     UiDataManager* store = window->dataManager().uiDataManager();
@@ -1087,7 +1150,7 @@ TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
     // the worker fetching again and again while the panel handles what it posted
     code(all)->setText(QStringLiteral("600036"));
     for (int i = 0; i < 20; ++i) {
-        QMetaObject::invokeMethod(market, [this] { market->getStockMarketData(); });
+        win32::invokeAcross(market, [this] { market->getStockMarketData(); });
         testkit::processEvents();
     }
     settleWorker();
@@ -1141,4 +1204,56 @@ TEST_F(SingleTradePanelTest, ForecastSnapshotMessagesAndAnswersAtThePanel)
     ASSERT_EQ(workerBoxes.texts().size(), 1);
     EXPECT_TRUE(workerBoxes.texts()[0].startsWith(QStringLiteral("股票委托失败："))) << workerBoxes.texts()[0].toStdString();
     EXPECT_GT(workerBoxes.texts()[0].size(), 7);
+}
+
+// The worker's own 200 ms cycle runs on its thread while codes are typed: the constituent list
+// and the current stock that its fetches read change only on that thread. (Run in the
+// ThreadSanitizer build, where a change from the GUI thread is reported as a race.)
+TEST_F(SingleTradePanelTest, TypingCodesWhileTheWorkerFetchesLeavesItsListsToItsThread)
+{
+    MarketOperate::setTimersEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    QThread* workerThread = market->thread();
+    ASSERT_NE(workerThread, QThread::currentThread());
+    std::atomic<int> fetches{0};
+    // ETFs of different lists (each grows the constituent list) between shares without a held
+    // quote (each asks for the current stock)
+    const QStringList typed = {"510050", "600016", "159919", "000002", "510300", "600519",
+                               "512880", "601318", "159925", "000333", "512100", "600030"};
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& one : typed) {
+            // the worker fetches the constituents and the current stock while the code goes in
+            win32::invokeAcross(market, [this, &fetches] {
+                for (int i = 0; i < 100; ++i) {
+                    market->getEtfMarketData();
+                    market->getStockMarketData();
+                }
+                ++fetches;
+            });
+            type(all, one);
+            pump(50);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(settleWorker());
+    EXPECT_GE(fetches.load(), 3 * typed.size());
+    // the changes arrived all the same: every constituent of the typed ETFs is in the list, and
+    // the current stock is the last code typed
+    std::set<std::string> listed;
+    for (const STTZ_SecurityCode& entry : market->componentCodeList())
+        listed.insert(codeOf(entry.code));
+    for (const char* etf : {"510050", "159919", "510300", "512880", "159925", "512100"}) {
+        CTZMD_struETFRedemptionHead head{};
+        std::vector<CTZMD_struETFRedemptionCodeList> components;
+        ASSERT_TRUE(market->getEtfInfo(etf, &head, components)) << etf;
+        for (const auto& component : components)
+            EXPECT_EQ(listed.count(codeOf(component.code)), 1u) << etf << " " << codeOf(component.code);
+    }
+    ASSERT_TRUE(advanceUntil([&] {
+        pump(100);
+        return box(all, "boxStockPrice")->value() > 0;
+    }));
+    CTZDCM_struStockMarketData snapshot;
+    EXPECT_TRUE(market->findSnapshot("600030", &snapshot));
+    EXPECT_EQ(market->thread(), workerThread);
 }

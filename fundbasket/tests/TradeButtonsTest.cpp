@@ -1,6 +1,7 @@
 #include "TradeWorkerSupport.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QPointer>
 #include <QWidget>
 #include <cstring>
@@ -248,7 +249,7 @@ TEST_F(TradeButtonsTest, BoxOfAnotherWindowMakesTheCombinedButtonsCancel)
         click(AllButtons[5]);
         box->button(QMessageBox::Ok)->click();
     });
-    QMetaObject::invokeMethod(other.worker, [&] {
+    win32::invokeAcross(other.worker, [&] {
         otherAnswer = other.worker->messageBox(QStringLiteral("另一窗口"), QMessageBox::Ok);
     }, Qt::QueuedConnection);
     ASSERT_TRUE(testkit::processEventsUntil([&] { return otherAnswer != 0; }));
@@ -283,7 +284,7 @@ TEST_F(TradeButtonsTest, MessageBoxAnswersAndNestedQuestionsGetCancel)
             box->button(c.pressed)->click();
         });
         std::atomic<int> answer{0};
-        QMetaObject::invokeMethod(&worker, [&] { answer = worker.messageBox(QStringLiteral("问题"), c.buttons); },
+        win32::invokeAcross(&worker, [&] { answer = worker.messageBox(QStringLiteral("问题"), c.buttons); },
                                   Qt::QueuedConnection);
         ASSERT_TRUE(testkit::processEventsUntil([&] { return answer != 0; }));
         EXPECT_EQ(answer, int(c.pressed));

@@ -293,3 +293,39 @@ TEST_F(ModuleLogTabWiringTest, TheModuleWindowsLogTabShowsItsWorkersLines)
     ASSERT_EQ(tab->shownLines().size(), 1u);
     EXPECT_STREQ(tab->shownLines()[0].text, "本窗口");
 }
+
+// Two windows log alike: the log tab and the operation log name each line's window by its ETF.
+TEST_F(ModuleLogTabWiringTest, EachWindowsLinesNameItsEtf)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CTZLogBook::instance().setFolder(folder.path().toStdString());
+    CTZLogBook::instance().clear();
+    fundbasket window(nullptr);
+    fundbasket other(nullptr);
+    const auto show = [](fundbasket& w, const char* code) {
+        EtfFullInfo etf;
+        std::strncpy(etf.head.code, code, sizeof etf.head.code - 1);
+        w.dataManager().uiDataManager()->setCurrentEtfInfo(etf, false);
+    };
+    show(window, "510050");
+    show(other, "159915");
+    window.dataManager().tradeOperate()->writeLog(2, "%s", "证券发送委托:买入");
+    other.dataManager().tradeOperate()->writeLog(2, "%s", "证券发送委托:买入");
+    for (auto [w, line] : {std::pair<fundbasket*, const char*>{&window, "[510050]证券发送委托:买入"},
+                           std::pair<fundbasket*, const char*>{&other, "[159915]证券发送委托:买入"}}) {
+        TabLogging* tab = w->bottomArea()->logTab();
+        ASSERT_NE(tab, nullptr);
+        tab->refresh();
+        ASSERT_EQ(tab->shownLines().size(), 1u);
+        EXPECT_STREQ(tab->shownLines()[0].text, line);
+    }
+    const std::vector<TZ_struLog> logged = CTZLogBook::instance().newest(2);
+    ASSERT_EQ(logged.size(), 2u);
+    QStringList texts;
+    for (const TZ_struLog& line : logged)
+        texts << win32::fromGbk(line.message);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("[159915]证券发送委托:买入"), QStringLiteral("[510050]证券发送委托:买入")}));
+    CTZLogBook::instance().clear();
+}

@@ -4,7 +4,9 @@
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "include/AnswerHead.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -37,11 +40,23 @@ inline void openBridge(std::unique_ptr<DataManager>& bridge, QWidget* owner, Mar
         trade->m_pMainWidget = owner;
 }
 
+// The copy of an answer head as the message bridge hands it to the workers.
+inline QByteArray headCopy(int functionId, qint64 key, int result)
+{
+    AnswerHead head;
+    std::memset(&head, 0, sizeof head);
+    head.size = sizeof head;
+    head.id = functionId;
+    head.requestKey = key;
+    head.result = result;
+    return QByteArray(reinterpret_cast<const char*>(&head), sizeof head);
+}
+
 // Waits for the market worker's start, then has it load the ETF list, 510050 in it.
 inline void loadEtfList(MarketOperate* market)
 {
     ASSERT_TRUE(testkit::processEventsUntil([&] { return market->initAttempts() > 0; }));
-    QMetaObject::invokeMethod(market, [market] { market->reloadEtfList(); }, Qt::BlockingQueuedConnection);
+    win32::invokeAcross(market, [market] { market->reloadEtfList(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(market->isEtfCode("510050"));
 }
 
@@ -95,6 +110,13 @@ public:
     std::optional<std::vector<CTZStockAnsFun0304>> cancellable;
     std::atomic<int> cancelRefreshes{0};
 
+    // As a sent redemption of redeem-then-sell arms it (worker thread).
+    void armRedeemSellFor(qint64 key)
+    {
+        m_bFlagRedeemSell = true;
+        m_nRedeemSellReqKey = key;
+    }
+
     std::vector<OrderPathCall> calls() const
     {
         std::lock_guard<std::mutex> lock(m_callLock);
@@ -104,7 +126,7 @@ public:
     // A button click as the basket area sends it; dispatched counts the clicks handled.
     void click(int tradeType, const QString& button)
     {
-        QMetaObject::invokeMethod(this, [this, tradeType, button] {
+        win32::invokeAcross(this, [this, tradeType, button] {
             doTradeOperate(tradeType, button);
             ++dispatched;
         }, Qt::QueuedConnection);
@@ -183,6 +205,7 @@ public:
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, worker, &TradeOperate::startOperate);
         QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        win32::orderThreadEnd(&thread);
         if (start)
             thread.start();
     }
@@ -192,15 +215,14 @@ public:
     // its thread as it ends.
     void stop()
     {
-        thread.quit();
-        thread.wait();
+        win32::quitAndWait(&thread);
         worker = nullptr;
     }
 
     // Runs work in the worker thread and waits for it.
     void run(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(worker, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(worker, work, Qt::BlockingQueuedConnection);
     }
 
     QThread thread;

@@ -11,6 +11,7 @@
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/MarketFixture.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
@@ -22,17 +23,6 @@ using namespace tradeworkertest;
 namespace {
 
 constexpr unsigned SwitchSingleAnswerPrompt = 3;
-
-QByteArray headCopy(int functionId, qint64 key, int result)
-{
-    AnswerHead head;
-    std::memset(&head, 0, sizeof head);
-    head.size = sizeof head;
-    head.id = functionId;
-    head.requestKey = key;
-    head.result = result;
-    return QByteArray(reinterpret_cast<const char*>(&head), sizeof head);
-}
 
 CTZStockAnsFun0200 orderAnswer(int result, const char* message, const char* entrustNo, int tradeType = 1)
 {
@@ -126,7 +116,7 @@ protected:
 
     void inWorker(const std::function<void()>& work)
     {
-        QMetaObject::invokeMethod(trade, work, Qt::BlockingQueuedConnection);
+        win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     }
 
     // Half a second of the replaceable clock, the timers of the worker thread that fell due,
@@ -266,7 +256,7 @@ TEST_F(TradeWorkerTest, SinglePanelOrderAnswerShowsSuccessThenEachRefusal)
     EXPECT_EQ(lines[3].kind, 2);
 
     // an answer head whose key the broker never answered repeats nothing of the last answer
-    QMetaObject::invokeMethod(trade, [this] { trade->newTradeMessage(headCopy(TRADE_FUNC_STOCK_ENTRUST, 999999, 0)); },
+    win32::invokeAcross(trade, [this] { trade->newTradeMessage(headCopy(TRADE_FUNC_STOCK_ENTRUST, 999999, 0)); },
                               Qt::QueuedConnection);
     inWorker([] {});
     EXPECT_EQ(trade->logRecords().size(), 4u);
@@ -283,7 +273,7 @@ TEST_F(TradeWorkerTest, OrderAnswerBookkeepingAndBoxes)
     std::atomic<int> handled{0};
     const auto deliver = [&](int functionId, qint64 key, int result) {
         const int before = handled;
-        QMetaObject::invokeMethod(&worker, [&, functionId, key, result] {
+        win32::invokeAcross(&worker, [&, functionId, key, result] {
             worker.newTradeMessage(headCopy(functionId, key, result));
             ++handled;
         }, Qt::QueuedConnection);
@@ -339,11 +329,17 @@ TEST_F(TradeWorkerTest, OrderAnswerBookkeepingAndBoxes)
     deliver(TRADE_FUNC_STOCK_ENTRUST, 7, -1);
     EXPECT_EQ(worker.autoEntrustNumbers().size(), 2u) << "a failed answer adds none";
 
-    // redemptions (4, 6) are noted whatever sent them; creations and failed answers are not
+    // redemptions (4, 6) are noted for the armed redeem-then-sell's own request only;
+    // creations, refusals and failed answers are not
     worker.orderAnswers = std::vector<CTZStockAnsFun0200>{orderAnswer(0, "", "R1", 4), orderAnswer(0, "", "C1", 3),
-                                                          orderAnswer(0, "", "R2", 6)};
+                                                          orderAnswer(0, "", "R2", 6), orderAnswer(-1, "不足", "R3", 4)};
     deliver(TRADE_FUNC_STOCK_ENTRUST, 9, 0);
-    deliver(TRADE_FUNC_STOCK_ENTRUST, 10, -1);
+    EXPECT_TRUE(worker.redemptionEntrustNumbers().empty()) << "no redeem-then-sell armed";
+    window.run([&] { worker.armRedeemSellFor(12); });
+    deliver(TRADE_FUNC_STOCK_ENTRUST, 9, 0);
+    EXPECT_TRUE(worker.redemptionEntrustNumbers().empty()) << "another request's redemption";
+    deliver(TRADE_FUNC_STOCK_ENTRUST, 12, -1);
+    deliver(TRADE_FUNC_STOCK_ENTRUST, 12, 0);
     EXPECT_EQ(worker.redemptionEntrustNumbers(), (std::vector<std::string>{"R1", "R2"}));
     // an empty answer array ends the handling
     worker.orderAnswers = std::vector<CTZStockAnsFun0200>{};
@@ -412,7 +408,7 @@ TEST_F(TradeWorkerTest, CopiesWhileTheWorkerAppends)
     FixtureTradeOperate& worker = *window.worker;
     constexpr int Count = 1500;
     std::atomic<bool> done{false};
-    QMetaObject::invokeMethod(&worker, [&] {
+    win32::invokeAcross(&worker, [&] {
         for (int i = 0; i < Count; ++i) {
             worker.addReEntrustRequestId(i);
             worker.addEntrustRequestId(i);

@@ -182,6 +182,27 @@ double walkBook(const Snapshot& s, int side, std::int64_t qty)
 
 } // namespace
 
+BasketFigures::MissingPrices BasketFigures::missingPrices(const BasketInputs& in)
+{
+    MissingPrices missing;
+    const auto& list = in.info.components;
+    for (size_t i = 0; i < list.size() && i < in.components.size(); ++i) {
+        const CTZMD_struETFRedemptionCodeList& item = list[i];
+        // cash lines and substituted constituents are paid with their amounts
+        if (isCashLine(item.code) || item.quantity <= 0 || isSubstitutedFlag(item.cashFlag))
+            continue;
+        if (!(item.cashFlag == '0' || item.cashFlag == '1' || isLastPriceFlag(item.cashFlag)))
+            continue;
+        const ComponentMarket& c = in.components[i];
+        const BestPrices p = bestPrices(c);
+        const bool quoted = (c.hasSnapshot || c.hasHkSnapshot) && (p.last != 0 || p.preClose != 0);
+        const bool rated = !c.hasHkSnapshot || in.exchangeRate > 0;
+        if (!quoted || !rated)
+            missing.codes.push_back(codeText(item.code));
+    }
+    return missing;
+}
+
 bool BasketFigures::isCashLine(const char* code)
 {
     return codeText(code) == "159900";
@@ -628,13 +649,18 @@ bool BasketFigures::computeFund(const BasketInputs& in, FundFigures& out)
     out.details[12 + 1] = cash * double(u);
     out.details[12 + 2] = redemptionMustCash * double(u);
 
+    out.missing = missingPrices(in);
     if (in.info.head.market == 0 && in.crossMarketBasket) {
         out.benefitInfo = {out.buy.orderCount, out.buy.orderValue, out.sell.orderCount, out.sell.orderValue};
     } else {
-        out.benefitInfo = {out.buy.currentPrice, out.buy.iopv,        out.buy.diopv,      out.buy.suspendedValue,
-                           out.buy.orderCount,   out.buy.orderValue,  out.buy.basketPrice, b1,
-                           out.buy.arbitrage,    out.sell.orderCount, out.sell.orderValue, out.sell.basketPrice,
-                           a1,                   out.sell.arbitrage};
+        // a basket with constituents of unknown price has no price, nor an estimate built on it
+        const bool unknown = out.missing.any() || in.partialBasket;
+        const auto known = [unknown](double value) { return unknown ? QVariant() : QVariant(value); };
+        out.benefitInfo = {out.buy.currentPrice,   out.buy.iopv,           known(out.buy.diopv),
+                           out.buy.suspendedValue, out.buy.orderCount,     out.buy.orderValue,
+                           known(out.buy.basketPrice), b1,                 known(out.buy.arbitrage),
+                           out.sell.orderCount,    out.sell.orderValue,    known(out.sell.basketPrice),
+                           a1,                     known(out.sell.arbitrage)};
     }
     return true;
 }
@@ -704,10 +730,11 @@ void BasketFigures::calculateArbitrage(int units, const BasketInputs& in, const 
     }
     const double creationFee = u * cu * R[FeeRateSet::CreationFee] / 1000;
     const double boughtSharesFee = R[FeeRateSet::ComponentBuyShareFee] * shares / 1000;
-    const double etfSellFee = R[FeeRateSet::EtfSellRate] * (b1 + 0.00000005) * cu / 1000;
+    // u units are u x cu ETF shares sold or bought: their commission is on all of them
+    const double etfSellFee = R[FeeRateSet::EtfSellRate] * (b1 + 0.00000005) * u * cu / 1000;
     const double redemptionFee = u * cu * R[FeeRateSet::RedemptionFee] / 1000;
     const double soldSharesFee = R[FeeRateSet::ComponentSellShareFee] * shares / 1000;
-    const double etfBuyFee = R[FeeRateSet::EtfBuyRate] * (a1 + 0.00000005) * cu / 1000;
+    const double etfBuyFee = R[FeeRateSet::EtfBuyRate] * (a1 + 0.00000005) * u * cu / 1000;
 
     // the constituent rates of each exchange (0 Shenzhen, 1 Shanghai)
     struct Rates { double buyFirst, buySecond, sellFirst, sellSecond, sellThird; };
@@ -746,6 +773,9 @@ void BasketFigures::calculateArbitrage(int units, const BasketInputs& in, const 
         details[12 + 10] = redemptionFee;
         details[12 + 11] = soldSharesFee;
     }
+    // a constituent without a price would count as free: no estimate rather than a wrong one
+    if (missingPrices(in).any())
+        return;
     if (premiumProfit && premiumEtfValue > 0.000005 && basketBuy > cash)
         *premiumProfit = premiumEtfValue - basketBuy - premium;
     if (discountProfit && basketSell > cash && discountEtfValue > 0.000005)

@@ -50,6 +50,9 @@ public:
         bool otherMarket = false;                       // a Shenzhen ETF holding Shanghai stocks
         bool unknownComponent = false;                  // a Shanghai ETF holding unknown or Shenzhen stocks
         bool crossMarketBasket = false;                 // its arbitrage is not estimated
+        // an imported basket that is not the ETF's whole list: it creates no unit, so its
+        // basket prices, DIOPV and estimates (which set it against whole units) are not shown
+        bool partialBasket = false;
         bool hasEtfSnapshot = false;
         CTZDCM_struStockMarketData etfSnapshot{};
         double exchangeRate = 0;                        // Hong Kong dollar of the ETF's market
@@ -78,12 +81,22 @@ public:
         double suspendedValue = 0;
     };
 
+    // The constituents whose price a figure needs and does not have (no quote at all, or a
+    // Hong Kong stock before its exchange rate came): a figure built on them is not shown.
+    struct MissingPrices
+    {
+        std::vector<std::string> codes;   // in list order
+        bool any() const { return !codes.empty(); }
+    };
+
     struct FundFigures
     {
         FundHalf buy;
         FundHalf sell;
         double details[24] = {};        // premium block 0-11, discount block 12-23
-        QVariantList benefitInfo;       // the fourteen or four numbers of the footer
+        MissingPrices missing;          // the basket prices, the estimates and the DIOPV are unknown
+        // the fourteen or four numbers of the footer; an unknown figure is an invalid value
+        QVariantList benefitInfo;
     };
 
     // PRICETYPE values the figures use.
@@ -116,6 +129,8 @@ public:
     // quantity the book covers (x 10000; -1 when it covers nearly nothing).
     static void calculatePosEnoughPercent(StruETFGridData& g, const CTZDCM_struStockMarketData& s);
     static void calculatePosHKEnoughPercent(StruETFGridData& g, const CTZDCM_struHKStockMarketData& s);
+
+    static MissingPrices missingPrices(const BasketInputs& in);
 
     // The side settings of the basket pane's form.
     static std::map<int, BasketSideSet> sideSettings(const UiBasketSet& set);

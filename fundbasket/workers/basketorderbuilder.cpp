@@ -316,7 +316,12 @@ BasketOrderBuilder::Result BasketOrderBuilder::build(const Inputs& in, const std
             continue;
         }
         request.price = price;
-        request.quantity = q;
+        // a Shanghai fund is ordered in tenths of its lots: converted first, so that no piece of
+        // the split exceeds the largest quantity of one order
+        const std::int64_t ordered =
+            source.isFundCode(code.c_str(), CTZ_TradeManager::TradeExchangeToMarketExchange(request.exchange)) ? q * 10
+                                                                                                               : q;
+        request.quantity = ordered;
 
         std::int64_t largest = MaxOrderQuantity;
         if (!hongKong && codeText(snapshot.code) == code) {
@@ -324,16 +329,16 @@ BasketOrderBuilder::Result BasketOrderBuilder::build(const Inputs& in, const std
             if (n > 0)
                 largest = std::min(n, MaxOrderQuantity);
         }
-        if (q > largest) {
-            const std::int64_t whole = q / largest;
+        if (ordered > largest) {
+            const std::int64_t whole = ordered / largest;
             for (std::int64_t i = 0; i < whole; ++i) {
                 Order piece = order;
                 piece.request.quantity = largest;
                 split.push_back(piece);
             }
-            if (q % largest > 0) {
+            if (ordered % largest > 0) {
                 Order piece = order;
-                piece.request.quantity = q % largest;
+                piece.request.quantity = ordered % largest;
                 split.push_back(piece);
             }
         } else {

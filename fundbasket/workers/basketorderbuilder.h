@@ -32,6 +32,8 @@ public:
         virtual bool getHKSnapshot(const char* code, CTZDCM_struHKStockMarketData* out) = 0;
         virtual std::int64_t priceAt(const char* code, int kind, int ticks, int side, std::int64_t qty) = 0;
         virtual std::int64_t levelPrice(const char* code, int kind, int side, int decimals) = 0;
+        // A Shanghai fund, ordered in tenths of its lots (market of the code table).
+        virtual bool isFundCode(const char* code, int market) = 0;
         // The holdings of the account, refreshed.
         virtual std::vector<CTZStockAnsFun0302> holdings() = 0;
     };
@@ -83,7 +85,9 @@ public:
 
     struct Result
     {
-        std::vector<Order> orders;        // unsplit ones in list order, then the split ones
+        // unsplit ones in list order, then the split ones; a Shanghai fund's quantity is already
+        // taken by 10, before the split
+        std::vector<Order> orders;
         std::vector<std::string> skipMessages;
         double substitutedCash = 0;       // yuan
         double cashPart = 0;              // yuan, of the "159900" line

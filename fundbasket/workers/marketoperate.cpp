@@ -16,6 +16,7 @@
 #include "quotefeed/TZDCMarketApi.h"
 #include <QDateTime>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -84,9 +85,24 @@ MarketOperate::~MarketOperate()
 {
     qCDebug(logMarket) << "delete MarketOperate";
     m_pStateTimer->stop();
-    release(m_pComponentSnapshots);
-    release(m_pEtfSnapshots);
-    release(m_pMonitorAnswer);
+    // other threads read under these locks until the window closes: each is taken once, so that
+    // what they read is over before the buffers and the worker go
+    {
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        release(m_pComponentSnapshots);
+    }
+    {
+        RecursiveLock lock(m_mtxEtfSnapshots);
+        release(m_pEtfSnapshots);
+    }
+    {
+        RecursiveLock lock(m_mtxMonitor);
+        release(m_pMonitorAnswer);
+    }
+    for (std::recursive_mutex* other : {&m_mtxRows, &m_mtxEntries})
+        std::lock_guard<std::recursive_mutex>{*other};
+    for (std::mutex* other : {&m_mtxTables, &m_mtxPanel, &m_mtxHk, &m_mtxMissing, &m_mtxHandedOver})
+        std::lock_guard<std::mutex>{*other};
 }
 
 void MarketOperate::setTimersEnabled(bool enabled)
@@ -638,31 +654,95 @@ int MarketOperate::etfSnapshotCount() const
     return m_nEtfSnapshots;
 }
 
+bool MarketOperate::onWorkerThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void MarketOperate::handOver(std::function<void()> work)
+{
+    if (onWorkerThread()) {
+        work();
+        return;
+    }
+    // the list under a lock of ours orders the work before its run on the worker thread; the
+    // queued call only wakes the worker
+    {
+        std::lock_guard<std::mutex> lock(m_mtxHandedOver);
+        m_vHandedOver.push_back(std::move(work));
+    }
+    QMetaObject::invokeMethod(this, "runHandedOver", Qt::QueuedConnection);
+}
+
+void MarketOperate::runHandedOver()
+{
+    std::vector<std::function<void()>> changes;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxHandedOver);
+        changes.swap(m_vHandedOver);
+    }
+    for (const auto& change : changes)
+        change();
+}
+
 int MarketOperate::buildComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list)
 {
     if (!list)
         return 0;
+    if (!onWorkerThread()) {
+        // the fetches read the list on the worker thread: another thread hands the change over
+        std::vector<CTZMD_struETFRedemptionCodeList> copy(list, list + std::max(0, head.componentCount));
+        handOver([this, head, copy] { buildComponentCodes(head, copy.data()); });
+        return 0;
+    }
     const auto table = stockCodes();
+    std::vector<STTZ_SecurityCode> codes;
+    {
+        // findSnapshot and the tests read the list from other threads
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        addComponentCodes(head, list, *table);
+        codes = m_vComponentCodes;
+    }
+    return sendMarketRequest(TypeSnapshot, static_cast<int>(codes.size()), CodeRecordSize,
+                             reinterpret_cast<char*>(codes.data()));
+}
+
+void MarketOperate::addComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list,
+                                      const CodeTable& table)
+{
     for (int i = 0; i < head.componentCount; ++i) {
         const std::string code = codeText(list[i].code);
-        const auto found = table->byCode.find(code);
+        const auto found = table.byCode.find(code);
         STTZ_SecurityCode record = codeRecord(code.c_str(), 0);
-        if (found != table->byCode.end())
+        if (found != table.byCode.end())
             record.market = found->second.market;
         const bool known = std::any_of(m_vComponentCodes.begin(), m_vComponentCodes.end(),
                                        [&](const STTZ_SecurityCode& held) { return codeText(held.code) == code; });
         if (!known)
             m_vComponentCodes.push_back(record);
     }
-    return sendMarketRequest(TypeSnapshot, static_cast<int>(m_vComponentCodes.size()), CodeRecordSize,
-                             reinterpret_cast<char*>(m_vComponentCodes.data()));
+}
+
+std::vector<STTZ_SecurityCode> MarketOperate::componentCodeList() const
+{
+    RecursiveLock lock(m_mtxComponentSnapshots);
+    return m_vComponentCodes;
 }
 
 bool MarketOperate::setCurrentStock(const char* code)
 {
+    STTZ_SecurityCode entry;
+    const bool found = findStockCode(code, &entry);
+    if (!onWorkerThread()) {
+        // the snapshot fetch reads the current stock on the worker thread
+        const std::string text = code ? codeText(code) : std::string();
+        handOver([this, text] { setCurrentStock(text.c_str()); });
+        return found;
+    }
     std::memset(&m_currentStock, 0, sizeof m_currentStock);
-    if (!findStockCode(code, &m_currentStock))
+    if (!found)
         return false;
+    m_currentStock = entry;
     sendMarketRequest(TypeSnapshot, 1, CodeRecordSize, reinterpret_cast<char*>(&m_currentStock));
     return true;
 }
@@ -1087,20 +1167,37 @@ double MarketOperate::amountAt(const char* code, int kind, int ticks, int side, 
     return BasketFigures::amountAt(lookupComponent(code), kind, ticks, side, qty);
 }
 
-void MarketOperate::calculateArbitrage(int units, const EtfFullInfo& info, const double etfPrices[2], FeeRateSet sz,
-                                       FeeRateSet sh, double* premiumProfit, double* discountProfit, bool shAlt,
-                                       bool szAlt, double* premiumCost, double* discountCost, double* details)
+BasketFigures::BasketInputs MarketOperate::estimateInputs(const EtfFullInfo& info)
 {
     BasketFigures::BasketInputs in;
     in.info = info;
-    in.shenzhenFees = sz;
-    in.shanghaiFees = sh;
     fillMarketInputs(in);
     in.components.reserve(info.components.size());
     for (const auto& item : info.components)
         in.components.push_back(lookupComponent(item.code));
+    return in;
+}
+
+void MarketOperate::calculateArbitrage(int units, const EtfFullInfo& info, const double etfPrices[2], FeeRateSet sz,
+                                       FeeRateSet sh, double* premiumProfit, double* discountProfit, bool shAlt,
+                                       bool szAlt, double* premiumCost, double* discountCost, double* details)
+{
+    BasketFigures::BasketInputs in = estimateInputs(info);
+    in.shenzhenFees = sz;
+    in.shanghaiFees = sh;
     BasketFigures::calculateArbitrage(units, in, etfPrices, shAlt, szAlt, premiumProfit, discountProfit, premiumCost,
                                       discountCost, details);
+}
+
+BasketFigures::MissingPrices MarketOperate::missingPrices(const EtfFullInfo& info)
+{
+    return BasketFigures::missingPrices(estimateInputs(info));
+}
+
+std::vector<std::string> MarketOperate::basketMissingPrices() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxMissing);
+    return m_vMissingPrices;
 }
 
 double MarketOperate::hkExchangeRate(int market) const
@@ -1136,6 +1233,10 @@ void MarketOperate::computeBasket()
     BasketFigures::BasketInputs in;
     in.info = m_pUiDataManager->currentEtfInfo();
     if (in.info.components.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mtxMissing);
+            m_vMissingPrices.clear();
+        }
         emit basketDataUpdated({});
         return;
     }
@@ -1149,6 +1250,7 @@ void MarketOperate::computeBasket()
     in.otherMarket = hasOtherMarketComponent(in.info, nullptr);
     in.unknownComponent = hasUnknownComponent(in.info);
     in.crossMarketBasket = isCrossMarketBasket(in.info);
+    in.partialBasket = m_pUiDataManager->basketImported() && !isWholeList(in.info);
     in.shenzhenFees = m_pUiDataManager->feeRates(0);
     in.shanghaiFees = m_pUiDataManager->feeRates(1);
     fillMarketInputs(in);
@@ -1176,8 +1278,28 @@ void MarketOperate::computeBasket()
     m_bCrossMarket.store(config.functionSwitch(14));
     in.crossMarketSwitch = m_bCrossMarket.load();
     BasketFigures::FundFigures fund;
-    if (BasketFigures::computeFund(in, fund))
+    const bool computed = BasketFigures::computeFund(in, fund);
+    {
+        std::lock_guard<std::mutex> lock(m_mtxMissing);
+        m_vMissingPrices = fund.missing.codes;
+    }
+    if (computed)
         emit benefitInfoUpdated(fund.benefitInfo);
+}
+
+bool MarketOperate::isWholeList(const EtfFullInfo& basket) const
+{
+    // shares per code, as a code may come with several quantities
+    const auto sharesOf = [](const EtfFullInfo& info) {
+        std::map<std::string, std::int64_t> shares;
+        for (const auto& item : info.components)
+            shares[codeText(item.code)] += item.quantity;
+        return shares;
+    };
+    EtfFullInfo whole;
+    if (!getEtfInfo(basket.head.code, &whole.head, whole.components))
+        return false;
+    return sharesOf(whole) == sharesOf(basket);
 }
 
 void MarketOperate::updateBasketDataCode(QByteArray etfCode)

@@ -130,6 +130,11 @@ public:
     void calculateArbitrage(int units, const EtfFullInfo& info, const double etfPrices[2], FeeRateSet sz,
                             FeeRateSet sh, double* premiumProfit, double* discountProfit, bool shAlt, bool szAlt,
                             double* premiumCost, double* discountCost, double* details);
+    // The constituents of an ETF whose price the estimate needs and does not have (any thread).
+    BasketFigures::MissingPrices missingPrices(const EtfFullInfo& info);
+    // Those of the current basket as its last fund figures found them (any thread): the basket
+    // prices and the estimates are unknown while the list is not empty.
+    std::vector<std::string> basketMissingPrices() const;
     // The Hong Kong exchange rate: the Shenzhen connect's for market 8, the Shanghai one's otherwise.
     double hkExchangeRate(int market) const;
     // The basket-wide side settings from the basket pane's form.
@@ -151,6 +156,12 @@ public:
     void getMonitorData();
     void computeEtfRows();
     void emitEtfLists();
+    // Runs work on the worker thread, in the order handed over from any thread: what it
+    // carries passes under a lock of the worker, so that the order is also visible to tools
+    // that do not see Qt's event queue.
+    void handOver(std::function<void()> work);
+    // Both change what the fetches read: called from another thread they hand the change to
+    // the worker thread (queued) and return at once, buildComponentCodes with 0.
     int buildComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list);
     bool setCurrentStock(const char* code);
     // fromImport: the current import list, matched against the ETF's list, is the basket.
@@ -164,7 +175,7 @@ public:
     std::vector<ETFMonitor> etfRows() const;
     int etfSnapshotCount() const;
     std::vector<STTZ_SecurityCode> etfCodeList() const { return m_vEtfCodes; }
-    std::vector<STTZ_SecurityCode> componentCodeList() const { return m_vComponentCodes; }
+    std::vector<STTZ_SecurityCode> componentCodeList() const;
     // Snapshot messages whose copy a panel has not handled yet.
     int snapshotCopiesInUse() const;
     int initAttempts() const { return m_nInitAttempts.load(); }
@@ -239,6 +250,8 @@ private:
                                                    const std::map<std::string, std::vector<int>>& sells);
     BasketFigures::ComponentMarket lookupComponent(const char* code);
     void fillMarketInputs(BasketFigures::BasketInputs& in);
+    // The market side of an estimate of info: the ETF's and the constituents' quotes and the rate.
+    BasketFigures::BasketInputs estimateInputs(const EtfFullInfo& info);
     // The import branch of loadBasket: false when the import stops (no import, nothing matched,
     // too many quantities of a code); info is then left as it was.
     bool importedBasket(const QByteArray& etfCode, EtfFullInfo& info);
@@ -250,6 +263,13 @@ private:
     // The trade worker's blocking box; Cancel without a trade worker.
     int askUser(const QString& text, int buttons);
     void setCycleState(int state);
+    bool onWorkerThread() const;
+    // The basket holds every line of its ETF's list at the list's quantities.
+    bool isWholeList(const EtfFullInfo& basket) const;
+    Q_INVOKABLE void runHandedOver();
+    // Appends the constituents not in the list yet (worker thread, lock 3 held).
+    void addComponentCodes(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list,
+                           const CodeTable& table);
 
     const HWND m_hReplyWnd;
     TradeOperate* m_pTradeOperate = nullptr;
@@ -266,7 +286,7 @@ private:
     std::shared_ptr<const EtfList> m_spEtfList;
 
     std::vector<STTZ_SecurityCode> m_vEtfCodes;             // worker thread only
-    std::vector<STTZ_SecurityCode> m_vComponentCodes;       // only grows
+    std::vector<STTZ_SecurityCode> m_vComponentCodes;       // only grows; worker thread, under lock 3
     STTZ_SecurityCode m_currentStock{};
     CTZDCM_struStockMarketData m_currentSnapshot{};
     std::shared_ptr<SnapshotPool> m_spSnapshotCopies;
@@ -310,6 +330,10 @@ private:
     RateSlot m_rateShenzhen;                                // market 14
     RateSlot m_rateShanghai;                                // market 13
     std::atomic<bool> m_bCrossMarket{false};                // switch 14 as the last fund run read it
+    std::mutex m_mtxHandedOver;
+    std::vector<std::function<void()>> m_vHandedOver;      // changes from other threads, not run yet
+    mutable std::mutex m_mtxMissing;
+    std::vector<std::string> m_vMissingPrices;              // of the last fund run
     mutable std::mutex m_mtxHk;                             // the Hong Kong base and its subscriptions
     std::set<std::string> m_setHkSubscribed;
 

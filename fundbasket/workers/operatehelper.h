@@ -13,6 +13,7 @@ public:
     explicit OperateHelper(QObject* parent = nullptr);
 
 signals:
+    // dForcastEarn NaN: the estimate is unknown (constituents without a price)
     void showForcastEarnResult(bool empty, double dForcastEarn, qlonglong nAmount);
     void entrustOrderResult1(QString msg);
     void entrustOrderResult2(qlonglong iEntrustNum);

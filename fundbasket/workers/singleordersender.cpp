@@ -12,7 +12,9 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QMetaObject>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -205,12 +207,7 @@ void SingleOrderSender::waitForShareholders()
 {
     // the entries come with a broker's answer that the trade object's first use asks for: an
     // order right after the login waits for it rather than being refused
-    const auto known = [this] {
-        const CTZTradeAccountEntry* entry = m_trade.GetTradeAccountInfo() ? m_trade.currentAccountEntry() : nullptr;
-        return entry && entry->holderCount > 0;
-    };
-    if (!known() && m_trade.currentAccount())
-        MarketOperate::waitOnClock(ShareholderWaitMs, known);
+    TradeOperate::waitForShareholders(m_trade);
 }
 
 bool SingleOrderSender::reserveRequests(int count)
@@ -252,7 +249,7 @@ bool SingleOrderSender::guardSelfTrade(const CTZStockReqFun0200* requests, int c
     // the warning does not hold the worker: it opens on the panel when the GUI thread gets to it
     QPointer<QWidget> parent = m_pDialogParent;
     if (parent) {
-        QMetaObject::invokeMethod(
+        win32::invokeAcross(
             parent.data(),
             [parent, lines] {
                 if (!parent)
@@ -299,5 +296,7 @@ void SingleOrderSender::forecastEarn(const ForecastContext& forecast)
     const std::int64_t held = m_pTrade && m_pTrade->findHolding(code, &holding) ? holding.redeemable : 0;
     // in 64 bits: many units of a large creation unit must not wrap
     const std::int64_t needed = std::int64_t(units) * info.head.unit;
-    emit m_pHelper->showForcastEarnResult(false, discount, inventoryGap(needed, held));
+    // an estimate over constituents without a price is unknown (NaN), not a number; the gap is known
+    const double earn = m_pMarket->missingPrices(info).any() ? std::nan("") : discount;
+    emit m_pHelper->showForcastEarnResult(false, earn, inventoryGap(needed, held));
 }

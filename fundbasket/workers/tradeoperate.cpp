@@ -19,14 +19,19 @@
 #include "platform/tracelib/Log4zManager.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ThreadOrder.h"
+#include <QCoreApplication>
 #include <QColor>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimerEvent>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +52,50 @@ constexpr int KindSent = 2;
 constexpr int KindAnswer = 7;
 
 std::atomic<bool> boxOpen{false};
+
+// The ETF of the order path that runs, for its log lines; the previous one comes back after it
+// (an automatic creation runs inside the tick of another).
+class OrderEtfScope
+{
+public:
+    OrderEtfScope(std::string& current, const std::string& code) : m_current(current), m_previous(current)
+    {
+        m_current = code;
+    }
+    ~OrderEtfScope() { m_current = m_previous; }
+
+private:
+    std::string& m_current;
+    std::string m_previous;
+};
+
+// The source file as the build named it (a full path of the build machine, or one relative to
+// the build folder), from the module's folder on.
+const char* sourcePath(const char* file)
+{
+    static constexpr char folder[] = "fundbasket/";
+    const char* from = file;
+    for (const char* at = std::strstr(file, folder); at; at = std::strstr(at + 1, folder)) {
+        if (at == file || at[-1] == '/')
+            from = at;
+    }
+    return from;
+}
+
+// One line of the "etf" diagnostic log with the place in the source that wrote it.
+void etfWrite(int level, const std::string& text, const char* file, int line)
+{
+    if (auto* logs = zsummer::log4z::ILog4zManager::getInstance())
+        logs->pushLog(OemSetManager::etfLoggerId(), level, text.c_str(), sourcePath(file), line);
+}
+#define ETF_LOG(level, text) etfWrite((level), (text), __FILE__, __LINE__)
+
+std::string etfLine(const char* format, const std::string& first, const std::string& second = {})
+{
+    char line[512];
+    std::snprintf(line, sizeof line, format, first.c_str(), second.c_str());
+    return line;
+}
 
 std::string fieldText(const char* field, std::size_t size)
 {
@@ -302,7 +351,13 @@ void TradeOperate::newTradeMessage(QByteArray msg)
     switch (head.id) {
     case TRADE_FUNC_STOCK_ENTRUST:
         handleOrderAnswer(key, head.result == 0);
+        // an order freezes funds (and a refused one may have been counted): show them anew
+        requestFundsAfterChange();
         return;
+    case TRADE_FUNC_STOCK_FUNDS:
+        // a decision waiting for the funds learns that the answer is in, also a failed one
+        ++m_nFundAnswers;
+        break;
     case TRADE_FUNC_STOCK_CANCEL: {
         std::vector<CTZStockAnsFun0201> answers;
         {
@@ -312,6 +367,7 @@ void TradeOperate::newTradeMessage(QByteArray msg)
                 answers.assign(GetAnsFun0201Ptr(), GetAnsFun0201Ptr() + GetAnsFun0201Num());
         }
         logCancelAnswers(answers.data(), static_cast<int>(answers.size()));
+        requestFundsAfterChange();
         return;
     }
     default:
@@ -330,6 +386,9 @@ void TradeOperate::newTradeMessage(QByteArray msg)
         GetHoldData();
     }
         emit singleCalCountSignal();
+        break;
+    case TRADE_FUNC_STOCK_FILLS:
+        followFills();
         break;
     case TRADE_FUNC_STOCK_EXCHANGE_RATE: {
         // the receiver (the market worker, same thread, direct) copies the records at once
@@ -355,6 +414,75 @@ void TradeOperate::handleFundAnswer()
         emit fundDataUpdated(fund.available, fund.marketValue, fund.totalAssets);
     else
         emit fundDataUpdated(0, 0, 0);
+}
+
+void TradeOperate::requestFundsAfterChange()
+{
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        ReqFundData(m_hWnd);
+        ReqHoldData(m_hWnd);
+    }
+    // the fills of the order come later than its answer: look at them for a while
+    m_nFillLooksLeft = FillLooks;
+    if (!m_pFillWatch) {
+        m_pFillWatch = new ClockTimer(this);
+        m_pFillWatch->setInterval(FillLookIntervalMs);
+        connect(m_pFillWatch, &ClockTimer::timeout, this, [this] {
+            if (m_nFillLooksLeft <= 0)
+                return;
+            --m_nFillLooksLeft;
+            {
+                RecursiveLock lock(m_mtxTradeData);
+                ReqBusinessData(m_hWnd, 0, '1');
+            }
+            m_pFillWatch->start();
+        });
+    }
+    if (!m_pFillWatch->isActive())
+        m_pFillWatch->start();
+}
+
+void TradeOperate::followFills()
+{
+    int count = 0;
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        GetBusinessData(true);
+        count = m_pStockAnsFun0306 ? m_nStockAnsFun0306 : 0;
+    }
+    if (m_nFillsSeen < 0) {
+        m_nFillsSeen = count;
+        return;
+    }
+    if (count == m_nFillsSeen)
+        return;
+    // a new fill moves the funds and the holdings
+    m_nFillsSeen = count;
+    RecursiveLock lock(m_mtxTradeData);
+    ReqFundData(m_hWnd);
+    ReqHoldData(m_hWnd);
+}
+
+bool TradeOperate::rmbFundForDecision(CTZStockAnsFun0301* out)
+{
+    if (findRmbFund(out))
+        return true;
+    // none known yet: ask, and decide on the answer
+    const int before = m_nFundAnswers.load();
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        ReqFundData(m_hWnd);
+    }
+    const std::uint64_t start = win32::tickCount64();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_nFundAnswers.load() == before && win32::tickCount64() - start < FundWaitMs
+           && std::chrono::steady_clock::now() < giveUp && !QThread::currentThread()->isInterruptionRequested()) {
+        // the answer is a queued call of this thread: deliver it
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return findRmbFund(out);
 }
 
 bool TradeOperate::findRmbFundKept(CTZStockAnsFun0301* out) const
@@ -408,16 +536,20 @@ void TradeOperate::handleOrderAnswer(qint64 key, bool succeeded)
     }
     if (!succeeded)
         return;
+    // redeem-then-sell waits for the fills of its own redemption only: an earlier redemption
+    // of the day, or a refused one, must not let it sell
+    const bool ownRedemption = m_bFlagRedeemSell && key == m_nRedeemSellReqKey;
     for (const CTZStockAnsFun0200& answer : answers) {
         if (answer.tradeType != 4 && answer.tradeType != 6)
             continue;
         const std::string code = fieldText(answer.code);
         const std::string number = fieldText(answer.entrustNo);
+        if (!ownRedemption || answer.result == -1 || number.empty())
+            continue;
         char line[160];
         std::snprintf(line, sizeof line, "AddRedemEntrustNo, 证券代码 = [%s], 委托编号 = [%s]", code.c_str(),
                       number.c_str());
-        if (auto* logs = zsummer::log4z::ILog4zManager::getInstance())
-            logs->pushLog(OemSetManager::etfLoggerId(), zsummer::log4z::LOG_LEVEL_INFO, line, __FILE__, __LINE__);
+        ETF_LOG(zsummer::log4z::LOG_LEVEL_INFO, line);
         RecursiveLock lock(m_mtxLists);
         m_vRedemEntrustNo.push_back(number);
     }
@@ -570,6 +702,27 @@ bool TradeOperate::findHolding(const char* code, CTZStockAnsFun0302* out)
     return false;
 }
 
+bool TradeOperate::waitForShareholders(CTZTradeBase& trade, std::recursive_mutex* guard)
+{
+    // each look takes the guard on its own, so that other threads' lookups are not held up
+    const auto underGuard = [guard](const std::function<bool()>& look) {
+        if (!guard)
+            return look();
+        RecursiveLock lock(*guard);
+        return look();
+    };
+    const auto known = [&] {
+        return underGuard([&trade] {
+            const CTZTradeAccountEntry* entry = trade.GetTradeAccountInfo() ? trade.currentAccountEntry() : nullptr;
+            return entry && entry->holderCount > 0;
+        });
+    };
+    if (known())
+        return true;
+    return underGuard([&trade] { return trade.currentAccount() != nullptr; })
+        && MarketOperate::waitOnClock(ShareholderWaitMs, known);
+}
+
 bool TradeOperate::findRmbFund(CTZStockAnsFun0301* out)
 {
     RecursiveLock lock(m_mtxTradeData);
@@ -583,6 +736,9 @@ void TradeOperate::writeLog(int kind, const char* format, ...)
 {
     if (!format)
         return;
+    // two windows log alike: the operation log and the log tab name the ETF of the line's window
+    // (or of the order that runs)
+    const std::string tag = logEtfTag();
     RecursiveLock lock(m_mtxLogInfo);
     TradeLogRecord record{};
     va_list arguments;
@@ -596,11 +752,35 @@ void TradeOperate::writeLog(int kind, const char* format, ...)
     std::memset(record.text + length, 0, sizeof record.text - length);
     // the finished text goes to Log as an argument, so a "%" in it is never read as a format;
     // Log keeps its lines in the terminal's code page
-    TZ_AddLogInfo(LogId, 2, "%s", win32::toGbk(QString::fromUtf8(record.text)).constData());
+    TZ_AddLogInfo(LogId, 2, "%s", win32::toGbk(QString::fromStdString(tag) + QString::fromUtf8(record.text)).constData());
     TZ_GetDateMillTime(record.date, record.time);
     record.logId = LogId;
     record.kind = kind;
     m_vLogInfo.push_front(record);
+    m_vLogTags.push_front(tag);
+}
+
+std::vector<TradeLogRecord> TradeOperate::taggedLogRecords() const
+{
+    RecursiveLock lock(m_mtxLogInfo);
+    std::vector<TradeLogRecord> out(m_vLogInfo.begin(), m_vLogInfo.end());
+    for (std::size_t i = 0; i < out.size() && i < m_vLogTags.size(); ++i) {
+        const std::string text = m_vLogTags[i] + out[i].text;
+        const std::size_t length = utf8Cut(text.data(), text.size(), LogTextBytes);
+        std::memset(out[i].text, 0, sizeof out[i].text);
+        std::memcpy(out[i].text, text.data(), length);
+    }
+    return out;
+}
+
+std::string TradeOperate::logEtfTag() const
+{
+    std::string code;
+    if (QThread::currentThread() == thread() && !m_sOrderEtf.empty())
+        code = m_sOrderEtf;
+    else if (m_pUiDataManager)
+        code = fieldText(m_pUiDataManager->currentEtfHead().code);
+    return code.empty() ? std::string() : "[" + code + "]";
 }
 
 void TradeOperate::logEntrustRequests(const CTZStockReqFun0200* requests, int count)
@@ -807,7 +987,7 @@ int TradeOperate::waitForDialog(GuiDialog show, int declined, bool* answered)
         wait->loop = &loop;
     }
     QPointer<QWidget> parent = m_pMainWidget;
-    QMetaObject::invokeMethod(
+    win32::invokeAcross(
         m_pMainWidget,
         [wait, parent, show = std::move(show)] {
             {
@@ -963,6 +1143,7 @@ public:
     {
         return m_market.levelPrice(code, kind, side, decimals);
     }
+    bool isFundCode(const char* code, int market) override { return m_market.isFundCode(code, market); }
     std::vector<CTZStockAnsFun0302> holdings() override { return m_holdings(); }
 
 private:
@@ -979,14 +1160,6 @@ constexpr unsigned SwitchSzCrossMarket = 14;
 constexpr unsigned SwitchTaskMode = 15;
 constexpr unsigned SwitchCombinedSidePrices = 17;
 constexpr int AutoPurchaseIntervalMs = 1000;
-
-void etfLog(int level, const char* format, const std::string& first, const std::string& second = {})
-{
-    char line[512];
-    std::snprintf(line, sizeof line, format, first.c_str(), second.c_str());
-    if (auto* logs = zsummer::log4z::ILog4zManager::getInstance())
-        logs->pushLog(OemSetManager::etfLoggerId(), level, line, __FILE__, __LINE__);
-}
 
 }   // namespace
 
@@ -1014,6 +1187,7 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     const EtfFullInfo shown = armedSale ? m_redeemSellBasket.etf : m_pUiDataManager->currentEtfInfo();
     const bool imported = armedSale ? m_redeemSellBasket.imported : m_pUiDataManager->basketImported();
     const std::string etfCode = fieldText(shown.head.code, 23);
+    const OrderEtfScope orderEtf(m_sOrderEtf, etfCode);
     if (imported) {
         in.list = shown;
     } else {
@@ -1044,6 +1218,8 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     in.szCrossMarket = m_bSZCrossMarket;
     in.crossMarket = m_pMarketOperate->hasOtherMarketComponent(shown, nullptr);
     in.delivered = delivered;
+    // the first basket after the login would find no exchange for any constituent
+    waitForShareholders(*this, &m_mtxTradeData);
     {
         RecursiveLock lock(m_mtxTradeData);
         if (const CTZTradeAccount* account = currentAccount())
@@ -1069,15 +1245,20 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
 
     WorkerOrderSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); });
     BasketOrderBuilder::Result built = BasketOrderBuilder::build(in, redeemSold, source);
-    if (!built.redeemTaken.empty()) {
+    // a constituent of the sale after the redemption counts as sold once its order went out
+    const auto redeemSaleSent = [&] {
         RecursiveLock lock(m_mtxLists);
         for (const std::string& code : built.redeemTaken) {
             m_setRedeemSoldCode.insert(QString::fromStdString(code));
-            etfLog(zsummer::log4z::LOG_LEVEL_INFO, "ETF[%s]的成分股[%s]即将开始自动判断卖出", etfCode, code);
+            ETF_LOG(zsummer::log4z::LOG_LEVEL_INFO, etfLine("ETF[%s]的成分股[%s]即将开始自动判断卖出", etfCode, code));
         }
-    }
+    };
+    const auto redeemSaleStopped = [&](const char* reason) {
+        if (afterRedeem && !built.redeemTaken.empty())
+            stopRedeemSale(built.redeemTaken, reason);
+    };
 
-    // a Shanghai fund is ordered in tenths of its lots
+    // the builder took a Shanghai fund's quantity by 10 already
     std::vector<CTZStockReqFun0200> requests;
     requests.reserve(built.orders.size());
     double amount = 0;
@@ -1085,8 +1266,6 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     for (BasketOrderBuilder::Order& order : built.orders) {
         CTZStockReqFun0200& request = order.request;
         const std::string code = fieldText(request.code);
-        if (m_pMarketOperate->isFundCode(code.c_str(), CTZ_TradeManager::TradeExchangeToMarketExchange(request.exchange)))
-            request.quantity = request.quantity * 10;
         amount += static_cast<double>(request.price) * static_cast<double>(request.quantity) / 10000.0;
         orderedCodes.insert(code);
         requests.push_back(request);
@@ -1107,6 +1286,8 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
         }
         // the user learns why nothing was sent
         logSkips();
+        // constituents with nothing to sell are done with
+        redeemSaleSent();
         return;
     }
 
@@ -1127,6 +1308,7 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
                                                .arg(logPrice(request.price), 0, 'f', 4)
                                                .arg(static_cast<qlonglong>(request.quantity)))
                                   .constData());
+            redeemSaleStopped("自成交风险");
             return;
         }
     }
@@ -1140,8 +1322,11 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
         total += built.substitutedCash;
         total += in.list.head.cashComponent;
         CTZStockAnsFun0301 fund{};
-        const double usable = findRmbFund(&fund) ? fund.available : 0.0;
-        if (usable > 0 && total > usable) {
+        const bool known = rmbFundForDecision(&fund);
+        const double usable = known ? fund.available : 0.0;
+        if (!known)
+            writeLog(KindSent, "批量委托未获取到可用资金，按可用资金0处理");
+        if (total > usable) {
             messageBox(QStringLiteral("批量委托可用资金不足！"), QMessageBox::Ok);
             writeLog(KindSent, "批量委托可用资金不足！可用资金：%.2f  买入预计总金额：%.2f, 不进行委托", usable, total);
             return;
@@ -1158,7 +1343,9 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     } else if (buy) {
         clearSellHistory();
     }
-    {
+    // the numbers of an armed buy-then-create stay until it fires: another basket order must
+    // not make it wait for ever
+    if (m_setAutoPurchaseEtf.isEmpty()) {
         RecursiveLock lock(m_mtxLists);
         m_vAutoEntrustReqId.clear();
         m_vAutoEntrustNo.clear();
@@ -1167,7 +1354,10 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     if (buy && buyAndCreate)
         m_nextAutoPurchase = ArmedBasket{in.list, imported, in.basket.units};
     if (!switchOn(SwitchTaskMode)) {
-        sendBasketDirect(requests, etfCode, buy, buyAndCreate);
+        if (sendBasketDirect(requests, etfCode, buy, buyAndCreate))
+            redeemSaleSent();
+        else
+            redeemSaleStopped("发送委托失败");
         return;
     }
     std::vector<ComEntrustItem> items;
@@ -1196,11 +1386,14 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
         item.afterRedeem = afterRedeem ? 1 : 0;
         items.push_back(item);
     }
-    sendBasketTask(requests, items, etfCode, buy, buyAndCreate, sideSet.useStock, sideSet.limitRule, in.basket.units,
-                   in.basket.sellShare);
+    if (sendBasketTask(requests, items, etfCode, buy, buyAndCreate, sideSet.useStock, sideSet.limitRule,
+                       in.basket.units, in.basket.sellShare))
+        redeemSaleSent();
+    else
+        redeemSaleStopped("开仓失败");
 }
 
-void TradeOperate::sendBasketDirect(const std::vector<CTZStockReqFun0200>& requests, const std::string& etfCode,
+bool TradeOperate::sendBasketDirect(const std::vector<CTZStockReqFun0200>& requests, const std::string& etfCode,
                                     bool buy, bool buyAndCreate)
 {
     const int count = static_cast<int>(requests.size());
@@ -1223,12 +1416,12 @@ void TradeOperate::sendBasketDirect(const std::vector<CTZStockReqFun0200>& reque
     // the box waits for the user: the trade data are not held meanwhile
     if (!allocated) {
         messageBox(QStringLiteral("entrustBasket委托下单，申请内存失败！"), QMessageBox::Ok);
-        return;
+        return false;
     }
     if (key < 0) {
         const QString text = buy ? QStringLiteral("买入篮子发送委托失败！") : QStringLiteral("篮子卖出发送委托失败！");
         messageBox(text, QMessageBox::Ok);
-        etfLog(zsummer::log4z::LOG_LEVEL_ERROR, buy ? "ETF[%s]篮子买入发送委托失败" : "ETF[%s]篮子卖出发送委托失败", etfCode);
+        ETF_LOG(zsummer::log4z::LOG_LEVEL_ERROR, etfLine(buy ? "ETF[%s]篮子买入发送委托失败" : "ETF[%s]篮子卖出发送委托失败", etfCode));
         // nothing went out: the log says so instead of listing orders that were never sent
         writeLog(KindSent, "%s", text.toUtf8().constData());
     }
@@ -1248,15 +1441,16 @@ void TradeOperate::sendBasketDirect(const std::vector<CTZStockReqFun0200>& reque
         settings->notifyBatchSet();
     if (buy && buyAndCreate)
         armAutoPurchase(etfCode, key >= 0);
+    return key >= 0;
 }
 
-void TradeOperate::sendBasketTask(const std::vector<CTZStockReqFun0200>&, const std::vector<ComEntrustItem>& items,
+bool TradeOperate::sendBasketTask(const std::vector<CTZStockReqFun0200>&, const std::vector<ComEntrustItem>& items,
                                   const std::string& etfCode, bool buy, bool buyAndCreate, bool useStock,
                                   bool limitRule, int units, int sellShare)
 {
     if (items.empty()) {
         messageBox(QStringLiteral("成分股没有委托数量，不能开仓！"), QMessageBox::Ok);
-        return;
+        return false;
     }
     const std::string transaction = OemSetManager::etfTransactionId();
     std::string positionId;
@@ -1291,7 +1485,7 @@ void TradeOperate::sendBasketTask(const std::vector<CTZStockReqFun0200>&, const 
     for (const auto& step : steps) {
         if (!step.first()) {
             messageBox(QString::fromUtf8(step.second), QMessageBox::Ok);
-            return;
+            return false;
         }
     }
     const QString position = QString::fromStdString(positionId);
@@ -1317,6 +1511,7 @@ void TradeOperate::sendBasketTask(const std::vector<CTZStockReqFun0200>&, const 
         settings->notifyBatchSet();
     if (buy && buyAndCreate)
         armAutoPurchase(etfCode, true);
+    return true;
 }
 
 void TradeOperate::armAutoPurchase(const std::string& etfCode, bool armed)
@@ -1357,19 +1552,6 @@ constexpr int RedeemSellTimeoutMs = 5000;
 constexpr int PriceTypeLimit = 1;
 constexpr int PriceTypeCreationRedemption = 14;
 constexpr int PriceStateSuspended = 3;
-
-void etfLogLine(int level, const std::string& line)
-{
-    if (auto* logs = zsummer::log4z::ILog4zManager::getInstance())
-        logs->pushLog(OemSetManager::etfLoggerId(), level, line.c_str(), __FILE__, __LINE__);
-}
-
-std::string etfLine(const char* format, const std::string& code)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, format, code.c_str());
-    return line;
-}
 
 // The market worker and the account as the creation figures ask them; snapshots of a basket
 // that is not shown come from the market-data library.
@@ -1436,6 +1618,13 @@ bool TradeOperate::checkCreationHoldings(EtfFullInfo etf)
 
 bool TradeOperate::checkCreationHoldings(EtfFullInfo etf, int units)
 {
+    std::map<std::string, CTZDCM_struStockMarketData> fetched = snapshotsIfNotShown(etf);
+    return checkCreationHoldings(std::move(etf), units, std::move(fetched));
+}
+
+bool TradeOperate::checkCreationHoldings(EtfFullInfo etf, int units,
+                                         std::map<std::string, CTZDCM_struStockMarketData> fetched)
+{
     if (!m_pMarketOperate)
         return false;
     CreationOrderFigures::HoldingsInputs in;
@@ -1450,12 +1639,12 @@ bool TradeOperate::checkCreationHoldings(EtfFullInfo etf, int units)
     if (ConfigManager* settings = ConfigManager::instance())
         in.maxRatio = settings->percentSetting1();
     in.etf = std::move(etf);
-    WorkerCreationSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); });
+    WorkerCreationSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); }, std::move(fetched));
     const CreationOrderFigures::HoldingsFigures figures = CreationOrderFigures::checkHoldings(in, source);
     char line[200];
     std::snprintf(line, sizeof line, "申购验券: 篮子市值 = [%.2f], 现金部分 = [%.2f], 缺券市值 = [%.2f], 最高比例 = [%.4f]",
                   figures.value, figures.cash, figures.shortage, in.maxRatio);
-    etfLogLine(zsummer::log4z::LOG_LEVEL_INFO, line);
+    ETF_LOG(zsummer::log4z::LOG_LEVEL_INFO, line);
     return figures.passes;
 }
 
@@ -1491,9 +1680,17 @@ void TradeOperate::sendPurchaseRedem(int tradeType, bool automatic, bool redeemT
     const bool creation = tradeType == 3;
     const EtfFullInfo& etf = basket.etf;
     const std::string etfCode = fieldText(etf.head.code);
+    const OrderEtfScope orderEtf(m_sOrderEtf, etfCode);
     const std::string orderCode = fieldText(etf.head.redemptionCode);
+    // an ETF that is not shown (an automatic creation) is priced from the market-data library
+    const std::map<std::string, CTZDCM_struStockMarketData> fetched = snapshotsIfNotShown(etf);
     CTZDCM_struStockMarketData etfSnap{};
-    const bool etfPriced = etfSnapshot(etfCode.c_str(), &etfSnap);
+    const auto fetchedEtf = fetched.find(etfCode);
+    bool etfPriced = etfSnapshot(etfCode.c_str(), &etfSnap);
+    if (!etfPriced && fetchedEtf != fetched.end()) {
+        etfSnap = fetchedEtf->second;
+        etfPriced = true;
+    }
     const int type = CreationOrderFigures::tradeType(creation, etf.head.fundKind, componentMarketKind(etf.components),
                                                      etfPriced ? etfSnap.kind : 0);
     const std::int64_t shares = static_cast<std::int64_t>(etf.head.unit) * basket.units;
@@ -1507,12 +1704,16 @@ void TradeOperate::sendPurchaseRedem(int tradeType, bool automatic, bool redeemT
         messageBox(QStringLiteral("停牌股票，不允许发单！"), QMessageBox::Ok);
         return;
     }
-    if (creation && switchOn(SwitchCreationHoldingsCheck) && !checkCreationHoldings(etf, basket.units)) {
+    if (creation && switchOn(SwitchCreationHoldingsCheck) && !checkCreationHoldings(etf, basket.units, fetched)) {
         messageBox(QStringLiteral("超过预先设置最高现金替代比例！"), QMessageBox::Ok);
         return;
     }
     if (switchOn(SwitchCreationConfirm) && !automatic) {
-        const QByteArray name = win32::toGbk(m_pMarketOperate->stockName(orderCode.c_str()));
+        // the creation/redemption code has no name of its own: the ETF's is shown
+        QString etfName = m_pMarketOperate->stockName(etfCode.c_str());
+        if (etfName.isEmpty())
+            etfName = m_pMarketOperate->stockName(orderCode.c_str());
+        const QByteArray name = win32::toGbk(etfName);
         bool confirmed = false;
         if (creation) {
             CreationOrderFigures::ConfirmationInputs in;
@@ -1521,7 +1722,7 @@ void TradeOperate::sendPurchaseRedem(int tradeType, bool automatic, bool redeemT
             in.szCrossMarket = m_bSZCrossMarket;
             in.crossMarket = m_pMarketOperate->hasOtherMarketComponent(etf, nullptr);
             in.has159900 = CreationOrderFigures::listHasCode(etf, "159900");
-            WorkerCreationSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); });
+            WorkerCreationSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); }, fetched);
             const CreationOrderFigures::ConfirmationFigures figures = CreationOrderFigures::confirmation(in, source);
             confirmed = confirmEntrust(6, 0, shares, 0, orderCode.c_str(), name.constData(), figures.cashRatio(),
                                        figures.cashNeeded);
@@ -1568,7 +1769,7 @@ void TradeOperate::sendPurchaseRedem(int tradeType, bool automatic, bool redeemT
     if (!sent) {
         const QString text = creation ? QStringLiteral("发送申购委托失败！") : QStringLiteral("发送赎回委托失败！");
         messageBox(text, QMessageBox::Ok);
-        etfLog(zsummer::log4z::LOG_LEVEL_ERROR, creation ? "申购ETF[%s]发送委托失败" : "赎回ETF[%s]发送委托失败", etfCode);
+        ETF_LOG(zsummer::log4z::LOG_LEVEL_ERROR, etfLine(creation ? "申购ETF[%s]发送委托失败" : "赎回ETF[%s]发送委托失败", etfCode));
         // nothing went out: the log says so instead of listing an order that was never sent
         writeLog(KindSent, "%s", text.toUtf8().constData());
     } else {
@@ -1592,7 +1793,10 @@ void TradeOperate::sendPurchaseRedem(int tradeType, bool automatic, bool redeemT
     {
         RecursiveLock lock(m_mtxLists);
         m_setRedeemSoldCode.clear();
+        m_vRedemEntrustNo.clear();
     }
+    m_mapWaitLog.erase("redeemSell");
+    m_nRedeemSellReqKey = key;
     m_redeemSellBasket = basket;
     m_bFlagRedeemSell = true;
     m_bRedeemSellBusy = false;
@@ -1686,10 +1890,33 @@ CreationOrderFigures::FillInputs TradeOperate::fillInputs(const ArmedBasket& bas
     return in;
 }
 
+void TradeOperate::logWaitState(const std::string& loop, int level, const std::string& text, const char* file,
+                                int line)
+{
+    std::string& last = m_mapWaitLog[loop];
+    if (last == text)
+        return;
+    last = text;
+    etfWrite(level, text, file, line);
+}
+
+std::map<std::string, CTZDCM_struStockMarketData> TradeOperate::snapshotsIfNotShown(const EtfFullInfo& etf)
+{
+    const std::string code = fieldText(etf.head.code);
+    if (!m_pMarketOperate || !m_pUiDataManager || fieldText(m_pUiDataManager->currentEtfHead().code) == code)
+        return {};
+    std::vector<std::string> codes{code};
+    for (const auto& item : etf.components)
+        codes.push_back(fieldText(item.code));
+    return m_pMarketOperate->snapshotsOf(codes);
+}
+
 bool TradeOperate::checkAutoPurchase()
 {
+    using namespace zsummer::log4z;
+    const std::string loop = "autoPurchase";
     if (!m_bFlagAutoPurchase) {
-        etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, "m_bFlagAutoPurchase == FALSE");
+        logWaitState(loop, LOG_LEVEL_ERROR, "m_bFlagAutoPurchase == FALSE", __FILE__, __LINE__);
         return false;
     }
     if (!m_pMarketOperate)
@@ -1700,46 +1927,57 @@ bool TradeOperate::checkAutoPurchase()
         if (!code.empty() && !m_setAutoPurchaseEtf.contains(QString::fromStdString(code)))
             continue;
         if (code.empty()) {
-            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, "strCode.IsEmpty()");
+            logWaitState(loop, LOG_LEVEL_ERROR, "strCode.IsEmpty()", __FILE__, __LINE__);
             return false;
         }
+        // each armed basket waits on its own: its lines are written when they change
+        const std::string basketLoop = loop + ':' + code;
         CTZMD_struETFRedemptionHead head{};
         std::vector<CTZMD_struETFRedemptionCodeList> listed;
         if (!m_pMarketOperate->getEtfInfo(code.c_str(), &head, listed) || listed.empty()) {
-            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, etfLine("未达到触发自动申购的条件！ETF代码 = [%s]", code));
+            logWaitState(basketLoop, LOG_LEVEL_ERROR, etfLine("未达到触发自动申购的条件！ETF代码 = [%s]", code), __FILE__,
+                         __LINE__);
             continue;
         }
         QStringList positions;
         const std::vector<std::string> numbers = autoPurchaseEntrustNumbers(positions);
         if (m_bFlagEntrustState && numbers.empty()) {
-            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR,
-                       "m_bFlagEntrustState && vAutoEntrustNo.empty(), vAutoEntrustNo中元素数量 = [0]");
+            logWaitState(loop, LOG_LEVEL_ERROR,
+                         "m_bFlagEntrustState && vAutoEntrustNo.empty(), vAutoEntrustNo中元素数量 = [0]", __FILE__,
+                         __LINE__);
             return false;
         }
         std::map<std::string, CTZStockAnsFun0306> fills;
         if (!collectFills(numbers, fills)) {
-            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, "m_nStockAnsFun0306 <= 0 || m_pStockAnsFun0306 == NULL");
+            logWaitState(loop, LOG_LEVEL_ERROR, "m_nStockAnsFun0306 <= 0 || m_pStockAnsFun0306 == NULL", __FILE__,
+                         __LINE__);
             return false;
         }
+        m_mapWaitLog.erase(loop);
         CreationOrderFigures::FillInputs in = fillInputs(basket, fills);
         // a basket bought while another is shown now: the market worker keeps none of its prices
-        std::map<std::string, CTZDCM_struStockMarketData> fetched;
-        if (m_pUiDataManager && fieldText(m_pUiDataManager->currentEtfHead().code) != code) {
-            in.everyPriced = true;
-            std::vector<std::string> codes;
-            for (const auto& item : basket.etf.components)
-                codes.push_back(fieldText(item.code));
-            fetched = m_pMarketOperate->snapshotsOf(codes);
-        }
+        std::map<std::string, CTZDCM_struStockMarketData> fetched = snapshotsIfNotShown(basket.etf);
+        in.everyPriced = !fetched.empty();
         WorkerCreationSource source(*m_pMarketOperate, [this] { return refreshedHoldings(); }, std::move(fetched));
-        const CreationOrderFigures::FillCount count = CreationOrderFigures::countFills(in, source, etfLogLine);
+        std::vector<std::pair<int, std::string>> lines;
+        const CreationOrderFigures::FillCount count = CreationOrderFigures::countFills(
+            in, source, [&lines](int level, const std::string& text) { lines.emplace_back(level, text); });
+        std::string tick = count.triggered ? "1" : "0";
+        for (const auto& line : lines)
+            tick += line.second + '\n';
+        const bool changed = m_mapWaitLog[basketLoop] != tick;
+        m_mapWaitLog[basketLoop] = tick;
+        for (std::size_t i = 0; changed && i < lines.size(); ++i)
+            ETF_LOG(lines[i].first, lines[i].second);
         if (!count.triggered) {
-            etfLogLine(zsummer::log4z::LOG_LEVEL_ERROR, etfLine("未达到触发自动申购的条件！ETF代码 = [%s]", code));
+            if (changed)
+                ETF_LOG(LOG_LEVEL_ERROR, etfLine("未达到触发自动申购的条件！ETF代码 = [%s]", code));
             continue;
         }
+        m_mapWaitLog.erase(basketLoop);
         for (const QString& id : positions)
             removeAutoPurchasePosition(m_hWnd, id);
-        etfLogLine(zsummer::log4z::LOG_LEVEL_INFO, etfLine("触发自动申购！ETF代码 = [%s]", code));
+        ETF_LOG(LOG_LEVEL_INFO, etfLine("触发自动申购！ETF代码 = [%s]", code));
         // disarmed before it is sent, so that a tick during a box of the send cannot send it again
         m_setAutoPurchaseEtf.remove(QString::fromStdString(code));
         {
@@ -1763,8 +2001,18 @@ bool TradeOperate::checkAutoPurchase()
     return true;
 }
 
+int TradeOperate::deliveredComponentCount(const EtfFullInfo& etf)
+{
+    // '0' shares only and '1' cash allowed are handed over as shares; the other flags settle in cash
+    int count = 0;
+    for (const auto& item : etf.components)
+        count += (item.cashFlag == '0' || item.cashFlag == '1') && item.quantity > 0 ? 1 : 0;
+    return count;
+}
+
 void TradeOperate::checkRedeemSell()
 {
+    using namespace zsummer::log4z;
     if (!m_bFlagRedeemSell || m_bRedeemSellBusy)
         return;
     const EtfFullInfo& etf = m_redeemSellBasket.etf;
@@ -1776,10 +2024,12 @@ void TradeOperate::checkRedeemSell()
     m_bRedeemSellBusy = true;
     std::map<std::string, CTZStockAnsFun0306> delivered;
     if (!collectFills(numbers, delivered)) {
-        etfLogLine(zsummer::log4z::LOG_LEVEL_INFO, "m_nStockAnsFun0306 <= 0 || m_pStockAnsFun0306 == NULL");
+        logWaitState("redeemSell", LOG_LEVEL_INFO, "m_nStockAnsFun0306 <= 0 || m_pStockAnsFun0306 == NULL", __FILE__,
+                     __LINE__);
         m_bRedeemSellBusy = false;
         return;
     }
+    m_mapWaitLog.erase("redeemSell");
     const auto redemption = delivered.find(fieldText(etf.head.redemptionCode));
     const char status = redemption == delivered.end() ? '\0' : redemption->second.status;
     if (status != STOCK_FILL_NORMAL) {
@@ -1796,11 +2046,12 @@ void TradeOperate::checkRedeemSell()
         RecursiveLock lock(m_mtxLists);
         sold = m_setRedeemSoldCode.size();
     }
-    if (sold >= m_redeemSellBasket.etf.head.componentCount)
+    // the constituents that come as cash are never sold: once the others are, all is sent
+    if (sold >= std::min<int>(m_redeemSellBasket.etf.head.componentCount, deliveredComponentCount(m_redeemSellBasket.etf)))
         endRedeemSell(true);
 }
 
-void TradeOperate::endRedeemSell(bool allSent)
+void TradeOperate::resetRedeemSell()
 {
     if (m_nRedeemSellTimer)
         killTimer(m_nRedeemSellTimer);
@@ -1810,13 +2061,34 @@ void TradeOperate::endRedeemSell(bool allSent)
     m_nRedeemSellTimeoutTimer = 0;
     m_bFlagRedeemSell = false;
     m_bRedeemSellBusy = false;
-    {
-        RecursiveLock lock(m_mtxLists);
-        m_setRedeemSoldCode.clear();
-        m_vRedemEntrustNo.clear();
-    }
+    m_nRedeemSellReqKey = -1;
+    m_mapWaitLog.erase("redeemSell");
+    RecursiveLock lock(m_mtxLists);
+    m_setRedeemSoldCode.clear();
+    m_vRedemEntrustNo.clear();
+}
+
+void TradeOperate::endRedeemSell(bool allSent)
+{
+    resetRedeemSell();
     const std::string code = fieldText(m_redeemSellBasket.etf.head.code);
     if (!code.empty())
-        etfLogLine(zsummer::log4z::LOG_LEVEL_INFO,
-                   etfLine(allSent ? "ETF[%s]赎加卖篮子卖出已全部发单完毕" : "ETF[%s]赎加卖超时，终止篮子自动卖出", code));
+        ETF_LOG(zsummer::log4z::LOG_LEVEL_INFO,
+                etfLine(allSent ? "ETF[%s]赎加卖篮子卖出已全部发单完毕" : "ETF[%s]赎加卖超时，终止篮子自动卖出", code));
+}
+
+void TradeOperate::stopRedeemSale(const std::vector<std::string>& unsold, const char* reason)
+{
+    if (!m_bFlagRedeemSell)
+        return;
+    std::string codes;
+    for (const std::string& code : unsold)
+        codes += (codes.empty() ? "" : ",") + code;
+    const std::string line = etfLine("ETF[%s]赎加卖篮子卖出未发出，终止篮子自动卖出，未卖出：%s",
+                                     fieldText(m_redeemSellBasket.etf.head.code), codes)
+                             + "（" + reason + "）";
+    // ended here, so that the time-out does not report it again
+    resetRedeemSell();
+    ETF_LOG(zsummer::log4z::LOG_LEVEL_ERROR, line);
+    writeLog(KindSent, "%s", line.c_str());
 }

@@ -45,6 +45,10 @@ public:
     static constexpr int LogId = 20101;
     static constexpr int LogTextBytes = 255;
     static constexpr int RetryIntervalMs = 500;
+    // How long a decision on the funds waits for their answer when none are known.
+    static constexpr int FundWaitMs = 3000;
+    static constexpr int FillLookIntervalMs = 1000;
+    static constexpr int FillLooks = 5;
 
     // replyWindow: the message bridge's window, named by every trade request of the worker.
     explicit TradeOperate(HWND replyWindow);
@@ -97,6 +101,9 @@ public:
     std::vector<std::string> windowEntrustNumbers() const;
     // Newest line first.
     std::vector<TradeLogRecord> logRecords() const;
+    // The same, each text led by the ETF of the window it was written for ("[510050]"), as the
+    // log tab shows them.
+    std::vector<TradeLogRecord> taggedLogRecords() const;
     int logRecordCount() const;
     std::vector<std::string> autoEntrustNumbers() const;
     std::vector<std::string> redemptionEntrustNumbers() const;
@@ -108,6 +115,11 @@ public:
     bool findHolding(const char* code, CTZStockAnsFun0302* out);
     // Refreshes the funds, then copies the first RMB record; false when there is none.
     bool findRmbFund(CTZStockAnsFun0301* out);
+    // The shareholder accounts of a trade object's account come with an answer of their own
+    // after the login: waits for them on the clock (ShareholderWaitMs at most) when none are
+    // known, each look under guard when one is given; true when they are.
+    static bool waitForShareholders(CTZTradeBase& trade, std::recursive_mutex* guard = nullptr);
+    static constexpr std::uint64_t ShareholderWaitMs = 5000;
     int tradeServerId() const { return m_nServerId.load(); }
 
     // The operation log (any thread): one line, cut to 255 bytes, to Log and to the window's
@@ -171,6 +183,14 @@ protected:
     void requestAccountData(bool withExchangeRates);
     void handleOrderAnswer(qint64 key, bool succeeded);
     void handleFundAnswer();
+    // The RMB funds for a decision: the kept ones, or, while none are known, the answer to a
+    // fresh request (the worker waits for it); false when none came.
+    bool rmbFundForDecision(CTZStockAnsFun0301* out);
+    // After an answer that changes the funds: asks for them and the holdings again, and looks
+    // at the fills for a while, since they come later.
+    void requestFundsAfterChange();
+    // A fills answer: when it holds new fills, the funds and holdings are asked for again.
+    void followFills();
 
     bool m_bFlagAutoPurchase = false;
     bool m_bFlagEntrustState = false;
@@ -184,6 +204,7 @@ protected:
     std::vector<std::string> m_vEntrustNo;
     mutable std::recursive_mutex m_mtxLogInfo;
     std::deque<TradeLogRecord> m_vLogInfo;
+    std::deque<std::string> m_vLogTags;   // "[ETF]" of each line of m_vLogInfo, same order
 
     // Guards the request-id lists, the position ids, the automatic entrust numbers, the
     // redemption numbers and the sell history.
@@ -213,6 +234,9 @@ private:
     struct BoxWait;
 
     ClockTimer* m_pAccountRetry = nullptr;   // the 500 ms retry while no account is known
+    ClockTimer* m_pFillWatch = nullptr;      // looks at the fills after an order answer
+    int m_nFillLooksLeft = 0;
+    int m_nFillsSeen = -1;                   // fills of the last fills answer; -1 before the first
     std::atomic<int> m_nServerId{-1};
     std::atomic<int> m_nTradeMessages{0};
 
@@ -227,13 +251,23 @@ public:
 protected:
     // The basket order's sending: one batch through the business core, or a new combination
     // position of the combination store (task mode). buy: the trade type is 1.
-    void sendBasketDirect(const std::vector<CTZStockReqFun0200>& requests, const std::string& etfCode, bool buy,
+    // True when the orders went out.
+    bool sendBasketDirect(const std::vector<CTZStockReqFun0200>& requests, const std::string& etfCode, bool buy,
                           bool buyAndCreate);
-    void sendBasketTask(const std::vector<CTZStockReqFun0200>& requests, const std::vector<ComEntrustItem>& items,
+    bool sendBasketTask(const std::vector<CTZStockReqFun0200>& requests, const std::vector<ComEntrustItem>& items,
                         const std::string& etfCode, bool buy, bool buyAndCreate, bool useStock, bool limitRule,
                         int units, int sellShare);
     // Arms the automatic creation of a bought basket and turns the batch units switch off.
     void armAutoPurchase(const std::string& etfCode, bool armed);
+    // The sale after a redemption that could not be sent: redeem-then-sell ends, the log
+    // names what was not sold and why.
+    void stopRedeemSale(const std::vector<std::string>& unsold, const char* reason);
+    // Snapshots of an ETF and its constituents when it is not the one shown, whose prices the
+    // market worker does not keep; empty for the shown one.
+    std::map<std::string, CTZDCM_struStockMarketData> snapshotsIfNotShown(const EtfFullInfo& etf);
+    // Writes a line of a waiting loop to the diagnostic log only when it differs from the last
+    // one of the same loop, so that a wait logs once per state change.
+    void logWaitState(const std::string& loop, int level, const std::string& text, const char* file, int line);
 
 public:
     // Whether the account holds enough of the basket for a creation of the shown units (or of
@@ -241,6 +275,8 @@ public:
     // cash-substitution ratio of the settings.
     bool checkCreationHoldings(EtfFullInfo etf);
     bool checkCreationHoldings(EtfFullInfo etf, int units);
+    // The same with the snapshots of a basket that is not shown.
+    bool checkCreationHoldings(EtfFullInfo etf, int units, std::map<std::string, CTZDCM_struStockMarketData> fetched);
     // 0 for no constituents, 2 with constituents in both exchanges, else 1 when one is
     // missing from the stock code table, else 0.
     int componentMarketKind(const std::vector<CTZMD_struETFRedemptionCodeList>& components);
@@ -267,6 +303,10 @@ public:
     virtual bool checkAutoPurchase();
     virtual void checkRedeemSell();
     virtual void endRedeemSell(bool allSent);
+    // Disarms redeem-then-sell: timers, flags, the sold codes and the awaited numbers.
+    void resetRedeemSell();
+    // The constituents a redemption of the list hands over as shares (the others come as cash).
+    static int deliveredComponentCount(const EtfFullInfo& etf);
 
 protected:
     // One creation (3) or redemption (4) order of the given ETF and units.
@@ -285,9 +325,16 @@ protected:
     ArmedBasket m_nextAutoPurchase;
     std::vector<ArmedBasket> m_vAutoPurchaseBaskets;   // under m_mtxLists
     ArmedBasket m_redeemSellBasket;                    // the redemption redeem-then-sell sells
+    // the request key of that redemption: only its answers' numbers are waited for
+    std::int64_t m_nRedeemSellReqKey = -1;
+    std::map<std::string, std::string> m_mapWaitLog;  // waiting loop -> its last line (worker thread)
+    std::atomic<int> m_nFundAnswers{0};               // fund answers that reached the worker
 
 private:
     std::string m_sSellHistoryEtf;   // the ETF the sell history belongs to (under m_mtxLists)
+    std::string m_sOrderEtf;         // the ETF of the order path that runs (worker thread)
+    // "[ETF]" of a log line: the order's ETF in the worker thread, else the window's shown one
+    std::string logEtfTag() const;
     mutable std::mutex m_mtxPendingAnswers;
     std::map<qint64, QByteArray> m_mapPendingAnswers;   // request key -> answer head copy
 };

@@ -136,6 +136,8 @@ struct CCompositionEngine::Component
     bool notTraded = false;
     std::int64_t target = 0;           // the quantity the opening aims at
     std::int64_t inventory = 0;        // of the target, counted from the account's holding
+    double inventoryAmount = 0;        // that holding at the latest price when it was counted in
+    std::int64_t heldBack = 0;         // asked for but not sent (no price, suspended, a switch); not in the target
     std::int64_t orderPrice = 0;
     std::vector<std::shared_ptr<TrackedOrder>> orders;
 
@@ -150,15 +152,21 @@ struct CCompositionEngine::Component
     Figures figures() const
     {
         Figures f;
+        // the inventory is opened at once, at the price it was counted in
         f.opened = inventory;
+        f.openOrderQty = inventory;
+        f.openOrderAmount = inventoryAmount;
+        f.openFilled = inventoryAmount;
         for (const auto& o : orders) {
-            const double amount = static_cast<double>(o->quantity) * static_cast<double>(o->price) / 10000.0;
+            // a cancelled part is sent again by a repair or a re-entry: each share is counted once
+            const std::int64_t ordered = o->quantity - o->cancelled();
+            const double amount = static_cast<double>(ordered) * static_cast<double>(o->price) / 10000.0;
             if (o->phase == kPhaseOpen) {
                 f.openSent = true;
                 f.opened += o->filled();
                 f.pendingOpen += o->remaining();
                 if (!o->refused) {
-                    f.openOrderQty += o->quantity;
+                    f.openOrderQty += ordered;
                     f.openOrderAmount += amount;
                 }
                 f.openFilled += o->filledAmount();
@@ -167,7 +175,7 @@ struct CCompositionEngine::Component
                 f.closed += o->filled();
                 f.pendingClose += o->remaining();
                 if (!o->refused) {
-                    f.closeOrderQty += o->quantity;
+                    f.closeOrderQty += ordered;
                     f.closeOrderAmount += amount;
                 }
                 f.closeFilled += o->filledAmount();
@@ -175,6 +183,10 @@ struct CCompositionEngine::Component
         }
         return f;
     }
+
+    // Whether the opening has anything to do: a component marked not to trade, or one whose
+    // every order was held back, waits and does not count towards the position's phase.
+    bool opens() const { return !notTraded && target > 0; }
 
     int status(bool closing) const
     {
@@ -184,15 +196,21 @@ struct CCompositionEngine::Component
                 return ARBPOS_CLOSED;
             return f.closed > 0 ? ARBPOS_CLOSING : ARBPOS_CLOSE_STARTED;
         }
-        if (notTraded)
+        if (!opens())
             return ARBPOS_INITIAL;
-        if (target > 0 && f.opened >= target)
+        if (f.opened >= target)
             return ARBPOS_OPENED;
         if (f.opened > 0)
             return ARBPOS_OPENING;
         return f.openSent ? ARBPOS_OPEN_STARTED : ARBPOS_INITIAL;
     }
 };
+
+bool CCompositionEngine::named(const Component& component, const ComCancelItem& item)
+{
+    return component.code == text(item.code) && component.market == item.market
+        && (item.direction == 0 || component.direction == item.direction);
+}
 
 struct CCompositionEngine::Combination
 {
@@ -203,12 +221,13 @@ struct CCompositionEngine::Combination
     bool useStore = false;
     bool noSellAtLimitUp = false;
     bool noBuyAtLimitDown = false;
-    double percent = 100.0;
+    double share = 1.0;                // of each item's quantity that is ordered
     bool closing = false;
     std::vector<std::unique_ptr<Component>> components;
 
     std::string fundAccount() const { return text(account.fundAccount); }
 
+    // direction 0: the first component of the code in either direction
     Component* find(const std::string& code, int market, int direction) const
     {
         for (const auto& c : components)
@@ -222,7 +241,7 @@ struct CCompositionEngine::Combination
     {
         bool any = false, all = true, started = false, progressed = false;
         for (const auto& c : components) {
-            if (c->notTraded && !closing)
+            if (!closing && !c->opens())
                 continue;
             if (closing && c->figures().opened == 0)
                 continue;
@@ -523,7 +542,7 @@ std::vector<ComInfoRecord> CCompositionEngine::combinations(const std::string& k
         r.useStore = c->useStore ? 1 : 0;
         r.noSellAtLimitUp = c->noSellAtLimitUp ? 1 : 0;
         r.noBuyAtLimitDown = c->noBuyAtLimitDown ? 1 : 0;
-        r.limitPercent = c->percent;
+        r.limitPercent = c->share * 100.0;
         r.componentCount = static_cast<std::int32_t>(c->components.size());
         r.status = c->status();
         out.push_back(r);
@@ -567,24 +586,38 @@ bool CCompositionEngine::setLimitSwitches(const std::string& key, const std::str
 }
 
 bool CCompositionEngine::setLimitPercent(const std::string& key, const std::string& positionId,
-                                         const std::string& comId, double percent)
+                                         const std::string& comId, double share)
 {
-    if (!(percent > 0.0 && percent <= 100.0))
+    if (!(share > 0.0 && share <= 1.0))
         return false;
     std::lock_guard<std::mutex> lock(m_lock);
     Combination* c = find(key, positionId, comId);
     if (c)
-        c->percent = percent;
+        c->share = share;
     return c != nullptr;
 }
 
-void CCompositionEngine::queue(Position& position, Combination& com, Component& component, int phase, int direction,
-                               std::int64_t quantity, int priceType, int floatType, std::int64_t fixedPrice,
-                               const Market& market, bool reEntry, std::vector<Outgoing>& out)
+void CCompositionEngine::logHeldBack(Position& position, const Component& component, int direction,
+                                     std::int64_t quantity, const std::string& reason)
+{
+    log(position, COMLOG_OTHER,
+        component.code + " " + (direction == 1 ? "买入" : "卖出") + " " + std::to_string(quantity) + " "
+            + kComLogHeldBack + reason);
+}
+
+std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Component& component, int phase,
+                                       int direction, std::int64_t quantity, int priceType, int floatType,
+                                       std::int64_t fixedPrice, const Market& market, bool reEntry,
+                                       std::vector<Outgoing>& out)
 {
     const char* side = direction == 1 ? "买入" : "卖出";
     if (quantity <= 0)
-        return;
+        return 0;
+    // the broker refuses a suspended code: it waits here, with its reason, instead
+    if (market.hasSnapshot && CTZ_MarketManager::GetStockMarketStatus(&market.snapshot) == PRICESTATUS_SUSPENDED) {
+        logHeldBack(position, component, direction, quantity, "停牌");
+        return 0;
+    }
     std::int64_t price = 0;
     if (priceType == PRICETYPE_LIMITDOWN && fixedPrice > 0)
         price = fixedPrice;
@@ -593,10 +626,8 @@ void CCompositionEngine::queue(Position& position, Combination& com, Component& 
                                                        quantity, 0.0, 0);
     const std::uint64_t session = tradelink::sessionOf(com.serverId);
     if (price <= 0 || !com.hasAccount || session == 0) {
-        log(position, COMLOG_OTHER,
-            component.code + " " + side + " " + std::to_string(quantity)
-                + (price <= 0 ? " 无法取得委托价格，未委托" : " 账户未登录，未委托"));
-        return;
+        logHeldBack(position, component, direction, quantity, price <= 0 ? "无法取得委托价格" : "账户未登录");
+        return 0;
     }
     component.orderPrice = price;
     const std::int64_t largest = market.known && market.instrument.maxQty > 0 ? market.instrument.maxQty : quantity;
@@ -637,6 +668,7 @@ void CCompositionEngine::queue(Position& position, Combination& com, Component& 
         position.openTime = now();
     if (phase == kPhaseClose && position.closeTime.empty())
         position.closeTime = now();
+    return quantity;
 }
 
 void CCompositionEngine::subscribe(std::uint64_t session)
@@ -761,6 +793,7 @@ bool CCompositionEngine::open(const std::string& key, const std::string& positio
                               const std::vector<ComEntrustItem>& items)
 {
     std::vector<Outgoing> out;
+    bool done = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         Position* p = nullptr;
@@ -794,21 +827,21 @@ bool CCompositionEngine::open(const std::string& key, const std::string& positio
             component->notTraded = false;
             std::int64_t quantity = item.quantity;
             const std::int64_t lot = market.known && market.instrument.lotSize > 0 ? market.instrument.lotSize : 100;
-            if (c->percent < 100.0) {
-                quantity = static_cast<std::int64_t>(static_cast<double>(quantity) * c->percent / 100.0) / lot * lot;
+            if (c->share < 1.0) {
+                // a hair above the product, so that 30 % of 1,000 is 300 and not 299.99...
+                const auto scaled = static_cast<std::int64_t>(static_cast<double>(quantity) * c->share + 1e-6);
+                quantity = scaled / lot * lot;
                 if (quantity <= 0) {
-                    log(*p, COMLOG_OTHER, code + " 按比例后数量为0，未委托");
+                    logHeldBack(*p, *component, item.direction, item.quantity, "按比例后数量为0");
                     continue;
                 }
             }
             const int status = market.hasSnapshot ? CTZ_MarketManager::GetStockMarketStatus(&market.snapshot)
                                                   : PRICESTATUS_NORMAL;
-            if (item.direction == 2 && c->noSellAtLimitUp && status == PRICESTATUS_LIMITUP) {
-                log(*p, COMLOG_OTHER, code + " 涨停不卖出，未委托");
-                continue;
-            }
-            if (item.direction == 1 && c->noBuyAtLimitDown && status == PRICESTATUS_LIMITDOWN) {
-                log(*p, COMLOG_OTHER, code + " 跌停不买入，未委托");
+            if ((item.direction == 2 && c->noSellAtLimitUp && status == PRICESTATUS_LIMITUP)
+                || (item.direction == 1 && c->noBuyAtLimitDown && status == PRICESTATUS_LIMITDOWN)) {
+                component->heldBack += quantity;
+                logHeldBack(*p, *component, item.direction, quantity, item.direction == 2 ? "涨停不卖出" : "跌停不买入");
                 continue;
             }
             if (item.direction == 1 && c->useStore) {
@@ -821,19 +854,28 @@ bool CCompositionEngine::open(const std::string& key, const std::string& positio
                         free -= other->inventory;
                 const std::int64_t used = std::max<std::int64_t>(0, std::min(free, quantity));
                 if (used > 0) {
+                    const std::int64_t price = market.hasSnapshot
+                        ? (market.snapshot.last > 0 ? market.snapshot.last : market.snapshot.preClose)
+                        : 0;
                     component->inventory += used;
+                    component->inventoryAmount += static_cast<double>(used) * static_cast<double>(price) / 10000.0;
+                    if (component->orderPrice == 0)
+                        component->orderPrice = price;
                     component->target += used;
                     quantity -= used;
+                    done = true;
                     log(*p, COMLOG_OTHER, code + " 使用库存 " + std::to_string(used));
                 }
             }
-            component->target += quantity;
-            queue(*p, *c, *component, kPhaseOpen, item.direction, quantity, item.priceType, item.floatType, item.price,
-                  market, false, out);
+            const std::int64_t sent = queue(*p, *c, *component, kPhaseOpen, item.direction, quantity, item.priceType,
+                                            item.floatType, item.price, market, false, out);
+            component->target += sent;
+            component->heldBack += quantity - sent;
+            done = done || sent > 0;
         }
     }
     send(out);
-    return true;
+    return done;
 }
 
 bool CCompositionEngine::repair(const std::string& key, const std::string& positionId, const std::string& comId,
@@ -849,38 +891,66 @@ bool CCompositionEngine::close(const std::string& key, const std::string& positi
 }
 
 // What is still to open (to close, in the closing phase) of the listed traded components, at
-// each item's price. A close item carries the closing direction, so its component entered the
-// other way; a repair item names its component by code and market.
+// each item's price. Items carry the direction the component entered the position with (a
+// close item the closing direction, so its component entered the other way); a repair also
+// sends again what was held back. A sell is cut to the account's sellable quantity, so that
+// what the broker would refuse is told now.
 bool CCompositionEngine::sendMissing(const std::string& key, const std::string& positionId, const std::string& comId,
                                      const std::vector<ComEntrustItem>& items, bool startClosing)
 {
     std::vector<Outgoing> out;
+    bool done = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         Position* p = nullptr;
         Combination* c = find(key, positionId, comId, &p);
         if (!c)
             return false;
+        const bool wasClosing = c->closing;
         if (startClosing)
             c->closing = true;
         for (const ComEntrustItem& item : items) {
             if (item.notTraded != 0 || (startClosing && item.direction != 1 && item.direction != 2))
                 continue;
-            const int entered = startClosing ? (item.direction == 1 ? 2 : 1) : 0;
+            const int entered = startClosing ? (item.direction == 1 ? 2 : 1)
+                                             : (item.direction == 1 || item.direction == 2 ? item.direction : 0);
             Component* component = c->find(text(item.code), item.market, entered);
             if (!component || component->notTraded)
                 continue;
             const Component::Figures f = component->figures();
             const int phase = c->closing ? kPhaseClose : kPhaseOpen;
-            const std::int64_t missing = c->closing ? f.opened - f.closed - f.pendingClose
-                                                    : component->target - f.opened - f.pendingOpen;
             const int direction = c->closing ? (component->direction == 1 ? 2 : 1) : component->direction;
-            queue(*p, *c, *component, phase, direction, missing, item.priceType, item.floatType, item.price,
-                  marketOf(component->code, component->market), false, out);
+            std::int64_t missing = c->closing ? f.opened - f.closed - f.pendingClose
+                                              : component->target + component->heldBack - f.opened - f.pendingOpen;
+            if (missing <= 0)
+                continue;
+            if (direction == 2) {
+                sim::Position held;
+                std::int64_t sellable = 0;
+                if (sim::SimExchange::instance().accountPosition(c->fundAccount(), component->code, component->market,
+                                                                 held))
+                    sellable = held.available;
+                if (sellable < missing) {
+                    logHeldBack(*p, *component, direction, missing - sellable,
+                                "可用股份不足（可卖 " + std::to_string(std::max<std::int64_t>(0, sellable)) + "）");
+                    missing = std::max<std::int64_t>(0, sellable);
+                }
+            }
+            const std::int64_t sent = queue(*p, *c, *component, phase, direction, missing, item.priceType,
+                                            item.floatType, item.price, marketOf(component->code, component->market),
+                                            false, out);
+            if (sent > 0 && phase == kPhaseOpen) {
+                component->target += component->heldBack;
+                component->heldBack = 0;
+            }
+            done = done || sent > 0;
         }
+        // a close that sent nothing leaves the position in the phase it was in
+        if (!done)
+            c->closing = wasClosing;
     }
     send(out);
-    return true;
+    return done;
 }
 
 bool CCompositionEngine::cancel(const std::string& key, const std::string& positionId, const std::string& comId,
@@ -895,7 +965,7 @@ bool CCompositionEngine::cancel(const std::string& key, const std::string& posit
             return false;
         for (const ComCancelItem& item : items) {
             for (const auto& component : c->components) {
-                if (component->code != text(item.code) || component->market != item.market)
+                if (!named(*component, item))
                     continue;
                 for (const auto& o : component->orders) {
                     if (!o->cancellable())
@@ -935,17 +1005,34 @@ bool CCompositionEngine::transfer(const std::string& key, const std::string& fro
     for (const ComCancelItem& item : items) {
         auto& list = from->components;
         for (auto it = list.begin(); it != list.end();) {
-            if ((*it)->code != text(item.code) || (*it)->market != item.market) {
+            if (!named(**it, item)) {
                 ++it;
                 continue;
             }
-            for (const auto& o : (*it)->orders) {
+            Component& moving = **it;
+            log(*source, COMLOG_OTHER, moving.code + " 持仓划转至头寸 " + target->id);
+            log(*target, COMLOG_OTHER, moving.code + " 持仓由头寸 " + source->id + " 划入");
+            // a component is one code and direction in its combination: the target's own
+            // component of the same key takes the holding, so no lookup finds two
+            Component* same = to->find(moving.code, moving.market, moving.direction);
+            Component* into = same ? same : &moving;
+            for (const auto& o : moving.orders) {
                 o->position = target;
                 o->combination = to;
+                o->component = into;
             }
-            log(*source, COMLOG_OTHER, (*it)->code + " 持仓划转至头寸 " + target->id);
-            log(*target, COMLOG_OTHER, (*it)->code + " 持仓由头寸 " + source->id + " 划入");
-            to->components.push_back(std::move(*it));
+            if (same) {
+                same->orders.insert(same->orders.end(), moving.orders.begin(), moving.orders.end());
+                same->target += moving.target;
+                same->inventory += moving.inventory;
+                same->inventoryAmount += moving.inventoryAmount;
+                same->heldBack += moving.heldBack;
+                same->notTraded = same->notTraded && moving.notTraded;
+                if (same->orderPrice == 0)
+                    same->orderPrice = moving.orderPrice;
+            } else {
+                to->components.push_back(std::move(*it));
+            }
             it = list.erase(it);
             moved = true;
         }
@@ -986,6 +1073,7 @@ void CCompositionEngine::fillRecord(const Position& position, const Combination&
     r.market = component.market;
     r.notTraded = component.notTraded ? 1 : 0;
     r.lastPrice = market && market->hasSnapshot ? market->snapshot.last : 0;
+    r.prevClose = market && market->hasSnapshot ? market->snapshot.preClose : 0;
     r.orderPrice = component.orderPrice;
     r.priceType = component.priceType;
     r.floatType = component.floatType;
@@ -1008,9 +1096,9 @@ void CCompositionEngine::fillRecord(const Position& position, const Combination&
         r.fillProgress = component.target > 0 ? 100.0 * static_cast<double>(f.opened) / static_cast<double>(component.target)
                                               : 0.0;
     // Profit at the latest price: the held quantity's value against the net cash of both phases
-    // (the inventory counted in at the latest price, so it carries no profit of its own).
+    // (the inventory as if bought at the price it was counted in).
     const double last = static_cast<double>(r.lastPrice) / 10000.0;
-    const double held = static_cast<double>(f.opened - component.inventory - f.closed);
+    const double held = static_cast<double>(f.opened - f.closed);
     if (component.direction == 1)
         r.profit = held * last + f.closeFilled - f.openFilled;
     else
@@ -1079,9 +1167,9 @@ bool CCompositionEngine::holdings(const std::string& key, const std::string& pos
         h.direction = row.direction;
         h.quantity = row.opened - row.closed;
         const Component::Figures f = component->figures();
-        const std::int64_t bought = f.opened - component->inventory;
-        h.costPrice = bought > 0 ? static_cast<std::int64_t>(f.openFilled * 10000.0 / static_cast<double>(bought) + 0.5)
-                                 : row.lastPrice;
+        h.costPrice = f.opened > 0 && f.openFilled > 0
+            ? static_cast<std::int64_t>(f.openFilled * 10000.0 / static_cast<double>(f.opened) + 0.5)
+            : row.lastPrice;
         h.marketValue = static_cast<double>(h.quantity) * static_cast<double>(row.lastPrice) / 10000.0;
         h.profit = row.profit;
         h.sellable = row.sellable;

@@ -33,6 +33,12 @@
 // - The percentage scales each item's quantity, rounded down to the code's lot (a sell of the
 //   whole quantity keeps its odd lot); an item that comes to 0 is kept but not sent.
 // - Orders are split at the largest quantity of one limit order of the code.
+// - An item that sends nothing (no price, suspended, a limit switch, too few sellable shares)
+//   leaves a log line holding kComLogHeldBack and its reason; a call that sent nothing at all
+//   returns false. What a switch or a missing price held back waits outside the target, so the
+//   position's phase and progress count what can trade, and a repair sends it again.
+// - Components are keyed by code, market and direction: a cancel or transfer item with a
+//   direction names one component, one without (0) every component of the code.
 // - Deleting a position forgets it; its orders at the broker go on.
 // One lock guards the state; the broker is called and the market read outside it.
 class CCompositionEngine
@@ -54,8 +60,9 @@ public:
     bool setUseStore(const std::string& key, const std::string& positionId, const std::string& comId, bool on);
     bool setLimitSwitches(const std::string& key, const std::string& positionId, const std::string& comId,
                           bool noSellAtLimitUp, bool noBuyAtLimitDown);
+    // share: of each item's quantity, above 0 and at most 1
     bool setLimitPercent(const std::string& key, const std::string& positionId, const std::string& comId,
-                         double percent);
+                         double share);
 
     // Opening (a new opening or an adjustment adds to the components), repair, close.
     bool open(const std::string& key, const std::string& positionId, const std::string& comId,
@@ -97,8 +104,12 @@ private:
     static Market marketOf(const std::string& code, int market);
     static Market marketOf(const ComEntrustItem& item);
     void log(Position& position, int kind, const std::string& utf8Text);
-    // Prices and queues an order of qty for the component (split at the largest quantity).
-    void queue(Position& position, Combination& com, Component& component, int phase, int direction,
+    void logHeldBack(Position& position, const Component& component, int direction, std::int64_t quantity,
+                     const std::string& reason);
+    static bool named(const Component& component, const ComCancelItem& item);
+    // Prices and queues an order of qty for the component (split at the largest quantity);
+    // returns the quantity queued, 0 when it was held back.
+    std::int64_t queue(Position& position, Combination& com, Component& component, int phase, int direction,
                std::int64_t quantity, int priceType, int floatType, std::int64_t fixedPrice, const Market& market,
                bool reEntry, std::vector<Outgoing>& out);
     void send(std::vector<Outgoing>& out);

@@ -96,7 +96,7 @@ struct ComTradeInfoRecord
     std::int64_t openOrderQty;       // 320
     std::int64_t closeOrderQty;      // 328
     double       fillProgress;       // 336 percent of the current phase
-    char         reserved344[8];
+    std::int64_t prevClose;          // 344 ours: the previous close of the code
     double       profit;             // 352 estimated profit or loss
     char         reserved360[57];
 };
@@ -197,6 +197,10 @@ enum ComTradeLogKind
     COMLOG_OTHER = 5,
 };
 
+// What a log line of an item that was held back (not sent) holds before its reason; UTF-8
+// here, GBK in the line.
+constexpr char kComLogHeldBack[] = "未委托：";
+
 // One log line of a position.
 struct ComTradeLogRecord
 {
@@ -230,7 +234,7 @@ struct ComCancelItem
 {
     char         code[24];           // 0
     std::int32_t market;             // 24
-    std::int32_t reserved28;
+    std::int32_t direction;          // 28 ours: the component's entry direction, 0 for either
     char         reserved32;
 };
 

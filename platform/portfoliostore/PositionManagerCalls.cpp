@@ -123,9 +123,9 @@ bool TZ_COMPOS_SetComLimitUpDown(const std::string& key, const std::string& posi
 }
 
 bool TZ_COMPOS_SetComLimitPercent(const std::string& key, const std::string& positionId, const std::string& comId,
-                                  double percent)
+                                  double share)
 {
-    return engine().setLimitPercent(key, positionId, comId, percent);
+    return engine().setLimitPercent(key, positionId, comId, share);
 }
 
 bool TZ_COMPOS_ComEntrustOpen(const std::string& key, const std::string& positionId, const std::string& comId,

@@ -38,12 +38,17 @@ bool TZ_COMPOS_SetComUseStore(const std::string& key, const std::string& positio
                               bool useStore);
 bool TZ_COMPOS_SetComLimitUpDown(const std::string& key, const std::string& positionId, const std::string& comId,
                                  bool noSellAtLimitUp, bool noBuyAtLimitDown);
-// The share of each item's quantity that is ordered, above 0 and at most 100.
+// The share of each item's quantity that is ordered, as a fraction: above 0 and at most 1
+// (a percentage of 100 is 1.0, of 30 is 0.3); anything else is refused.
 bool TZ_COMPOS_SetComLimitPercent(const std::string& key, const std::string& positionId, const std::string& comId,
-                                  double percent);
+                                  double share);
 
-// Orders. True when the items were taken (an item held back or refused by the broker shows
-// in the position's log and orders).
+// Orders. Items carry the direction their component entered the position with, except a close
+// item, which carries the closing direction (the other one). True when anything was sent (or,
+// for an opening, counted from the inventory); false when nothing was. Every item that was
+// held back leaves a line in the position's log holding "未委托：" and its reason (no price,
+// suspended, a limit switch, a percentage that leaves nothing, too few sellable shares), at
+// once; a refusal of the broker shows later in its orders and log.
 bool TZ_COMPOS_ComEntrustOpen(const std::string& key, const std::string& positionId, const std::string& comId,
                               const std::vector<ComEntrustItem>& items);
 bool TZ_COMPOS_ComAdjustEntrust(const std::string& key, const std::string& positionId, const std::string& comId,

@@ -43,6 +43,15 @@ bool valueBasket(const sim::EtfBasket& basket, const ETFArbCalculator::SnapshotO
         sim::Snapshot s;
         const bool known = snapshotOf(c.code, c.market, s);
         const double fx = c.market == 8 ? rates.hkdRate : 1.0;
+        if (c.cashOnly() && !c.mustCash() && known && referencePrice(s) > 0) {
+            // A refund-type line is paid in cash with a premium that is settled against the
+            // shares' real cost afterwards: the premium is a deposit that comes back, so the
+            // line costs and brings what its shares are worth.
+            const double worth = c.quantity * static_cast<double>(referencePrice(s)) * fx;
+            buy.value += worth;
+            sell.value += worth;
+            continue;
+        }
         if (c.cashOnly()) {
             // The list's amount, or the quantity at the previous close where the list gives none.
             const double listed = c.quantity * static_cast<double>(known ? s.prevClose : 0) * fx;

@@ -13,8 +13,9 @@ namespace quotewire {
 // The arbitrage figures of one ETF, per creation unit, from its creation/redemption list and
 // the order books of the ETF and of its components. Premium side: buy the basket from the
 // ask books, create, sell the ETF into its bid book. Discount side: buy the ETF from its ask
-// book, redeem, sell the basket into the bid books. Cash-only components count with their
-// substitution amounts; what a book lacks is substituted in cash at the last price with the
+// book, redeem, sell the basket into the bid books. Must-substitute components count with
+// their substitution amounts, refund-type ones (whose premium is a deposit that comes back)
+// with their shares at the last price; what a book lacks is substituted in cash at the last price with the
 // component's premium (creation) or discount (redemption). The component side includes the
 // estimated cash component. The ninth figure is the cash-substitution effect: over the
 // must-substitute components, creation substitution amount x change in percent / 100.

@@ -87,6 +87,53 @@ const char* signalName(int signal)
     }
 }
 
+// The names of the codes that <signal.h> gives, so that a report reads without the header at hand.
+const char* codeName(int signal, int code)
+{
+    switch (code) {
+    case SI_USER: return "SI_USER";
+    case SI_KERNEL: return "SI_KERNEL";
+    case SI_QUEUE: return "SI_QUEUE";
+    case SI_TIMER: return "SI_TIMER";
+    case SI_MESGQ: return "SI_MESGQ";
+    case SI_ASYNCIO: return "SI_ASYNCIO";
+    case SI_SIGIO: return "SI_SIGIO";
+    case SI_TKILL: return "SI_TKILL";
+    default: break;
+    }
+    struct Named { int signal; int code; const char* name; };
+    static constexpr Named named[] = {
+        {SIGSEGV, SEGV_MAPERR, "SEGV_MAPERR"}, {SIGSEGV, SEGV_ACCERR, "SEGV_ACCERR"},
+        {SIGBUS, BUS_ADRALN, "BUS_ADRALN"},    {SIGBUS, BUS_ADRERR, "BUS_ADRERR"},
+        {SIGBUS, BUS_OBJERR, "BUS_OBJERR"},    {SIGFPE, FPE_INTDIV, "FPE_INTDIV"},
+        {SIGFPE, FPE_INTOVF, "FPE_INTOVF"},    {SIGFPE, FPE_FLTDIV, "FPE_FLTDIV"},
+        {SIGFPE, FPE_FLTOVF, "FPE_FLTOVF"},    {SIGFPE, FPE_FLTUND, "FPE_FLTUND"},
+        {SIGFPE, FPE_FLTRES, "FPE_FLTRES"},    {SIGFPE, FPE_FLTINV, "FPE_FLTINV"},
+        {SIGFPE, FPE_FLTSUB, "FPE_FLTSUB"},    {SIGILL, ILL_ILLOPC, "ILL_ILLOPC"},
+        {SIGILL, ILL_ILLOPN, "ILL_ILLOPN"},    {SIGILL, ILL_ILLADR, "ILL_ILLADR"},
+        {SIGILL, ILL_ILLTRP, "ILL_ILLTRP"},    {SIGILL, ILL_PRVOPC, "ILL_PRVOPC"},
+        {SIGILL, ILL_PRVREG, "ILL_PRVREG"},    {SIGILL, ILL_COPROC, "ILL_COPROC"},
+        {SIGILL, ILL_BADSTK, "ILL_BADSTK"},
+    };
+    for (const Named& n : named)
+        if (n.signal == signal && n.code == code)
+            return n.name;
+    return nullptr;
+}
+
+// si_code is signed: the codes of a kill or a queued signal are negative.
+void writeCode(int fd, int signal, int code)
+{
+    if (code < 0)
+        writeText(fd, "-");
+    writeNumber(fd, static_cast<std::uintptr_t>(code < 0 ? -static_cast<long long>(code) : code), 10);
+    if (const char* name = codeName(signal, code)) {
+        writeText(fd, " (");
+        writeText(fd, name);
+        writeText(fd, ")");
+    }
+}
+
 void writeModules(int fd)
 {
     const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
@@ -111,7 +158,7 @@ void writeReport(int fd, int signal, const siginfo_t* info)
     writeText(fd, " (");
     writeText(fd, signalName(signal));
     writeText(fd, ")\ncode ");
-    writeNumber(fd, static_cast<std::uintptr_t>(static_cast<unsigned>(info ? info->si_code : 0)), 10);
+    writeCode(fd, signal, info ? info->si_code : 0);
     writeText(fd, "\nfault address 0x");
     writeNumber(fd, reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr), 16);
     writeText(fd, "\nprocess ");

@@ -1,6 +1,7 @@
 #include "platform/win32/MessagePort.h"
 
 #include "platform/win32/MessageReceiver.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/Win32Log.h"
 #include "platform/win32/WindowMessageEvent.h"
 #include <QCoreApplication>
@@ -57,6 +58,8 @@ LRESULT MessagePort::deliver(QObject* target, const MSG& msg)
 
 bool MessagePort::event(QEvent* event)
 {
+    // a window message was handed off by its poster; any other event is merely looked at
+    pickUp(event);
     if (event->type() != WindowMessageEvent::eventType())
         return QObject::event(event);
     auto* message = static_cast<WindowMessageEvent*>(event);
@@ -88,7 +91,9 @@ void MessagePort::followTarget(QThread* targetThread, QEvent* event)
         return;
     }
     moveToThread(targetThread);
-    QCoreApplication::postEvent(this, static_cast<WindowMessageEvent*>(event)->takeOver(), Qt::HighEventPriority);
+    WindowMessageEvent* copy = static_cast<WindowMessageEvent*>(event)->takeOver();
+    handOff(copy);
+    QCoreApplication::postEvent(this, copy, Qt::HighEventPriority);
 }
 
 } // namespace win32

@@ -21,8 +21,9 @@ public:
 
     const MSG& msg() const { return m_msg; }
 
-    // Makes this a sent message; the sender waits on the returned future.
-    std::future<LRESULT> expectReply();
+    // Makes this a sent message; the sender waits on the returned future, then picks up
+    // replyKey, an address of its own that outlives the event (the event's copies keep it).
+    std::future<LRESULT> expectReply(const void* replyKey);
     void reply(LRESULT result);
     // Runs once when the event goes: after its handler returned, or unhandled.
     void whenDone(std::function<void()> done) { m_done = std::move(done); }
@@ -33,6 +34,7 @@ public:
 private:
     MSG m_msg;
     std::optional<std::promise<LRESULT>> m_reply;
+    const void* m_replyKey = nullptr;
     std::function<void()> m_done;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/win32/Clock.h"
 #include "platform/win32/MessagePort.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessageEvent.h"
 #include "platform/win32/WindowTable.h"
 #include <sys/syscall.h>
@@ -61,10 +62,13 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     // Another thread owns the target: queue it there and wait. A target that dies first
     // deletes the message unhandled, which answers 0.
     auto event = std::make_unique<win32::WindowMessageEvent>(msg);
-    std::future<LRESULT> reply = event->expectReply();
+    std::future<LRESULT> reply;
+    reply = event->expectReply(&reply);
     if (!table.post(hwnd, std::move(event)))
         return 0;
-    return reply.get();
+    const LRESULT result = reply.get();
+    win32::pickUp(&reply);
+    return result;
 }
 
 BOOL IsWindow(HWND hwnd)

@@ -2,6 +2,7 @@
 
 #include "platform/win32/MessagePort.h"
 #include "platform/win32/Win32Log.h"
+#include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessageEvent.h"
 #include <QCoreApplication>
 #include <QThread>
@@ -112,6 +113,7 @@ bool WindowTable::post(HWND hwnd, std::unique_ptr<WindowMessageEvent> event)
     auto found = m_ports.find(hwnd);
     if (found == m_ports.end())
         return false;
+    handOff(event.get());
     QCoreApplication::postEvent(found->second, event.release());
     return true;
 }

@@ -16,6 +16,9 @@ CMaintianServerLogin::CMaintianServerLogin(const LoginTexts& texts) : m_texts(te
     m_apiKind = MDAPI_KIND_LOGIN;
     SetDataType(DATATYPE_LOGIN);
     SetLoginAccount(MarketAccountSetting::Load());
+    // The first attempt goes at the first fast pass of the link: the 3 s pace is for attempts
+    // on one link. Waiting here left every request of the first seconds refused.
+    m_clockStamp = ClockNow() - LOGIN_RETRY_MS - 1;
 }
 
 void CMaintianServerLogin::OnTimer(int)
@@ -52,6 +55,8 @@ void CMaintianServerLogin::ClearCache()
 void CMaintianServerLogin::ReUpdate()
 {
     m_loggedIn = 0;
+    // A new link: its login goes at its first pass, as the first link's did.
+    m_clockStamp = ClockNow() - LOGIN_RETRY_MS - 1;
 }
 
 void CMaintianServerLogin::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,

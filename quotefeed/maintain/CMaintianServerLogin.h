@@ -5,7 +5,8 @@
 #include <atomic>
 
 // What the four login maintainers share: they keep their server logged in with the
-// market-data account, trying no more often than every 3 s until the server accepts it,
+// market-data account, trying at the first pass of each new link and then no more often
+// than every 3 s until the server accepts it,
 // and hand the login answer's served-market table to every maintainer of the server.
 class CMaintianServerLogin : public CTZ_MarketMaintian
 {

@@ -240,7 +240,7 @@ void TickSeriesMaintian::CollectGroup(const MDAPI_DataBlock& block, std::map<std
     MarketCodeItem* lastEntry = nullptr;
     {
         // One hold of the cache lock for the whole group; the code table's lock may be taken
-        // inside it (as the copy-out does), never the other way round.
+        // inside it, never the other way round.
         std::lock_guard<std::mutex> guard(m_cacheLock);
         m_storeSeries = nullptr;
         const bool logTicks = MarketLog::Enabled(MLOG_DEBUG);
@@ -393,11 +393,21 @@ int TickSeriesMaintian::GetData(int, char*& out, int& count, int, char* codes, i
                            seriesfamily::SERIES_MARKET_OFFSET, text, market);
     const std::string key = CodeKey(text.c_str(), ConvertReqMarket(market));
 
-    std::lock_guard<std::mutex> guard(m_cacheLock);
-    auto it = m_cache.find(key);
-    if (it == m_cache.end() || it->second.empty())
-        return -1;
-    const Series& series = it->second;
+    // The data thread stores into the series under the same lock: the copy takes the ticks
+    // and leaves, and converts them outside it.
+    Series series;
+    {
+        std::lock_guard<std::mutex> guard(m_cacheLock);
+        auto it = m_cache.find(key);
+        if (it == m_cache.end() || it->second.empty())
+            return -1;
+        try {
+            series = it->second;
+        } catch (const std::bad_alloc&) {
+            MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
+            return -1;
+        }
+    }
     const std::size_t recordSize = OutRecordSize();
     char* buffer = new (std::nothrow) char[series.size() * recordSize];
     if (!buffer) {

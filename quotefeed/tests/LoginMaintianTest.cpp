@@ -92,7 +92,7 @@ TEST(LoginMaintian, AnswersDecideTheLoggedInFlag)
 
 using LoginOnServer = MarketFixture;
 
-TEST_F(LoginOnServer, FirstAttemptOnlyAfterThreeSecondsAndNoneWhileLoggedIn)
+TEST_F(LoginOnServer, FirstAttemptAtTheLinksFirstPassThenThreeSecondsApart)
 {
     std::vector<CTZDCMarketServerInfo> sites = SiteList(TZDCMARKET_FUTURE);
     ASSERT_EQ(TZ_DCMarketCreateServer(TZDCMARKET_FUTURE, sites.data(), 3, 0), 0);
@@ -100,30 +100,18 @@ TEST_F(LoginOnServer, FirstAttemptOnlyAfterThreeSecondsAndNoneWhileLoggedIn)
     const std::uint64_t created = m_clock.nowMs();
     ASSERT_TRUE(StepUntilConnected(server));
 
-    // The clock stands exactly 3000 ms after the login maintainer was made: still no attempt.
+    // Well within 3 s of the server's making, the first pass of the new link logs it in.
     ASSERT_LT(m_clock.nowMs(), created + 3000);
-    Step(static_cast<int>(created + 3000 - m_clock.nowMs()));
-    server->OnFastTimer();
-    Step(SITE_DELAY_MS);
-    EXPECT_FALSE(server->IsLoggedIn());
-
-    Step(255);
     server->OnFastTimer();
     Step(SITE_DELAY_MS);
     EXPECT_TRUE(server->IsLoggedIn());
+    EXPECT_LT(m_clock.nowMs(), created + 3000);
     EXPECT_EQ(server->FindMaintian(DATATYPE_FUTURE_SNAPSHOT)->ServedMarket(2), 1);
 
-    // A reconnect clears the login; the next attempt waits for its three seconds again.
+    // A reconnect right after an attempt clears the login; the new link logs in at its first
+    // pass all the same.
     auto* login = static_cast<CMaintianServerLogin*>(server->FindMaintian(DATATYPE_LOGIN));
     login->ReUpdate();
-    EXPECT_FALSE(login->IsLoggedIn());
-    login->OnTimer(0);
-    Step(SITE_DELAY_MS);
-    EXPECT_FALSE(login->IsLoggedIn());
-    // 3000 ms after the last attempt is not yet more than 3000 ms.
-    Step(2990);
-    login->OnTimer(0);
-    Step(SITE_DELAY_MS);
     EXPECT_FALSE(login->IsLoggedIn());
     login->OnTimer(0);
     Step(SITE_DELAY_MS);

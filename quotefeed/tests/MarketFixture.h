@@ -66,6 +66,9 @@ public:
 
 
 protected:
+    // The exchange's sites for the test; a fixture may change them before SetUp.
+    std::vector<sim::Site> m_siteTable = TestSites();
+
     void SetUp() override
     {
         m_scopedClock = std::make_unique<win32::ScopedClock>(&m_clock);
@@ -73,7 +76,7 @@ protected:
         sim::SimSettings settings;
         settings.deterministic = true;
         settings.clock = &m_clock;
-        settings.sites = TestSites();
+        settings.sites = m_siteTable;
         settings.log = [](const std::string&) {};
         sim::SimExchange::instance().reset(settings);
         ASSERT_TRUE(TZ_DCMarketStart());

@@ -324,7 +324,7 @@ TEST_F(ServerConnection, RefusedLoginKeepsTryingEveryThreeSeconds)
     }
     ASSERT_TRUE(server->IsLoggedIn());
     ASSERT_EQ(attempts.size(), 3u);
-    EXPECT_GT(attempts[0] - created, 3000u);
+    EXPECT_LE(attempts[0] - created, 3000u) << "the first attempt is the link's first pass";
     for (size_t i = 1; i < attempts.size(); ++i)
         EXPECT_GT(attempts[i] - attempts[i - 1], 3000u);
 

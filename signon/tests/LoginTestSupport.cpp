@@ -99,6 +99,8 @@ void LoginTest::SetUp()
 {
     ASSERT_TRUE(sim::SimExchange::instance().resetDeterministic(17, std::string(), &clock));
     TZ_DCTradeStart();
+    // The program installs these with its trade back end; a test may have replaced one.
+    CSimLoginFunctions::registerInto(CTradeFunctionRouter::instance());
     CSiteSetStore::Instance()->Reset();
     ASSERT_TRUE(QDir().mkpath(configFolder()));
     ASSERT_TRUE(QDir().mkpath(dataFolder()));
@@ -115,7 +117,6 @@ void LoginTest::TearDown()
 {
     serverpick::MarketSiteCalls::install(nullptr);
     CLoginSettings::SetFolderOverride(QString(), QString());
-    CSimLoginFunctions::registerInto(CTradeFunctionRouter::instance());
     TZ_DCEndAllSpeedTradeServer();
     TZ_DCTradeStop();
     CSiteSetStore::Instance()->Reset();

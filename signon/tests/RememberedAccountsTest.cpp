@@ -4,7 +4,9 @@
 #include "signon/CRememberedAccounts.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,7 +14,9 @@
 #include "signon/ComboItem.h"
 #include "signon/ComboView.h"
 #include "signon/RemovableComboBox.h"
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace logintest;
@@ -48,6 +52,37 @@ QByteArray recordsBytes(const std::vector<RememberedAccountRecord>& records, int
     for (const auto& r : records)
         bytes.append(reinterpret_cast<const char*>(&r), recordSize);
     return bytes;
+}
+
+// Files of this process cannot grow beyond `bytes` while it lives, as on a full disk: a write
+// stops part-way and fails (EFBIG, with SIGXFSZ ignored).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, m_before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class RememberedAccountsTest : public LoginTest
@@ -328,4 +363,58 @@ TEST_F(RememberedAccountsTest, RemovedEntryStaysGoneAfterALoginWithoutRememberin
     ASSERT_EQ(after.size(), 1u);
     EXPECT_STREQ(after[0].account, "880011");
     EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+// The records are written beside the file and renamed over it: a write that stops part-way
+// leaves the accounts remembered before byte for byte.
+TEST_F(RememberedAccountsTest, AWriteThatFailsPartWayLeavesTheFileAsItWas)
+{
+    writeRecords({record("880001", 10111, '0'), record("880002", 10112), record("880003", 10113)});
+    const QByteArray before = bytesOf(accountFile());
+    ASSERT_EQ(before.size(), 20 + 3 * 172);
+    CRememberedAccounts file;
+    file.setPath(path());
+    ASSERT_EQ(file.load(), 0);
+    int result = 0;
+    {
+        // room for the old file, not for the new one with a fourth record
+        FileSizeLimit fullDisk(20 + 3 * 172 + 60);
+        result = file.saveAfterLogin("880021", 10111, true, QString(), 48, [](const QString&) { return true; });
+    }
+    EXPECT_EQ(result, -2);
+    EXPECT_EQ(bytesOf(accountFile()), before);
+    EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList("Account.data"))
+        << "no half-written file is left beside it";
+    EXPECT_EQ(readBack().size(), 3u);
+}
+
+TEST_F(RememberedAccountsTest, RemovalThatCannotBeWrittenKeepsTheFileAndSaysSo)
+{
+    writeRecords({record("880001", 10111, '0'), record("880011", 10111, '1'), record("880002", 10112)});
+    const QByteArray before = bytesOf(accountFile());
+    auto dialog = openDialog(LOGIN_ANY);
+    auto* accounts = child<RemovableComboBox>(*dialog, "accountComboBox");
+    ComboView* view = accounts->listView();
+    ASSERT_GT(view->count(), 0);
+    {
+        FileSizeLimit fullDisk(100);   // the header and part of the first record
+        qobject_cast<ComboItem*>(view->itemWidget(view->item(0)))->removeButton()->click();
+    }
+    EXPECT_EQ(bytesOf(accountFile()), before);
+    EXPECT_EQ(boxes.texts(), QStringList(QString::fromUtf8(CRememberedAccounts::removalFailedText())));
+}
+
+TEST_F(RememberedAccountsTest, LoginSaysOnceThatTheAccountCouldNotBeRemembered)
+{
+    // a folder where the file belongs: nothing can be written there, not even by root
+    ASSERT_TRUE(QDir().mkpath(accountFile()));
+    auto dialog = openDialog(LOGIN_ANY);
+    ASSERT_TRUE(waitTradeLinked(*dialog));
+    enter(*dialog, "880001", "111111");
+    clickLogin(*dialog);
+    ASSERT_TRUE(advanceUntil([&] { return dialog->loginResult() == 1; }));
+    advance(100);
+    EXPECT_EQ(boxes.texts(), (QStringList{QString::fromUtf8(CRememberedAccounts::saveQuestion()),
+                                          QString::fromUtf8(CRememberedAccounts::saveFailedText())}));
+    EXPECT_TRUE(QFileInfo(accountFile()).isDir());
 }

@@ -17,6 +17,8 @@ constexpr UINT WM_COMB_POS_ACTIVATED = 3531;      // wParam: ArbPositionRecord*
 constexpr UINT WM_COMB_REFRESH_QUERY = 3533;      // no parameters
 constexpr UINT WM_COMB_POS_DELETED = 3534;        // wParam 1 = all; lParam: deleted id text or 0
 constexpr UINT WM_COMB_REFRESH_POSLIST = 3535;    // no parameters
-constexpr UINT WM_COMB_SAMPLE_TOGGLED = 3537;     // wParam: code text; lParam: not-traded state 0/1
+// wParam: code text; lParam: not-traded state 0/1. wParam 0 brackets a run of toggles of one
+// press: lParam 1 before the first, 0 after the last (the trade tab recomputes once then).
+constexpr UINT WM_COMB_SAMPLE_TOGGLED = 3537;
 
 } // namespace comb

@@ -250,6 +250,16 @@ std::vector<ArbPositionRecord> CombTools::openPositions() const
     return open;
 }
 
+bool CombTools::isClosingPosition(const std::string& positionId) const
+{
+    if (positionId.empty())
+        return false;
+    ArbPositionRecord record;
+    std::memset(&record, 0, sizeof record);
+    return TZ_COMPOS_GetArbPosInfoByIdentify(ARB_POS_TYPE, positionId, reinterpret_cast<char*>(&record))
+        && record.status >= kClosingStatus;
+}
+
 const char* CombTools::combinationOf(const std::string& positionId, const CTZTradeAccountEntry* account,
                                      std::string& comId) const
 {

@@ -64,6 +64,8 @@ public:
     bool conflictsWithPosition(const std::string& positionId, const std::vector<BasketItemRecord>& items) const;
     // The positions that still take orders (status below closing), in the position list's order.
     std::vector<ArbPositionRecord> openPositions() const;
+    // True when the position is known and in a closing phase (its status, at 312 of its record).
+    bool isClosingPosition(const std::string& positionId) const;
     // The position's first combination, or a new one on the given fund account when it has
     // none; null when found or made, else the notice of the step that failed.
     const char* combinationOf(const std::string& positionId, const CTZTradeAccountEntry* account,

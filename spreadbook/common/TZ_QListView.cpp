@@ -1,7 +1,9 @@
 #include "spreadbook/common/TZ_QListView.h"
 
 #include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/portfoliostore/CompositionRecords.h"
 #include "spreadbook/common/CombConstants.h"
+#include "spreadbook/common/CombRecords.h"
 #include <QStandardItem>
 #include <cstdint>
 #include <cstring>
@@ -153,6 +155,29 @@ QVariant TZ_QListView::getTcModelDisplayData(const QModelIndex& index) const
     return text.isValid() ? text : TcTableModel::getTcModelDisplayData(index);
 }
 
+// A price is coloured by its move against the previous close, which the records of a kind
+// carry in their own way; 0 (plain) where a record has none.
+double TZ_QListView::priceChange(int row) const
+{
+    const char* record = getItemData(row);
+    const int size = m_records.recordSize();
+    if (!record)
+        return 0;
+    if (m_tableKind == KindBasketItem && size >= int(sizeof(BasketItemRecord))) {
+        double change = 0;
+        std::memcpy(&change, record + offsetof(BasketItemRecord, change), sizeof change);
+        return change;
+    }
+    if (m_tableKind == KindComponent && size >= int(sizeof(ComTradeInfoRecord))) {
+        std::int64_t last = 0;
+        std::int64_t prevClose = 0;
+        std::memcpy(&last, record + offsetof(ComTradeInfoRecord, lastPrice), sizeof last);
+        std::memcpy(&prevClose, record + offsetof(ComTradeInfoRecord, prevClose), sizeof prevClose);
+        return last > 0 && prevClose > 0 ? double(last - prevClose) : 0;
+    }
+    return 0;
+}
+
 QVariant TZ_QListView::getTcModelColorData(const QModelIndex& index) const
 {
     const QString title = columnTitle(index.column());
@@ -166,7 +191,13 @@ QVariant TZ_QListView::getTcModelColorData(const QModelIndex& index) const
             if (direction == 2 || direction == 12 || direction == 14)
                 return kGreen;
         }
-    } else if (title == QStringLiteral("涨幅") || title == QStringLiteral("现价") || title == QStringLiteral("预估盈亏")) {
+    } else if (title == QStringLiteral("现价")) {
+        const double change = priceChange(index.row());
+        if (change > 0.00000001)
+            return kRed;
+        if (change < -0.00000001)
+            return kGreen;
+    } else if (title == QStringLiteral("涨幅") || title == QStringLiteral("预估盈亏")) {
         const double value = getTcModelRawData(index).toDouble();
         if (value > 0.00000001)
             return kRed;

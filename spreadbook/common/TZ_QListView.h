@@ -34,6 +34,7 @@ public:
 private:
     QString columnTitle(int column) const;
     QVariant kindText(const QString& title, const QModelIndex& index) const;
+    double priceChange(int row) const;
 
     int m_tableKind = 0;
 };

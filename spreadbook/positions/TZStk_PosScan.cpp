@@ -10,7 +10,10 @@
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/CombModule.h"
 #include "spreadbook/common/TZ_QListView.h"
+#include "viewkit/table/BaseTableProxy.h"
 #include <QAction>
+#include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QMenu>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -70,6 +73,12 @@ TZStk_PosScan::TZStk_PosScan(QWidget* parent) : QWidget(parent), m_view(new TcTa
             [this] { m_view->copyAllDataToClipboard(QModelIndex(), QModelIndex()); });
     m_view->setContextMenu(menu);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { activateRow(index); });
+    // a row the user highlights (click or keys) is the one the query tabs show
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_quiet && current.isValid())
+                    announceRow(current);
+            });
     m_timer.start(1000, this);
 }
 
@@ -92,7 +101,12 @@ void TZStk_PosScan::reload()
     if (TZ_COMPOS_GetAllArbPosInfoByType_1(ARB_POS_TYPE, 0, &m_records, &m_count)) {
         if (m_records && m_count > 0)
             CombModule::sorter().TZ_qSort(m_records, m_count, kRecordSize, 14, 0, 0);
-        m_model->setByteData(m_records, m_count);
+        {
+            // the reset puts the highlight back on a row number; it is moved to its position below
+            const QScopedValueRollback<bool> quiet(m_quiet, true);
+            m_model->setByteData(m_records, m_count);
+        }
+        applyHighlight();
         m_view->viewport()->update();
         return;
     }
@@ -135,10 +149,60 @@ void TZStk_PosScan::activateRow(const QModelIndex& viewIndex)
     CombModule::postRecordCopy(WM_COMB_POS_ACTIVATED, record);
 }
 
-bool TZStk_PosScan::ask(const QString& text)
+void TZStk_PosScan::announceRow(const QModelIndex& viewIndex)
 {
-    return OnMessageBoxWnd(this, QStringLiteral("提示"), text, QSize(250, 150), QRect(25, 0, 25, 0),
-                           QColor(240, 240, 240));
+    const int row = modelRowOf(viewIndex);
+    if (row < 0)
+        return;
+    const QByteArray id(m_model->getItemData(row), int(strnlen(m_model->getItemData(row), 31)));
+    if (id == m_highlighted)
+        return;
+    m_highlighted = id;
+    SendMessage(CombModule::mainWindow(), WM_COMB_POS_SELECTED, reinterpret_cast<WPARAM>(id.constData()), 0);
+}
+
+void TZStk_PosScan::highlightPosition(const char* positionId)
+{
+    m_highlighted = positionId ? QByteArray(positionId, int(strnlen(positionId, 31))) : QByteArray();
+    applyHighlight();
+}
+
+void TZStk_PosScan::applyHighlight()
+{
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
+    for (int row = 0; !m_highlighted.isEmpty() && row < m_model->rowCount(); ++row) {
+        const char* record = m_model->getItemData(row);
+        if (record && QByteArray(record, int(strnlen(record, 31))) == m_highlighted) {
+            const QModelIndex viewIndex = m_view->getTableProxy()->mapFromSource(m_model->index(row, 1));
+            m_view->setCurrentIndex(viewIndex);
+            m_view->selectRow(viewIndex.row());
+            return;
+        }
+    }
+    m_view->clearSelection();
+    m_view->setCurrentIndex(QModelIndex());
+}
+
+bool TZStk_PosScan::ask(const QString& text, const QSize& size)
+{
+    return OnMessageBoxWnd(this, QStringLiteral("提示"), text, size, QRect(25, 0, 25, 0), QColor(240, 240, 240));
+}
+
+int TZStk_PosScan::pendingOrders(const std::string& positionId)
+{
+    char* records = nullptr;
+    int count = 0;
+    const bool ok = TZ_COMPOS_GetAllComTradeCancelInfo_1(ARB_POS_TYPE, positionId, &records, &count);
+    TZ_COMPOS_ReleasePtr(&records, 1);
+    return ok && count > 0 ? count : 0;
+}
+
+// Deleting forgets the position, not its orders: those still resting stay at the broker and
+// are then followed in the account's own order tabs only. The question says so first.
+QString TZStk_PosScan::pendingNote(int orders)
+{
+    return orders > 0 ? QStringLiteral("尚有%1笔委托未完成，删除后这些委托仍在柜台，不再随头寸跟踪。<br>").arg(orders)
+                      : QString();
 }
 
 void TZStk_PosScan::deleteSelected()
@@ -149,7 +213,9 @@ void TZStk_PosScan::deleteSelected()
     // copied before asking: a reload while the box is open replaces the records
     char positionId[64] = {};
     std::strncpy(positionId, m_model->getItemData(row), 31);
-    if (!ask(QStringLiteral("是否删除头寸: %1？").arg(win32::fromGbk(positionId))))
+    const QString note = pendingNote(pendingOrders(positionId));
+    if (!ask(note + QStringLiteral("是否删除头寸: %1？").arg(win32::fromGbk(positionId)),
+             note.isEmpty() ? QSize(250, 150) : QSize(380, 170)))
         return;
     if (!TZ_COMPOS_DeleteArbPosByIdentify(ARB_POS_TYPE, positionId)) {
         ask(QStringLiteral("删除该头寸失败"));
@@ -161,7 +227,13 @@ void TZStk_PosScan::deleteSelected()
 
 void TZStk_PosScan::deleteAll()
 {
-    if (!ask(QStringLiteral("是否删除全部头寸？")))
+    int orders = 0;
+    for (int row = 0; row < m_count && row < m_model->rowCount(); ++row) {
+        const char* record = m_model->getItemData(row);
+        orders += pendingOrders(std::string(record, strnlen(record, 31)));
+    }
+    const QString note = pendingNote(orders);
+    if (!ask(note + QStringLiteral("是否删除全部头寸？"), note.isEmpty() ? QSize(250, 150) : QSize(380, 170)))
         return;
     if (!TZ_COMPOS_DeleteAllArbPosByType(ARB_POS_TYPE, 0)) {
         ask(QStringLiteral("删除全部头寸失败！"));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QWidget>
+#include <string>
 
 class TcTableView;
 
@@ -21,6 +23,9 @@ public:
     void reload();
     void deleteSelected();
     void deleteAll();
+    // Highlights the row of the position the module made current (none: no row), without
+    // announcing it again; the highlight stays on that position across reloads.
+    void highlightPosition(const char* positionId);
 
     TcTableView* tableView() const { return m_view; }
     TZ_QListView* model() const { return m_model; }
@@ -33,7 +38,11 @@ protected:
 private:
     int modelRowOf(const QModelIndex& viewIndex) const;
     void activateRow(const QModelIndex& viewIndex);
-    bool ask(const QString& text);
+    void announceRow(const QModelIndex& viewIndex);
+    void applyHighlight();
+    bool ask(const QString& text, const QSize& size = QSize(250, 150));
+    static int pendingOrders(const std::string& positionId);
+    static QString pendingNote(int orders);
 
     TcTableView* m_view;
     TZ_QListView* m_model;
@@ -41,6 +50,8 @@ private:
     int m_count = 0;
     QBasicTimer m_timer;
     bool m_busy = false;
+    QByteArray m_highlighted;    // id of the position the query tabs show
+    bool m_quiet = false;        // set while the highlight is moved by the list itself
 };
 
 } // namespace comb

@@ -5,6 +5,7 @@
 #include "platform/listkeeper/ListKeeper.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
+#include <QTimerEvent>
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/CombModule.h"
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ namespace comb {
 namespace {
 
 constexpr int kFundAnswer = 110301;
+constexpr int kFundPollMs = 2000;
 
 QLabel* makeLabel(const char* name, const QString& text, QWidget* parent)
 {
@@ -49,6 +51,18 @@ TZWnd_BasketInfo::TZWnd_BasketInfo(QWidget* parent) : QWidget(parent), m_retry(n
     connect(m_basketManager, &QPushButton::clicked, this, [] { TZMGR_BasketManage(0); });
     connect(m_retry, &QTimer::timeout, this, [this] { loadAccount(false); });
     loadAccount(true);
+    m_fundTimer.start(kFundPollMs, this);
+}
+
+void TZWnd_BasketInfo::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_fundTimer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    // the funds change with every fill and order: asked again as the menu window's figures are
+    if (isVisible() && !m_retry->isActive() && m_pAccountInfo && m_nAccountInfoCount > 0)
+        ReqFundData(win32::handleOf(this));
 }
 
 void TZWnd_BasketInfo::buildLayout()

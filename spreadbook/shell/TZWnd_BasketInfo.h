@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/tradehub/CTZTradeNormal.h"
+#include <QBasicTimer>
 #include <QWidget>
 
 class QLabel;
@@ -32,9 +33,11 @@ public:
     QString accountText() const;
     QString assetText() const;
     QTimer* retryTimer() const { return m_retry; }
+    int fundTimerId() const { return m_fundTimer.timerId(); }
 
 protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void buildLayout();
@@ -45,6 +48,7 @@ private:
     QPushButton* m_refresh = nullptr;
     QPushButton* m_basketManager = nullptr;
     QTimer* m_retry;
+    QBasicTimer m_fundTimer;   // asks for the funds again while on screen, so the line follows the trades
 };
 
 } // namespace comb

@@ -102,6 +102,8 @@ bool spreadbook::route(UINT message, WPARAM wParam, LPARAM lParam)
         return true;
     case WM_COMB_POS_SELECTED:
         m_lowerArea->onPositionSelected(wParam, lParam);
+        // the list highlights what the query tabs now show
+        m_positionList->highlightPosition(reinterpret_cast<const char*>(wParam));
         return true;
     case WM_COMB_POS_ACTIVATED:
         return wParam != 0 && m_lowerArea->onPositionActivated(wParam);

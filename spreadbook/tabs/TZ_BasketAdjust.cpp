@@ -9,6 +9,7 @@
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/CombModule.h"
 #include "spreadbook/common/CombTools.h"
+#include "spreadbook/common/HeldBackNotes.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -81,9 +82,11 @@ void TZ_BasketAdjust::buildPositionRows()
     m_layout->insertLayout(1, row);
 
     row = makeRow("horizontalLayout_7");
-    auto* tip = new QLabel(QStringLiteral("已平仓头寸不能进行"));
-    tip->setObjectName("labelTip");
-    row->addWidget(tip);
+    // shown only while the chosen position is closing (no orders go into it then)
+    m_labelTip = new QLabel(QStringLiteral("已平仓头寸不能进行"));
+    m_labelTip->setObjectName("labelTip");
+    m_labelTip->hide();
+    row->addWidget(m_labelTip);
     row->addItem(stretch());
     m_layout->insertLayout(m_layout->count() - 1, row);
 }
@@ -91,7 +94,13 @@ void TZ_BasketAdjust::buildPositionRows()
 void TZ_BasketAdjust::announcePosition(const QString& positionId, LPARAM front)
 {
     const QByteArray id = win32::toGbk(positionId);
+    showClosedTip(positionId);
     SendMessage(CombModule::mainWindow(), WM_COMB_POS_SELECTED, reinterpret_cast<WPARAM>(id.constData()), front);
+}
+
+void TZ_BasketAdjust::showClosedTip(const QString& positionId)
+{
+    m_labelTip->setVisible(combTools().isClosingPosition(win32::toGbk(positionId).toStdString()));
 }
 
 void TZ_BasketAdjust::OnPositionChosen(int index)
@@ -118,6 +127,7 @@ void TZ_BasketAdjust::emptyPositions()
 {
     m_cmbSelectPos->clear();
     m_positions.clear();
+    showClosedTip(QString());
 }
 
 void TZ_BasketAdjust::OnPositionDeleted(bool all, const char* positionId)
@@ -240,9 +250,10 @@ bool TZ_BasketAdjust::placeAdjustment(const QString& positionId, const QString& 
         showMessage(QStringLiteral("设置涨跌停限制失败！"));
         return false;
     }
-    const bool adjusted = TZ_COMPOS_ComAdjustEntrust(ARB_POS_TYPE, id, comId, orders, nullptr);
-    if (!adjusted)
-        showMessage(QStringLiteral("调整失败！"));
+    const bool adjusted = HeldBackNotes::placeAndTell(
+        ARB_POS_TYPE, id, QStringLiteral("调整失败！"),
+        [&] { return TZ_COMPOS_ComAdjustEntrust(ARB_POS_TYPE, id, comId, orders, nullptr); },
+        [this](const QString& text, const QSize& size) { showMessage(text, size); });
     announcePosition(positionId, 1);
     return adjusted;
 }

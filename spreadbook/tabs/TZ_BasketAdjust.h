@@ -42,9 +42,11 @@ private:
     void buildPositionRows();
     void announcePosition(const QString& positionId, LPARAM front);
     void emptyPositions();
+    void showClosedTip(const QString& positionId);
     bool placeAdjustment(const QString& positionId, const QString& name, const std::vector<ComEntrustItem>& orders);
 
     QPushButton* m_btnNewPos = nullptr;
+    QLabel* m_labelTip = nullptr;
     TZ_QComboBox* m_cmbSelectPos = nullptr;
     std::vector<ArbPositionRecord> m_positions;
 };

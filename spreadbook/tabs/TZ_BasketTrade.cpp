@@ -19,6 +19,7 @@
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/CombModule.h"
 #include "spreadbook/common/CombTools.h"
+#include "spreadbook/common/HeldBackNotes.h"
 #include "spreadbook/import/BasketSheet.h"
 #include "spreadbook/import/WorkbookReader.h"
 #include <QCheckBox>
@@ -861,8 +862,18 @@ bool TZ_BasketTrade::OnBasketsChanged()
 
 void TZ_BasketTrade::SetSampleTraded(const char* code, bool notTraded)
 {
-    if (combTools().setSampleTraded(m_items, code, notTraded))
+    if (markSample(code, notTraded))
         RefreshBasketInfo();
+}
+
+bool TZ_BasketTrade::markSample(const char* code, bool notTraded)
+{
+    return combTools().setSampleTraded(m_items, code, notTraded);
+}
+
+void TZ_BasketTrade::recomputeMarkedSamples()
+{
+    RefreshBasketInfo();
 }
 
 void TZ_BasketTrade::OnBtnTrade()
@@ -1004,12 +1015,14 @@ bool TZ_BasketTrade::placePosition(const QString& name, double percentage, const
     if (!TZ_COMPOS_SetComLimitUpDown(ARB_POS_TYPE, positionId, comId, m_checkHighLimitUnSell->isChecked(),
                                      m_checkLowLimitUnBuy->isChecked()))
         return failed("设置涨跌停限制失败！");
+    // the manager takes the percentage as a fraction: 100 % is 1.0
     if (m_checkEntrustCondition->isChecked()
         && !TZ_COMPOS_SetComLimitPercent(ARB_POS_TYPE, positionId, comId, percentage / 100.0))
         return failed("设置百分比交易限制失败！");
-    const bool opened = TZ_COMPOS_ComEntrustOpen(ARB_POS_TYPE, positionId, comId, orders);
-    if (!opened)
-        showMessage(QStringLiteral("开仓失败！"));
+    const bool opened = HeldBackNotes::placeAndTell(
+        ARB_POS_TYPE, positionId, QStringLiteral("开仓失败！"),
+        [&] { return TZ_COMPOS_ComEntrustOpen(ARB_POS_TYPE, positionId, comId, orders); },
+        [this](const QString& text, const QSize& size) { showMessage(text, size); });
     SendMessage(CombModule::mainWindow(), WM_COMB_POS_SELECTED, reinterpret_cast<WPARAM>(positionId.c_str()), 1);
     return opened;
 }

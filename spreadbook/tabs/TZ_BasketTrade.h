@@ -35,7 +35,6 @@ public:
 
     // The shell's calls.
     void activatePosition(const ArbPositionRecord& record) override { ActivatePosition(record); }
-    void onSampleToggled(const char* code, bool notTraded) override { SetSampleTraded(code, notTraded); }
     void onBasketsChanged() override { OnBasketsChanged(); }
 
     void ActivatePosition(const ArbPositionRecord& record);
@@ -74,6 +73,8 @@ public:
     int accountTimerId() const { return m_accountTimer.timerId(); }
 
 protected:
+    bool markSample(const char* code, bool notTraded) override;
+    void recomputeMarkedSamples() override;
     // The batch-adjust window is this window without the import, the percentage and the use
     // of inventory, with a position box of its own.
     enum class Variant { Trade, Adjust };

@@ -120,8 +120,11 @@ void TZ_QryBasketInfo::onHeaderPressed(int section)
 {
     if (section != kCheckColumn)
         return;
+    // one run of marks: the trade tab recomputes the basket once, at its end
+    SendMessage(CombModule::mainWindow(), WM_COMB_SAMPLE_TOGGLED, 0, 1);
     for (int row = 0; row < m_model->rowCount(); ++row)
         sendToggled(row);
+    SendMessage(CombModule::mainWindow(), WM_COMB_SAMPLE_TOGGLED, 0, 0);
 }
 
 void TZ_QryBasketInfo::sendToggled(int row)

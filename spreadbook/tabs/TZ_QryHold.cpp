@@ -345,6 +345,8 @@ bool TZ_QryHold::transferItems(std::vector<ComCancelItem>& items)
         std::memset(&item, 0, sizeof item);
         std::memcpy(item.code, record.code, strnlen(record.code, sizeof item.code - 1));
         item.market = CTZ_TradeManager::TradeExchangeToMarketExchange(record.exchange);
+        // the holding of one component: a code held in both directions moves only this one
+        item.direction = record.direction;
         items.push_back(item);
     }
     if (items.empty()) {

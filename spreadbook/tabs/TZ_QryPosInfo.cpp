@@ -6,6 +6,7 @@
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "spreadbook/common/CombConstants.h"
 #include "spreadbook/common/CombTools.h"
+#include "spreadbook/common/HeldBackNotes.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include <QAction>
 #include <QCheckBox>
@@ -460,6 +461,8 @@ std::vector<ComCancelItem> TZ_QryPosInfo::cancelItems(const std::vector<Componen
         std::memset(&item, 0, sizeof item);
         copyText(item.code, component.record.code);
         item.market = CTZ_TradeManager::TradeExchangeToMarketExchange(component.record.exchange);
+        // a code may sit in the position in both directions: the cancel names this component
+        item.direction = component.record.direction;
         items.push_back(item);
     }
     return items;
@@ -477,9 +480,9 @@ std::vector<ComEntrustItem> TZ_QryPosInfo::entrustItems(const std::vector<Compon
         copyText(item.code, record.code);
         copyText(item.name, record.name);
         item.market = CTZ_TradeManager::TradeExchangeToMarketExchange(record.exchange);
-        // closing a component that is still opening trades against the way it entered
-        item.direction = closing && !closingPhase(record) ? combTools().oppositeDirection(record.direction)
-                                                          : record.direction;
+        // the record keeps the direction the component entered with, in every phase; a close
+        // trades against it
+        item.direction = closing ? combTools().oppositeDirection(record.direction) : record.direction;
         item.priceType = priceType;
         item.floatType = floatType;
         item.notTraded = component.ticked ? 0 : 1;
@@ -538,7 +541,10 @@ void TZ_QryPosInfo::sendOrderItems(const ActionTexts& texts, const QString& ques
         notify(texts.noneTicked, texts.noneTickedWidth);
         return;
     }
-    report(send(m_key, m_positionId, m_comId, entrustItems(components, closing)), texts);
+    const std::vector<ComEntrustItem> items = entrustItems(components, closing);
+    HeldBackNotes::placeAndTell(
+        m_key, m_positionId, texts.failure, [&] { return send(m_key, m_positionId, m_comId, items); },
+        [this](const QString& text, const QSize& size) { notify(text, size.width()); });
 }
 
 void TZ_QryPosInfo::cancelComponents()

@@ -17,6 +17,7 @@
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/CombModule.h"
 #include "spreadbook/common/CombTools.h"
+#include "spreadbook/common/HeldBackNotes.h"
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -196,7 +197,9 @@ void TZ_SingleAdjust::buildLayout()
     addStretch(row);
 
     row = addRow(layout, "horizontalLayout_9");
-    addLabel(row, "labelTip", "已平仓头寸不能进行", false);
+    // shown only while the chosen position is closing (no orders go into it then)
+    m_labelTip = addLabel(row, "labelTip", "已平仓头寸不能进行", false);
+    m_labelTip->hide();
     row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     layout->addItem(new QSpacerItem(20, 2, QSizePolicy::Minimum, QSizePolicy::Expanding));
@@ -440,7 +443,13 @@ void TZ_SingleAdjust::applySnapshotAnswer()
 void TZ_SingleAdjust::announcePosition(const QString& positionId, LPARAM front)
 {
     const QByteArray id = positionId.toLatin1();
+    showClosedTip(id.toStdString());
     SendMessage(CombModule::mainWindow(), WM_COMB_POS_SELECTED, reinterpret_cast<WPARAM>(id.constData()), front);
+}
+
+void TZ_SingleAdjust::showClosedTip(const std::string& positionId)
+{
+    m_labelTip->setVisible(combTools().isClosingPosition(positionId));
 }
 
 void TZ_SingleAdjust::ActivatePosition(const char* positionId)
@@ -462,12 +471,23 @@ void TZ_SingleAdjust::OnPositionDeleted(bool all, const char* positionId)
         return;
     m_cmbSelectPos->clear();
     ClearStock();
+    showClosedTip(std::string());
 }
 
 void TZ_SingleAdjust::SetSampleTraded(const char* code, bool notTraded)
 {
-    if (combTools().setSampleTraded(m_items, code, notTraded))
+    if (markSample(code, notTraded))
         recomputeSamples();
+}
+
+bool TZ_SingleAdjust::markSample(const char* code, bool notTraded)
+{
+    return combTools().setSampleTraded(m_items, code, notTraded);
+}
+
+void TZ_SingleAdjust::recomputeMarkedSamples()
+{
+    recomputeSamples();
 }
 
 void TZ_SingleAdjust::LoadPositionList()
@@ -569,9 +589,12 @@ void TZ_SingleAdjust::OnBtnTrade()
         return;
     }
     std::string comId;
-    if (findCombination(id, comId)
-        && !TZ_COMPOS_ComAdjustEntrust(ARB_POS_TYPE, id, comId, orders, nullptr))
-        showMessage(QStringLiteral("调整失败！"));
+    if (findCombination(id, comId)) {
+        HeldBackNotes::placeAndTell(
+            ARB_POS_TYPE, id, QStringLiteral("调整失败！"),
+            [&] { return TZ_COMPOS_ComAdjustEntrust(ARB_POS_TYPE, id, comId, orders, nullptr); },
+            [this](const QString& text, const QSize& size) { showMessage(text, size.width()); });
+    }
     announcePosition(positionId, 1);
 }
 
@@ -660,6 +683,7 @@ void TZ_SingleAdjust::showEvent(QShowEvent* event)
 {
     CombTradeTab::showEvent(event);
     recomputeSamples();
+    showClosedTip(m_cmbSelectPos->currentText().toLatin1().toStdString());
     if (m_cmbSelectPos->currentText().isEmpty())
         PostMessage(CombModule::mainWindow(), WM_COMB_POS_SELECTED, 0, 0);
     else

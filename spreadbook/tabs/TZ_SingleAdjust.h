@@ -29,7 +29,6 @@ public:
 
     // The shell's calls.
     void activatePosition(const ArbPositionRecord& record) override { ActivatePosition(record.id); }
-    void onSampleToggled(const char* code, bool notTraded) override { SetSampleTraded(code, notTraded); }
     void onPositionDeleted(bool all, const char* positionId) override { OnPositionDeleted(all, positionId); }
 
     void ActivatePosition(const char* positionId);
@@ -60,6 +59,8 @@ public:
     int codeTableTimerId() const { return m_timer.timerId(); }
 
 protected:
+    bool markSample(const char* code, bool notTraded) override;
+    void recomputeMarkedSamples() override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
     void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -80,6 +81,7 @@ private:
     std::vector<ComEntrustItem> orderItems() const;
     bool findCombination(const std::string& positionId, std::string& comId);
     void announcePosition(const QString& positionId, LPARAM front);
+    void showClosedTip(const std::string& positionId);
 
     TZ_QComboBox* m_cmbSelectPos = nullptr;
     QPushButton* m_btnNewPos = nullptr;
@@ -94,6 +96,7 @@ private:
     QPushButton* m_btnTrade = nullptr;
     QLabel* m_labelCanBuyValue = nullptr;
     QLabel* m_labelCanSellValue = nullptr;
+    QLabel* m_labelTip = nullptr;   // "已平仓头寸不能进行"
 
     QString m_code;
     QString m_name;

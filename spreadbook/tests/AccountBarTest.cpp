@@ -85,7 +85,8 @@ TEST_F(AccountBarTest, RefreshRefreshesTheCurrentQueryTabAndTheManagerOpens)
     samples->setSamples(items);
     samples->model()->clearModelData();
     bar->findChild<QPushButton*>("btnRefresh")->click();
-    testkit::processEvents();
+    // the refresh arrives as a posted message: on a loaded machine one pass may not bring it
+    testkit::processEventsUntil([&] { return samples->model()->rowCount() == 1; }, std::chrono::seconds(5));
     EXPECT_EQ(samples->model()->rowCount(), 1);
 
     bar->findChild<QPushButton*>("btnBasketMgr")->click();

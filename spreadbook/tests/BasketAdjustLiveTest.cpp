@@ -42,7 +42,9 @@ TEST_F(BasketAdjustLiveTest, ABasketAdjustedIntoAnOpenPositionShowsItsNewCompone
     {
         LibraryBoxAnswerer answerer;
         trade->findChild<QPushButton*>("btnTrade")->click();
-        ASSERT_EQ(answerer.texts.size(), 1) << answerer.texts.join('|').toStdString();
+        // the list's suspended 600606 is told at once as not sent
+        ASSERT_EQ(answerer.texts.size(), 2) << answerer.texts.join('|').toStdString();
+        EXPECT_EQ(answerer.texts[1], "以下成分股未委托：<br>600606 买入 7800 未委托：停牌");
     }
     const std::vector<ArbPositionRecord> made = positions();
     ASSERT_EQ(made.size(), 1u);

@@ -9,23 +9,20 @@ using namespace combtest;
 
 namespace {
 
+// The orders reach the simulated broker: the demo account is logged in for real.
 class BasketAdjustTest : public BasketAdjustWorld
 {
 protected:
+    BasketAdjustTest() { realLogin = true; }
     void SetUp() override
     {
         BasketAdjustWorld::SetUp();
         openAdjust();
     }
     void pressPositionBox() { emit static_cast<TZ_QComboBox*>(positionBox())->clicked(); }
-    // A position whose closing started: it takes no more orders.
     std::string closingPosition(const QString& name)
     {
-        std::string comId;
-        const std::string id = positionWithCombination(name, false, comId);
-        TZ_COMPOS_ComEntrustClose(ARB_POS_TYPE, id, comId, {orderOf("600000", 2, 0)});
-        EXPECT_GE(positionRecord(id).status, 4);
-        return id;
+        return BasketAdjustWorld::closingPosition(name, adjust->currentAccountEntry());
     }
     // A basket of the manager with its own directions: 600000 sold, 600004 bought.
     void writeHedgeBasket(const QString& name)
@@ -201,9 +198,10 @@ TEST_F(BasketAdjustTest, APositionWithCombinationsIsAdjustedInItsFirstAndAnnounc
     {
         const char* name;
         bool withAccount;
-        QString outcome;   // the box after the confirmation; empty: adjusted
+        QString outcome;   // how the box after the confirmation begins
     } cases[] = {
-        {"on account", true, QString()},
+        // adjusted; the suspended 600606 of the list is told as not sent
+        {"on account", true, QStringLiteral("以下成分股未委托：<br>600606 买入")},
         // portfoliostore refuses orders of a combination without an account
         {"no account", false, QStringLiteral("调整失败！")},
     };
@@ -214,15 +212,13 @@ TEST_F(BasketAdjustTest, APositionWithCombinationsIsAdjustedInItsFirstAndAnnounc
         choosePosition(id);
         window->lowerArea()->queryArea()->tabWidget()->setCurrentIndex(0);
         const QStringList boxes = pressAdjust();
-        ASSERT_EQ(boxes.size(), c.outcome.isEmpty() ? 1 : 2) << boxes.join('|').toStdString();
-        if (!c.outcome.isEmpty()) {
-            EXPECT_EQ(boxes[1], c.outcome);
-        }
+        ASSERT_EQ(boxes.size(), 2) << boxes.join('|').toStdString();
+        EXPECT_TRUE(boxes[1].startsWith(c.outcome)) << boxes[1].toStdString();
         const std::vector<ComInfoRecord> coms = combinations(id);
         ASSERT_EQ(coms.size(), 1u);
         EXPECT_EQ(coms[0].id, comId);
         const std::vector<ComTradeInfoRecord> made = components(id);
-        EXPECT_EQ(made.empty(), !c.outcome.isEmpty());
+        EXPECT_EQ(made.empty(), !c.withAccount);
         for (const ComTradeInfoRecord& component : made)
             EXPECT_EQ(component.comId, comId);
         EXPECT_EQ(frontQueryTab(), 1);

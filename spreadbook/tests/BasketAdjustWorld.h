@@ -63,13 +63,6 @@ protected:
         ASSERT_EQ(TZMGR_Init(), 0);
     }
 
-    ArbPositionRecord positionRecord(const std::string& id)
-    {
-        ArbPositionRecord record;
-        std::memset(&record, 0, sizeof record);
-        EXPECT_TRUE(TZ_COMPOS_GetArbPosInfoByIdentify(comb::ARB_POS_TYPE, id, reinterpret_cast<char*>(&record)));
-        return record;
-    }
     std::vector<ComInfoRecord> combinations(const std::string& id)
     {
         return records<ComInfoRecord>([&](char** out, int* count) {

@@ -284,8 +284,10 @@ TEST_F(BasketImportTest, AnImportedBasketIsPricedAndTradedLikeAnyOther)
         EXPECT_GT(+item.orderPrice, 0) << item.code;
     LibraryBoxAnswerer answerer;
     child<QPushButton>("btnTrade")->click();
-    ASSERT_EQ(answerer.texts.size(), 1) << answerer.texts.join('|').toStdString();
+    // this world's account has no broker session: the manager sends nothing and says why
+    ASSERT_EQ(answerer.texts.size(), 2) << answerer.texts.join('|').toStdString();
     EXPECT_TRUE(answerer.texts[0].contains("两只"));
+    EXPECT_TRUE(answerer.texts[1].startsWith("开仓失败！<br>600000 买入 100 未委托：账户未登录"));
     const std::vector<ArbPositionRecord> made = positions();
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(win32::fromGbk(made[0].name), "两只");

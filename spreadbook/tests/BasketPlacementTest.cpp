@@ -13,9 +13,11 @@ using namespace combtest;
 
 namespace {
 
+// The orders reach the simulated broker: the demo account is logged in for real.
 class BasketPlacementTest : public BasketTradeWorld
 {
 protected:
+    BasketPlacementTest() { realLogin = true; }
     void SetUp() override
     {
         BasketTradeWorld::SetUp();

@@ -11,6 +11,7 @@
 #include "platform/tradehub/CTradeRefreshPublisher.h"
 #include "platform/tradehub/simulation/CSimStockFunctions.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
+#include "platform/tradehub/TradeTypes.h"
 #include "quotefeed/CMarketServerStock.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/TZDCMarketApi.h"
@@ -163,6 +164,38 @@ protected:
         TZ_COMPOS_ReleasePtr(&records, 1);
         return out;
     }
+    ArbPositionRecord positionRecord(const std::string& id)
+    {
+        ArbPositionRecord record;
+        std::memset(&record, 0, sizeof record);
+        EXPECT_TRUE(TZ_COMPOS_GetArbPosInfoByIdentify(comb::ARB_POS_TYPE, id, reinterpret_cast<char*>(&record)));
+        return record;
+    }
+
+    // A position whose closing started, so that it takes no more orders (real login only: a
+    // close sends only what was opened, so 600000 is bought at the limit-up price first).
+    std::string closingPosition(const QString& name, const CTZTradeAccountEntry* account)
+    {
+        std::string comId;
+        const std::string id = createPosition(name);
+        EXPECT_TRUE(TZ_COMPOS_CreateCom(comb::ARB_POS_TYPE, id, 1, comId, std::string()));
+        EXPECT_TRUE(TZ_COMPOS_SetComAccount(comb::ARB_POS_TYPE, id, comId, account));
+        ComEntrustItem item;
+        std::memset(&item, 0, sizeof item);
+        std::strcpy(item.code, "600000");
+        item.market = 1;
+        item.direction = 1;
+        item.quantity = 100;
+        item.priceType = PRICETYPE_LIMITUP;
+        EXPECT_TRUE(TZ_COMPOS_ComEntrustOpen(comb::ARB_POS_TYPE, id, comId, {item}));
+        EXPECT_TRUE(pumpUntil([&] { return positionRecord(id).status == ARBPOS_OPENED; }));
+        item.direction = 2;
+        item.quantity = 0;
+        EXPECT_TRUE(TZ_COMPOS_ComEntrustClose(comb::ARB_POS_TYPE, id, comId, {item}));
+        EXPECT_GE(positionRecord(id).status, 4);
+        return id;
+    }
+
     static QStringList codesOf(const std::vector<comb::BasketItemRecord>& items)
     {
         QStringList codes;

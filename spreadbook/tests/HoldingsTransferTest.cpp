@@ -382,7 +382,7 @@ TEST_F(HoldingsTransferTest, ATargetWithoutACombinationGetsOneWithTheCurrentFund
     EXPECT_EQ(done.fromCom, "00000001-01");
     EXPECT_EQ(done.to, "00000003");
     EXPECT_EQ(done.toCom, "00000003-01");
-    // in the model's order, code and market and nothing else
+    // in the model's order, code, market and the component's direction
     ASSERT_EQ(done.items.size(), 2u);
     ComCancelItem expected[2];
     std::memset(expected, 0, sizeof expected);
@@ -390,6 +390,9 @@ TEST_F(HoldingsTransferTest, ATargetWithoutACombinationGetsOneWithTheCurrentFund
     expected[0].market = CTZ_TradeManager::TradeExchangeToMarketExchange(1);
     std::strcpy(expected[1].code, "000001");
     expected[1].market = CTZ_TradeManager::TradeExchangeToMarketExchange(2);
+    expected[0].direction = done.items[0].direction;
+    expected[1].direction = done.items[1].direction;
+    EXPECT_NE(+expected[0].direction, 0);
     const int markets[2] = {expected[0].market, expected[1].market};
     EXPECT_NE(markets[0], markets[1]);
     EXPECT_EQ(std::memcmp(done.items.data(), expected, sizeof expected), 0);

@@ -1,9 +1,12 @@
 #include "deskwidgets/record/TcTableView.h"
+#include "platform/portfoliostore/CompositionRecords.h"
+#include "spreadbook/common/CombRecords.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include <gtest/gtest.h>
 #include <QColor>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace comb;
@@ -129,9 +132,6 @@ TEST(CombListView, DirectionsAndChangesAreColouredByTitle)
     EXPECT_EQ(change.colour(), green);
     change.setDouble(0.5);
     EXPECT_EQ(change.colour(), red);
-    Table price(10002, QStringLiteral("现价"), Tc_Int64);
-    price.setInt64(105000);
-    EXPECT_EQ(price.colour(), red);
 }
 
 TEST(CombListView, StatusColumnsSortByTheNumber)
@@ -149,4 +149,47 @@ TEST(CombListView, StatusColumnsSortByTheNumber)
     for (int row = 0; row < 4; ++row)
         shown << view.model()->data(view.model()->index(row, 0)).toString();
     EXPECT_EQ(shown, (QStringList{"初始化", "开始开仓", "开仓完成", "平仓完成"}));
+}
+
+// "现价" is red above the previous close, green below it and plain at it (or without one),
+// in the samples' table and in the components' table, each from its own record.
+TEST(CombListView, TheLastPriceIsColouredAgainstThePreviousClose)
+{
+    const QColor red(255, 0, 30);
+    const QColor green(0, 128, 0);
+    struct Case { std::int64_t last; std::int64_t prevClose; int sign; };
+    const Case cases[] = {{105000, 100000, 1}, {95000, 100000, -1}, {100000, 100000, 0}, {105000, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.last) + " against " + std::to_string(c.prevClose));
+        BasketItemRecord item;
+        std::memset(&item, 0, sizeof item);
+        item.currentPrice = c.last;
+        item.change = c.prevClose > 0 ? 100.0 * double(c.last - c.prevClose) / double(c.prevClose) : 0.0;
+        ComTradeInfoRecord component;
+        std::memset(&component, 0, sizeof component);
+        component.lastPrice = c.last;
+        component.prevClose = c.prevClose;
+        struct Table { int kind; const char* record; int size; int offset; } tables[] = {
+            {TZ_QListView::KindBasketItem, reinterpret_cast<const char*>(&item), int(sizeof item), 92},
+            {TZ_QListView::KindComponent, reinterpret_cast<const char*>(&component), int(sizeof component), 172},
+        };
+        for (const Table& t : tables) {
+            SCOPED_TRACE(t.kind);
+            TcTableView view;
+            auto* model = new TZ_QListView(&view);
+            view.setTcTableModel(model);
+            model->setTableKind(t.kind);
+            model->setTcItemSize(t.size);
+            view.setTcColumnSet({{QStringLiteral("现价"), 70, Qt::AlignRight, t.offset, 8, Tc_Price}});
+            model->setByteData(t.record, 1);
+            const QModelIndex cell = model->index(0, 0);
+            const QColor shown = model->getTcModelColorData(cell).value<QColor>();
+            if (c.sign > 0)
+                EXPECT_EQ(shown, red);
+            else if (c.sign < 0)
+                EXPECT_EQ(shown, green);
+            else
+                EXPECT_EQ(shown, model->TcTableModel::getTcModelColorData(cell).value<QColor>());
+        }
+    }
 }

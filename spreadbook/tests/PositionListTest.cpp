@@ -2,12 +2,14 @@
 #include "CombWorld.h"
 #include "RecordingTabs.h"
 #include "deskwidgets/record/TcTableView.h"
+#include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/positions/TZStk_PosScan.h"
 #include "spreadbook/shell/TZStk_TradeWnd.h"
 #include "spreadbook/shell/TZWnd_BasketInfo.h"
 #include <QHeaderView>
 #include <QTimerEvent>
+#include <QtTest/QTest>
 
 using namespace comb;
 using namespace combtest;
@@ -89,6 +91,7 @@ TEST_F(PositionListTest, DeleteTakesThePositionOfTheShownRow)
     tick();
     list->tableView()->sortByColumn(2, Qt::DescendingOrder);   // "B" first now
     selectRow(0);
+    tabs.log.take();   // the highlighted position became the query tabs' one
     LibraryBoxAnswerer answerer;
     list->deleteSelected();
     EXPECT_EQ(answerer.texts, QStringList{QStringLiteral("是否删除头寸: %1？").arg(QString::fromStdString(second))});
@@ -103,6 +106,7 @@ TEST_F(PositionListTest, CancelledOrFailedDeletesChangeNothing)
     const std::string id = createPosition(QStringLiteral("A"));
     tick();
     selectRow(0);
+    tabs.log.take();   // the highlighted position became the query tabs' one
     {
         LibraryBoxAnswerer refuse(false);
         list->deleteSelected();
@@ -189,5 +193,29 @@ TEST_F(PositionListTest, AnActivationDroppedWithItsWindowFreesItsCopy)
     // (the leak check of the sanitizer build sees one that is not)
     window.reset();
     QApplication::processEvents();
+    EXPECT_TRUE(tabs.log.take().isEmpty());
+}
+
+// The row the user highlights is the position the query tabs show, and a position the module
+// makes current elsewhere is the highlighted row, across reloads that move it.
+TEST_F(PositionListTest, TheHighlightedRowIsThePositionTheQueryTabsShow)
+{
+    const std::string first = createPosition(QStringLiteral("A"));
+    const std::string second = createPosition(QStringLiteral("B"));
+    tick();
+    tabs.log.take();
+    QTest::mouseClick(list->tableView()->viewport(), Qt::LeftButton, {},
+                      list->tableView()->visualRect(list->tableView()->model()->index(1, 1)).center());
+    EXPECT_TRUE(tabs.log.take().contains("summary.setPosition(" + QString::fromStdString(second) + ")"));
+
+    // made current by another window: the list follows, without announcing it again
+    send(WM_COMB_POS_SELECTED, reinterpret_cast<WPARAM>(first.c_str()), 0);
+    tabs.log.take();
+    EXPECT_EQ(shown(list->tableView()->currentIndex().row(), 1), QString::fromStdString(first));
+
+    // a reload that sorts the rows anew keeps the highlight on that position
+    list->tableView()->sortByColumn(2, Qt::DescendingOrder);   // "B" first now
+    list->refresh();
+    EXPECT_EQ(shown(list->tableView()->currentIndex().row(), 1), QString::fromStdString(first));
     EXPECT_TRUE(tabs.log.take().isEmpty());
 }

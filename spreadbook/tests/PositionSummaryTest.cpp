@@ -288,6 +288,8 @@ TEST_F(PositionSummaryTest, CancelNeedsAPendingQuantityThenATick)
     std::memset(&expected, 0, sizeof expected);
     std::strcpy(expected.code, "601318");
     expected.market = 1;
+    expected.direction = store.cancelled[0].direction;
+    EXPECT_NE(+expected.direction, 0) << "names the component, as the position keys it";
     EXPECT_EQ(0, std::memcmp(&store.cancelled[0], &expected, sizeof expected));
 }
 
@@ -322,18 +324,19 @@ TEST_F(PositionSummaryTest, RepairAndCloseSendEveryComponentFlaggingTheUnticked)
         EXPECT_EQ(answerer.texts, QStringList{c.question});
         ASSERT_EQ(store.sentTo, std::vector<std::string>{std::string(c.action) + " 00000001 00000001-01"});
         ASSERT_EQ(store.entrusted.size(), 2u);
-        // both components are in a closing phase: their directions go unchanged
+        // a repair keeps each component's entry direction, a close trades against it
+        const bool closing = std::string(c.action) == "close";
         ComEntrustItem expected[2];
         std::memset(expected, 0, sizeof expected);
         std::strcpy(expected[0].code, "600000");
         std::memcpy(expected[0].name, first.name, 31);
         expected[0].market = 1;
-        expected[0].direction = 1;
+        expected[0].direction = closing ? 2 : 1;
         expected[0].notTraded = 1;
         std::strcpy(expected[1].code, "000001");
         std::strcpy(expected[1].name, "000001");
         expected[1].market = 0;
-        expected[1].direction = 2;
+        expected[1].direction = closing ? 1 : 2;
         for (ComEntrustItem& item : expected) {
             item.priceType = combTools().priceTypeFromIndex(3);
             item.floatType = combTools().floatTypeFromIndex(0);
@@ -345,12 +348,15 @@ TEST_F(PositionSummaryTest, RepairAndCloseSendEveryComponentFlaggingTheUnticked)
     }
 }
 
-TEST_F(PositionSummaryTest, CloseTurnsTheDirectionOfComponentsStillOpening)
+// The record keeps the direction the component entered with, also while it closes: a close
+// always trades against it.
+TEST_F(PositionSummaryTest, CloseTradesAgainstTheEntryDirectionInEveryPhase)
 {
     struct Case { int status; int direction; int sent; };
     const Case cases[] = {
-        {ARBPOS_OPENING, 1, 2}, {ARBPOS_CLOSING, 2, 2}, {ARBPOS_INITIAL, 2, 1}, {ARBPOS_OPENED, 11, 2},
-        {ARBPOS_OPENED, 12, 1}, {ARBPOS_CLOSE_STARTED, 1, 1}, {ARBPOS_OPEN_STARTED, 5, -1},
+        {ARBPOS_OPENING, 1, 2}, {ARBPOS_CLOSING, 2, 1}, {ARBPOS_INITIAL, 2, 1}, {ARBPOS_OPENED, 11, 2},
+        {ARBPOS_OPENED, 12, 1}, {ARBPOS_CLOSE_STARTED, 1, 2}, {ARBPOS_OPEN_STARTED, 5, -1},
+        {ARBPOS_CLOSED, 1, 2},
     };
     std::vector<ComTradeInfoRecord> components;
     for (const Case& c : cases)

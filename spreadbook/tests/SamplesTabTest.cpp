@@ -5,6 +5,7 @@
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/shell/TZStk_TradeWnd.h"
 #include "spreadbook/shell/TZWnd_QueryTable.h"
+#include "spreadbook/tabs/CombTradeTab.h"
 #include "spreadbook/tabs/TZ_QryBasketInfo.h"
 #include <QHeaderView>
 #include <QStyle>
@@ -30,7 +31,9 @@ protected:
     {
         const MSG* msg = static_cast<const MSG*>(message);
         if (eventType == "windows_generic_MSG" && msg && msg->message == WM_COMB_SAMPLE_TOGGLED) {
-            toggles.emplace_back(reinterpret_cast<const char*>(msg->wParam), int(msg->lParam));
+            // a message without a code brackets the toggles of one press
+            const char* code = reinterpret_cast<const char*>(msg->wParam);
+            toggles.emplace_back(code ? code : "<run>", int(msg->lParam));
             return true;
         }
         return QWidget::nativeEvent(eventType, message, result);
@@ -138,12 +141,12 @@ TEST_F(SamplesTabTest, APressOnTheCheckHeaderSendsOneTogglePerRowWithTheInverted
 {
     tab.setSamples({sample("600000", 100, 100000), sample("600016", 200, 50000), sample("000001", 300, 120000)});
     pressHeader(0);
-    EXPECT_EQ(receiver.toggles,
-              (std::vector<std::pair<std::string, int>>{{"600000", 1}, {"600016", 1}, {"000001", 1}}));
+    EXPECT_EQ(receiver.toggles, (std::vector<std::pair<std::string, int>>{
+                                    {"<run>", 1}, {"600000", 1}, {"600016", 1}, {"000001", 1}, {"<run>", 0}}));
     receiver.toggles.clear();
     pressHeader(0);
-    EXPECT_EQ(receiver.toggles,
-              (std::vector<std::pair<std::string, int>>{{"600000", 0}, {"600016", 0}, {"000001", 0}}));
+    EXPECT_EQ(receiver.toggles, (std::vector<std::pair<std::string, int>>{
+                                    {"<run>", 1}, {"600000", 0}, {"600016", 0}, {"000001", 0}, {"<run>", 0}}));
 }
 
 TEST_F(SamplesTabTest, TicksStayWithTheirRowsAcrossARefresh)
@@ -172,4 +175,39 @@ TEST_F(SamplesTabInTheModule, ItemsPostedWhileAnotherTabIsCurrentShowWhenTheTabI
     tabs->setCurrentIndex(0);
     EXPECT_EQ(samples->model()->rowCount(), 2);
     EXPECT_EQ(samples->tableView()->model()->index(0, 12).data().toString(), "3150.00");
+}
+
+// A trade tab that counts its recomputations.
+class CountingTradeTab : public comb::CombTradeTab
+{
+public:
+    int recomputed = 0;
+    std::vector<std::pair<std::string, bool>> marks;
+
+protected:
+    bool markSample(const char* code, bool notTraded) override
+    {
+        marks.emplace_back(code, notTraded);
+        return true;
+    }
+    void recomputeMarkedSamples() override { ++recomputed; }
+};
+
+// A press on the check header recomputes the basket once, after all of its marks; a single
+// mark recomputes at once.
+TEST(SampleToggles, ARunOfMarksRecomputesOnceAtItsEnd)
+{
+    CountingTradeTab tab;
+    tab.onSampleToggled(nullptr, true);
+    for (const char* code : {"600000", "600016", "000001"})
+        tab.onSampleToggled(code, true);
+    EXPECT_EQ(tab.recomputed, 0);
+    tab.onSampleToggled(nullptr, false);
+    EXPECT_EQ(tab.recomputed, 1);
+    EXPECT_EQ(tab.marks.size(), 3u);
+    tab.onSampleToggled("600000", false);
+    EXPECT_EQ(tab.recomputed, 2);
+    tab.onSampleToggled(nullptr, true);
+    tab.onSampleToggled(nullptr, false);
+    EXPECT_EQ(tab.recomputed, 2) << "an empty run changes nothing";
 }

@@ -17,13 +17,13 @@ protected:
         SingleAdjustWorld::SetUp();
         openAdjust();
     }
-    ArbPositionRecord positionRecord(const std::string& id)
-    {
-        ArbPositionRecord record;
-        std::memset(&record, 0, sizeof record);
-        EXPECT_TRUE(TZ_COMPOS_GetArbPosInfoByIdentify(ARB_POS_TYPE, id, reinterpret_cast<char*>(&record)));
-        return record;
-    }
+};
+
+// With the demo account logged in for real, so that a position can be opened and closed.
+class SingleAdjustWithBroker : public SingleAdjustTest
+{
+protected:
+    SingleAdjustWithBroker() { realLogin = true; }
 };
 
 CTZStockAnsFun0301 fund(char currency, double available)
@@ -242,19 +242,11 @@ TEST_F(SingleAdjustTest, ANewPositionTakesTheTypedCodeAsItsName)
     EXPECT_STREQ(summary->positionId(), named.c_str());
 }
 
-TEST_F(SingleAdjustTest, ThePositionBoxListsOpenPositionsOnlyAndKeepsTheChoice)
+TEST_F(SingleAdjustWithBroker, ThePositionBoxListsOpenPositionsOnlyAndKeepsTheChoice)
 {
     const std::string first = createPosition("a");
     const std::string second = createPosition("b");
-    const std::string closing = createPosition("c");
-    std::string comId;
-    ASSERT_TRUE(TZ_COMPOS_CreateCom(ARB_POS_TYPE, closing, 1, comId, std::string()));
-    ComEntrustItem item;
-    std::memset(&item, 0, sizeof item);
-    std::strcpy(item.code, "600000");
-    item.market = 1;
-    item.direction = 2;
-    TZ_COMPOS_ComEntrustClose(ARB_POS_TYPE, closing, comId, {item});
+    const std::string closing = closingPosition("c", single->currentAccountEntry());
     ASSERT_GE(positionRecord(closing).status, 4);
 
     choosePosition(second);
@@ -328,4 +320,21 @@ TEST_F(SingleAdjustBeforeTheMarket, EveryCodeIsRefusedUntilTheTimerLoadedTheCode
     stockCode()->setText("600000");
     EXPECT_TRUE(answerer.texts.isEmpty());
     EXPECT_EQ(single->code(), "600000");
+}
+
+// "已平仓头寸不能进行" shows only while the chosen position is in a closing phase.
+TEST_F(SingleAdjustWithBroker, TheClosedPositionTipShowsOnlyForAClosingPosition)
+{
+    const std::string open = createPosition("open");
+    const std::string closing = closingPosition("closing", single->currentAccountEntry());
+    QLabel* tip = in<QLabel>("labelTip");
+    EXPECT_EQ(tip->text(), "已平仓头寸不能进行");
+    struct Case { const std::string* id; bool shown; };
+    for (const Case& c : {Case{&open, false}, Case{&closing, true}, Case{&open, false}}) {
+        SCOPED_TRACE(*c.id);
+        choosePosition(*c.id);
+        EXPECT_EQ(tip->isVisibleTo(single), c.shown);
+    }
+    single->OnPositionDeleted(true, nullptr);
+    EXPECT_FALSE(tip->isVisibleTo(single)) << "no position chosen";
 }

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,48 @@ TEST_F(EtfListPopupTest, TextOfTheListWithDatesFlagsAndRates)
     EXPECT_EQ(second.mid(flagColumn, 17), QString(17, QLatin1Char(' ')));
     EXPECT_EQ(TZ_QEtfListPopup::cashFlagText('7'), QStringLiteral("港市退补"));
     EXPECT_EQ(TZ_QEtfListPopup::cashFlagText('2'), QStringLiteral("必须"));
+}
+
+// The display columns at which the words of a line start; Chinese characters take two columns.
+std::vector<int> wordColumns(const QString& line)
+{
+    std::vector<int> starts;
+    int column = 0;
+    bool inWord = false;
+    for (const QChar c : line) {
+        const bool blank = c == QLatin1Char(' ');
+        if (!blank && !inWord)
+            starts.push_back(column);
+        inWord = !blank;
+        column += c.unicode() >= 0x2E80 ? 2 : 1;
+    }
+    return starts;
+}
+
+// Names and flags that mix Chinese with Latin letters and digits keep every column in place,
+// under its heading.
+TEST_F(EtfListPopupTest, ColumnsLineUpWhateverMixANameHolds)
+{
+    ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
+    CTZMD_struETFRedemptionCodeList list[4] = {component("000002", "万科A", '1', 0.1),
+                                               component("510300", "沪深300ETF", '3', 0),
+                                               component("600036", "招商银行", '7', 0),
+                                               component("AAPL", "ABC", '2', 0)};
+    TZ_QEtfListPopup popup(head(20220718, 4), list, nullptr);
+    const QStringList lines = popup.listText().split(QLatin1Char('\n'));
+    std::vector<int> heading;
+    std::vector<std::vector<int>> rows;
+    for (const QString& line : lines) {
+        if (line.contains(QStringLiteral("证券代码")) && line.contains(QStringLiteral("赎回替代金额")))
+            heading = wordColumns(line);
+        for (const char* code : {"000002", "510300", "600036", "AAPL"})
+            if (line.startsWith(QStringLiteral("  ") + QLatin1String(code)))
+                rows.push_back(wordColumns(line));
+    }
+    ASSERT_EQ(heading.size(), 8u);
+    ASSERT_EQ(rows.size(), 4u);
+    for (const std::vector<int>& row : rows)
+        EXPECT_EQ(row, heading);
 }
 
 TEST_F(EtfListPopupTest, NullComponentsAndDateZero)

@@ -17,6 +17,7 @@
 #include "viewkit/record/TZTableModel.h"
 #include "viewkit/record/TZTableView.h"
 #include "viewkit/table/BaseTableProxy.h"
+#include "platform/win32/ThreadOrder.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -242,7 +243,7 @@ protected:
         // clock meanwhile, so the clock moves on while it works
         MarketOperate* market = window->dataManager().marketOperate();
         auto loaded = std::make_shared<std::atomic<bool>>(false);   // outlives a failed wait
-        QMetaObject::invokeMethod(market, [market, loaded] {
+        win32::invokeAcross(market, [market, loaded] {
             market->initMarket();
             *loaded = true;
         }, Qt::QueuedConnection);

@@ -2,7 +2,9 @@
 #include "fundbasket/settingsdialog/tabcommonsetting.h"
 #include "fundbasket/settingsdialog/tabfunctionsetting.h"
 #include "fundbasket/workers/settings/configmanager.h"
+#include "platform/testkit/WheelEvents.h"
 #include "platform/win32/CodePage.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -11,11 +13,14 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -380,3 +385,58 @@ TEST_F(SettingsDialogTest, TheTitleBarsCloseBehavesAsCancel)
 }
 
 } // namespace
+
+TEST_F(SettingsDialogTest, TheWheelChangesOnlyTheBoxThatHasTheFocus)
+{
+    EtfSettingDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    auto* page = dialog.findChild<QScrollArea*>("scrollArea");
+    ASSERT_TRUE(page);
+    QSpinBox* unit = nullptr;
+    for (QSpinBox* box : dialog.findChildren<QSpinBox*>())
+        if (box->isVisible() && box->value() > 0 && !unit)
+            unit = box;
+    ASSERT_TRUE(unit);
+    QComboBox* combo = nullptr;
+    for (QComboBox* box : dialog.findChildren<QComboBox*>())
+        if (box->count() > 1 && !combo)
+            combo = box;
+    ASSERT_TRUE(combo);
+    combo->setEnabled(true);   // the side prices may be greyed by the trade-panel setting
+    const auto wheel = testkit::wheel;
+    dialog.findChild<QPushButton*>("btnOk")->setFocus();
+    const int value = unit->value();
+    const int entry = combo->currentIndex();
+    ASSERT_TRUE(page->isAncestorOf(unit)) << unit->objectName().toStdString();
+    // the wheels that reach the page around the boxes
+    struct WheelCount : QObject
+    {
+        int wheels = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            wheels += event->type() == QEvent::Wheel ? 1 : 0;
+            return false;
+        }
+    } reached;
+    page->viewport()->installEventFilter(&reached);
+    {
+        SCOPED_TRACE("without the focus the page scrolls and the values stay");
+        wheel(unit, -2);
+        wheel(combo, -1);
+        EXPECT_EQ(unit->value(), value);
+        EXPECT_EQ(combo->currentIndex(), entry);
+        EXPECT_FALSE(unit->hasFocus());
+        EXPECT_EQ(reached.wheels, 2) << "both went on to the page";
+    }
+    {
+        SCOPED_TRACE("with the focus the wheel changes the value");
+        unit->setFocus();
+        wheel(unit, -1);
+        EXPECT_EQ(unit->value(), value - 1);
+        combo->setFocus();
+        wheel(combo, -1);
+        EXPECT_NE(combo->currentIndex(), entry);
+    }
+}

@@ -450,18 +450,20 @@ TEST_F(PositionManagerTest, SwitchesPercentAndInventoryShapeTheOrders)
     create(kCombKey, "限制", positionId, comId);
     ASSERT_TRUE(TZ_COMPOS_SetComLimitUpDown(kCombKey, positionId, comId, true, true));
     ASSERT_TRUE(sim::SimExchange::instance().forcePrice("600000", 1, instrument("600000", 1).limitUp));
-    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("600000", 1, 2, 100, 12)}));
+    EXPECT_FALSE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("600000", 1, 2, 100, 12)}))
+        << "nothing was sent";
     EXPECT_TRUE(orders(positionId).empty()) << "no sell at limit-up";
     EXPECT_TRUE(logHas(positionId, COMLOG_OTHER, "涨停不卖出"));
 
     // Half of 1,050 rounds down to 500; with inventory on, the account's 601318 covers a buy.
     EXPECT_FALSE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 0.0));
-    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 50.0));
+    EXPECT_FALSE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 50.0)) << "a fraction, not a percentage";
+    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 0.5));
     ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId, {item("601318", 1, 2, 1050, 12)}, nullptr));
     std::vector<ComTradeOrderRecord> sent = orders(positionId);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(at<std::int64_t>(&sent[0], 496), 500);
-    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 100.0));
+    ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 1.0));
     ASSERT_TRUE(TZ_COMPOS_SetComUseStore(kCombKey, positionId, comId, true));
     ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId, {item("601318", 1, 1, 1000, 12)}, nullptr));
     EXPECT_EQ(orders(positionId).size(), 1u) << "the holding covers the buy: nothing sent";
@@ -589,3 +591,146 @@ TEST_F(PositionManagerTest, ReadsOnOneThreadWhileTheExchangeThreadPushes)
 }
 
 } // namespace
+
+// A share that cannot be ordered (suspended, no price) waits outside the target with its
+// reason: the position's phase and progress count what can trade, and a call that sent
+// nothing at all is a failure.
+TEST_F(PositionManagerTest, WhatCannotBeOrderedWaitsOutsideTheProgressWithItsReason)
+{
+    login();
+    hold("600000", 1);
+    std::string positionId, comId;
+    create(kCombKey, "停牌", positionId, comId);
+    EXPECT_FALSE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("600606", 1, 1, 100, PRICETYPE_LIMITUP)}))
+        << "only a suspended code: nothing sent";
+    EXPECT_TRUE(logHas(positionId, COMLOG_OTHER, "600606 买入 100 未委托：停牌"));
+    EXPECT_TRUE(orders(positionId).empty());
+
+    ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId,
+                                           {item("600000", 1, 1, 1200, PRICETYPE_LIMITUP),
+                                            item("600606", 1, 1, 100, PRICETYPE_LIMITUP)},
+                                           nullptr));
+    ASSERT_TRUE(advanceUntil([&] { return position(positionId).status == ARBPOS_OPENED; }))
+        << "status " << position(positionId).status;
+    const ArbPositionRecord opened = position(positionId);
+    EXPECT_EQ(at<double>(&opened, 148), 100.0);
+    const ComTradeInfoRecord waiting = rowOf(positionId, "600606");
+    EXPECT_EQ(at<std::int32_t>(&waiting, 168), ARBPOS_INITIAL);
+    EXPECT_EQ(at<std::int64_t>(&waiting, 216), 0);
+    for (const ComTradeOrderRecord& o : orders(positionId))
+        EXPECT_EQ(textAt(&o, 188, 24), "600000") << "nothing of the suspended code reaches the broker";
+}
+
+// A cancelled order's part is sent again by a repair or a re-entry: the order quantity and
+// amount of the component count every share once.
+TEST_F(PositionManagerTest, RepairAndReEntryCountTheOrderQuantityOnce)
+{
+    login();
+    hold("601318", 1);
+    hold("600036", 1);
+    std::string positionId, comId;
+    create(kCombKey, "委量", positionId, comId);
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId,
+                                         {item("601318", 1, 1, 200, 16, -5), item("600036", 1, 1, 100, 16, -5)}));
+    ASSERT_TRUE(advanceUntil([&] { return answered(positionId); }));
+    ASSERT_TRUE(TZ_COMPOS_ComCancelExt(kCombKey, positionId, comId, {named("601318", 1)}));
+    ASSERT_TRUE(advanceUntil([&] {
+        const ComTradeInfoRecord r = rowOf(positionId, "601318");
+        return at<std::int64_t>(&r, 224) == 0;
+    }));
+    ASSERT_TRUE(TZ_COMPOS_ComRepairEntrust(kCombKey, positionId, comId, {item("601318", 1, 1, 0, PRICETYPE_LIMITUP)}));
+    ComReEntrustParams params;
+    std::memset(&params, 0, sizeof params);
+    params.priceType = PRICETYPE_LIMITUP;
+    params.reserved20 = 1;
+    ASSERT_TRUE(TZ_COMPOS_ComReEntrust(kCombKey, positionId, comId, {named("600036", 1)}, params));
+    ASSERT_TRUE(advanceUntil([&] { return position(positionId).status == ARBPOS_OPENED; }));
+
+    struct Case { const char* code; std::int64_t quantity; };
+    for (const Case& c : {Case{"601318", 200}, Case{"600036", 100}}) {
+        SCOPED_TRACE(c.code);
+        const ComTradeInfoRecord r = rowOf(positionId, c.code);
+        EXPECT_EQ(at<std::int64_t>(&r, 320), c.quantity) << "委量";
+        const double atLimitUp = double(c.quantity) * double(instrument(c.code, 1).limitUp) / 10000.0;
+        EXPECT_NEAR(at<double>(&r, 288), atLimitUp, 0.01) << "委托金额: the order sent again, once";
+    }
+    EXPECT_EQ(orders(positionId).size(), 4u) << "two cancelled, two sent again";
+}
+
+// Shares counted in from the account's holding carry the latest price when they were counted:
+// the row shows a price, an amount and a profit like a bought share.
+TEST_F(PositionManagerTest, InventoryCountsAtItsPriceAndTheRowCarriesThePreviousClose)
+{
+    login();
+    std::string positionId, comId;
+    create(kCombKey, "库存", positionId, comId);
+    ASSERT_TRUE(TZ_COMPOS_SetComUseStore(kCombKey, positionId, comId, true));
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("601318", 1, 1, 1000, 12)}));
+    EXPECT_TRUE(orders(positionId).empty()) << "the holding covers it";
+    const ComTradeInfoRecord r = rowOf(positionId, "601318");
+    const std::int64_t last = at<std::int64_t>(&r, 172);
+    ASSERT_GT(last, 0);
+    EXPECT_EQ(at<std::int64_t>(&r, 192), last) << "委价: the price it was counted in at";
+    EXPECT_DOUBLE_EQ(at<double>(&r, 304), 1000.0 * double(last) / 10000.0) << "成交金额";
+    EXPECT_EQ(at<std::int64_t>(&r, 320), 1000);
+    EXPECT_EQ(at<std::int64_t>(&r, 344), instrument("601318", 1).prevClose) << "the previous close";
+    const ArbPositionRecord p = position(positionId);
+    EXPECT_GT(at<double>(&p, 100), 0.0) << "目标规模";
+    const std::vector<ComTradeHoldInfo> held =
+        list<ComTradeHoldInfo>(&TZ_COMPOS_GetAllComTradeHoldInfo_1, kCombKey, positionId);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(at<std::int64_t>(&held[0], 208), last) << "cost price";
+
+    // the price moves: the counted-in shares earn or lose as bought ones do
+    ASSERT_TRUE(sim::SimExchange::instance().forcePrice("601318", 1, last + 1000));
+    advance(50);
+    const ComTradeInfoRecord moved = rowOf(positionId, "601318");
+    const std::int64_t now = at<std::int64_t>(&moved, 172);
+    EXPECT_NEAR(at<double>(&moved, 352), 1000.0 * double(now - last) / 10000.0, 0.01);
+    EXPECT_NE(at<double>(&moved, 352), 0.0);
+}
+
+// A component is one code and direction in its combination: a holding moved onto a
+// component of the same key joins it, and a cancel with a direction names only its component.
+TEST_F(PositionManagerTest, TransferredHoldingsJoinTheirComponentAndCancelsNameOneDirection)
+{
+    login();
+    hold("600000", 1);
+    std::string from, fromCom, to, toCom;
+    create(kCombKey, "源", from, fromCom);
+    create(kCombKey, "目标", to, toCom);
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, from, fromCom, {item("600000", 1, 1, 300, PRICETYPE_LIMITUP)}));
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, to, toCom, {item("600000", 1, 1, 200, PRICETYPE_LIMITUP)}));
+    ASSERT_TRUE(advanceUntil([&] { return position(from).status == ARBPOS_OPENED && position(to).status == ARBPOS_OPENED; }));
+    ComCancelItem bought = named("600000", 1);
+    bought.direction = 1;
+    ASSERT_TRUE(TZ_COMPOS_HoldTransfer(kCombKey, from, fromCom, to, toCom, {bought}));
+    const std::vector<ComTradeInfoRecord> rows = components(to);
+    ASSERT_EQ(rows.size(), 1u) << "one component of the code and direction";
+    EXPECT_EQ(at<std::int64_t>(&rows[0], 216), 500);
+    EXPECT_EQ(+position(to).status, ARBPOS_OPENED);
+
+    // the same code held the other way in the same combination: a cancel of the sell leaves
+    // the buy's resting order alone
+    hold("601318", 1);
+    ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, to, toCom,
+                                           {item("601318", 1, 1, 100, 16, -5), item("601318", 1, 2, 100, 6, 5)},
+                                           nullptr));
+    ASSERT_TRUE(advanceUntil([&] { return answered(to); }));
+    ComCancelItem sold = named("601318", 1);
+    sold.direction = 2;
+    ASSERT_TRUE(TZ_COMPOS_ComCancelExt(kCombKey, to, toCom, {sold}));
+    advance(200);
+    int cancelledSells = 0, liveBuys = 0;
+    for (const ComTradeOrderRecord& o : orders(to)) {
+        const char status = at<char>(&o, 479);
+        if (textAt(&o, 188, 24) != "601318")
+            continue;
+        if (at<std::int32_t>(&o, 480) == 2 && status == '6')
+            ++cancelledSells;
+        if (at<std::int32_t>(&o, 480) == 1 && status != '6')
+            ++liveBuys;
+    }
+    EXPECT_EQ(cancelledSells, 1);
+    EXPECT_EQ(liveBuys, 1);
+}

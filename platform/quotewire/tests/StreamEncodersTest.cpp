@@ -325,6 +325,53 @@ TEST(ETFArbCalculator, FiguresOfOneCreationUnit)
     EXPECT_FALSE(quotewire::ETFArbCalculator::compute(basket, etf, snapshotOf, rates, r));
 }
 
+TEST(ETFArbCalculator, ARefundTypeLineCountsItsSharesNotItsDeposit)
+{
+    // one cross-market refund line of 1,000 shares at 10.00, listed with its 10 % deposit
+    sim::EtfBasket basket;
+    basket.code = "510998";
+    basket.market = 1;
+    basket.creationUnit = 1000;
+    sim::EtfComponent refund;
+    refund.code = "000002";
+    refund.market = 0;
+    refund.quantity = 1000;
+    refund.cashFlag = sim::kCashCrossRefund;
+    refund.premiumRatio = 0.10;
+    refund.creationAmount = 11000.0;
+    refund.redemptionAmount = 10000.0;
+    basket.components = {refund};
+    sim::Snapshot etf;
+    etf.code = "510998";
+    etf.market = 1;
+    etf.bidPrice[0] = etf.askPrice[0] = etf.last = 100000;
+    etf.bidVolume[0] = etf.askVolume[0] = 1000;
+    sim::Snapshot stock;
+    stock.code = "000002";
+    stock.market = 0;
+    stock.prevClose = 99000;
+    stock.last = 100000;
+    const quotewire::ETFArbCalculator::Rates rates{0, 0, 1};
+    const auto snapshotOf = [&](const std::string& code, int, sim::Snapshot& out) {
+        out = stock;
+        return code == "000002";
+    };
+    MDAPI_ETFArbMonitor r;
+    ASSERT_TRUE(quotewire::ETFArbCalculator::compute(basket, etf, snapshotOf, rates, r));
+    EXPECT_EQ(r.premiumBasketValue, 1000LL * 100000);
+    EXPECT_EQ(r.discountBasketValue, 1000LL * 100000);
+    EXPECT_EQ(r.premiumProfit, 0) << "ETF and shares at the same price";
+    EXPECT_EQ(r.discountProfit, 0);
+    // no trade yet: the previous close
+    stock.last = 0;
+    ASSERT_TRUE(quotewire::ETFArbCalculator::compute(basket, etf, snapshotOf, rates, r));
+    EXPECT_EQ(r.premiumBasketValue, 1000LL * 99000);
+    // a must-substitute line still pays its amount
+    basket.components[0].cashFlag = sim::kCashCrossMust;
+    ASSERT_TRUE(quotewire::ETFArbCalculator::compute(basket, etf, snapshotOf, rates, r));
+    EXPECT_EQ(r.premiumBasketValue, std::llround(11000.0 * 10000));
+}
+
 TEST_F(StreamEncoders, EtfFiguresComeForEtfsOnly)
 {
     sim::SimExchange& venue = sim::SimExchange::instance();

@@ -22,12 +22,13 @@ struct CrashCase
     const char* kind;
     int signal;
     const char* line;
+    const char* code;   // nullptr: whichever the kernel gives
 };
 
 const CrashCase crashCases[] = {
-    {"segv", SIGSEGV, "signal 11 (SIGSEGV)"},
-    {"abort", SIGABRT, "signal 6 (SIGABRT)"},
-    {"stack", SIGSEGV, "signal 11 (SIGSEGV)"},   // a stack overflow reports from the spare stack
+    {"segv", SIGSEGV, "signal 11 (SIGSEGV)", "\ncode 1 (SEGV_MAPERR)\n"},
+    {"abort", SIGABRT, "signal 6 (SIGABRT)", "\ncode -6 (SI_TKILL)\n"},   // abort() raises by tgkill
+    {"stack", SIGSEGV, "signal 11 (SIGSEGV)", nullptr},   // a stack overflow reports from the spare stack
 };
 
 } // namespace
@@ -44,6 +45,9 @@ TEST(CrashReport, CrashingProcessLeavesItsReportAndDiesByTheSignal)
 
         const QByteArray text = readReport(report);
         EXPECT_TRUE(text.contains(c.line)) << text.left(300).toStdString();
+        if (c.code) {
+            EXPECT_TRUE(text.contains(c.code)) << text.left(300).toStdString();
+        }
         EXPECT_TRUE(text.contains("fault address 0x"));
         const int backtrace = text.indexOf("backtrace:\n");
         const int modules = text.indexOf("loaded modules:\n");

@@ -6,7 +6,9 @@
 // death and from the reconnect to fresh data at each affected window, stalled windows, tick
 // holes, repeats and order, resident memory and threads over time; exits 1 on a window
 // without fresh data 5 s after its site died, a window that stalls, a hole, repeat or
-// out-of-order tick, or memory beyond the bound.
+// out-of-order tick, memory beyond the bound, or a feed that stays on a site that does not
+// serve its market (one site of the list serves Shenzhen and Shanghai only; the Hong Kong
+// feed starts there).
 //
 //   quotefeed_soak [--duration S] [--period S] [--baseline S] [--memory-bound MB] [--log LEVEL]
 #include "include/FutureRecords.h"
@@ -46,8 +48,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int FIRST_PORT = 7921;
-constexpr int SITE_COUNT = 3;
+constexpr int SITE_COUNT = 3;                     // sites that serve every market
+constexpr int STOCKS_ONLY_PORT = FIRST_PORT + SITE_COUNT;   // and one after them that does not
+constexpr int LIST_COUNT = SITE_COUNT + 1;
 constexpr double RECOVERY_LIMIT_S = 5.0;
+constexpr double UNSERVED_LIMIT_S = 3.0;          // longest stay of a feed on a site not serving it
 
 double SecondsSince(Clock::time_point start, Clock::time_point at)
 {
@@ -130,13 +135,18 @@ std::vector<sim::Site> SoakSites()
         site.markets = {0, 1, 2, 3, 4, 5, 6, 7, 8};
         sites.push_back(site);
     }
+    sim::Site stocksOnly = sites.front();
+    stocksOnly.port = STOCKS_ONLY_PORT;
+    stocksOnly.name = "压力沪深专线";
+    stocksOnly.markets = {0, 1};
+    sites.push_back(stocksOnly);
     return sites;
 }
 
 std::vector<CTZDCMarketServerInfo> SiteList(int marketType)
 {
     std::vector<CTZDCMarketServerInfo> infos;
-    for (int i = 0; i < SITE_COUNT; ++i) {
+    for (int i = 0; i < LIST_COUNT; ++i) {
         CTZDCMarketServerInfo info;
         std::memset(&info, 0, sizeof(info));
         std::strcpy(info.address, "127.0.0.1");
@@ -427,7 +437,8 @@ int main(int argc, char** argv)
     const int marketTypes[] = {TZDCMARKET_STOCK, TZDCMARKET_FUTURE, TZDCMARKET_OPTION, TZDCMARKET_HKSTOCK};
     for (int i = 0; i < 4; ++i) {
         std::vector<CTZDCMarketServerInfo> sites = SiteList(marketTypes[i]);
-        if (TZ_DCMarketCreateServer(static_cast<TZDCMARKET_TYPE>(marketTypes[i]), sites.data(), SITE_COUNT, i % SITE_COUNT) != 0) {
+        const int startSite = marketTypes[i] == TZDCMARKET_HKSTOCK ? SITE_COUNT : i % SITE_COUNT;
+        if (TZ_DCMarketCreateServer(static_cast<TZDCMARKET_TYPE>(marketTypes[i]), sites.data(), LIST_COUNT, startSite) != 0) {
             std::printf("FAIL: no server for market type %d\n", marketTypes[i]);
             return 2;
         }
@@ -487,6 +498,29 @@ int main(int argc, char** argv)
     int holes = 0;
     std::vector<std::string> samples;
     int turn = 0;
+    // Since when each feed other than the stock one is linked to the stocks-only site.
+    std::map<int, Clock::time_point> unservedSince;
+    std::map<int, bool> unservedTold;
+    int unservedLeft = 0;
+    const auto checkServed = [&](Clock::time_point now) {
+        for (int type : marketTypes) {
+            if (type == TZDCMARKET_STOCK)
+                continue;
+            const bool there = Connected(serverIds[type]) && LinkedPort(serverIds[type]) == STOCKS_ONLY_PORT;
+            if (!there) {
+                if (unservedSince.erase(type))
+                    ++unservedLeft;
+                continue;
+            }
+            auto at = unservedSince.emplace(type, now).first;
+            const double stay = SecondsSince(at->second, now);
+            if (stay > UNSERVED_LIMIT_S && !unservedTold[type]) {
+                unservedTold[type] = true;
+                failures.push_back("market type " + std::to_string(type) + " stayed " + std::to_string(stay) +
+                                   " s on a site that does not serve its market");
+            }
+        }
+    };
     const auto windowsOf = [&](int port) {
         std::vector<std::size_t> affected;
         for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -519,6 +553,7 @@ int main(int argc, char** argv)
     while (SecondsSince(begin, Clock::now()) < options.durationS) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const Clock::time_point now = Clock::now();
+        checkServed(now);
         if (downPort != 0 && reviveAt != Clock::time_point{} && now >= reviveAt) {
             sim::SimExchange::instance().setSiteUp("127.0.0.1", downPort, true);
             downPort = 0;
@@ -631,6 +666,8 @@ int main(int argc, char** argv)
             failures.push_back(entry.first + ": " + std::to_string(f.missed) + " windows never got fresh data after a death");
     }
     std::printf("\ntick holes, repeats or out-of-order ticks: %d\n", holes);
+    std::printf("feeds seen leaving the stocks-only site: %d; the Hong Kong feed is on port %d\n", unservedLeft,
+                LinkedPort(serverIds[TZDCMARKET_HKSTOCK]));
     std::printf("\nmemory and threads:\n");
     for (const std::string& line : samples)
         std::printf("  %s\n", line.c_str());
