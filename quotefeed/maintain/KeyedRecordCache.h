@@ -3,6 +3,7 @@
 #include "platform/quotewire/MDApiRecords.h"
 #include "quotefeed/CTZ_MarketMaintian.h"
 #include "quotefeed/MarketLog.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
 #include "quotefeed/maintain/SnapshotFamily.h"
 #include "quotefeed/maintain/engine/SubscriptionEngine.h"
 
@@ -14,34 +15,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-// The lines a cache writes about a data answer: failed (with the message), ok, without data.
-struct AnswerLines
-{
-    const char* failed;
-    const char* ok;
-    const char* empty;
-};
-
-// Logs the outcome of a data answer under tag; true when it carries records to walk. The
-// message is formed only when the failure is logged.
-template <class Message>
-bool AnswerCarriesData(const char* tag, const AnswerLines& lines, const MDAPI_AnsHead* head,
-                       const MDAPI_AnsLayout* layout, const char* data, Message message)
-{
-    if (!head)
-        return false;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, tag, lines.failed, message().c_str());
-        return false;
-    }
-    MARKET_LOG(MLOG_DEBUG, tag, "%s", lines.ok);
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, tag, "%s", lines.empty);
-        return false;
-    }
-    return true;
-}
 
 // A cache of the last value of each subscribed code on the subscription engine: the timer,
 // the subscription answers, the retries, the cancel of unwatched codes, the clear and the
