@@ -46,7 +46,7 @@ void codeOf(const char (&delivered)[16], char (&field)[16])
 } // namespace
 
 CMaintianCBList::CMaintianCBList()
-    : ListCacheMaintian(TAG, MDAPI_KIND_CONVERTIBLE_BONDS, 0, DATATYPE_CB_LIST)
+    : ListCacheMaintian(TAG, MDAPI_KIND_CONVERTIBLE_BONDS, 0, DATATYPE_CB_LIST, DeadWindows::Dropped)
 {
     m_received[0];
     m_received[1];
@@ -225,11 +225,6 @@ int CMaintianCBList::GetData(int apiKind, char*& out, int& count, int, char*, in
         at += it->second.size() * sizeof(CTZMD_struCBInfo);
     }
     return 0;
-}
-
-void CMaintianCBList::CheckWnd()
-{
-    m_windows.RemoveDead();
 }
 
 void CMaintianCBList::ClearCache()

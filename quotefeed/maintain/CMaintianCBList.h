@@ -21,7 +21,6 @@ public:
 
     void OnTimer(int reserved) override;
     void PublishAnswer() override;
-    void CheckWnd() override;
     void ClearCache() override;
     void ReUpdate() override;
     void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,

@@ -20,7 +20,8 @@ constexpr int GETDATA_SLACK = 10;   // bytes behind the records of a handed-out 
 } // namespace
 
 CMaintianCodeList::CMaintianCodeList(const CodeListTexts& texts)
-    : ListCacheMaintian(texts.tag, MDAPI_KIND_CODE_LIST, texts.marketClass, texts.dataType), m_texts(texts)
+    : ListCacheMaintian(texts.tag, MDAPI_KIND_CODE_LIST, texts.marketClass, texts.dataType, DeadWindows::Dropped),
+      m_texts(texts)
 {
     for (int market : m_texts.markets)
         m_received[market];
@@ -278,11 +279,6 @@ int CMaintianCodeList::GetData(int apiKind, char*& out, int& count, int, char*, 
         at += it->second.size() * sizeof(STTZ_SecurityCode);
     }
     return 0;
-}
-
-void CMaintianCodeList::CheckWnd()
-{
-    m_windows.RemoveDead();
 }
 
 void CMaintianCodeList::ClearCache()

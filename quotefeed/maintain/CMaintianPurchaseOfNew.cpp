@@ -51,7 +51,7 @@ CTZDCM_PurchaseOfNewData published(const CTZDCM_PurchaseOfNewData& delivered)
 } // namespace
 
 CMaintianPurchaseOfNew::CMaintianPurchaseOfNew()
-    : ListCacheMaintian(TAG, MDAPI_KIND_NEW_ISSUES, 0, DATATYPE_NEWSTOCK_LIST)
+    : ListCacheMaintian(TAG, MDAPI_KIND_NEW_ISSUES, 0, DATATYPE_NEWSTOCK_LIST, DeadWindows::Dropped)
 {
     m_lists[SHENZHEN];
     m_lists[SHANGHAI];
@@ -225,11 +225,6 @@ int CMaintianPurchaseOfNew::GetData(int apiKind, char*& out, int& count, int, ch
     std::memset(out, 0, bytes);
     std::memcpy(out, m_published.data(), m_published.size() * sizeof(CTZDCM_PurchaseOfNewData));
     return 0;
-}
-
-void CMaintianPurchaseOfNew::CheckWnd()
-{
-    m_windows.RemoveDead();
 }
 
 void CMaintianPurchaseOfNew::ClearCache()

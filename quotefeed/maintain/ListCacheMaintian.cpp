@@ -4,7 +4,9 @@
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/MarketLog.h"
 
-ListCacheMaintian::ListCacheMaintian(const char* tag, int apiKind, int marketClass, int dataType) : m_tag(tag)
+ListCacheMaintian::ListCacheMaintian(const char* tag, int apiKind, int marketClass, int dataType,
+                                     DeadWindows deadWindows)
+    : m_tag(tag), m_deadWindows(deadWindows)
 {
     m_apiKind = apiKind;
     m_marketClass = marketClass;
@@ -18,6 +20,12 @@ void ListCacheMaintian::NotifyWnd(HWND hwnd)
         return;
     }
     m_windows.NotifyLive(NotifyRecord());
+}
+
+void ListCacheMaintian::CheckWnd()
+{
+    if (m_deadWindows == DeadWindows::Dropped)
+        m_windows.RemoveDead();
 }
 
 int ListCacheMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*, char*)

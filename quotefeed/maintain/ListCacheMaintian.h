@@ -13,11 +13,20 @@ public:
     static constexpr int LIST_INTERVAL_MS = 30000;    // after a sent request, and the back-off's cap
 
     void NotifyWnd(HWND hwnd) override;
+    // Forgets the windows that no longer exist, where the cache is one that drops them.
+    void CheckWnd() override;
     int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
                 char* list4, char* list5) override;
 
 protected:
-    ListCacheMaintian(const char* tag, int apiKind, int marketClass, int dataType);
+    enum class DeadWindows
+    {
+        Kept,
+        Dropped,
+    };
+
+    ListCacheMaintian(const char* tag, int apiKind, int marketClass, int dataType,
+                      DeadWindows deadWindows = DeadWindows::Kept);
 
     int RequestInterval() const { return m_requestInterval; }
 
@@ -28,4 +37,5 @@ protected:
 
 private:
     const char* m_tag;
+    DeadWindows m_deadWindows;
 };
