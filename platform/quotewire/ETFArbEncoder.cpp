@@ -14,13 +14,10 @@ namespace {
 
 constexpr std::int32_t MARKET_TYPE_STOCK = 0;
 
-class ETFArbEncoder : public PushEncoder
+class ETFArbEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 1; }
-    std::int32_t subKind() const override { return 2; }
-    sim::DataKind simKind() const override { return sim::DataKind::Snapshot; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_ETFArbMonitor); }
+    ETFArbEncoder() : KindedPushEncoder({1, 2, sim::DataKind::Snapshot, sizeof(MDAPI_ETFArbMonitor)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {

@@ -34,12 +34,10 @@ void append(std::vector<char>& records, const Record& record)
     records.insert(records.end(), p, p + sizeof(Record));
 }
 
-class FutureSnapshotEncoder : public PushEncoder
+class FutureSnapshotEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 9; }
-    sim::DataKind simKind() const override { return sim::DataKind::Snapshot; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_FutureSnapshot); }
+    FutureSnapshotEncoder() : KindedPushEncoder({9, 0, sim::DataKind::Snapshot, sizeof(MDAPI_FutureSnapshot)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -96,13 +94,10 @@ char priceDirection(const sim::Tick& t)
     return 'N';
 }
 
-class FutureTickEncoder : public PushEncoder
+class FutureTickEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 3; }
-    std::int32_t subKind() const override { return 1; }
-    sim::DataKind simKind() const override { return sim::DataKind::Tick; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_FutureTick); }
+    FutureTickEncoder() : KindedPushEncoder({3, 1, sim::DataKind::Tick, sizeof(MDAPI_FutureTick)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -132,13 +127,10 @@ public:
     }
 };
 
-class FutureMinuteEncoder : public PushEncoder
+class FutureMinuteEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 1; }
-    std::int32_t subKind() const override { return 1; }
-    sim::DataKind simKind() const override { return sim::DataKind::MinuteBar; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_FutureMin); }
+    FutureMinuteEncoder() : KindedPushEncoder({1, 1, sim::DataKind::MinuteBar, sizeof(MDAPI_FutureMin)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {

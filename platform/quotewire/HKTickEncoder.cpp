@@ -13,13 +13,10 @@ namespace {
 
 constexpr std::int32_t MARKET_TYPE_HKSTOCK = 3;
 
-class HKTickEncoder : public PushEncoder
+class HKTickEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 3; }
-    std::int32_t subKind() const override { return 1; }
-    sim::DataKind simKind() const override { return sim::DataKind::Tick; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_HKStockTick); }
+    HKTickEncoder() : KindedPushEncoder({3, 1, sim::DataKind::Tick, sizeof(MDAPI_HKStockTick)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {

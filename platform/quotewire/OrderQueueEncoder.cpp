@@ -20,12 +20,10 @@ std::uint32_t unsignedOf(std::int64_t value)
     return value > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
 }
 
-class OrderQueueEncoder : public PushEncoder
+class OrderQueueEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 15; }
-    sim::DataKind simKind() const override { return sim::DataKind::OrderQueue; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_OrderQueue); }
+    OrderQueueEncoder() : KindedPushEncoder({15, 0, sim::DataKind::OrderQueue, sizeof(MDAPI_OrderQueue)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {

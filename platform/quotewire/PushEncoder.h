@@ -30,6 +30,31 @@ public:
     virtual int encode(const sim::MarketBatch& batch, std::vector<char>& records) const = 0;
 };
 
+// The constants of an encoder's kind, as one line of a table: the answers' API kind and sub
+// kind, what the exchange is subscribed to, and the record size.
+struct PushKinds
+{
+    std::int32_t apiKind;
+    std::int32_t subKind;
+    sim::DataKind simKind;
+    std::uint32_t recordSize;
+};
+
+// An encoder whose kinds are constants: they come from its line of PushKinds.
+class KindedPushEncoder : public PushEncoder
+{
+public:
+    explicit KindedPushEncoder(const PushKinds& kinds) : m_kinds(kinds) {}
+
+    std::int32_t apiKind() const override { return m_kinds.apiKind; }
+    std::int32_t subKind() const override { return m_kinds.subKind; }
+    sim::DataKind simKind() const override { return m_kinds.simKind; }
+    std::uint32_t recordSize() const override { return m_kinds.recordSize; }
+
+private:
+    PushKinds m_kinds;
+};
+
 // Registers the encoder of a (market type, sub data type); the last one registered wins.
 // Encoders register themselves from a static object in their own source file.
 bool registerPushEncoder(std::int32_t marketType, std::int32_t subDataType, std::unique_ptr<PushEncoder> encoder);

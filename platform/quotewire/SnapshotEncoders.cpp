@@ -52,13 +52,13 @@ void append(std::vector<char>& records, const Record& record)
 
 // Encoders of the sim's snapshots into one record type; Fill writes one record.
 template <class Record>
-class SnapshotEncoder : public PushEncoder
+class SnapshotEncoder : public KindedPushEncoder
 {
 public:
-    explicit SnapshotEncoder(std::int32_t apiKind) : m_apiKind(apiKind) {}
-    std::int32_t apiKind() const override { return m_apiKind; }
-    sim::DataKind simKind() const override { return sim::DataKind::Snapshot; }
-    std::uint32_t recordSize() const override { return sizeof(Record); }
+    explicit SnapshotEncoder(std::int32_t apiKind)
+        : KindedPushEncoder({apiKind, 0, sim::DataKind::Snapshot, sizeof(Record)})
+    {
+    }
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
         int count = 0;
@@ -74,9 +74,6 @@ public:
 
 protected:
     virtual void fill(const sim::Snapshot& s, Record& record) const = 0;
-
-private:
-    std::int32_t m_apiKind;
 };
 
 class StockSnapshotEncoder : public SnapshotEncoder<ApiStockSnapshotRecord>
@@ -235,13 +232,13 @@ protected:
     }
 };
 
-class OptionIndicatorEncoder : public PushEncoder
+class OptionIndicatorEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 2; }
-    std::int32_t subKind() const override { return 2; }
-    sim::DataKind simKind() const override { return sim::DataKind::OptionIndicator; }
-    std::uint32_t recordSize() const override { return sizeof(ApiOptionIndicatorRecord); }
+    OptionIndicatorEncoder()
+        : KindedPushEncoder({2, 2, sim::DataKind::OptionIndicator, sizeof(ApiOptionIndicatorRecord)})
+    {
+    }
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
         for (const sim::OptionIndicator& x : batch.indicators) {

@@ -55,13 +55,10 @@ Record recordOf(const std::string& code, int market, int date, int time)
     return r;
 }
 
-class StockTickEncoder : public PushEncoder
+class StockTickEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 3; }
-    std::int32_t subKind() const override { return 1; }
-    sim::DataKind simKind() const override { return sim::DataKind::Tick; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_StockTick); }
+    StockTickEncoder() : KindedPushEncoder({3, 1, sim::DataKind::Tick, sizeof(MDAPI_StockTick)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -81,13 +78,10 @@ public:
     }
 };
 
-class IndexTickEncoder : public PushEncoder
+class IndexTickEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 4; }
-    std::int32_t subKind() const override { return 1; }
-    sim::DataKind simKind() const override { return sim::DataKind::Tick; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_IndexTick); }
+    IndexTickEncoder() : KindedPushEncoder({4, 1, sim::DataKind::Tick, sizeof(MDAPI_IndexTick)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -101,13 +95,10 @@ public:
     }
 };
 
-class OptionTickEncoder : public PushEncoder
+class OptionTickEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 3; }
-    std::int32_t subKind() const override { return 1; }
-    sim::DataKind simKind() const override { return sim::DataKind::Tick; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_OptionTick); }
+    OptionTickEncoder() : KindedPushEncoder({3, 1, sim::DataKind::Tick, sizeof(MDAPI_OptionTick)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -128,12 +119,10 @@ public:
     }
 };
 
-class StockTransEncoder : public PushEncoder
+class StockTransEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 11; }
-    sim::DataKind simKind() const override { return sim::DataKind::Trade; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_StockTrans); }
+    StockTransEncoder() : KindedPushEncoder({11, 0, sim::DataKind::Trade, sizeof(MDAPI_StockTrans)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -154,12 +143,10 @@ public:
     }
 };
 
-class StockOrderEncoder : public PushEncoder
+class StockOrderEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 14; }
-    sim::DataKind simKind() const override { return sim::DataKind::Order; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_StockOrder); }
+    StockOrderEncoder() : KindedPushEncoder({14, 0, sim::DataKind::Order, sizeof(MDAPI_StockOrder)}) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -177,18 +164,19 @@ public:
 };
 
 // The minute encoders: API kind 1 (index minutes 2), sub-kind 1, one record per bar.
-class MinuteEncoder : public PushEncoder
+class MinuteEncoder : public KindedPushEncoder
 {
 public:
-    std::int32_t subKind() const override { return 1; }
-    sim::DataKind simKind() const override { return sim::DataKind::MinuteBar; }
+    MinuteEncoder(std::int32_t apiKind, std::uint32_t recordSize)
+        : KindedPushEncoder({apiKind, 1, sim::DataKind::MinuteBar, recordSize})
+    {
+    }
 };
 
 class StockMinuteEncoder : public MinuteEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 1; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_StockMin); }
+    StockMinuteEncoder() : MinuteEncoder(1, sizeof(MDAPI_StockMin)) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -214,8 +202,7 @@ public:
 class IndexMinuteEncoder : public MinuteEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 2; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_IndexMin); }
+    IndexMinuteEncoder() : MinuteEncoder(2, sizeof(MDAPI_IndexMin)) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -237,8 +224,7 @@ public:
 class OptionMinuteEncoder : public MinuteEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 1; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_OptionMin); }
+    OptionMinuteEncoder() : MinuteEncoder(1, sizeof(MDAPI_OptionMin)) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {
@@ -269,8 +255,7 @@ public:
 class HKStockMinuteEncoder : public MinuteEncoder
 {
 public:
-    std::int32_t apiKind() const override { return 1; }
-    std::uint32_t recordSize() const override { return sizeof(MDAPI_HKStockMin); }
+    HKStockMinuteEncoder() : MinuteEncoder(1, sizeof(MDAPI_HKStockMin)) {}
 
     int encode(const sim::MarketBatch& batch, std::vector<char>& records) const override
     {

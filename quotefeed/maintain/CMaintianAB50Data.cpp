@@ -17,8 +17,6 @@
 namespace {
 
 const char* const TAG = "MaintianAB50Data";
-constexpr int API_KIND = 15;
-constexpr int MARKET_CLASS = 0;
 
 SubscriptionPolicy::Texts Texts()
 {
@@ -39,12 +37,11 @@ bool IsStockMarket(int market)
 
 } // namespace
 
-CMaintianAB50Data::CMaintianAB50Data() : m_policy(Texts(), MARKET_CLASS, MDAPI_SUBDATA_ORDER_QUEUE), m_engine(*this, m_policy)
+CMaintianAB50Data::CMaintianAB50Data()
+    // Market class 0 (the stock server), API kind 15.
+    : KeyedRecordCache(Texts(), 0, MDAPI_SUBDATA_ORDER_QUEUE, 15, DATATYPE_AB50)
 {
     m_policy.levels.refused = MLOG_ERROR;
-    m_apiKind = API_KIND;
-    m_marketClass = MARKET_CLASS;
-    SetDataType(DATATYPE_AB50);
 }
 
 CMaintianAB50Data::~CMaintianAB50Data() = default;
@@ -78,25 +75,12 @@ int CMaintianAB50Data::ReqData(int loggedIn, int apiKind, MarketRequestHead* hea
     return 0;
 }
 
-void CMaintianAB50Data::OnRspSubscribe(const MDAPI_AnsSubscription* answer)
-{
-    m_engine.OnAnswer(answer);
-}
-
 void CMaintianAB50Data::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                   const char* msg, int)
 {
-    if (!head)
+    static const AnswerLines lines{"获取现货委托队列失败,msg=%s", "获取现货委托队列成功", "获取现货委托队列pHead和pData数据为空"};
+    if (!AnswerCarriesData(TAG, lines, head, layout, data, [msg] { return MarketLog::Text(msg); }))
         return;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "获取现货委托队列失败,msg=%s", MarketLog::Text(msg).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_DEBUG, TAG, "获取现货委托队列成功");
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, TAG, "获取现货委托队列pHead和pData数据为空");
-        return;
-    }
     // Records are read where they lie in the answer. A push may carry one side of a stock
     // only: the other side stays as it was cached.
     const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
@@ -229,24 +213,6 @@ void CMaintianAB50Data::FillSide(const MDAPI_OrderQueue& side, CTZDCM_struOrderQ
     out.totalOrders = side.totalOrders;
     out.disclosedOrders = side.disclosedOrders;
     std::memcpy(out.orders, side.orders, sizeof(out.orders));
-}
-
-int CMaintianAB50Data::SendSubscribe()
-{
-    return m_engine.SendRetry();
-}
-
-void CMaintianAB50Data::OnTimer(int)
-{
-    m_engine.OnTimer();
-}
-
-void CMaintianAB50Data::CheckWnd()
-{
-    const std::vector<std::string> cancelled = m_engine.CheckWindows();
-    std::lock_guard<std::mutex> guard(m_cacheLock);
-    for (const std::string& key : cancelled)
-        m_cache.erase(key);
 }
 
 void CMaintianAB50Data::ClearCache()

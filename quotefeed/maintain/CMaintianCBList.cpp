@@ -46,10 +46,8 @@ void codeOf(const char (&delivered)[16], char (&field)[16])
 } // namespace
 
 CMaintianCBList::CMaintianCBList()
+    : ListCacheMaintian(TAG, MDAPI_KIND_CONVERTIBLE_BONDS, 0, DATATYPE_CB_LIST, DeadWindows::Dropped)
 {
-    m_apiKind = MDAPI_KIND_CONVERTIBLE_BONDS;
-    m_marketClass = 0;
-    SetDataType(DATATYPE_CB_LIST);
     m_received[0];
     m_received[1];
 }
@@ -184,24 +182,14 @@ void CMaintianCBList::PublishAnswer()
         NotifyWnd(0);
 }
 
-int CMaintianCBList::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*, char*)
+bool CMaintianCBList::HoldsData()
 {
-    if (loggedIn == 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "行情服务器未登陆！");
-        return -1;
-    }
-    if (apiKind != m_apiKind || !head)
-        return -1;
-    const HWND window = head->replyWindow;
-    m_windows.Add(window);
     util::ReadLockGuard guard(m_publishedLock);
     for (const auto& entry : m_published) {
-        if ((entry.first == 0 || entry.first == 1) && !entry.second.empty()) {
-            NotifyWnd(window);
-            break;
-        }
+        if ((entry.first == 0 || entry.first == 1) && !entry.second.empty())
+            return true;
     }
-    return 0;
+    return false;
 }
 
 int CMaintianCBList::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
@@ -237,20 +225,6 @@ int CMaintianCBList::GetData(int apiKind, char*& out, int& count, int, char*, in
         at += it->second.size() * sizeof(CTZMD_struCBInfo);
     }
     return 0;
-}
-
-void CMaintianCBList::NotifyWnd(HWND hwnd)
-{
-    if (hwnd != 0) {
-        PostMessageA(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
-        return;
-    }
-    m_windows.NotifyLive(NotifyRecord());
-}
-
-void CMaintianCBList::CheckWnd()
-{
-    m_windows.RemoveDead();
 }
 
 void CMaintianCBList::ClearCache()

@@ -3,8 +3,7 @@
 #include "include/ConvertibleBondRecords.h"
 #include "platform/baseutil/CRWLock.h"
 #include "platform/quotewire/MDApiReference.h"
-#include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/MaintianWindowList.h"
+#include "quotefeed/maintain/ListCacheMaintian.h"
 
 #include <map>
 #include <string>
@@ -13,25 +12,19 @@
 // The convertible-bond list of the stock server (data type 1014): asked for until it
 // arrives, kept as delivered and published to callers as CTZMD_struCBInfo records, listed
 // bonds (kind 1) only. Built like the code lists; it fills no code table.
-class CMaintianCBList : public CTZ_MarketMaintian
+class CMaintianCBList : public ListCacheMaintian
 {
 public:
-    static constexpr int FIRST_INTERVAL_MS = 250;
-    static constexpr int LIST_INTERVAL_MS = 30000;
     static constexpr int LISTED_BOND = 1;
 
     CMaintianCBList();
 
     void OnTimer(int reserved) override;
     void PublishAnswer() override;
-    void NotifyWnd(HWND hwnd) override;
-    void CheckWnd() override;
     void ClearCache() override;
     void ReUpdate() override;
     void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,
                    int msgLen) override;
-    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
-                char* list4, char* list5) override;
     int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
                 TZ_ENUM_TICKDATA tick) override;
     void ReUpdateCode(int reserved) override;
@@ -40,9 +33,9 @@ public:
     static CTZMD_struCBInfo RecordOf(const MDAPI_CBItem& item);
 
 private:
+    bool HoldsData() override;
     bool ListMissing();
 
-    MaintianWindowList m_windows;
     std::map<int, std::vector<MDAPI_CBItem>> m_received;   // keys 0 and 1; lock R
     util::CRWLock m_receivedLock;
     std::map<int, std::map<std::string, CTZMD_struCBInfo>> m_index;   // market -> code -> record; lock I

@@ -19,11 +19,10 @@ constexpr int GETDATA_SLACK = 10;   // bytes behind the records of a handed-out 
 
 } // namespace
 
-CMaintianCodeList::CMaintianCodeList(const CodeListTexts& texts) : m_texts(texts)
+CMaintianCodeList::CMaintianCodeList(const CodeListTexts& texts)
+    : ListCacheMaintian(texts.tag, MDAPI_KIND_CODE_LIST, texts.marketClass, texts.dataType, DeadWindows::Dropped),
+      m_texts(texts)
 {
-    m_apiKind = MDAPI_KIND_CODE_LIST;
-    m_marketClass = texts.marketClass;
-    SetDataType(texts.dataType);
     for (int market : m_texts.markets)
         m_received[market];
 }
@@ -234,25 +233,15 @@ void CMaintianCodeList::PublishAnswer()
         NotifyWnd(0);
 }
 
-int CMaintianCodeList::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*, char*)
+bool CMaintianCodeList::HoldsData()
 {
-    if (loggedIn == 0) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "行情服务器未登陆！");
-        return -1;
-    }
-    if (apiKind != m_apiKind || !head)
-        return -1;
-    const HWND window = head->replyWindow;
-    m_windows.Add(window);
     util::ReadLockGuard guard(m_publishedLock);
     for (int market : m_texts.markets) {
         auto it = m_published.find(market);
-        if (it != m_published.end() && !it->second.empty()) {
-            NotifyWnd(window);
-            break;
-        }
+        if (it != m_published.end() && !it->second.empty())
+            return true;
     }
-    return 0;
+    return false;
 }
 
 int CMaintianCodeList::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
@@ -290,20 +279,6 @@ int CMaintianCodeList::GetData(int apiKind, char*& out, int& count, int, char*, 
         at += it->second.size() * sizeof(STTZ_SecurityCode);
     }
     return 0;
-}
-
-void CMaintianCodeList::NotifyWnd(HWND hwnd)
-{
-    if (hwnd != 0) {
-        PostMessageA(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
-        return;
-    }
-    m_windows.NotifyLive(NotifyRecord());
-}
-
-void CMaintianCodeList::CheckWnd()
-{
-    m_windows.RemoveDead();
 }
 
 void CMaintianCodeList::ClearCache()

@@ -2,9 +2,8 @@
 
 #include "include/MarketRecords.h"
 #include "platform/baseutil/CRWLock.h"
-#include "quotefeed/CTZ_MarketMaintian.h"
 #include "quotefeed/MarketSingleton.h"
-#include "quotefeed/maintain/MaintianWindowList.h"
+#include "quotefeed/maintain/ListCacheMaintian.h"
 
 #include <map>
 #include <string>
@@ -14,12 +13,10 @@
 // every exchange the server serves, keep the lists as they arrive, publish them to callers
 // as STTZ_SecurityCode records with the pinyin initials of the names, and put the entries
 // into MarketSingleton's code table of their market class, which the caches look codes up in.
-class CMaintianCodeList : public CTZ_MarketMaintian
+class CMaintianCodeList : public ListCacheMaintian
 {
 public:
-    static constexpr int LIST_INTERVAL_MS = 30000;   // after a sent request, and the back-off's cap
     static constexpr int BACKOFF_STEP_MS = 500;
-    static constexpr int FIRST_INTERVAL_MS = 250;     // after construction and after a reconnect
 
     // Where the four differ.
     struct CodeListTexts
@@ -39,14 +36,10 @@ public:
 
     void OnTimer(int reserved) override;
     void PublishAnswer() override;
-    void NotifyWnd(HWND hwnd) override;
-    void CheckWnd() override;
     void ClearCache() override;
     void ReUpdate() override;
     void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,
                    int msgLen) override;
-    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
-                char* list4, char* list5) override;
     int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
                 TZ_ENUM_TICKDATA tick) override;
     void ReUpdateCode(int reserved) override;
@@ -57,9 +50,8 @@ public:
 protected:
     explicit CMaintianCodeList(const CodeListTexts& texts);
 
-    int RequestInterval() const { return m_requestInterval; }
-
 private:
+    bool HoldsData() override;
     using CodeLists = MarketSingleton::CodeLists;
     using RecordIndex = std::map<int, std::map<std::string, STTZ_SecurityCode>>;   // market -> code -> record
 
@@ -71,7 +63,6 @@ private:
     void ReadGroups(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, CodeLists& lists);
 
     CodeListTexts m_texts;
-    MaintianWindowList m_windows;
     CodeLists m_received;            // lock R
     util::CRWLock m_receivedLock;
     RecordIndex m_index;             // lock I

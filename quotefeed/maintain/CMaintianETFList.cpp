@@ -42,6 +42,43 @@ int fundKindOf(std::int32_t delivered)
     return delivered >= 1 && delivered <= 5 ? delivered : 0;
 }
 
+// The head fields that the two exchanges' records give alike.
+template <typename ApiHead>
+CTZMD_struETFRedemptionHead headFields(const ApiHead& a)
+{
+    auto h = zeroed<CTZMD_struETFRedemptionHead>();
+    maintain::copyText(h.code, a.code);
+    h.market = CTZ_MarketMaintian::ConvertApiMarket(a.market);
+    h.fundKind = fundKindOf(a.fundKind);
+    h.iopvFlag = a.iopvFlag;
+    h.creationFlag = a.creationFlag;
+    h.redemptionFlag = a.redemptionFlag;
+    h.tradingDay = a.tradingDay;
+    h.preTradingDay = a.prevTradingDay;
+    h.unit = a.creationUnit;
+    h.maxCashRatio = a.maxCashRatio;
+    h.estimateCash = a.estimatedCash;
+    h.cashComponent = a.cashComponent;
+    h.navPerUnit = a.navPerUnit;
+    h.navPerShare = a.navPerShare;
+    h.componentCount = a.componentCount;
+    return h;
+}
+
+// The component fields that the two exchanges' records give alike.
+template <typename ApiComponent>
+CTZMD_struETFRedemptionCodeList componentFields(const ApiComponent& a)
+{
+    auto c = zeroed<CTZMD_struETFRedemptionCodeList>();
+    maintain::copyText(c.code, a.code);
+    maintain::copyText(c.name, a.name);
+    c.quantity = a.quantity;
+    c.cashFlag = a.cashFlag;
+    c.creationAmount = a.creationAmount;
+    c.redemptionAmount = a.redemptionAmount;
+    return c;
+}
+
 std::string textOf(const char* field, std::size_t size)
 {
     return std::string(field, ::strnlen(field, size));
@@ -66,11 +103,9 @@ void logFund(const CTZMD_struETFRedemptionHead& h, std::int32_t market)
 } // namespace
 
 CMaintianETFList::CMaintianETFList()
+    : ListCacheMaintian(TAG, MDAPI_KIND_ETF, 0, DATATYPE_ETF_LIST)
 {
-    m_apiKind = MDAPI_KIND_ETF;
-    m_marketClass = 0;
     m_requestInterval = START_INTERVAL_MS;
-    SetDataType(DATATYPE_ETF_LIST);
 }
 
 bool CMaintianETFList::StoreEmpty()
@@ -197,25 +232,10 @@ void CMaintianETFList::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayou
 CTZMD_struETFRedemptionHead CMaintianETFList::HeadOfShenzhen(const char* apiHead)
 {
     const auto a = recordOf<MDAPI_SZETFHead>(apiHead);
-    auto h = zeroed<CTZMD_struETFRedemptionHead>();
+    auto h = headFields(a);
     using maintain::copyText;
-    copyText(h.code, a.code);
     copyText(h.name, a.name);
-    h.market = ConvertApiMarket(a.market);
-    h.fundKind = fundKindOf(a.fundKind);
     copyText(h.redemptionCode, a.code);
-    h.iopvFlag = a.iopvFlag;
-    h.creationFlag = a.creationFlag;
-    h.redemptionFlag = a.redemptionFlag;
-    h.tradingDay = a.tradingDay;
-    h.preTradingDay = a.prevTradingDay;
-    h.unit = a.creationUnit;
-    h.maxCashRatio = a.maxCashRatio;
-    h.estimateCash = a.estimatedCash;
-    h.cashComponent = a.cashComponent;
-    h.navPerUnit = a.navPerUnit;
-    h.navPerShare = a.navPerShare;
-    h.componentCount = a.componentCount;
     h.extra148 = a.recordVersion;
     std::memcpy(h.extra152, a.creationCode, sizeof(h.extra152));
     return h;
@@ -224,26 +244,11 @@ CTZMD_struETFRedemptionHead CMaintianETFList::HeadOfShenzhen(const char* apiHead
 CTZMD_struETFRedemptionHead CMaintianETFList::HeadOfShanghai(const char* apiHead, const char* name)
 {
     const auto a = recordOf<MDAPI_SHETFHead>(apiHead);
-    auto h = zeroed<CTZMD_struETFRedemptionHead>();
+    auto h = headFields(a);
     using maintain::copyText;
-    copyText(h.code, a.code);
     if (name)
         copyText(h.name, sizeof(h.name), name, sizeof(h.name));
-    h.market = ConvertApiMarket(a.market);
-    h.fundKind = fundKindOf(a.fundKind);
     copyText(h.redemptionCode, a.creationCode);
-    h.iopvFlag = a.iopvFlag;
-    h.creationFlag = a.creationFlag;
-    h.redemptionFlag = a.redemptionFlag;
-    h.tradingDay = a.tradingDay;
-    h.preTradingDay = a.prevTradingDay;
-    h.unit = a.creationUnit;
-    h.maxCashRatio = a.maxCashRatio;
-    h.estimateCash = a.estimatedCash;
-    h.cashComponent = a.cashComponent;
-    h.navPerUnit = a.navPerUnit;
-    h.navPerShare = a.navPerShare;
-    h.componentCount = a.componentCount;
     copyText(h.extra184, a.version);
     h.extra192 = a.recordFlag;
     std::memcpy(h.extra193, a.extra120, sizeof(h.extra193));
@@ -256,15 +261,8 @@ CTZMD_struETFRedemptionHead CMaintianETFList::HeadOfShanghai(const char* apiHead
 CTZMD_struETFRedemptionCodeList CMaintianETFList::ComponentOfShenzhen(const char* apiComponent)
 {
     const auto a = recordOf<MDAPI_SZETFComponent>(apiComponent);
-    auto c = zeroed<CTZMD_struETFRedemptionCodeList>();
-    using maintain::copyText;
-    copyText(c.code, a.code);
-    copyText(c.name, a.name);
-    c.quantity = a.quantity;
-    c.cashFlag = a.cashFlag;
+    auto c = componentFields(a);
     c.creationRate = a.rate;
-    c.creationAmount = a.creationAmount;
-    c.redemptionAmount = a.redemptionAmount;
     c.redemptionRate = a.rate;
     return c;
 }
@@ -272,18 +270,11 @@ CTZMD_struETFRedemptionCodeList CMaintianETFList::ComponentOfShenzhen(const char
 CTZMD_struETFRedemptionCodeList CMaintianETFList::ComponentOfShanghai(const char* apiComponent)
 {
     const auto a = recordOf<MDAPI_SHETFComponent>(apiComponent);
-    auto c = zeroed<CTZMD_struETFRedemptionCodeList>();
-    using maintain::copyText;
-    copyText(c.code, a.code);
-    copyText(c.name, a.name);
-    c.quantity = a.quantity;
-    c.cashFlag = a.cashFlag;
+    auto c = componentFields(a);
     c.creationRate = a.creationRate;
-    c.creationAmount = a.creationAmount;
-    c.redemptionAmount = a.redemptionAmount;
     c.redemptionRate = a.redemptionRate;
     c.extra93 = a.marketFlag;
-    copyText(c.extra94, a.marketName);
+    maintain::copyText(c.extra94, a.marketName);
     return c;
 }
 
@@ -342,28 +333,9 @@ void CMaintianETFList::SaveAnswer(const DeliveredFunds& shenzhen, const Delivere
     NotifyWnd(0);
 }
 
-void CMaintianETFList::NotifyWnd(HWND hwnd)
+bool CMaintianETFList::HoldsData()
 {
-    if (hwnd != 0) {
-        PostMessageA(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
-        return;
-    }
-    m_windows.NotifyLive(NotifyRecord());
-}
-
-int CMaintianETFList::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*, char*)
-{
-    if (loggedIn == 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "行情服务器未登陆！");
-        return -1;
-    }
-    if (apiKind != m_apiKind || !head)
-        return -1;
-    const HWND window = head->replyWindow;
-    m_windows.Add(window);
-    if (!StoreEmpty())
-        NotifyWnd(window);
-    return 0;
+    return !StoreEmpty();
 }
 
 int CMaintianETFList::GetData(int, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)

@@ -2,8 +2,7 @@
 
 #include "include/ETFRecords.h"
 #include "platform/baseutil/CRWLock.h"
-#include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/MaintianWindowList.h"
+#include "quotefeed/maintain/ListCacheMaintian.h"
 
 #include <map>
 #include <string>
@@ -15,12 +14,10 @@ struct MDAPI_AnsETF;
 // stock server): every fund's head and components as the library's records, by code key.
 // Asked for while the store is empty, and again after a reconnect or when the server reports
 // that the lists changed.
-class CMaintianETFList : public CTZ_MarketMaintian
+class CMaintianETFList : public ListCacheMaintian
 {
 public:
     static constexpr int START_INTERVAL_MS = 1000;
-    static constexpr int FIRST_INTERVAL_MS = 250;
-    static constexpr int LIST_INTERVAL_MS = 30000;
 
     // One fund as the API delivered it: its head record and its component records.
     struct DeliveredFund
@@ -33,14 +30,11 @@ public:
     CMaintianETFList();
 
     void OnTimer(int reserved) override;
-    void NotifyWnd(HWND hwnd) override;
     void ClearCache() override;
     void ReUpdate() override;
     void UpdateETFList() override;
     void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,
                    int msgLen) override;
-    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
-                char* list4, char* list5) override;
     int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
                 TZ_ENUM_TICKDATA tick) override;
     int GetETFInfo(int apiKind, char*& head, char*& list, int reserved, char* code, int market) override;
@@ -54,10 +48,8 @@ public:
     static CTZMD_struETFRedemptionCodeList ComponentOfShenzhen(const char* apiComponent);
     static CTZMD_struETFRedemptionCodeList ComponentOfShanghai(const char* apiComponent);
 
-protected:
-    int RequestInterval() const { return m_requestInterval; }
-
 private:
+    bool HoldsData() override;
     struct Fund
     {
         CTZMD_struETFRedemptionHead head;
@@ -70,7 +62,6 @@ private:
     bool ReadGroup(const MDAPI_AnsETF& group, DeliveredFunds& funds);
     void Store(const std::string& key, Fund fund, const char* replacedLine);
 
-    MaintianWindowList m_windows;
     std::map<std::string, Fund> m_store;   // code key -> fund; store lock
     util::CRWLock m_storeLock;
 };

@@ -37,13 +37,6 @@ const TickSeriesMaintian::Profile& FutureProfile()
     return profile;
 }
 
-MDAPI_FutureTick AsFutureTick(const TickSeriesMaintian::Tick& tick)
-{
-    MDAPI_FutureTick record;
-    std::memcpy(&record, tick.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
 static_assert(sizeof(MDAPI_FutureTick) == TickSeriesMaintian::TICK_SIZE);
@@ -57,7 +50,7 @@ bool CMaintianFutTickTrans::FindCode(const std::string& key, MarketCodeItem* ite
 
 void CMaintianFutTickTrans::StoreTick(const Tick& tick)
 {
-    const MDAPI_FutureTick record = AsFutureTick(tick);
+    const MDAPI_FutureTick record = RecordOf<MDAPI_FutureTick>(tick);
     SaveAnswer(&record);
 }
 
@@ -65,14 +58,12 @@ void CMaintianFutTickTrans::SaveAnswer(const MDAPI_FutureTick* tick)
 {
     if (!tick)
         return;
-    Tick stored;
-    std::memcpy(stored.data(), tick, sizeof(*tick));
-    InsertInTimeOrder(stored);
+    InsertInTimeOrder(TickOf(*tick));
 }
 
 void CMaintianFutTickTrans::LogTick(const Tick& tick) const
 {
-    const MDAPI_FutureTick t = AsFutureTick(tick);
+    const MDAPI_FutureTick t = RecordOf<MDAPI_FutureTick>(tick);
     MARKET_LOG(MLOG_DEBUG, "MaintianFutTickTrans",
                "【期货分笔数据】市场[%d]代码[%s]行情日期[%d]分笔时间[%d]成交价格[%u]成交数量[%lld]对比昨收盘价格涨跌标识[%c]"
                "价格涨跌标识[%c]价格方向[%c]买卖成交方向[%c]增仓[%lld]",
@@ -99,7 +90,7 @@ void CMaintianFutTickTrans::ConvertRecord(const MDAPI_FutureTick* tick, CTZDCM_s
 void CMaintianFutTickTrans::FillRecord(const Tick& tick, bool found, const MarketCodeItem& item,
                                        CTZDCM_struTickTransData* out)
 {
-    const MDAPI_FutureTick record = AsFutureTick(tick);
+    const MDAPI_FutureTick record = RecordOf<MDAPI_FutureTick>(tick);
     ConvertRecord(&record, out);
     if (!found)
         return;

@@ -32,11 +32,8 @@ const SubscriptionPolicy::Texts TEXTS{
 } // namespace
 
 CMaintianFutureSnapShot::CMaintianFutureSnapShot()
-    : m_policy(TEXTS, MARKET_CLASS, MDAPI_SUBDATA_SNAPSHOT), m_engine(*this, m_policy)
+    : KeyedRecordCache(TEXTS, MARKET_CLASS, MDAPI_SUBDATA_SNAPSHOT, API_KIND, DATATYPE_FUTURE_SNAPSHOT)
 {
-    m_apiKind = API_KIND;
-    m_marketClass = MARKET_CLASS;
-    SetDataType(DATATYPE_FUTURE_SNAPSHOT);
 }
 
 CMaintianFutureSnapShot::~CMaintianFutureSnapShot() = default;
@@ -60,52 +57,17 @@ int CMaintianFutureSnapShot::ReqData(int loggedIn, int apiKind, MarketRequestHea
     return 0;
 }
 
-void CMaintianFutureSnapShot::OnRspSubscribe(const MDAPI_AnsSubscription* answer)
-{
-    m_engine.OnAnswer(answer);
-}
-
 void CMaintianFutureSnapShot::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                         const char* msg, int)
 {
-    if (!head)
+    static const AnswerLines lines{"获取期货行情快照失败,msg=%s", "获取期货行情快照成功", "获取期货行情快照pHead和pData数据为空"};
+    if (!AnswerCarriesData(TAG, lines, head, layout, data, [msg] { return MarketLog::Text(msg); }))
         return;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "获取期货行情快照失败,msg=%s", MarketLog::Text(msg).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_DEBUG, TAG, "获取期货行情快照成功");
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, TAG, "获取期货行情快照pHead和pData数据为空");
-        return;
-    }
-    // Records are read where they lie in the answer; a shorter record is zero-filled to ours.
-    const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
-    std::vector<std::string> keys;
-    std::string key;
-    {
-        std::lock_guard<std::mutex> guard(m_cacheLock);
-        snapshotfamily::ForEachRecord(layout, data, sizeof(MDAPI_FutureSnapshot), TAG,
-                                      [&](const char* record, std::size_t bytes) {
-            RecordKeyInto(record, key);
-            MDAPI_FutureSnapshot& slot = m_cache[key];
-            snapshotfamily::StoreRecord(slot, record, bytes);
-            keys.push_back(key);
-            if (logRecords) {
-                MARKET_LOG(MLOG_DEBUG, TAG, "【期货行情快照】市场[%d]代码[%s]日期[%d]时间[%d]最新价[%d]成交量[%lld]持仓量[%lld]",
-                           slot.market, recordtext::Of(slot.code).c_str(), slot.date, slot.time, slot.last,
-                           static_cast<long long>(slot.volume), static_cast<long long>(slot.openInterest));
-            }
-        });
-    }
-    if (!keys.empty())
-        NotifyCodeWnd(keys, 0);
-}
-
-void CMaintianFutureSnapShot::NotifyCodeWnd(const std::vector<std::string>& keys, HWND hwnd)
-{
-    for (HWND window : m_engine.NotifyTargets(keys, hwnd))
-        PostNotify(window);
+    StoreLatest(layout, data, TAG, [](const MDAPI_FutureSnapshot& slot) {
+        MARKET_LOG(MLOG_DEBUG, TAG, "【期货行情快照】市场[%d]代码[%s]日期[%d]时间[%d]最新价[%d]成交量[%lld]持仓量[%lld]",
+                   slot.market, recordtext::Of(slot.code).c_str(), slot.date, slot.time, slot.last,
+                   static_cast<long long>(slot.volume), static_cast<long long>(slot.openInterest));
+    });
 }
 
 int CMaintianFutureSnapShot::GetData(int, char*& out, int& count, int, char* codes, int codeCount, TZ_ENUM_TICKDATA)
@@ -117,65 +79,32 @@ int CMaintianFutureSnapShot::GetData(int, char*& out, int& count, int, char* cod
     count = 0;
     if (codeCount < 1)
         return -1;
-    const std::size_t recordSize = sizeof(CTZDCM_struFutureMarketData);
-    char* buffer = new (std::nothrow) char[static_cast<std::size_t>(codeCount) * recordSize];
-    if (!buffer) {
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        return -1;
-    }
-
     std::vector<std::string> keys(static_cast<std::size_t>(codeCount));
     for (int i = 0; i < codeCount; ++i)
         RequestKeyInto(codes, i, keys[i]);
-    // The registrations once for all the codes, then the cached snapshots under one hold of
-    // the cache lock, each converted straight into the caller's buffer.
-    std::vector<MarketCodeItem> items;
-    std::vector<char> registered;
-    m_engine.FindMany(keys, items, registered);
-    int written = 0;
-    std::vector<std::pair<int, std::size_t>> withoutDecimals;   // record written, key
-    {
-        std::lock_guard<std::mutex> guard(m_cacheLock);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            auto it = m_cache.find(keys[i]);
-            if (it == m_cache.end())
-                continue;
-            CTZDCM_struFutureMarketData& record =
-                *reinterpret_cast<CTZDCM_struFutureMarketData*>(buffer + static_cast<std::size_t>(written) * recordSize);
-            std::memset(&record, 0, sizeof(record));
-            ConvertRecord(&it->second, &record);
+    std::vector<std::pair<CTZDCM_struFutureMarketData*, std::size_t>> withoutDecimals;   // record, key
+    const int result = CopyOutKeys<CTZDCM_struFutureMarketData>(
+        keys, out, count, TAG,
+        [&](const MDAPI_FutureSnapshot& cached, const MarketCodeItem* item, std::size_t i,
+            CTZDCM_struFutureMarketData& record) {
+            ConvertRecord(&cached, &record);
             // The contract's own market, also once no window watches it any longer.
-            record.market = ConvertApiMarket(it->second.market);
-            if (registered[i]) {
-                const MarketCodeItem& item = items[i];
-                record.market = ConvertApiMarket(item.market);
-                recordtext::Put(record.name, recordtext::Of(item.name));
-                record.itemValue = item.decimals;
+            record.market = ConvertApiMarket(cached.market);
+            if (item) {
+                record.market = ConvertApiMarket(item->market);
+                recordtext::Put(record.name, recordtext::Of(item->name));
+                record.itemValue = item->decimals;
                 if (record.itemValue == 0)
-                    withoutDecimals.emplace_back(written, i);
+                    withoutDecimals.emplace_back(&record, i);
             }
-            ++written;
-        }
-    }
+        });
     // Decimals from the code table where the registered item has none, outside the cache lock.
-    for (const std::pair<int, std::size_t>& missing : withoutDecimals) {
+    for (const auto& missing : withoutDecimals) {
         MarketCodeItem tableItem;
-        if (MarketSingleton::GetInstance()->FindFutureCode(keys[missing.second], &tableItem)) {
-            reinterpret_cast<CTZDCM_struFutureMarketData*>(buffer + static_cast<std::size_t>(missing.first) * recordSize)
-                ->itemValue = tableItem.decimals;
-        }
+        if (MarketSingleton::GetInstance()->FindFutureCode(keys[missing.second], &tableItem))
+            missing.first->itemValue = tableItem.decimals;
     }
-    // Only what was not filled is cleared.
-    std::memset(buffer + static_cast<std::size_t>(written) * recordSize, 0,
-                static_cast<std::size_t>(codeCount - written) * recordSize);
-    if (written == 0) {
-        // Nothing to hand out: a caller that sees -1 frees nothing, so nothing stays allocated.
-        delete[] buffer;
-        return -1;
-    }
-    out = buffer;
-    count = written;
-    return 0;
+    return result;
 }
 
 void CMaintianFutureSnapShot::ConvertRecord(const MDAPI_FutureSnapshot* s, CTZDCM_struFutureMarketData* out)
@@ -212,35 +141,10 @@ void CMaintianFutureSnapShot::ConvertRecord(const MDAPI_FutureSnapshot* s, CTZDC
     out->avgPrice = s->avgPrice;
 }
 
-int CMaintianFutureSnapShot::SendSubscribe()
-{
-    return m_engine.SendRetry();
-}
-
-void CMaintianFutureSnapShot::OnTimer(int)
-{
-    m_engine.OnTimer();
-}
-
 void CMaintianFutureSnapShot::CheckWnd()
 {
     // The cached snapshots stay readable; only the subscription ends.
     m_engine.CheckWindows();
-}
-
-void CMaintianFutureSnapShot::ClearCache()
-{
-    m_engine.ClearRetry();
-    std::lock_guard<std::mutex> guard(m_cacheLock);
-    m_cache.clear();
-}
-
-void CMaintianFutureSnapShot::ReUpdate()
-{
-    ClearCache();
-    m_engine.ResetSubscription();
-    // The windows find their snapshots gone and wait for the re-subscription's pushes.
-    NotifyCodeWnd({}, 0);
 }
 
 int CMaintianFutureSnapShot::ReSubscribeWnd(HWND hwnd, char* codes, int count)

@@ -36,13 +36,6 @@ const TickSeriesMaintian::Profile& HKProfile()
     return profile;
 }
 
-MDAPI_HKStockTick AsHKTick(const TickSeriesMaintian::Tick& tick)
-{
-    MDAPI_HKStockTick record;
-    std::memcpy(&record, tick.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
 static_assert(sizeof(MDAPI_HKStockTick) == TickSeriesMaintian::TICK_SIZE);
@@ -56,7 +49,7 @@ bool CMaintianHKStkTickTrans::FindCode(const std::string& key, MarketCodeItem* i
 
 void CMaintianHKStkTickTrans::StoreTick(const Tick& tick)
 {
-    const MDAPI_HKStockTick record = AsHKTick(tick);
+    const MDAPI_HKStockTick record = RecordOf<MDAPI_HKStockTick>(tick);
     SaveAnswer(&record);
 }
 
@@ -64,16 +57,14 @@ void CMaintianHKStkTickTrans::SaveAnswer(const MDAPI_HKStockTick* tick)
 {
     if (!tick)
         return;
-    Tick stored;
-    std::memcpy(stored.data(), tick, sizeof(*tick));
     // A repeated answer, or a push that starts at the last tick's time, adds nothing twice;
     // another trade at the same time is kept.
-    AppendIfLater(stored);
+    AppendIfLater(TickOf(*tick));
 }
 
 void CMaintianHKStkTickTrans::LogTick(const Tick& tick) const
 {
-    const MDAPI_HKStockTick t = AsHKTick(tick);
+    const MDAPI_HKStockTick t = RecordOf<MDAPI_HKStockTick>(tick);
     MARKET_LOG(MLOG_DEBUG, "MaintianHKStkTickTrans",
                "【HK现货分笔数据】市场[%d]代码[%s]行情日期[%d]分笔时间[%d]成交价格[%u]成交数量[%lld]对比昨收盘价格涨跌标识[%c]"
                "价格涨跌标识[%c]买卖成交方向[%c]",
@@ -100,7 +91,7 @@ void CMaintianHKStkTickTrans::ConvertRecord(const MDAPI_HKStockTick* tick, CTZDC
 void CMaintianHKStkTickTrans::FillRecord(const Tick& tick, bool found, const MarketCodeItem& item,
                                          CTZDCM_struTickTransData* out)
 {
-    const MDAPI_HKStockTick record = AsHKTick(tick);
+    const MDAPI_HKStockTick record = RecordOf<MDAPI_HKStockTick>(tick);
     ConvertRecord(&record, out);
     if (!found) {
         out->market = record.market;

@@ -57,10 +57,8 @@ CTZDCM_HKStockBasicInfoData convert(const char* apiRecord)
 } // namespace
 
 CMaintianHKStockBasicInfo::CMaintianHKStockBasicInfo()
+    : ListCacheMaintian(TAG, MDAPI_KIND_BASICINFO, 3, DATATYPE_HKSTOCK_BASICINFO)
 {
-    m_apiKind = MDAPI_KIND_BASICINFO;
-    m_marketClass = 3;
-    SetDataType(DATATYPE_HKSTOCK_BASICINFO);
 }
 
 std::size_t CMaintianHKStockBasicInfo::HeldCount() const
@@ -162,25 +160,10 @@ void CMaintianHKStockBasicInfo::PublishAnswer()
     NotifyWnd(0);
 }
 
-int CMaintianHKStockBasicInfo::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*,
-                                       char*)
+bool CMaintianHKStockBasicInfo::HoldsData()
 {
-    if (loggedIn == 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "行情服务器未登陆！");
-        return -1;
-    }
-    if (apiKind != m_apiKind || !head)
-        return -1;
-    const HWND window = head->replyWindow;
-    m_windows.Add(window);
-    bool published = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_answerLock);
-        published = !m_published.empty();
-    }
-    if (published)
-        NotifyWnd(window);
-    return 0;
+    std::lock_guard<std::recursive_mutex> guard(m_answerLock);
+    return !m_published.empty();
 }
 
 int CMaintianHKStockBasicInfo::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
@@ -201,15 +184,6 @@ int CMaintianHKStockBasicInfo::GetData(int apiKind, char*& out, int& count, int,
     std::memset(out, 0, bytes);
     std::memcpy(out, m_published.data(), m_published.size());
     return 0;
-}
-
-void CMaintianHKStockBasicInfo::NotifyWnd(HWND hwnd)
-{
-    if (hwnd != 0) {
-        PostMessageA(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
-        return;
-    }
-    m_windows.NotifyLive(NotifyRecord());
 }
 
 void CMaintianHKStockBasicInfo::ClearCache()

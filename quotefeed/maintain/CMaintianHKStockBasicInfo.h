@@ -1,7 +1,6 @@
 #pragma once
 
-#include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/MaintianWindowList.h"
+#include "quotefeed/maintain/ListCacheMaintian.h"
 
 #include <mutex>
 #include <vector>
@@ -10,11 +9,9 @@
 // last answer, whose round lots also fill MarketSingleton's Hong Kong table, and a published
 // copy of caller records. The answer lock guards both, for the data thread that replaces them
 // and for the callers that read them.
-class CMaintianHKStockBasicInfo : public CTZ_MarketMaintian
+class CMaintianHKStockBasicInfo : public ListCacheMaintian
 {
 public:
-    static constexpr int FIRST_INTERVAL_MS = 250;
-    static constexpr int LIST_INTERVAL_MS = 30000;
     static constexpr int BACKOFF_STEP_MS = 500;
     static constexpr int HK_MARKET = 8;
 
@@ -22,25 +19,19 @@ public:
 
     void OnTimer(int reserved) override;
     void PublishAnswer() override;
-    void NotifyWnd(HWND hwnd) override;
     void ClearCache() override;
     void ReUpdate() override;
     void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,
                    int msgLen) override;
-    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
-                char* list4, char* list5) override;
     int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
                 TZ_ENUM_TICKDATA tick) override;
     void ReUpdateBasic(int reserved) override;
 
-protected:
-    int RequestInterval() const { return m_requestInterval; }
-
 private:
+    bool HoldsData() override;
     std::size_t HeldCount() const;
     std::vector<char> ReadRecords(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data);
 
-    MaintianWindowList m_windows;
     mutable std::recursive_mutex m_answerLock;
     std::vector<char> m_records;     // API records of the last answer, 256 bytes each
     std::vector<char> m_published;   // caller records, 240 bytes each

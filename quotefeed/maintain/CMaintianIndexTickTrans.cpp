@@ -53,13 +53,6 @@ TickSeriesMaintian::SeriesKind IndexKind()
     return kind;
 }
 
-ApiIndexTickRecord AsIndexTick(const TickSeriesMaintian::Tick& tick)
-{
-    ApiIndexTickRecord record;
-    std::memcpy(&record, tick.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
 static_assert(sizeof(ApiIndexTickRecord) <= TickSeriesMaintian::TICK_SIZE);
@@ -73,19 +66,17 @@ bool CMaintianIndexTickTrans::FindCode(const std::string& key, MarketCodeItem* i
 
 void CMaintianIndexTickTrans::StoreTick(const Tick& tick)
 {
-    SaveAnswer(AsIndexTick(tick));
+    SaveAnswer(RecordOf<ApiIndexTickRecord>(tick));
 }
 
 void CMaintianIndexTickTrans::SaveAnswer(const ApiIndexTickRecord& tick)
 {
-    Tick stored{};
-    std::memcpy(stored.data(), &tick, sizeof(tick));
-    Append(stored);
+    Append(TickOf(tick));
 }
 
 void CMaintianIndexTickTrans::LogTick(const Tick& tick) const
 {
-    const ApiIndexTickRecord t = AsIndexTick(tick);
+    const ApiIndexTickRecord t = RecordOf<ApiIndexTickRecord>(tick);
     MARKET_LOG(MLOG_DEBUG, TAG, "【指数分笔数据】市场[%d]代码[%s]行情日期[%d]分笔时间[%d]成交总金额[%.4f]成交总量[%lld]",
                t.market, recordtext::Of(t.code).c_str(), t.date, t.time, t.totalTurnover,
                static_cast<long long>(t.totalVolume));
@@ -105,7 +96,7 @@ void CMaintianIndexTickTrans::FillOut(const Tick& tick, bool found, const Market
 {
     TickRecord record;
     std::memset(&record, 0, sizeof(record));
-    ConvertRecord(AsIndexTick(tick), record);
+    ConvertRecord(RecordOf<ApiIndexTickRecord>(tick), record);
     if (found) {
         recordtext::Put(record.name, recordtext::Of(item.name));
         record.market = ConvertApiMarket(item.market);

@@ -54,17 +54,9 @@ const WindowSetCacheTexts TEXTS = {
     "Level2现货行情快照:重新更新数据!",
 };
 
-WindowSetCacheRules Rules()
-{
-    WindowSetCacheRules rules;
-    rules.marketType = 0;
-    rules.subDataType = 13;
-    rules.apiRecordSize = sizeof(ApiLevel2SnapshotRecord);
-    // The stock snapshot cache answers the same requests and re-updates and tells the windows.
-    rules.heldNotifies = false;
-    rules.reUpdateNotifies = false;
-    return rules;
-}
+// Market type 0, sub data type 13. The stock snapshot cache answers the same requests and
+// re-updates and tells the windows.
+const WindowSetCacheRules RULES{0, 13, sizeof(ApiLevel2SnapshotRecord), false, false};
 
 ApiLevel2SnapshotRecord ApiRecord(const char* record)
 {
@@ -89,7 +81,7 @@ std::string ProgramFolderConfig()
 
 } // namespace
 
-CMaintianLevel2StkSnapShot::CMaintianLevel2StkSnapShot() : WindowSetSnapshotCache(TEXTS, Rules())
+CMaintianLevel2StkSnapShot::CMaintianLevel2StkSnapShot() : WindowSetSnapshotCache(TEXTS, RULES)
 {
     SetDataType(DATATYPE_LEVEL2_SNAPSHOT);
     m_apiKind = 27;

@@ -48,13 +48,6 @@ TickSeriesMaintian::SeriesKind OptionKind()
     return kind;
 }
 
-ApiOptionTickRecord AsOptionTick(const TickSeriesMaintian::Tick& tick)
-{
-    ApiOptionTickRecord record;
-    std::memcpy(&record, tick.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
 static_assert(sizeof(ApiOptionTickRecord) == TickSeriesMaintian::TICK_SIZE);
@@ -68,19 +61,17 @@ bool CMaintianOptTickTrans::FindCode(const std::string& key, MarketCodeItem* ite
 
 void CMaintianOptTickTrans::StoreTick(const Tick& tick)
 {
-    SaveAnswer(AsOptionTick(tick));
+    SaveAnswer(RecordOf<ApiOptionTickRecord>(tick));
 }
 
 void CMaintianOptTickTrans::SaveAnswer(const ApiOptionTickRecord& tick)
 {
-    Tick stored{};
-    std::memcpy(stored.data(), &tick, sizeof(tick));
-    Append(stored);
+    Append(TickOf(tick));
 }
 
 void CMaintianOptTickTrans::LogTick(const Tick& tick) const
 {
-    const ApiOptionTickRecord t = AsOptionTick(tick);
+    const ApiOptionTickRecord t = RecordOf<ApiOptionTickRecord>(tick);
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【期权分笔数据】市场[%d]代码[%s]行情日期[%d]分笔时间[%d]成交价格[%u]成交数量[%lld]对比昨收盘价格涨跌标识[%c]"
                "价格涨跌标识[%c]价格方向[%c]买卖成交方向[%c]增仓[%lld]",
@@ -107,7 +98,7 @@ void CMaintianOptTickTrans::FillOut(const Tick& tick, bool found, const MarketCo
 {
     TickRecord record;
     std::memset(&record, 0, sizeof(record));
-    ConvertRecord(AsOptionTick(tick), record);
+    ConvertRecord(RecordOf<ApiOptionTickRecord>(tick), record);
     if (found) {
         recordtext::Put(record.code, recordtext::Of(item.code2));
         recordtext::Put(record.name, recordtext::Of(item.name));

@@ -51,10 +51,8 @@ CTZDCM_PurchaseOfNewData published(const CTZDCM_PurchaseOfNewData& delivered)
 } // namespace
 
 CMaintianPurchaseOfNew::CMaintianPurchaseOfNew()
+    : ListCacheMaintian(TAG, MDAPI_KIND_NEW_ISSUES, 0, DATATYPE_NEWSTOCK_LIST, DeadWindows::Dropped)
 {
-    m_apiKind = MDAPI_KIND_NEW_ISSUES;
-    m_marketClass = 0;
-    SetDataType(DATATYPE_NEWSTOCK_LIST);
     m_lists[SHENZHEN];
     m_lists[SHANGHAI];
     for (auto& flag : m_toAsk)
@@ -203,25 +201,10 @@ void CMaintianPurchaseOfNew::PublishAnswer()
     NotifyWnd(0);
 }
 
-int CMaintianPurchaseOfNew::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*,
-                                    char*)
+bool CMaintianPurchaseOfNew::HoldsData()
 {
-    if (loggedIn == 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "行情服务器未登陆！");
-        return -1;
-    }
-    if (apiKind != m_apiKind || !head)
-        return -1;
-    const HWND window = head->replyWindow;
-    m_windows.Add(window);
-    bool held = false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_publishLock);
-        held = !m_published.empty();
-    }
-    if (held)
-        PostMessageA(window, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
-    return 0;
+    std::lock_guard<std::recursive_mutex> guard(m_publishLock);
+    return !m_published.empty();
 }
 
 int CMaintianPurchaseOfNew::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
@@ -242,20 +225,6 @@ int CMaintianPurchaseOfNew::GetData(int apiKind, char*& out, int& count, int, ch
     std::memset(out, 0, bytes);
     std::memcpy(out, m_published.data(), m_published.size() * sizeof(CTZDCM_PurchaseOfNewData));
     return 0;
-}
-
-void CMaintianPurchaseOfNew::NotifyWnd(HWND hwnd)
-{
-    if (hwnd != 0) {
-        PostMessageA(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
-        return;
-    }
-    m_windows.NotifyLive(NotifyRecord());
-}
-
-void CMaintianPurchaseOfNew::CheckWnd()
-{
-    m_windows.RemoveDead();
 }
 
 void CMaintianPurchaseOfNew::ClearCache()

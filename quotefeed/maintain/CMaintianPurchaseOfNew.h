@@ -1,8 +1,7 @@
 #pragma once
 
 #include "include/NewIssueRecords.h"
-#include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/MaintianWindowList.h"
+#include "quotefeed/maintain/ListCacheMaintian.h"
 
 #include <atomic>
 #include <map>
@@ -13,32 +12,24 @@
 // server). A market is asked for until it has answered, with records or with "no data".
 // The list lock guards the market lists, the publish lock the stored and the published copy,
 // for the data thread that replaces them and the callers that read them.
-class CMaintianPurchaseOfNew : public CTZ_MarketMaintian
+class CMaintianPurchaseOfNew : public ListCacheMaintian
 {
 public:
-    static constexpr int FIRST_INTERVAL_MS = 250;
-    static constexpr int LIST_INTERVAL_MS = 30000;
     static constexpr int FLAG_COUNT = 32;
 
     CMaintianPurchaseOfNew();
 
     void OnTimer(int reserved) override;
     void PublishAnswer() override;
-    void NotifyWnd(HWND hwnd) override;
-    void CheckWnd() override;
     void ClearCache() override;
     void ReUpdate() override;
     void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,
                    int msgLen) override;
-    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
-                char* list4, char* list5) override;
     int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
                 TZ_ENUM_TICKDATA tick) override;
 
-protected:
-    int RequestInterval() const { return m_requestInterval; }
-
 private:
+    bool HoldsData() override;
     using Lists = std::map<int, std::vector<CTZDCM_PurchaseOfNewData>>;
 
     bool AnyListEmpty();
@@ -46,7 +37,6 @@ private:
     bool StillToAsk(int market);
     Lists ReadGroups(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data);
 
-    MaintianWindowList m_windows;
     Lists m_lists;                                 // list lock
     std::mutex m_listLock;
     std::vector<CTZDCM_PurchaseOfNewData> m_stored;      // publish lock

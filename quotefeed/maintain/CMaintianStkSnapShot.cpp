@@ -52,16 +52,8 @@ const WindowSetCacheTexts TEXTS = {
     "现货行情快照:重新更新数据!",
 };
 
-WindowSetCacheRules Rules()
-{
-    WindowSetCacheRules rules;
-    rules.marketType = 0;
-    rules.subDataType = 0;
-    rules.apiRecordSize = sizeof(ApiStockSnapshotRecord);
-    rules.heldNotifies = true;
-    rules.reUpdateNotifies = true;
-    return rules;
-}
+// Market type 0, sub data type 0; a held request and the re-update tell the windows.
+const WindowSetCacheRules RULES{0, 0, sizeof(ApiStockSnapshotRecord), true, true};
 
 // The code text and the market of the index-th caller code record, for the trace line.
 std::string RequestCodeText(const char* codes, int index)
@@ -95,7 +87,7 @@ ApiStockSnapshotRecord ApiRecord(const char* record)
 
 } // namespace
 
-CMaintianStkSnapShot::CMaintianStkSnapShot() : WindowSetSnapshotCache(TEXTS, Rules())
+CMaintianStkSnapShot::CMaintianStkSnapShot() : WindowSetSnapshotCache(TEXTS, RULES)
 {
     SetDataType(DATATYPE_STOCK_SNAPSHOT);
     m_apiKind = 9;

@@ -91,11 +91,9 @@ CMaintianStockBasicInfo::CMaintianStockBasicInfo() : CMaintianStockBasicInfo(sto
 {
 }
 
-CMaintianStockBasicInfo::CMaintianStockBasicInfo(const BasicInfoKind& kind) : m_kind(kind)
+CMaintianStockBasicInfo::CMaintianStockBasicInfo(const BasicInfoKind& kind)
+    : ListCacheMaintian(kind.tag, kind.apiKind, kind.marketClass, kind.dataType), m_kind(kind)
 {
-    m_apiKind = kind.apiKind;
-    m_marketClass = kind.marketClass;
-    SetDataType(kind.dataType);
     for (int market : m_kind.markets) {
         m_counts[market] = 0;
         m_cache[market];
@@ -224,25 +222,10 @@ std::size_t CMaintianStockBasicInfo::CachedCount()
     return bytes / m_kind.callerRecordSize;
 }
 
-int CMaintianStockBasicInfo::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*,
-                                     char*)
+bool CMaintianStockBasicInfo::HoldsData()
 {
-    if (loggedIn == 0) {
-        MARKET_LOG(MLOG_ERROR, m_kind.tag, "行情服务器未登陆！");
-        return -1;
-    }
-    if (apiKind != m_apiKind || !head)
-        return -1;
-    const HWND window = head->replyWindow;
-    m_windows.Add(window);
-    std::size_t cached = 0;
-    {
-        util::ReadLockGuard guard(m_cacheLock);
-        cached = CachedCount();
-    }
-    if (cached > 0)
-        NotifyWnd(window);
-    return 0;
+    util::ReadLockGuard guard(m_cacheLock);
+    return CachedCount() > 0;
 }
 
 int CMaintianStockBasicInfo::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
@@ -270,15 +253,6 @@ int CMaintianStockBasicInfo::GetData(int apiKind, char*& out, int& count, int, c
         at += entry.second.size();
     }
     return 0;
-}
-
-void CMaintianStockBasicInfo::NotifyWnd(HWND hwnd)
-{
-    if (hwnd != 0) {
-        PostMessageA(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
-        return;
-    }
-    m_windows.NotifyLive(NotifyRecord());
 }
 
 void CMaintianStockBasicInfo::ClearCache()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/baseutil/CRWLock.h"
-#include "quotefeed/CTZ_MarketMaintian.h"
-#include "quotefeed/maintain/MaintianWindowList.h"
+#include "quotefeed/maintain/ListCacheMaintian.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +12,9 @@
 // server is logged in it asks for every served market that has not answered yet, keeps the
 // answer per market as caller records and hands all of them out. The futures and options
 // basic information are the same design with their own markets and records.
-class CMaintianStockBasicInfo : public CTZ_MarketMaintian
+class CMaintianStockBasicInfo : public ListCacheMaintian
 {
 public:
-    static constexpr int FIRST_INTERVAL_MS = 250;
-    static constexpr int LIST_INTERVAL_MS = 30000;
     static constexpr int BACKOFF_STEP_MS = 500;
 
     // Where the stock, futures and options basic information differ.
@@ -44,13 +41,10 @@ public:
     CMaintianStockBasicInfo();
 
     void OnTimer(int reserved) override;
-    void NotifyWnd(HWND hwnd) override;
     void ClearCache() override;
     void ReUpdate() override;
     void OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data, const char* msg,
                    int msgLen) override;
-    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
-                char* list4, char* list5) override;
     int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
                 TZ_ENUM_TICKDATA tick) override;
     void ReUpdateBasic(int reserved) override;
@@ -62,15 +56,13 @@ public:
 protected:
     explicit CMaintianStockBasicInfo(const BasicInfoKind& kind);
 
-    int RequestInterval() const { return m_requestInterval; }
-
 private:
+    bool HoldsData() override;
     bool AnyMarketDue();
     std::vector<int> MarketsToAsk();
     std::size_t CachedCount();
 
     BasicInfoKind m_kind;
-    MaintianWindowList m_windows;
     std::map<int, int> m_counts;                  // market -> records of its last answer; count lock
     util::CRWLock m_countLock;
     std::map<int, std::vector<char>> m_cache;     // market -> caller records; cache lock

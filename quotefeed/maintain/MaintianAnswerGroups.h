@@ -2,6 +2,7 @@
 
 #include "platform/quotewire/MDApiDataBlock.h"
 #include "platform/quotewire/MDApiRecords.h"
+#include "quotefeed/MarketLog.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,3 +53,31 @@ public:
 private:
     static bool StrideFits(std::uint32_t stride, std::size_t groupSize, const char* tag);
 };
+
+// The lines a cache writes about a data answer: failed (with the message), ok, without data.
+struct AnswerLines
+{
+    const char* failed;
+    const char* ok;
+    const char* empty;
+};
+
+// Logs the outcome of a data answer under tag; true when it carries records to walk. The
+// message is formed only when the failure is logged.
+template <class Message>
+bool AnswerCarriesData(const char* tag, const AnswerLines& lines, const MDAPI_AnsHead* head,
+                       const MDAPI_AnsLayout* layout, const char* data, Message message)
+{
+    if (!head)
+        return false;
+    if (head->result != 0) {
+        MARKET_LOG(MLOG_ERROR, tag, lines.failed, message().c_str());
+        return false;
+    }
+    MARKET_LOG(MLOG_DEBUG, tag, "%s", lines.ok);
+    if (!layout || !data) {
+        MARKET_LOG(MLOG_DEBUG, tag, "%s", lines.empty);
+        return false;
+    }
+    return true;
+}

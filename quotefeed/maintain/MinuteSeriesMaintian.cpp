@@ -168,17 +168,9 @@ void MinuteSeriesMaintian::OnTimer(int)
 void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                      const char* msg, int)
 {
-    if (!head)
+    const AnswerLines lines{m_profile.answerFailed, m_profile.answerOk, m_profile.answerEmpty};
+    if (!AnswerCarriesData(m_profile.tag, lines, head, layout, data, [msg] { return MarketLog::Text(msg); }))
         return;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, m_profile.answerFailed, MarketLog::Text(msg).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_DEBUG, m_profile.tag, "%s", m_profile.answerOk);
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, m_profile.tag, "%s", m_profile.answerEmpty);
-        return;
-    }
     // One walk over the blocks: repeating it for the head's count would only store the points again.
     std::int64_t lastTag = 0;
     const bool logPoints = MarketLog::Enabled(MLOG_DEBUG);
@@ -301,31 +293,11 @@ int MinuteSeriesMaintian::GetData(int, char*& out, int& count, int, char* codes,
     ReadCode(codes, 0, code, market);
     const std::string key = CodeKey(code.c_str(), market);
 
-    Series series;
-    {
-        std::lock_guard<std::mutex> guard(m_cacheLock);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end())
-            return -1;
-        series = it->second;
-    }
-    if (series.empty())
-        return m_profile.emptySeriesFails ? -1 : 0;
-    const std::size_t outSize = m_profile.outSize;
-    char* buffer = new (std::nothrow) char[series.size() * outSize];
-    if (!buffer) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
-        return -1;
-    }
-    std::memset(buffer, 0, series.size() * outSize);
     // Every point of the series is of the same code: one look-up serves them all.
     MarketCodeItem item;
     std::memset(&item, 0, sizeof(item));
     const bool found = FindCode(key, &item);
-    for (const Point& point : series) {
-        FillOut(point, found, item, buffer + static_cast<std::size_t>(count) * outSize);
-        ++count;
-    }
-    out = buffer;
-    return 0;
+    return seriesfamily::CopyOutSeries(m_cache, m_cacheLock, key, m_profile.outSize,
+                                       m_profile.emptySeriesFails ? -1 : 0, m_profile.tag, "申请内存失败", out, count,
+                                       [&](const Point& point, char* record) { FillOut(point, found, item, record); });
 }

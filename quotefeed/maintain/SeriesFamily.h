@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,43 @@ void KeepLatest(std::vector<Record>& series, std::size_t limit)
 {
     if (limit > 0 && series.size() > limit)
         series.erase(series.begin(), series.end() - static_cast<std::ptrdiff_t>(limit));
+}
+
+// Hands out a copy of the code's series as one array of outSize-byte caller records, each
+// zeroed and then filled by fill(record, out). The records are copied under the cache lock,
+// which the data thread stores under, and converted outside it. -1 without the code or
+// without memory (logged under tag); emptyResult for a code whose series is empty.
+template <class Map, class Fill>
+int CopyOutSeries(const Map& cache, std::mutex& lock, const std::string& key, std::size_t outSize, int emptyResult,
+                  const char* tag, const char* noMemory, char*& out, int& count, Fill fill)
+{
+    typename Map::mapped_type series;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = cache.find(key);
+        if (it == cache.end())
+            return -1;
+        if (it->second.empty())
+            return emptyResult;
+        try {
+            series = it->second;
+        } catch (const std::bad_alloc&) {
+            MARKET_LOG(MLOG_ERROR, tag, "%s", noMemory);
+            return -1;
+        }
+    }
+    char* buffer = new (std::nothrow) char[series.size() * outSize];
+    if (!buffer) {
+        MARKET_LOG(MLOG_ERROR, tag, "%s", noMemory);
+        return -1;
+    }
+    std::memset(buffer, 0, series.size() * outSize);
+    for (const auto& record : series) {
+        fill(record, buffer + static_cast<std::size_t>(count) * outSize);
+        ++count;
+    }
+    out = buffer;
+    return 0;
 }
 
 } // namespace seriesfamily

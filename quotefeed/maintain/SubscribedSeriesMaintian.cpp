@@ -108,17 +108,9 @@ int SubscribedSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHe
 void SubscribedSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                          const char* msg, int)
 {
-    if (!head)
+    const AnswerLines lines{m_profile.answerFailed, m_profile.answerOk, m_profile.answerEmpty};
+    if (!AnswerCarriesData(m_profile.tag, lines, head, layout, data, [msg] { return MarketLog::Text(msg); }))
         return;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, m_profile.answerFailed, MarketLog::Text(msg).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_DEBUG, m_profile.tag, "%s", m_profile.answerOk);
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, m_profile.tag, "%s", m_profile.answerEmpty);
-        return;
-    }
     // One walk over the blocks: repeating it for the head's count would only store the records again.
     std::vector<std::string> changed;
     MaintianAnswerGroups::ForEachBlock(layout, data, m_profile.tag, [&](const MDAPI_DataBlock& block) {
@@ -196,32 +188,13 @@ int SubscribedSeriesMaintian::GetData(int, char*& out, int& count, int, char* co
                            seriesfamily::SERIES_MARKET_OFFSET, code, market);
     const std::string key = CodeKey(code.c_str(), ConvertReqMarket(market));
 
-    // One short hold of the cache lock; the records are converted outside it.
-    Series series;
-    {
-        std::lock_guard<std::mutex> guard(m_cacheLock);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end() || it->second.empty())
-            return -1;
-        series = it->second;
-    }
-    const std::size_t outSize = m_profile.outSize;
-    char* buffer = new (std::nothrow) char[series.size() * outSize];
-    if (!buffer) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, "%s", m_profile.copyNoMemory);
-        return -1;
-    }
-    std::memset(buffer, 0, series.size() * outSize);
     // Every record of the series is of the same code: one look-up serves them all.
     MarketCodeItem item;
     std::memset(&item, 0, sizeof(item));
     const bool found = MarketSingleton::GetInstance()->FindStockCode(key, &item);
-    for (const Record& record : series) {
-        FillOut(record, found, item, buffer + static_cast<std::size_t>(count) * outSize);
-        ++count;
-    }
-    out = buffer;
-    return 0;
+    return seriesfamily::CopyOutSeries(m_cache, m_cacheLock, key, m_profile.outSize, -1, m_profile.tag,
+                                       m_profile.copyNoMemory, out, count,
+                                       [&](const Record& record, char* at) { FillOut(record, found, item, at); });
 }
 
 void SubscribedSeriesMaintian::ClearCache()

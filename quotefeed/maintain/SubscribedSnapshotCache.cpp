@@ -5,6 +5,7 @@
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ApiBatch.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
 #include "quotefeed/maintain/SnapshotFamily.h"
 
 #include <algorithm>
@@ -61,17 +62,9 @@ int SubscribedSnapshotCache::ReqData(int loggedIn, int apiKind, MarketRequestHea
 void SubscribedSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                         const char* msg, int msgLen)
 {
-    if (!head)
+    const AnswerLines lines{m_texts.dataFailed, m_texts.dataOk, m_texts.dataEmpty};
+    if (!AnswerCarriesData(m_texts.tag, lines, head, layout, data, [msg, msgLen] { return MessageText(msg, msgLen); }))
         return;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, m_texts.dataFailed, MessageText(msg, msgLen).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataOk);
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataEmpty);
-        return;
-    }
     // Records are read where they lie in the answer; a stored record keeps its buffer.
     const std::size_t size = m_rules.apiRecordSize;
     const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);

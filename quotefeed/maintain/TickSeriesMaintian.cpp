@@ -191,17 +191,9 @@ int TickSeriesMaintian::SendRequest()
 void TickSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                    const char* msg, int)
 {
-    if (!head)
+    const AnswerLines lines{m_profile.answerFailed, m_profile.answerOk, m_profile.answerEmpty};
+    if (!AnswerCarriesData(m_profile.tag, lines, head, layout, data, [msg] { return MarketLog::Text(msg); }))
         return;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, m_profile.answerFailed, MarketLog::Text(msg).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_DEBUG, m_profile.tag, "%s", m_profile.answerOk);
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, m_profile.tag, "%s", m_profile.answerEmpty);
-        return;
-    }
     // One walk over the groups: a block count above 1 would only store the same ticks again.
     std::map<std::string, MarketCodeItem> resubscribe;
     bool ticksReceived = false;
@@ -393,38 +385,13 @@ int TickSeriesMaintian::GetData(int, char*& out, int& count, int, char* codes, i
                            seriesfamily::SERIES_MARKET_OFFSET, text, market);
     const std::string key = CodeKey(text.c_str(), ConvertReqMarket(market));
 
-    // The data thread stores into the series under the same lock: the copy takes the ticks
-    // and leaves, and converts them outside it.
-    Series series;
-    {
-        std::lock_guard<std::mutex> guard(m_cacheLock);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end() || it->second.empty())
-            return -1;
-        try {
-            series = it->second;
-        } catch (const std::bad_alloc&) {
-            MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
-            return -1;
-        }
-    }
-    const std::size_t recordSize = OutRecordSize();
-    char* buffer = new (std::nothrow) char[series.size() * recordSize];
-    if (!buffer) {
-        MARKET_LOG(MLOG_ERROR, m_profile.tag, "申请内存失败");
-        return -1;
-    }
-    std::memset(buffer, 0, series.size() * recordSize);
     // Every tick of the series is of the same code: one look-up serves them all.
     MarketCodeItem item;
     std::memset(&item, 0, sizeof(item));
     const bool found = FindCode(key, &item);
-    for (const Tick& tick : series) {
-        FillOut(tick, found, item, buffer + static_cast<std::size_t>(count) * recordSize);
-        ++count;
-    }
-    out = buffer;
-    return 0;
+    return seriesfamily::CopyOutSeries(m_cache, m_cacheLock, key, OutRecordSize(), -1, m_profile.tag, "申请内存失败",
+                                       out, count,
+                                       [&](const Tick& tick, char* record) { FillOut(tick, found, item, record); });
 }
 
 void TickSeriesMaintian::FillRecord(const Tick&, bool, const MarketCodeItem&, CTZDCM_struTickTransData*) {}

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <mutex>
@@ -121,6 +122,23 @@ protected:
     void InsertInTimeOrder(const Tick& tick, std::size_t limit = 0);
     void AppendIfLater(const Tick& tick);
     void Append(const Tick& tick);
+
+    // An API record as a stored tick (zero beyond the record), and a stored tick as the record.
+    template <class Api>
+    static Tick TickOf(const Api& record)
+    {
+        static_assert(sizeof(Api) <= TICK_SIZE, "a tick record is stored whole");
+        Tick tick{};
+        std::memcpy(tick.data(), &record, sizeof(record));
+        return tick;
+    }
+    template <class Api>
+    static Api RecordOf(const Tick& tick)
+    {
+        Api record;
+        std::memcpy(&record, tick.data(), sizeof(record));
+        return record;
+    }
 
     static std::string KeyOfTick(const Tick& tick);
     static int TimeOfTick(const Tick& tick);

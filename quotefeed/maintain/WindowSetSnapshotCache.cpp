@@ -113,17 +113,9 @@ int WindowSetSnapshotCache::ReqData(int loggedIn, int apiKind, MarketRequestHead
 void WindowSetSnapshotCache::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                        const char* msg, int msgLen)
 {
-    if (!head)
+    const AnswerLines lines{m_texts.dataFailed, m_texts.dataOk, m_texts.dataEmpty};
+    if (!AnswerCarriesData(m_texts.tag, lines, head, layout, data, [msg, msgLen] { return MessageText(msg, msgLen); }))
         return;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, m_texts.dataFailed, MessageText(msg, msgLen).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataOk);
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_DEBUG, m_texts.tag, "%s", m_texts.dataEmpty);
-        return;
-    }
     // Records are read where they lie in the answer. Their keys, formed in place, are looked
     // up once in the engine, which gives each code's slot and the windows to tell; the
     // records are then copied into their slots under the cache lock (the two locks are never

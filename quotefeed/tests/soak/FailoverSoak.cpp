@@ -40,6 +40,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,16 +230,7 @@ public:
     // The data as it is now; fresh when it holds records and differs from the last copy.
     void CopyOut()
     {
-        char* out = nullptr;
-        int count = 0;
-        const int n = m_watch.tickSeries ? 1 : static_cast<int>(m_watch.codes.size());
-        const int result =
-            TZ_DCMarketGetMaintianData(ServerId(), m_watch.dataType, out, count, 0, m_codes.data(), n, TICKDATA_DEFAULT);
-        std::string bytes;
-        if (result == 0 && out && count > 0)
-            bytes.assign(out, static_cast<std::size_t>(count) * m_watch.outSize);
-        void* buffer = out;
-        TZ_MarketReleaseData(buffer, true);
+        std::string bytes = Copy();
         if (!bytes.empty() && bytes != m_last) {
             m_last.swap(bytes);
             m_lastFresh = Clock::now();
@@ -246,16 +238,37 @@ public:
         }
     }
 
+    // What a copy-out gives now, leaving what the window last saw as it is.
+    std::string Copy() const
+    {
+        char* out = nullptr;
+        int count = 0;
+        const int n = m_watch.tickSeries ? 1 : static_cast<int>(m_watch.codes.size());
+        const int result = TZ_DCMarketGetMaintianData(ServerId(), m_watch.dataType, out, count, 0,
+                                                      const_cast<char*>(m_codes.data()), n, TICKDATA_DEFAULT);
+        std::string bytes;
+        if (result == 0 && out && count > 0)
+            bytes.assign(out, static_cast<std::size_t>(count) * m_watch.outSize);
+        void* buffer = out;
+        TZ_MarketReleaseData(buffer, true);
+        return bytes;
+    }
+
     int ServerId() const { return m_serverIds.at(m_watch.marketType); }
     const Watch& watch() const { return m_watch; }
     Clock::time_point LastFresh() const { return m_lastFresh; }
     long long FreshCount() const { return m_freshCount; }
 
-    // The tick series as copied out: (time, volume) of each tick.
-    std::vector<std::pair<int, std::uint32_t>> Ticks() const
+    // The tick series as the window last copied it out: (time, volume) of each tick.
+    std::vector<std::pair<int, std::uint32_t>> Ticks() const { return TicksOf(m_last); }
+    // The tick series as the cache holds it now.
+    std::vector<std::pair<int, std::uint32_t>> CurrentTicks() const { return TicksOf(Copy()); }
+
+private:
+    std::vector<std::pair<int, std::uint32_t>> TicksOf(const std::string& bytes) const
     {
         std::vector<std::pair<int, std::uint32_t>> ticks;
-        for (std::size_t at = 0; at + m_watch.outSize <= m_last.size(); at += m_watch.outSize) {
+        for (std::size_t at = 0; at + m_watch.outSize <= bytes.size(); at += m_watch.outSize) {
             std::int32_t time = 0;
             std::uint32_t volume = 0;
             const std::size_t timeAt = m_watch.marketType == TZDCMARKET_STOCK ? offsetof(TickRecord, time)
@@ -263,14 +276,13 @@ public:
             const std::size_t volumeAt = m_watch.marketType == TZDCMARKET_STOCK
                                              ? offsetof(TickRecord, volume)
                                              : offsetof(CTZDCM_struTickTransData, volume);
-            std::memcpy(&time, m_last.data() + at + timeAt, sizeof(time));
-            std::memcpy(&volume, m_last.data() + at + volumeAt, sizeof(volume));
+            std::memcpy(&time, bytes.data() + at + timeAt, sizeof(time));
+            std::memcpy(&volume, bytes.data() + at + volumeAt, sizeof(volume));
             ticks.emplace_back(time, volume);
         }
         return ticks;
     }
 
-private:
     Watch m_watch;
     std::map<int, int>& m_serverIds;
     std::vector<char> m_codes;
@@ -360,45 +372,43 @@ std::vector<Watch> Watches()
     return watches;
 }
 
-// Holes, repeats and out-of-order ticks of a window's series against the exchange's own ticks
-// of the code: the series must end as the exchange's ticks end, tick by tick.
-int TickFaults(const SoakWindow& window, std::string& what)
+// Holes, repeats, strange and out-of-order ticks of a window's series against the exchange's
+// own ticks of the code (the exchange keeps its last few hundred): every exchange tick from
+// the series' first on must be in the series, once, in order, and nothing else. Each fault is
+// counted once however often the series is looked at: reported holds those counted already.
+using TickKey = std::pair<int, std::uint32_t>;   // time, volume
+
+int TickFaults(const SoakWindow& window, std::set<std::pair<char, TickKey>>& reported, std::string& what)
 {
-    const auto ticks = window.Ticks();
+    const auto ticks = window.CurrentTicks();
     if (ticks.empty())
         return 0;
     const auto& code = window.watch().codes.front();
     const std::vector<sim::Tick> venue = sim::SimExchange::instance().ticks(code.first, code.second);
     int faults = 0;
-    for (std::size_t i = 1; i < ticks.size(); ++i) {
-        if (ticks[i].first < ticks[i - 1].first) {
+    const auto fault = [&](char kind, const TickKey& tick, const char* text) {
+        if (reported.insert({kind, tick}).second) {
             ++faults;
-            what = "out of order at " + std::to_string(ticks[i].first);
+            what = code.first + ": " + text + " at " + std::to_string(tick.first);
         }
+    };
+    std::set<TickKey> venueTicks;
+    for (const sim::Tick& tick : venue)
+        venueTicks.insert({tick.time, static_cast<std::uint32_t>(tick.volume)});
+    std::set<TickKey> mine;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        if (i > 0 && ticks[i].first < ticks[i - 1].first)
+            fault('o', ticks[i], "out of order");
+        if (!mine.insert(ticks[i]).second)
+            fault('r', ticks[i], "repeated");
+        if (!venue.empty() && ticks[i].first >= venue.front().time && !venueTicks.count(ticks[i]))
+            fault('x', ticks[i], "not among the exchange's ticks");
     }
-    // The exchange may be a few ticks ahead of what has arrived: the series is laid against the
-    // exchange's ticks from the place of its last tick backwards (the exchange keeps its last
-    // few hundred).
-    std::size_t end = venue.size();
-    while (end > 0 && (venue[end - 1].time != ticks.back().first ||
-                       static_cast<std::uint32_t>(venue[end - 1].volume) != ticks.back().second))
-        --end;
-    if (end == 0) {
-        what = code.first + ": the last tick is not among the exchange's";
-        return faults + 1;
-    }
-    const std::size_t both = std::min(ticks.size(), end);
-    std::size_t mismatches = 0;
-    for (std::size_t i = 0; i < both; ++i) {
-        const auto& mine = ticks[ticks.size() - both + i];
-        const sim::Tick& theirs = venue[end - both + i];
-        if (mine.first != theirs.time || mine.second != static_cast<std::uint32_t>(theirs.volume))
-            ++mismatches;
-    }
-    if (mismatches > 0) {
-        faults += static_cast<int>(mismatches);
-        what = code.first + ": " + std::to_string(mismatches) + " of the last " + std::to_string(both) +
-               " ticks differ from the exchange's (hole or repeat)";
+    // The exchange may be ahead of what has arrived: its ticks up to the series' last are due.
+    for (const sim::Tick& tick : venue) {
+        const TickKey key{tick.time, static_cast<std::uint32_t>(tick.volume)};
+        if (tick.time >= ticks.front().first && tick.time <= ticks.back().first && !mine.count(key))
+            fault('h', key, "missing (a hole)");
     }
     return faults;
 }
@@ -529,8 +539,23 @@ int main(int argc, char** argv)
         }
         return affected;
     };
-    // Before each death (and at the end) every window must have had fresh data lately, and
-    // every tick series must match the exchange.
+    // Every second every tick series must match the exchange (so that a hole is seen before
+    // the series' bound lets it go), and before each death (and at the end) every window must
+    // have had fresh data lately.
+    std::vector<std::set<std::pair<char, TickKey>>> reported(windows.size());
+    const auto checkTicks = [&]() {
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            if (!windows[i]->watch().tickSeries)
+                continue;
+            std::string what;
+            const int faults = TickFaults(*windows[i], reported[i], what);
+            if (faults > 0) {
+                holes += faults;
+                failures.push_back("window " + std::to_string(i) + " (" + windows[i]->watch().kind + ") " +
+                                   std::to_string(faults) + " faults, the last: " + what);
+            }
+        }
+    };
     const auto check = [&](Clock::time_point now) {
         for (std::size_t i = 0; i < windows.size(); ++i) {
             const double quiet = SecondsSince(windows[i]->LastFresh(), now);
@@ -538,16 +563,8 @@ int main(int argc, char** argv)
                 failures.push_back("window " + std::to_string(i) + " (" + windows[i]->watch().kind +
                                    ") stalled: no fresh data for " + std::to_string(quiet) + " s");
             }
-            if (windows[i]->watch().tickSeries) {
-                windows[i]->CopyOut();
-                std::string what;
-                const int faults = TickFaults(*windows[i], what);
-                if (faults > 0) {
-                    holes += faults;
-                    failures.push_back("window " + std::to_string(i) + " (" + windows[i]->watch().kind + ") " + what);
-                }
-            }
         }
+        checkTicks();
     };
 
     while (SecondsSince(begin, Clock::now()) < options.durationS) {
@@ -598,6 +615,7 @@ int main(int argc, char** argv)
                     window->Ask();
             }
             nextAsk += std::chrono::seconds(1);
+            checkTicks();
         }
         if (now >= nextSample) {
             ProcessFigures(rss, threads);

@@ -1,0 +1,44 @@
+#include "quotefeed/maintain/ListCacheMaintian.h"
+
+#include "include/WindowMessageIds.h"
+#include "platform/win32/WindowMessages.h"
+#include "quotefeed/MarketLog.h"
+
+ListCacheMaintian::ListCacheMaintian(const char* tag, int apiKind, int marketClass, int dataType,
+                                     DeadWindows deadWindows)
+    : m_tag(tag), m_deadWindows(deadWindows)
+{
+    m_apiKind = apiKind;
+    m_marketClass = marketClass;
+    SetDataType(dataType);
+}
+
+void ListCacheMaintian::NotifyWnd(HWND hwnd)
+{
+    if (hwnd != 0) {
+        PostMessageA(hwnd, WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(NotifyRecord()), 0);
+        return;
+    }
+    m_windows.NotifyLive(NotifyRecord());
+}
+
+void ListCacheMaintian::CheckWnd()
+{
+    if (m_deadWindows == DeadWindows::Dropped)
+        m_windows.RemoveDead();
+}
+
+int ListCacheMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*, char*)
+{
+    if (loggedIn == 0) {
+        MARKET_LOG(MLOG_ERROR, m_tag, "行情服务器未登陆！");
+        return -1;
+    }
+    if (apiKind != m_apiKind || !head)
+        return -1;
+    const HWND window = head->replyWindow;
+    m_windows.Add(window);
+    if (HoldsData())
+        NotifyWnd(window);
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "quotefeed/CTZ_MarketMaintian.h"
+#include "quotefeed/maintain/MaintianWindowList.h"
+
+// What the list and reference caches share: they ask for their whole list until it came,
+// keep the windows that asked and tell them all when it comes; a window that asks while the
+// cache holds data is told at once.
+class ListCacheMaintian : public CTZ_MarketMaintian
+{
+public:
+    static constexpr int FIRST_INTERVAL_MS = 250;     // after construction and after a reconnect
+    static constexpr int LIST_INTERVAL_MS = 30000;    // after a sent request, and the back-off's cap
+
+    void NotifyWnd(HWND hwnd) override;
+    // Forgets the windows that no longer exist, where the cache is one that drops them.
+    void CheckWnd() override;
+    int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
+                char* list4, char* list5) override;
+
+protected:
+    enum class DeadWindows
+    {
+        Kept,
+        Dropped,
+    };
+
+    ListCacheMaintian(const char* tag, int apiKind, int marketClass, int dataType,
+                      DeadWindows deadWindows = DeadWindows::Kept);
+
+    int RequestInterval() const { return m_requestInterval; }
+
+    // Whether a window that asks now finds data to copy out.
+    virtual bool HoldsData() = 0;
+
+    MaintianWindowList m_windows;
+
+private:
+    const char* m_tag;
+    DeadWindows m_deadWindows;
+};
