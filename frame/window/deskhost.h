@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QStringList>
 
 class LinkStateSource;
@@ -49,9 +50,11 @@ public:
     void CollectPluginStates();
 
     static QString LinkTipText(int kind, bool trade, int state, const QByteArray& host, int port);
-    // state: a server state, or kLoggedOutState for a trade link whose account is logged out
+    // state: a server state, kLoggedOutState for a trade link whose account is logged out, or
+    // kNotLoggedInState for one that never had an account (a module's login of that type is due)
     static QString LinkStateMessage(int type, int state);
     static constexpr int kLoggedOutState = -2;
+    static constexpr int kNotLoggedInState = -3;
 
     void SetButtonImages(QPushButton* button, const QString& normal, const QString& hot,
                          const QString& pushed, QRect size);
@@ -112,6 +115,7 @@ private:
     QString m_marketTips[4];
     int m_tradeStates[4] = {};           // normal, credit, futures, options account
     QString m_tradeTips[4];
+    QSet<int> m_tradeServersWithAccount; // trade servers seen with a logged-in account
     TZ_QMarketData* m_ticker = nullptr;
     QBasicTimer m_refreshTimer;
     CTZ_LockScreenHook m_lockHook;
