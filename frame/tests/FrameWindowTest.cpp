@@ -402,7 +402,7 @@ TEST_F(FrameWindowTest, ATradeLinkThatNeverHadAnAccountAsksForItsType)
     links.market = {{7, 10211, 1, 0, "10.0.0.1", 9001}};
     struct Poll { int normalAccounts; QStringList messages; };
     const Poll polls[] = {
-        {0, {QStringLiteral("普通交易:未登录,所开功能需要普通账户,请登录普通账户.")}},
+        {0, {QStringLiteral("普通交易:所开功能需普通账户.")}},
         {1, {}},
         {0, {QStringLiteral("普通交易:账户已登出,请重新登录.")}},
     };

@@ -113,11 +113,11 @@ QString kindWord(int kind)
 QString notLoggedInText(int tradeType)
 {
     switch (tradeType) {
-    case 10111: return QStringLiteral("未登录,所开功能需要普通账户,请登录普通账户.");
-    case 10112: return QStringLiteral("未登录,所开功能需要信用账户,请登录信用账户.");
-    case 10113: return QStringLiteral("未登录,所开功能需要期货账户,请登录期货账户.");
-    case 10114: return QStringLiteral("未登录,所开功能需要期权账户,请登录期权账户.");
-    default: return QStringLiteral("未登录.");
+    case 10111: return QStringLiteral("所开功能需普通账户.");
+    case 10112: return QStringLiteral("所开功能需信用账户.");
+    case 10113: return QStringLiteral("所开功能需期货账户.");
+    case 10114: return QStringLiteral("所开功能需期权账户.");
+    default: return QStringLiteral("尚未登录.");
     }
 }
 
