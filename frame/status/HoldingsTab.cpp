@@ -49,6 +49,7 @@ void HoldingsTab::StartQuery()
 {
     if (FindAccount())
         QueryFund();
+    m_started = true;
     m_timerId = startTimer(kQueryMs);
 }
 
@@ -71,8 +72,13 @@ bool HoldingsTab::FindAccount()
             const QString text = win32::fromGbk(m_account.fundAccount, int(sizeof m_account.fundAccount));
             QComboBox* list = bar->accountList();
             list->addItem(text, QString());
-            // the list reports the selection change to the bar
-            list->setCurrentText(text);
+            // A module's login of its own type lists its account beside the one the user logged
+            // in with, which stays shown; the list reports a selection change to the bar.
+            const bool shown = !m_started || list->count() == 1
+                || QByteArray(m_account.fundAccount, int(strnlen(m_account.fundAccount, sizeof m_account.fundAccount)))
+                    == QByteArray::fromStdString(calls.FrameLoginAccount());
+            if (shown)
+                list->setCurrentText(text);
         }
         return true;
     }

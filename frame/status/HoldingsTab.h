@@ -60,6 +60,7 @@ private:
 
     const HoldingsLayout& m_layout;
     int m_timerId = -1;
+    bool m_started = false;   // the start-up search is done: later finds are other logins
     CTZDCTradeServerAccountInfo* m_accounts = nullptr;
     int m_accountCount = 0;
     int m_serverId = -1;

@@ -1,5 +1,6 @@
 #include "frame/status/HoldingsTradeCalls.h"
 
+#include "platform/panelhub/CPanelRegistry.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/tradelink/TradeLink.h"
 #include "signon/LoginEntry.h"
@@ -28,4 +29,9 @@ void HoldingsTradeCalls::ReleaseFundResponse(char*& data)
 int HoldingsTradeCalls::RunAccountLogin()
 {
     return DoModalLoginWnd(nullptr, LOGIN_ANY, false);
+}
+
+std::string HoldingsTradeCalls::FrameLoginAccount()
+{
+    return CPanelRegistry::Instance().LoginAccount();
 }

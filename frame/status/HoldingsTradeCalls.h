@@ -4,6 +4,7 @@
 #include "platform/tradehub/TradeHubRecords.h"
 #include "platform/tradelink/TradeLinkRecords.h"
 #include <cstdint>
+#include <string>
 
 // The calls of the account bar and its holdings tabs into the trade connection, the
 // business core and the login library, in one place so that a test can list accounts and
@@ -22,4 +23,7 @@ public:
     virtual void ReleaseFundResponse(char*& data);
     // DoModalLoginWnd without parent, any account, the hook started again afterwards.
     virtual int RunAccountLogin();
+    // The account of the frame's own logins (start-up and the add-account button) as the window
+    // registry keeps it, local code page; a module's login of its type leaves it as it is.
+    virtual std::string FrameLoginAccount();
 };

@@ -4,6 +4,7 @@
 #include "frame/status/TZ_QTabHoldOption.h"
 #include "frame/status/TZ_QTabHoldStock.h"
 #include "frame/tests/FakeHoldingsCalls.h"
+#include "platform/panelhub/PanelHub.h"
 #include "platform/tradehub/simulation/CSimFundFunctions.h"
 #include <QApplication>
 #include <QComboBox>
@@ -195,6 +196,41 @@ TEST_F(AccountBarTest, AddButtonRunsTheLoginAndClearedBarStopsTheTabs)
     NavigationMainTab::ClearInstance();
     tickAll();
     EXPECT_EQ(calls.fundQueries, before);
+}
+
+// A credit account logged in at start-up; a second account logged in later: a module's login
+// of its own type is listed beside the credit account, which stays shown; a login from the
+// bar's own button (the frame's login, which the window registry keeps) is shown.
+TEST(AccountBarLogins, ALaterLoginIsListedAndShownOnlyWhenTheFrameLoggedItIn)
+{
+    struct LaterCase { const char* name; const char* frameLogin; const char* shown; int type; };
+    const LaterCase cases[] = {
+        {"a module logs the normal account in", "880002", "880002", 10112},
+        {"the add-account button logs the normal account in", "880001", "880001", 10111},
+    };
+    for (const LaterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHoldingsCalls calls;
+        calls.login(2, "880002", 10112);
+        ASSERT_EQ(TZ_OnSetLoginAccInfo("880002"), 0);
+        NavigationMainTab bar;
+        bar.start();
+        EXPECT_EQ(bar.accountList()->currentText(), "880002");
+        EXPECT_EQ(bar.accountType(), 10112);
+
+        calls.login(1, "880001", 10111);
+        ASSERT_EQ(TZ_OnSetLoginAccInfo(c.frameLogin), 0);
+        QTimerEvent tick(bar.stockTab()->timerId());
+        QApplication::sendEvent(bar.stockTab(), &tick);
+        QComboBox* list = bar.accountList();
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->itemText(0), "880002");
+        EXPECT_EQ(list->itemText(1), "880001");
+        EXPECT_EQ(list->currentText(), c.shown);
+        EXPECT_EQ(bar.accountType(), c.type);
+        EXPECT_EQ(bar.stockTab()->serverId(), 1);
+    }
+    TZ_OnSetLoginAccInfo("");
 }
 
 TEST(FundAnswers, RecordsOfTheFourAccountTypes)

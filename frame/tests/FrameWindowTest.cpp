@@ -395,6 +395,34 @@ TEST_F(FrameWindowTest, PollShowsLinkStatesTipsAndWarnings)
     }
 }
 
+// Under a credit login a module opens the login of the normal account it needs: that link has
+// never had an account, so the tip asks for one; only a link that had one is logged out.
+TEST_F(FrameWindowTest, ATradeLinkThatNeverHadAnAccountAsksForItsType)
+{
+    frame->Init();
+    links.market = {{7, 10211, 1, 0, "10.0.0.1", 9001}};
+    struct Poll { int normalAccounts; QStringList messages; };
+    const Poll polls[] = {
+        {0, {QStringLiteral("普通交易:所开功能需普通账户.")}},
+        {1, {}},
+        {0, {QStringLiteral("普通交易:账户已登出,请重新登录.")}},
+    };
+    for (const Poll& poll : polls) {
+        SCOPED_TRACE(poll.normalAccounts);
+        links.trade = {{3, 10112, 1, 0, "10.1.0.2", 7002, 1}, {9, 10111, 1, 0, "10.1.0.1", 7001, poll.normalAccounts}};
+        QTimerEvent tick(frame->refreshTimerId());
+        QApplication::sendEvent(frame.get(), &tick);
+        EXPECT_EQ(frame->linkMessages(), poll.messages);
+        EXPECT_EQ(frame->tradeTips()[0], poll.normalAccounts ? QStringLiteral("现货交易已连接:10.1.0.1:7001")
+                                                             : QStringLiteral("现货交易未登录"));
+        if (!poll.messages.isEmpty()) {
+            ASSERT_NE(DesktopTip::instance(), nullptr);
+            EXPECT_TRUE(DesktopTip::instance()->contentText().contains(poll.messages[0] + "<br>"));
+            ASSERT_TRUE(frametest::dismissDesktopTip());
+        }
+    }
+}
+
 TEST_F(FrameWindowTest, WarningIsShownOnEveryTickAndRemovedWhenAllIsUp)
 {
     frame->Init();

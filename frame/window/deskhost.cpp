@@ -126,6 +126,19 @@ bool isReconnecting(int state)
     return state == 6 || state == 7;
 }
 
+// The trading modules open a login of the account type they need; until it is done the link
+// has no account, which is no logout.
+QString notLoggedInText(int tradeType)
+{
+    switch (tradeType) {
+    case 10111: return QStringLiteral("所开功能需普通账户.");
+    case 10112: return QStringLiteral("所开功能需信用账户.");
+    case 10113: return QStringLiteral("所开功能需期货账户.");
+    case 10114: return QStringLiteral("所开功能需期权账户.");
+    default: return QStringLiteral("尚未登录.");
+    }
+}
+
 void setMouseTrackingEverywhere(QWidget* root)
 {
     root->setMouseTracking(true);
@@ -413,6 +426,7 @@ QString deskhost::LinkStateMessage(int type, int state)
     case 6: text = QStringLiteral("网络失败,正在重连."); break;
     case 7: text = QStringLiteral("连接恢复,正在重新登录."); break;
     case kLoggedOutState: text = QStringLiteral("账户已登出,请重新登录."); break;
+    case kNotLoggedInState: text = notLoggedInText(type); break;
     default: break;
     }
     return prefix + text;
@@ -487,13 +501,19 @@ void deskhost::UpdateTradeLinks()
         int state = 0;
         if (m_links.TradeServerState(server.serverId, state) == -1)
             continue;
-        // A link without its account (a new login after a reconnect was refused) cannot trade.
+        if (server.accounts != 0)
+            m_tradeServersWithAccount.insert(server.serverId);
+        // A link without its account (a new login after a reconnect was refused) cannot trade;
+        // one that never had an account was opened by a login of its type, which a module asks for.
         const bool loggedOut = state == 1 && server.accounts == 0;
         if (state == 1 && !loggedOut) {
             m_tradeStates[kind->index] = 0;
             ++connected;
         } else {
-            m_linkMessages.append(LinkStateMessage(server.type, loggedOut ? kLoggedOutState : state));
+            const int shown = !loggedOut                                               ? state
+                : m_tradeServersWithAccount.contains(server.serverId) ? kLoggedOutState
+                                                                       : kNotLoggedInState;
+            m_linkMessages.append(LinkStateMessage(server.type, shown));
             m_tradeStates[kind->index] = -1;
             reconnecting = reconnecting || isReconnecting(state);
         }

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QStringList>
 #include <cstdint>
 
@@ -57,9 +58,11 @@ public:
     // What the status bar says when a link that was up is lost ("现货行情连接断开，正在重连"),
     // or when the first link does not come up ("现货行情站点无应答，正在连接其他站点").
     static QString LinkLostText(int kind, bool trade, bool neverUp = false);
-    // state: a server state, or kLoggedOutState for a trade link whose account is logged out
+    // state: a server state, kLoggedOutState for a trade link whose account is logged out, or
+    // kNotLoggedInState for one that never had an account (a module's login of that type is due)
     static QString LinkStateMessage(int type, int state);
     static constexpr int kLoggedOutState = -2;
+    static constexpr int kNotLoggedInState = -3;
 
     void SetButtonImages(QPushButton* button, const QString& normal, const QString& hot,
                          const QString& pushed, QRect size);
@@ -131,6 +134,7 @@ private:
     QString m_marketTips[4];
     int m_tradeStates[4] = {};           // normal, credit, futures, options account
     QString m_tradeTips[4];
+    QSet<int> m_tradeServersWithAccount; // trade servers seen with a logged-in account
     TZ_QMarketData* m_ticker = nullptr;
     QBasicTimer m_refreshTimer;
     QBasicTimer m_linkTimer;

@@ -2,6 +2,7 @@
 
 #include "EtfBasket.h"
 #include "Instrument.h"
+#include "InstrumentHistory.h"
 #include "MinuteBar.h"
 #include "OptionIndicator.h"
 #include "OrderQueue.h"
@@ -10,7 +11,6 @@
 #include "Snapshot.h"
 #include "Tick.h"
 #include "TradeRecord.h"
-#include <deque>
 #include <vector>
 
 namespace sim {
@@ -31,9 +31,7 @@ struct InstrumentState
     std::int64_t tickIndex = 0;
     std::int64_t tradeIndex = 0;
     std::int64_t orderIndex = 0;
-    std::deque<Tick> ticks;
-    std::deque<TradeRecord> trades;
-    std::deque<OrderRecord> orders;
+    InstrumentHistory history;   // what the feed can still be asked for
     std::vector<MinuteBar> bars;
     OrderQueue bidQueue;
     OrderQueue askQueue;

@@ -15,11 +15,11 @@ constexpr int kHkClose = 16 * 3600 * 1000;
 constexpr int kOpen = 9 * 3600 * 1000 + 30 * 60 * 1000;
 constexpr double kReversion = 0.0004;   // pull of the walk towards the day's target, per step
 
-template <typename T>
-void trim(std::deque<T>& records, std::size_t limit)
+// The trade-by-trade feed serves the Shenzhen and Shanghai instruments only; the other
+// markets' trades live on in their ticks and bars.
+bool servesTradeSeries(const Instrument& in)
 {
-    while (records.size() > limit)
-        records.pop_front();
+    return in.market == kMarketShenzhen || in.market == kMarketShanghai;
 }
 
 int stepGroup(InstrumentKind kind)
@@ -57,6 +57,7 @@ void MarketSimulator::reset(const ReferenceData& reference, std::uint64_t seed, 
         st.in = in;
         st.walk = Random(Random::mix(seed, in.code.c_str(), in.market));
         st.detail = Random(Random::mix(seed ^ 0x5DEECE66DULL, in.code.c_str(), in.market));
+        st.history.setLimit(m_historyLimit);
     }
     link(reference);
     for (int group = 0; group < 4; ++group)
@@ -125,9 +126,7 @@ void MarketSimulator::initSnapshot(InstrumentState& st, int date, int ms)
     st.closed = false;
     st.premium = 0;
     st.tickIndex = st.tradeIndex = st.orderIndex = 0;
-    st.ticks.clear();
-    st.trades.clear();
-    st.orders.clear();
+    st.history.clear();
     st.bars.clear();
     st.lastTickPrice = in.prevClose;
     if (in.kind == InstrumentKind::Etf) {
@@ -425,8 +424,8 @@ void MarketSimulator::recordTrade(InstrumentState& st, std::int64_t price, std::
     t.volume = quantity;
     t.amount = amount;
     t.side = side;
-    st.trades.push_back(t);
-    trim(st.trades, m_historyLimit);
+    if (servesTradeSeries(st.in))
+        st.history.addTrade(t);
     st.newTrades.push_back(t);
 
     s.last = price;
@@ -517,12 +516,12 @@ void MarketSimulator::addTick(InstrumentState& st, int date, int ms)
     t.innerVolume = s.innerVolume;
     t.outerVolume = s.outerVolume;
     t.openInterest = s.openInterest;
-    t.openInterestChange = st.ticks.empty() ? s.openInterest - s.prevOpenInterest : s.openInterest - st.ticks.back().openInterest;
+    t.openInterestChange = !st.history.hasTicks() ? s.openInterest - s.prevOpenInterest
+                                                    : s.openInterest - st.history.lastOpenInterest();
     t.bidPrice = s.bidPrice[0];
     t.askPrice = s.askPrice[0];
     st.lastTickPrice = s.last;
-    st.ticks.push_back(t);
-    trim(st.ticks, m_historyLimit);
+    st.history.addTick(t);
     st.newTicks.push_back(t);
 }
 
@@ -636,8 +635,7 @@ void MarketSimulator::addOrderRecords(InstrumentState& st, int date, int ms)
         const int level = static_cast<int>(st.detail.range(0, 4));
         o.price = o.type == '1' ? 0 : (side[level] > 0 ? side[level] : s.last);
         o.volume = lots(st, 50);
-        st.orders.push_back(o);
-        trim(st.orders, m_historyLimit);
+        st.history.addOrder(o);
         st.newOrders.push_back(o);
     }
 }

@@ -841,12 +841,8 @@ std::vector<Snapshot> SimExchange::snapshots(const std::vector<CodeRef>& codes) 
 std::vector<Tick> SimExchange::ticks(const std::string& code, int market, std::int64_t afterIndex) const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    std::vector<Tick> list;
-    if (const InstrumentState* st = m_state->market.find({code, market}))
-        for (const Tick& t : st->ticks)
-            if (t.index > afterIndex)
-                list.push_back(t);
-    return list;
+    const InstrumentState* st = m_state->market.find({code, market});
+    return st ? st->history.ticks(st->in, afterIndex) : std::vector<Tick>();
 }
 
 std::vector<MinuteBar> SimExchange::minuteBars(const std::string& code, int market) const
@@ -859,23 +855,24 @@ std::vector<MinuteBar> SimExchange::minuteBars(const std::string& code, int mark
 std::vector<TradeRecord> SimExchange::trades(const std::string& code, int market, std::int64_t afterIndex) const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    std::vector<TradeRecord> list;
-    if (const InstrumentState* st = m_state->market.find({code, market}))
-        for (const TradeRecord& t : st->trades)
-            if (t.index > afterIndex)
-                list.push_back(t);
-    return list;
+    const InstrumentState* st = m_state->market.find({code, market});
+    return st ? st->history.trades(st->in, afterIndex) : std::vector<TradeRecord>();
 }
 
 std::vector<OrderRecord> SimExchange::orderRecords(const std::string& code, int market, std::int64_t afterIndex) const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    std::vector<OrderRecord> list;
-    if (const InstrumentState* st = m_state->market.find({code, market}))
-        for (const OrderRecord& o : st->orders)
-            if (o.index > afterIndex)
-                list.push_back(o);
-    return list;
+    const InstrumentState* st = m_state->market.find({code, market});
+    return st ? st->history.orders(st->in, afterIndex) : std::vector<OrderRecord>();
+}
+
+std::size_t SimExchange::historyBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    std::size_t bytes = 0;
+    for (const auto& [ref, st] : m_state->market.states())
+        bytes += st.history.bytes();
+    return bytes;
 }
 
 bool SimExchange::orderQueues(const std::string& code, int market, OrderQueue& bid, OrderQueue& ask) const

@@ -122,6 +122,8 @@ public:
     std::vector<OrderRecord> orderRecords(const std::string& code, int market, std::int64_t afterIndex = 0) const;
     bool orderQueues(const std::string& code, int market, OrderQueue& bid, OrderQueue& ask) const;
     bool optionIndicator(const std::string& code, int market, OptionIndicator& out) const;
+    // Bytes that the ticks, trades and orders kept for the feed hold, over all instruments.
+    std::size_t historyBytes() const;
 
     // Pushes of one data kind for a code set, after every step in which the codes changed;
     // the callback runs on the simulation's thread. The subscriber ends with its link.
