@@ -1,0 +1,125 @@
+#include "BasketTradeWorld.h"
+#include "spreadbook/common/TZ_QListView.h"
+#include "spreadbook/positions/TZStk_PosScan.h"
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace comb;
+using namespace combtest;
+
+namespace {
+
+// The module as a user runs it: the exchange live on its own thread with the real clock, the
+// market server's workers on, the demo account logged in on the simulated broker, and the
+// window's own timers (the position list's poll, the tabs' refreshes) left running: nothing
+// here runs a turn by hand. The position manager takes the broker's pushes on the
+// simulation's thread while the window reads it on its own.
+class CombinationLiveTest : public BasketTradeWorld
+{
+protected:
+    void SetUp() override
+    {
+        fundbaskettest::ModuleWorld::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startLiveExchange(site));
+        server = site.server;
+        CTradeFunctionRouter::instance().answers().clear();
+        CTradeRefreshPublisher::instance().clear();
+        CSimStockFunctions::install();
+        LoginDemoNormalAccount(
+            [](const std::function<bool()>& c) { return testkit::processEventsUntil(c, std::chrono::seconds(20)); });
+        TZ_COMPOS_DeleteAllArbPosByType(comb::ARB_POS_TYPE, 0);
+        CBasketKeeper::SetFolders(baskets.path(), testkit::sourceDir() + "/resources/Data/TZBasketDefault.txt");
+        ASSERT_EQ(TZMGR_Init(), 0);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        for (const auto& [code, market] : held)
+            sim::SimExchange::instance().holdPrice(code, market, false);
+        stopLiveExchange(site);
+        server = nullptr;
+        CBasketKeeper::SetFolders(QString(), QString());
+        CombWorld::TearDown();
+    }
+
+    void openLive()
+    {
+        open();
+        trade = static_cast<comb::TZ_BasketTrade*>(window->lowerArea()->tradeArea()->tab(0));
+        testkit::processEvents();
+    }
+
+    // The ETF's constituents keep their prices, so that the orders at the book fill.
+    void holdConstituents(const char* etf)
+    {
+        sim::EtfBasket listed;
+        ASSERT_TRUE(sim::SimExchange::instance().findEtf(etf, sim::kMarketShanghai, listed));
+        for (const sim::EtfComponent& component : listed.components)
+            if (sim::SimExchange::instance().holdPrice(component.code, component.market, true))
+                held.emplace_back(component.code, component.market);
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int seconds = 30)
+    {
+        return testkit::processEventsUntil(condition, std::chrono::seconds(seconds));
+    }
+
+    // The records the position list shows now, as its own poll last read them.
+    std::vector<ArbPositionRecord> listed()
+    {
+        TZ_QListView* model = window->positionList()->model();
+        std::vector<ArbPositionRecord> records;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            ArbPositionRecord record;
+            std::memcpy(&record, model->getItemData(row), sizeof record);
+            records.push_back(record);
+        }
+        return records;
+    }
+
+    fundbaskettest::StockMarketSite site;
+    std::vector<std::pair<std::string, int>> held;
+};
+
+} // namespace
+
+TEST_F(CombinationLiveTest, ABasketBoughtOnTheLiveMarketFillsThroughThePushesAndThePositionListFollowsTheManagerOnItsOwnPoll)
+{
+    holdConstituents("510050");
+    openLive();
+    codeField()->setFocus();
+    codeField()->setText(QStringLiteral("510050"));
+    ASSERT_TRUE(waitFor([this] { return label("labelPosCountValue") != "-"; }));
+    {
+        LibraryBoxAnswerer answerer;
+        trade->findChild<QPushButton*>("btnTrade")->click();
+        EXPECT_FALSE(answerer.texts.isEmpty()) << "the suspended constituent is told as not sent";
+    }
+    const std::vector<ArbPositionRecord> made = positions();
+    ASSERT_EQ(made.size(), 1u);
+    const std::string id(made[0].id);
+
+    // the broker's fills reach the manager as pushes; the list follows
+    ASSERT_TRUE(waitFor([&] { return positionRecord(id).status == ARBPOS_OPENED; }))
+        << "status " << int(positionRecord(id).status);
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<ArbPositionRecord> shown = listed();
+        return shown.size() == 1 && shown[0].status == ARBPOS_OPENED;
+    }));
+    // the record is packed: its figures are read into aligned values
+    const ArbPositionRecord shown = listed()[0];
+    const double opened = shown.openProgress, traded = shown.tradedAmount;
+    const double tradedInManager = positionRecord(id).tradedAmount;
+    EXPECT_DOUBLE_EQ(opened, 100.0);
+    EXPECT_GT(traded, 0.0);
+    EXPECT_DOUBLE_EQ(traded, tradedInManager);
+
+    // a change made in the manager alone reaches the list through its own poll
+    ASSERT_TRUE(TZ_COMPOS_SetArbPosName(comb::ARB_POS_TYPE, id, "live-1"));
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<ArbPositionRecord> now = listed();
+        return now.size() == 1 && std::string(now[0].name, strnlen(now[0].name, sizeof now[0].name)) == "live-1";
+    }, 10));
+}
