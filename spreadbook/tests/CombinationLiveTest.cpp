@@ -1,6 +1,9 @@
 #include "BasketTradeWorld.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/positions/TZStk_PosScan.h"
+#include "platform/tradelink/TradeLinkSessions.h"
+#include "platform/tradelink/TradeLinkSimulation.h"
+#include "quotefeed/tests/Watchdog.h"
 #include <cstring>
 #include <string>
 #include <utility>
@@ -27,7 +30,7 @@ protected:
         CTradeFunctionRouter::instance().answers().clear();
         CTradeRefreshPublisher::instance().clear();
         CSimStockFunctions::install();
-        LoginDemoNormalAccount(
+        login = LoginDemoNormalAccount(
             [](const std::function<bool()>& c) { return testkit::processEventsUntil(c, std::chrono::seconds(20)); });
         TZ_COMPOS_DeleteAllArbPosByType(comb::ARB_POS_TYPE, 0);
         CBasketKeeper::SetFolders(baskets.path(), testkit::sourceDir() + "/resources/Data/TZBasketDefault.txt");
@@ -80,6 +83,7 @@ protected:
     }
 
     fundbaskettest::StockMarketSite site;
+    DemoAccountLogin login;
     std::vector<std::pair<std::string, int>> held;
 };
 
@@ -122,4 +126,51 @@ TEST_F(CombinationLiveTest, ABasketBoughtOnTheLiveMarketFillsThroughThePushesAnd
         const std::vector<ArbPositionRecord> now = listed();
         return now.size() == 1 && std::string(now[0].name, strnlen(now[0].name, sizeof now[0].name)) == "live-1";
     }, 10));
+}
+
+// The window opened and closed again while its timers run, the exchange pushes the fills of the
+// baskets it bought to the position manager, and the trade link drops with the refreshes of
+// those orders in flight and is relinked by the link's own worker. It ends with no sanitizer
+// report and nothing of a closed window touched afterwards; the watchdog turns a deadlock into
+// a failure.
+TEST_F(CombinationLiveTest, WindowsOpenAndCloseWhileTheManagerTakesPushesAndTheTradeLinkDropsAndRelinks)
+{
+    Watchdog watchdog("the combination module's open and close rounds", std::chrono::seconds(150));
+    holdConstituents("510050");
+    // kept as the login dialog keeps them, so that the server logs the account in again
+    const tradelink::LoginCredentials credentials{"880001", "111111"};
+    ASSERT_TRUE(tradelink::setLoggedIn(login.serverId, tradelink::sessionOf(login.serverId),
+                                       reinterpret_cast<const char*>(&login.account), &credentials));
+    const sim::SessionId firstSession = tradelink::sessionOf(login.serverId);
+    ASSERT_NE(firstSession, 0u);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        openLive();
+        codeField()->setFocus();
+        codeField()->setText(QStringLiteral("510050"));
+        ASSERT_TRUE(waitFor([this] { return label("labelPosCountValue") != "-"; }));
+        {
+            LibraryBoxAnswerer answerer;
+            trade->findChild<QPushButton*>("btnTrade")->click();
+        }
+        if (round == 1)
+            sim::SimExchange::instance().dropLink(tradelink::linkOf(login.serverId));
+        testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        window.reset();
+        trade = nullptr;
+        testkit::processEvents();
+    }
+    // the link's worker logs in again; the manager keeps every position it made
+    ASSERT_TRUE(waitFor([&] {
+        const sim::LinkId link = tradelink::linkOf(login.serverId);
+        const sim::SessionId session = tradelink::sessionOf(login.serverId);
+        return link != 0 && sim::SimExchange::instance().linkAnswers(link) && session != firstSession
+               && sim::SimExchange::instance().sessionAlive(session);
+    }, 20));
+    // a round whose window opened while the link was down was refused its orders
+    const std::size_t made = positions().size();
+    EXPECT_GE(made, 2u);
+    // and a window opened afterwards shows them
+    openLive();
+    ASSERT_TRUE(waitFor([&] { return listed().size() == made; }, 10));
 }
