@@ -8,6 +8,7 @@
 #include "equitydesk/preplaced/TZDialog_PrePay.h"
 #include "platform/chartpanes/CMarketAnalysisChart.h"
 #include "equitydesk/tests/PrePayTestSupport.h"
+#include "quotefeed/tests/Watchdog.h"
 #include "platform/panelhub/PluginEntry.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/WindowMessages.h"
@@ -362,5 +363,41 @@ TEST_F(PrePayMonitorLiveTest, AnOrderOfAnEarlierRunIsArmedThenTriggeredByALiveTi
     for (const sim::Fill& fill : sim::SimExchange::instance().accountFills("880001"))
         filled = filled || fill.code == "000001";
     EXPECT_TRUE(filled) << "the broker filled the triggered leg";
+    sim::SimExchange::instance().holdPrice("000001", 0, false);
+}
+
+// The main window opened and closed again while its trigger engine runs on its timers and the
+// exchange pushes: in the second round the price crosses the trigger, so that the leg is sent
+// and answered around the close. It ends with no sanitizer report and nothing of a closed window
+// touched afterwards; the watchdog turns a deadlock into a failure. The order file outlives the
+// rounds.
+TEST_F(PrePayMonitorLiveTest, WindowsOpenAndCloseWhileTheTriggerEngineAndTheExchangePush)
+{
+    Watchdog watchdog("the stock module's open and close rounds", std::chrono::seconds(120));
+    sim::SimExchange::instance().holdPrice("000001", 0, true);
+    ASSERT_TRUE(sim::SimExchange::instance().forcePrice("000001", 0, 105000));
+    TZ_struPrePay order = prePayRecord("n9", "000001", 0, 10.80, 0);
+    order.orderPrice1 = 11.20;
+    writeEarlierRun({order});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        BoxAnswers answers({true, true, true});
+        auto window = create();
+        ASSERT_NE(window, nullptr);
+        window->resize(1400, 900);
+        window->show();
+        CTZWnd_QueryPrePay* view = window->prePayOrdersView();
+        view->GetMarketAccountInfo();
+        ASSERT_TRUE(waitFor([&] { return view->table()->model()->rowCount() == 1; }));
+        if (round == 1)
+            ASSERT_TRUE(sim::SimExchange::instance().forcePrice("000001", 0, 109000));
+        testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
+        window.reset();
+        testkit::processEvents();
+    }
+    bool sent = false;
+    for (const sim::Order& placed : sim::SimExchange::instance().accountOrders("880001"))
+        sent = sent || placed.code == "000001";
+    EXPECT_TRUE(sent) << "the crossed trigger sent the leg";
     sim::SimExchange::instance().holdPrice("000001", 0, false);
 }
