@@ -1,6 +1,7 @@
 #include "BasketTradeWorld.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/positions/TZStk_PosScan.h"
+#include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradelink/TradeLinkSessions.h"
 #include "platform/tradelink/TradeLinkSimulation.h"
 #include "quotefeed/tests/Watchdog.h"
@@ -49,9 +50,29 @@ protected:
 
     void openLive()
     {
+        // the market server's code table comes some time after its login: the window is
+        // opened once the library holds it, as the frame opens it after the market came up
+        CTZMarketStock library;
+        ASSERT_TRUE(waitFor([&] {
+            library.GetMarketAccountInfo();
+            return library.GetMarketCodeTable() > 0 && library.IsValidCode("510050") >= 0;
+        }));
         open();
         trade = static_cast<comb::TZ_BasketTrade*>(window->lowerArea()->tradeArea()->tab(0));
         testkit::processEvents();
+    }
+
+    // Types the ETF's code once the tab knows it, and waits for the priced items.
+    void typeLiveEtf(const char* code)
+    {
+        ASSERT_TRUE(waitFor([&] { return trade->IsValidCode(code) >= 0; }));
+        // a refused code shows a box: answered, so that the test fails instead of hanging
+        LibraryBoxAnswerer refusals;
+        codeField()->setFocus();
+        codeField()->setText(QString::fromLatin1(code));
+        ASSERT_TRUE(waitFor([this] { return label("labelPosCountValue") != "-"; }))
+            << refusals.texts.join('|').toStdString();
+        EXPECT_TRUE(refusals.texts.isEmpty()) << refusals.texts.join('|').toStdString();
     }
 
     // The ETF's constituents keep their prices, so that the orders at the book fill.
@@ -92,10 +113,8 @@ protected:
 TEST_F(CombinationLiveTest, ABasketBoughtOnTheLiveMarketFillsThroughThePushesAndThePositionListFollowsTheManagerOnItsOwnPoll)
 {
     holdConstituents("510050");
-    openLive();
-    codeField()->setFocus();
-    codeField()->setText(QStringLiteral("510050"));
-    ASSERT_TRUE(waitFor([this] { return label("labelPosCountValue") != "-"; }));
+    ASSERT_NO_FATAL_FAILURE(openLive());
+    ASSERT_NO_FATAL_FAILURE(typeLiveEtf("510050"));
     {
         LibraryBoxAnswerer answerer;
         trade->findChild<QPushButton*>("btnTrade")->click();
@@ -145,10 +164,8 @@ TEST_F(CombinationLiveTest, WindowsOpenAndCloseWhileTheManagerTakesPushesAndTheT
     ASSERT_NE(firstSession, 0u);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        openLive();
-        codeField()->setFocus();
-        codeField()->setText(QStringLiteral("510050"));
-        ASSERT_TRUE(waitFor([this] { return label("labelPosCountValue") != "-"; }));
+        ASSERT_NO_FATAL_FAILURE(openLive());
+        ASSERT_NO_FATAL_FAILURE(typeLiveEtf("510050"));
         {
             LibraryBoxAnswerer answerer;
             trade->findChild<QPushButton*>("btnTrade")->click();
@@ -171,6 +188,6 @@ TEST_F(CombinationLiveTest, WindowsOpenAndCloseWhileTheManagerTakesPushesAndTheT
     const std::size_t made = positions().size();
     EXPECT_GE(made, 2u);
     // and a window opened afterwards shows them
-    openLive();
+    ASSERT_NO_FATAL_FAILURE(openLive());
     ASSERT_TRUE(waitFor([&] { return listed().size() == made; }, 10));
 }
