@@ -50,12 +50,25 @@ protected:
 
     void openLive()
     {
-        // the market server's code table comes some time after its login: the window is
-        // opened once the library holds it, as the frame opens it after the market came up
+        // the market server's code table and ETF lists come some time after its login: the
+        // window is opened once the library holds them, as the frame opens it after the market
+        // came up
         CTZMarketStock library;
         ASSERT_TRUE(waitFor([&] {
             library.GetMarketAccountInfo();
-            return library.GetMarketCodeTable() > 0 && library.IsValidCode("510050") >= 0;
+            char etf[] = "510050";
+            char* head = nullptr;
+            char* list = nullptr;
+            if (library.GetMarketCodeTable() <= 0 || library.IsValidCode(etf) < 0)
+                return false;
+            TZ_DCMarketETFInfo(library.currentMarketServerId(), etf, sim::kMarketShanghai, head, list, 0);
+            const bool listed = head && list;
+            for (char* buffer : {head, list}) {
+                void* handed = buffer;
+                if (handed)
+                    TZ_MarketReleaseData(handed, true);
+            }
+            return listed;
         }));
         open();
         trade = static_cast<comb::TZ_BasketTrade*>(window->lowerArea()->tradeArea()->tab(0));
