@@ -8,11 +8,13 @@
 #include "equitydesk/preplaced/TZDialog_PrePay.h"
 #include "platform/chartpanes/CMarketAnalysisChart.h"
 #include "equitydesk/tests/PrePayTestSupport.h"
+#include "quotefeed/tests/Watchdog.h"
 #include "platform/panelhub/PluginEntry.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/WindowMessages.h"
 #include "ui_TZDialog_equitydesk.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -266,3 +268,136 @@ TEST_F(PrePayMonitorTest, ATwoLegOrderWrittenInTheEntryTabIsShownTriggeredLegByL
 }
 
 } // namespace
+
+namespace {
+
+// The same window on the live market: the exchange on its own thread with the real clock, the
+// market server's workers on, and the window's own timers (the monitor's start tick, the view's
+// refresh, trigger and completion turns) running: nothing here runs a turn by hand.
+class PrePayMonitorLiveTest : public PrePayMonitorTest
+{
+protected:
+    void SetUp() override
+    {
+        PrePayMonitorTest::SetUp();
+        win32::setClock(nullptr);
+        sim::SimSettings settings = sim::SimExchange::instance().settings();
+        settings.deterministic = false;
+        settings.clock = nullptr;
+        ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+        ASSERT_TRUE(sim::SimExchange::instance().start());
+        CTZ_DCMarketServer::SetWorkersEnabled(true);
+        std::vector<CTZDCMarketServerInfo> sites = SiteList(TZDCMARKET_STOCK);
+        TZ_DCMarketCreateServer(TZDCMARKET_STOCK, sites.data(), 3, 0);
+        ASSERT_NE(m_real[TZDCMARKET_STOCK], nullptr);
+        ASSERT_TRUE(waitFor([this] { return m_real[TZDCMARKET_STOCK]->IsLoggedIn(); }));
+        LoadCodeTables();
+        LoginDemoNormalAccount([](const std::function<bool()>& c) { return waitFor(c); });
+    }
+    void TearDown() override
+    {
+        TZ_DCMarketEndServer(-1);
+        quotewire::testing::settle();
+        sim::SimExchange::instance().stop();
+        win32::setClock(&m_clock);
+        PrePayMonitorTest::TearDown();
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int seconds = 20)
+    {
+        return testkit::processEventsUntil(condition, std::chrono::seconds(seconds));
+    }
+};
+
+} // namespace
+
+TEST_F(PrePayMonitorLiveTest, AnOrderOfAnEarlierRunIsArmedThenTriggeredByALiveTickAndCompletedOnTheWindowsOwnTimers)
+{
+    // the price stays below the trigger until the test moves it
+    sim::SimExchange::instance().holdPrice("000001", 0, true);
+    ASSERT_TRUE(sim::SimExchange::instance().forcePrice("000001", 0, 105000));
+    TZ_struPrePay order = prePayRecord("n7", "000001", 0, 10.80, 0);
+    order.orderPrice1 = 11.20;
+    writeEarlierRun({order});
+    BoxAnswers load({true});
+    auto window = create();
+    ASSERT_NE(window, nullptr);
+    window->resize(1400, 900);
+    window->show();
+    CTZWnd_QueryPrePay* view = window->prePayOrdersView();
+    ASSERT_NE(view, nullptr);
+    view->GetMarketAccountInfo();
+
+    // the monitor's start tick offers the earlier run's order; the view's refresh shows it armed
+    ASSERT_TRUE(waitFor([&] { return load.opened() == 1; }));
+    EXPECT_TRUE(load.texts.front().contains(QStringLiteral("是否加载上次预埋单")));
+    CTZ_PrePayDataManager* store = window->prePayManager();
+    QAbstractItemModel* shown = view->table()->model();
+    ASSERT_TRUE(waitFor([&] { return shown->rowCount() == 1; }));
+    EXPECT_EQ(shown->index(0, 2).data().toString(), "n7");
+    ASSERT_TRUE(waitFor([&] {
+        return view->GetOperatorHolder(CTZ_TradeManager::MarketExchangeToTradeExchange(0)) == 1;
+    }));
+    // a few trigger turns with the price below: nothing is sent
+    testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(2500));
+    ASSERT_EQ(store->GetPrePayItem(0)->state1, PREPAY_UNTRIGGERED);
+    EXPECT_EQ(shown->index(0, 9).data().toString(), QStringLiteral("未触发"));
+
+    // the live tick that crosses the trigger sends the leg; its fill completes it
+    ASSERT_TRUE(sim::SimExchange::instance().forcePrice("000001", 0, 109000));
+    ASSERT_TRUE(waitFor([&] { return store->GetPrePayItem(0)->state1 == PREPAY_ENTRUSTED; }))
+        << "state " << store->GetPrePayItem(0)->state1;
+    // the fills come with the fills query, as the fills tab asks for them; the completion turn
+    // reads them on its own timer
+    QElapsedTimer sinceAsked;
+    ASSERT_TRUE(waitFor([&] {
+        if (!sinceAsked.isValid() || sinceAsked.elapsed() > 500) {
+            view->ReqBusinessData(win32::handleOf(view), 0, 0);
+            sinceAsked.start();
+        }
+        return store->GetPrePayItem(0)->state1 == PREPAY_DONE;
+    }))
+        << "state " << store->GetPrePayItem(0)->state1;
+    ASSERT_TRUE(waitFor([&] { return shown->index(0, 9).data().toString() == QStringLiteral("已完成"); }));
+    bool filled = false;
+    for (const sim::Fill& fill : sim::SimExchange::instance().accountFills("880001"))
+        filled = filled || fill.code == "000001";
+    EXPECT_TRUE(filled) << "the broker filled the triggered leg";
+    sim::SimExchange::instance().holdPrice("000001", 0, false);
+}
+
+// The main window opened and closed again while its trigger engine runs on its timers and the
+// exchange pushes: in the second round the price crosses the trigger, so that the leg is sent
+// and answered around the close. It ends with no sanitizer report and nothing of a closed window
+// touched afterwards; the watchdog turns a deadlock into a failure. The order file outlives the
+// rounds.
+TEST_F(PrePayMonitorLiveTest, WindowsOpenAndCloseWhileTheTriggerEngineAndTheExchangePush)
+{
+    Watchdog watchdog("the stock module's open and close rounds", std::chrono::seconds(120));
+    sim::SimExchange::instance().holdPrice("000001", 0, true);
+    ASSERT_TRUE(sim::SimExchange::instance().forcePrice("000001", 0, 105000));
+    TZ_struPrePay order = prePayRecord("n9", "000001", 0, 10.80, 0);
+    order.orderPrice1 = 11.20;
+    writeEarlierRun({order});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        BoxAnswers answers({true, true, true});
+        auto window = create();
+        ASSERT_NE(window, nullptr);
+        window->resize(1400, 900);
+        window->show();
+        CTZWnd_QueryPrePay* view = window->prePayOrdersView();
+        view->GetMarketAccountInfo();
+        ASSERT_TRUE(waitFor([&] { return view->table()->model()->rowCount() == 1; }));
+        if (round == 1)
+            ASSERT_TRUE(sim::SimExchange::instance().forcePrice("000001", 0, 109000));
+        testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
+        window.reset();
+        testkit::processEvents();
+    }
+    bool sent = false;
+    for (const sim::Order& placed : sim::SimExchange::instance().accountOrders("880001"))
+        sent = sent || placed.code == "000001";
+    EXPECT_TRUE(sent) << "the crossed trigger sent the leg";
+    sim::SimExchange::instance().holdPrice("000001", 0, false);
+}

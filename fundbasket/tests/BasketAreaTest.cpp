@@ -646,7 +646,8 @@ TEST_F(BasketAreaBridgeTest, ABasketWithoutPricesShowsUnknownFiguresAndItsTrades
     }
     info.head.componentCount = 2;
     MarketOperate* market = bridge->marketOperate();
-    QMetaObject::invokeMethod(market, [&] {
+    // the call's hand-off told at both ends: the bridge was set up after its worker started
+    win32::invokeAcross(market, [&] {
         store()->setCurrentEtfCode(codeField("159920"));
         store()->setCurrentEtfInfo(info, false);
         market->computeBasket();

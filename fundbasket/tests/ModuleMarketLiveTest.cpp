@@ -29,6 +29,8 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -38,6 +40,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <atomic>
 #include <set>
 
 using namespace fundbaskettest;
@@ -76,19 +80,75 @@ protected:
     std::unique_ptr<fundbasket> window;
 };
 
+namespace {
+
+// Stamps, on the worker's thread, the worker's clock as each tick of its cycle timer starts,
+// before the cycle runs: the time the cycle itself read, give or take a preemption.
+class CycleTickStamp : public QObject
+{
+public:
+    std::atomic<std::uint64_t> lastTick{0};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            lastTick.store(win32::tickCount64());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 TEST_F(ModuleMarketLiveTest, TheEtfListsArriveEveryCycleAndMoveWithTheMarket)
 {
     ASSERT_NO_FATAL_FAILURE(openModule());
     MarketOperate* market = window->dataManager().marketOperate();
 
+    // the cycle's spacing is read where the worker decides it, on its own thread and clock:
+    // arrivals at the window bunch up when the machine is busy, the cycle's ticks do not
+    auto* stamp = new CycleTickStamp;
+    stamp->moveToThread(market->thread());
+    bool timerFound = false;
+    win32::invokeAcross(
+        market,
+        [&] {
+            for (QTimer* timer : market->findChildren<QTimer*>()) {
+                if (timer->interval() == MarketOperate::CycleIntervalMs && !timer->isSingleShot()) {
+                    timer->installEventFilter(stamp);
+                    timerFound = true;
+                }
+            }
+            stamp->setParent(market);
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(timerFound);
+    std::mutex emittedLock;
+    std::vector<std::uint64_t> emittedAt;   // the tick that emitted, by the worker's clock
+    // ended on the worker's thread, so that no emission still runs into this scope afterwards
+    struct Disconnect
+    {
+        MarketOperate* market;
+        QMetaObject::Connection connection;
+        ~Disconnect()
+        {
+            win32::invokeAcross(market, [this] { QObject::disconnect(connection); }, Qt::BlockingQueuedConnection);
+        }
+    } stampConnection{market, {}};
+    stampConnection.connection = QObject::connect(
+        market, &MarketOperate::etfListDataUpdated, stamp,
+        [&, stamp] {
+            std::lock_guard<std::mutex> lock(emittedLock);
+            emittedAt.push_back(stamp->lastTick.load());
+        },
+        Qt::DirectConnection);
+
     QObject receiver;
-    std::vector<qint64> arrivals;
     std::vector<std::map<std::string, std::uint32_t>> prices;
     QElapsedTimer elapsed;
     elapsed.start();
     QObject::connect(market, &MarketOperate::etfListDataUpdated, &receiver,
                      [&](QList<ETFMonitor> shenzhen, QList<ETFMonitor> shanghai) {
-                         arrivals.push_back(elapsed.elapsed());
                          std::map<std::string, std::uint32_t> shown;
                          for (const QList<ETFMonitor>* list : {&shenzhen, &shanghai}) {
                              for (const ETFMonitor& row : *list)
@@ -97,11 +157,22 @@ TEST_F(ModuleMarketLiveTest, TheEtfListsArriveEveryCycleAndMoveWithTheMarket)
                          prices.push_back(shown);
                      });
     // prices move once a second: a few seconds of cycles
-    ASSERT_TRUE(testkit::processEventsUntil([&] { return arrivals.size() >= 8 && elapsed.elapsed() > 3500; },
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return prices.size() >= 8 && elapsed.elapsed() > 3500; },
                                             std::chrono::seconds(30)));
-    // one emission per cycle: never two within 200 ms
-    for (size_t i = 1; i < arrivals.size(); ++i)
-        EXPECT_GE(arrivals[i] - arrivals[i - 1], 150) << "emission " << i;
+    std::vector<std::uint64_t> ticks;
+    {
+        std::lock_guard<std::mutex> lock(emittedLock);
+        ticks = emittedAt;
+    }
+    // the stamps are taken by the worker and can run ahead of what the window has drained
+    ASSERT_GE(ticks.size(), prices.size());
+    // one emission per cycle: never two within 200 ms of the worker's clock (the stamp may
+    // come a preemption before the cycle reads the time)
+    constexpr std::uint64_t preemption = 50;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        EXPECT_NE(ticks[i], 0u) << "emission " << i << " outside a tick of the cycle";
+        EXPECT_GE(ticks[i] - ticks[i - 1], MarketOperate::CycleIntervalMs - preemption) << "emission " << i;
+    }
     ASSERT_FALSE(prices.front().empty());
     EXPECT_EQ(prices.front().count("510300"), 1u);
     bool moved = false;
@@ -360,6 +431,25 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
         },
         std::chrono::seconds(20)));
 
+    // the constituents' prices stay where the basket prices them: on the live market an order at
+    // the ask can otherwise find the book moved away and rest instead of filling. They are held
+    // before the basket is opened, so that no price the basket shows moves before the orders go.
+    struct PricesBack
+    {
+        std::vector<std::pair<std::string, int>> held;
+        ~PricesBack()
+        {
+            for (const auto& [code, market] : held)
+                sim::SimExchange::instance().holdPrice(code, market, false);
+        }
+    } pricesBack;
+    sim::EtfBasket listed;
+    ASSERT_TRUE(sim::SimExchange::instance().findEtf("510050", sim::kMarketShanghai, listed));
+    for (const sim::EtfComponent& component : listed.components)
+        if (sim::SimExchange::instance().holdPrice(component.code, component.market, true))
+            pricesBack.held.emplace_back(component.code, component.market);
+    ASSERT_FALSE(pricesBack.held.empty());
+
     QObject receiver;
     QList<BasketListInfo> rows;
     QObject::connect(market, &MarketOperate::basketDataUpdated, &receiver,
@@ -373,6 +463,19 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
             return !rows.isEmpty() && withPrice == rows.size();
         },
         std::chrono::seconds(20)));
+    // and the basket shows the held prices: the quotes of before the hold have passed
+    const auto showsHeldPrices = [&] {
+        for (const BasketListInfo& row : rows) {
+            for (const auto& [code, exchange] : pricesBack.held) {
+                sim::Snapshot now;
+                if (code == row.code && sim::SimExchange::instance().snapshot(code, exchange, now)
+                    && now.last != row.lastPrice)
+                    return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(testkit::processEventsUntil(showsHeldPrices, std::chrono::seconds(20)));
     std::map<std::string, std::int64_t> before;
     inTrade([&] {
         trade->GetHoldData();
@@ -385,26 +488,6 @@ TEST_F(ModuleMarketLiveTest, TheBuyBasketButtonSendsOneConfirmedBatchThatFills)
         }
     });
     const int numbersBefore = settings->entrustNumbers().size();
-
-    // the constituents' prices stay where the basket priced them: on the live market an order at
-    // the ask can otherwise find the book moved away and rest instead of filling
-    struct PricesBack
-    {
-        std::vector<std::pair<std::string, int>> held;
-        ~PricesBack()
-        {
-            for (const auto& [code, market] : held)
-                sim::SimExchange::instance().holdPrice(code, market, false);
-        }
-    } pricesBack;
-    for (const BasketListInfo& row : rows) {
-        for (int exchange : {1, 0}) {
-            if (sim::SimExchange::instance().holdPrice(row.code, exchange, true)) {
-                pricesBack.held.emplace_back(row.code, exchange);
-                break;
-            }
-        }
-    }
 
     // the confirmation, pictured for the notes when asked for
     const QString shots = qEnvironmentVariable("BASKET_SHOT_DIR");
