@@ -2,6 +2,7 @@
 
 #include "fundbasket/common/constants.h"
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -38,7 +39,8 @@ void EtfListFigures::fillRows(std::vector<ETFMonitor>& rows, const CTZDCM_struET
         rows.clear();
         return;
     }
-    std::map<std::string, size_t> rowOfCode;
+    std::unordered_map<std::string, size_t> rowOfCode;
+    rowOfCode.reserve(rows.size() + static_cast<size_t>(count));
     for (size_t i = 0; i < rows.size(); ++i)
         rowOfCode.emplace(codeText(rows[i].code, sizeof rows[i].code), i);
     for (int i = 0; i < count; ++i) {
@@ -110,17 +112,17 @@ bool EtfListFigures::isCrossMarketBasket(const EtfFullInfo& info, const std::map
 {
     if (info.head.market != 0)
         return false;
+    // one Shanghai stock settles it, so the walk stops there
     bool cashLine = false;
-    bool shanghaiStock = false;
     for (const CTZMD_struETFRedemptionCodeList& component : info.components) {
         const std::string code = codeText(component.code, sizeof component.code);
         if (code == CashComponentCode)
             cashLine = true;
         const auto found = codes.find(code);
         if (found != codes.end() && found->second.market == 1)
-            shanghaiStock = true;
+            return false;
     }
-    return cashLine && !shanghaiStock;
+    return cashLine;
 }
 
 void EtfListFigures::splitLists(const std::vector<ETFMonitor>& rows, QList<ETFMonitor>& shenzhen,
