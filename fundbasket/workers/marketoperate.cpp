@@ -399,25 +399,31 @@ bool MarketOperate::reloadEtfList()
     const int id = marketServerId();
     if (id <= 0)
         return false;
-    m_vEtfCodes.clear();
-    auto list = std::make_shared<EtfList>();
     char* buffer = nullptr;
     int count = 0;
-    if (TZ_DCMarketAllETFInfo(id, buffer, count, 0) == 0 && buffer && count > 0) {
-        const auto* heads = reinterpret_cast<const CTZMD_struETFRedemptionHead*>(buffer);
-        list->heads.assign(heads, heads + count);
-        list->headOfCode.reserve(list->heads.size());
-        m_vEtfCodes.reserve(list->heads.size());
-        for (const CTZMD_struETFRedemptionHead& head : list->heads) {
-            list->headOfCode[codeText(head.code, 23)] = &head;
-            m_vEtfCodes.push_back(codeRecord(head.code, head.market));
+    const bool listed = TZ_DCMarketAllETFInfo(id, buffer, count, 0) == 0 && buffer && count > 0;
+    const auto* heads = reinterpret_cast<const CTZMD_struETFRedemptionHead*>(buffer);
+    const auto current = etfList();
+    // the list rarely changes during the day: the same heads keep the published list, its
+    // index and the code list built from it
+    const bool same = listed && current->heads.size() == static_cast<size_t>(count)
+                      && std::memcmp(current->heads.data(), heads, current->heads.size() * sizeof *heads) == 0;
+    if (!same) {
+        m_vEtfCodes.clear();
+        auto list = std::make_shared<EtfList>();
+        if (listed) {
+            list->heads.assign(heads, heads + count);
+            list->headOfCode.reserve(list->heads.size());
+            m_vEtfCodes.reserve(list->heads.size());
+            for (const CTZMD_struETFRedemptionHead& head : list->heads) {
+                list->headOfCode[codeText(head.code, 23)] = &head;
+                m_vEtfCodes.push_back(codeRecord(head.code, head.market));
+            }
         }
-    }
-    release(buffer);
-    {
         std::lock_guard<std::mutex> lock(m_mtxTables);
         m_spEtfList = std::move(list);
     }
+    release(buffer);
     if (m_vEtfCodes.empty())
         return false;
     return sendMarketRequest(TypeSnapshot, static_cast<int>(m_vEtfCodes.size()), CodeRecordSize,
