@@ -108,7 +108,11 @@ void EtfListFigures::applyEntry(ETFMonitor& row, const EtfEntry& entry)
     }
 }
 
-bool EtfListFigures::isCrossMarketBasket(const EtfFullInfo& info, const std::map<std::string, STTZ_SecurityCode>& codes)
+namespace {
+
+// marketOf: the market of a code of the stock code map, 0 for a code not in it.
+template <typename MarketOf>
+bool crossMarketBasket(const EtfFullInfo& info, MarketOf marketOf)
 {
     if (info.head.market != 0)
         return false;
@@ -118,11 +122,28 @@ bool EtfListFigures::isCrossMarketBasket(const EtfFullInfo& info, const std::map
         const std::string code = codeText(component.code, sizeof component.code);
         if (code == CashComponentCode)
             cashLine = true;
-        const auto found = codes.find(code);
-        if (found != codes.end() && found->second.market == 1)
+        if (marketOf(code) == 1)
             return false;
     }
     return cashLine;
+}
+
+} // namespace
+
+bool EtfListFigures::isCrossMarketBasket(const EtfFullInfo& info, const std::map<std::string, STTZ_SecurityCode>& codes)
+{
+    return crossMarketBasket(info, [&codes](const std::string& code) {
+        const auto found = codes.find(code);
+        return found == codes.end() ? 0 : found->second.market;
+    });
+}
+
+bool EtfListFigures::isCrossMarketBasket(const EtfFullInfo& info, const std::unordered_map<std::string, int>& marketOf)
+{
+    return crossMarketBasket(info, [&marketOf](const std::string& code) {
+        const auto found = marketOf.find(code);
+        return found == marketOf.end() ? 0 : found->second;
+    });
 }
 
 void EtfListFigures::splitLists(const std::vector<ETFMonitor>& rows, QList<ETFMonitor>& shenzhen,

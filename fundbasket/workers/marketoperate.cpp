@@ -189,6 +189,9 @@ std::shared_ptr<const MarketOperate::CodeTable> MarketOperate::makeCodeTable(con
         if (!added && !(isIndex(record) && !isIndex(entry->second)))
             entry->second = record;
     }
+    table->marketOf.reserve(table->byCode.size());
+    for (const auto& entry : table->byCode)
+        table->marketOf.emplace(entry.first, entry.second.market);
     return table;
 }
 
@@ -466,7 +469,7 @@ void MarketOperate::buildEtfEntries()
             } else {
                 getEtfInfo(record.code, &info.head, info.components);
                 entry.creationUnit = info.head.unit;
-                entry.arbitrageable = !EtfListFigures::isCrossMarketBasket(info, table->byCode);
+                entry.arbitrageable = !EtfListFigures::isCrossMarketBasket(info, table->marketOf);
             }
             entries[std::move(code)] = entry;
         }

@@ -213,6 +213,7 @@ private:
     {
         std::vector<STTZ_SecurityCode> records;
         std::map<std::string, STTZ_SecurityCode> byCode;   // a later record of a code wins
+        std::unordered_map<std::string, int> marketOf;       // byCode's markets, hashed
     };
     struct EtfList
     {
