@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CTZ_DCMarketServer;
@@ -23,7 +24,8 @@ class CTZ_DCMarketServer;
 class MarketSingleton
 {
 public:
-    using CodeTable = std::map<std::string, MarketCodeItem>;         // code key -> entry
+    // code key -> entry; every request looks up each of its codes, so hashed
+    using CodeTable = std::unordered_map<std::string, MarketCodeItem>;
     using CodeLists = std::map<int, std::vector<MarketCodeItem>>;    // market number -> list
     using HKBasicRecord = std::array<char, 256>;
     // Makes the server object of a market type (tests put servers of their own together).

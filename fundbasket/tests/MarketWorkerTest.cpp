@@ -6,6 +6,7 @@
 #include "platform/prefstore/PrefStore.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/AnswerHead.h"
+#include "include/MarketTypes.h"
 #include "include/WindowMessageIds.h"
 #include "platform/win32/ThreadOrder.h"
 #include "platform/win32/WindowMessages.h"
@@ -551,6 +552,38 @@ TEST_F(MarketWorkerTest, LookupsFromAnotherThreadWhileTheWorkerReloads)
     reader.join();
     EXPECT_TRUE(done);
     EXPECT_GT(+etfsSeen.load(), 0);
+}
+
+// The worker keeps its published ETF list while the library's list stays the same: a list that
+// empties and comes back must reach the lookups, the code list and the rows each time.
+TEST_F(MarketWorkerTest, AnEtfListThatEmptiesAndComesBackReachesTheLookupsAndTheRows)
+{
+    logInStock();
+    openWindow();
+    ASSERT_TRUE(cycleUntil([&] { return lists.size() >= 2; }));
+    const size_t listed = market->etfCodeList().size();
+    ASSERT_GT(listed, 0u);
+    ASSERT_TRUE(market->isEtfCode("510300"));
+
+    CTZ_MarketMaintian* etfList = stock->FindMaintian(DATATYPE_ETF_LIST);
+    ASSERT_NE(etfList, nullptr);
+    inWorker([&] { etfList->ClearCache(); });
+    bool sent = true;
+    inWorker([&] { sent = market->reloadEtfList(); });
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(market->etfCodeList().empty());
+    EXPECT_FALSE(market->isEtfCode("510300"));
+
+    inWorker([&] { etfList->ReUpdate(); });
+    for (int i = 0; i < 200 && listedEtfs(1).empty(); ++i)
+        pump(250);
+    ASSERT_FALSE(listedEtfs(1).empty());
+    const size_t emitted = lists.size();
+    ASSERT_TRUE(cycleUntil([&] { return lists.size() >= emitted + 1; }));
+    EXPECT_EQ(market->etfCodeList().size(), listed);
+    EXPECT_TRUE(market->isEtfCode("510300"));
+    const auto& shanghai = lists.back().second;
+    EXPECT_TRUE(std::any_of(shanghai.begin(), shanghai.end(), [](const ETFMonitor& r) { return codeOf(r.code) == "510300"; }));
 }
 
 TEST_F(MarketWorkerTest, TheBasketSlotsRecomputeTheRowsWithTheMarksSettingsAndHoldingsOfTheChosenEtf)

@@ -2,6 +2,7 @@
 
 #include "fundbasket/common/constants.h"
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -38,7 +39,8 @@ void EtfListFigures::fillRows(std::vector<ETFMonitor>& rows, const CTZDCM_struET
         rows.clear();
         return;
     }
-    std::map<std::string, size_t> rowOfCode;
+    std::unordered_map<std::string, size_t> rowOfCode;
+    rowOfCode.reserve(rows.size() + static_cast<size_t>(count));
     for (size_t i = 0; i < rows.size(); ++i)
         rowOfCode.emplace(codeText(rows[i].code, sizeof rows[i].code), i);
     for (int i = 0; i < count; ++i) {
@@ -106,21 +108,42 @@ void EtfListFigures::applyEntry(ETFMonitor& row, const EtfEntry& entry)
     }
 }
 
-bool EtfListFigures::isCrossMarketBasket(const EtfFullInfo& info, const std::map<std::string, STTZ_SecurityCode>& codes)
+namespace {
+
+// marketOf: the market of a code of the stock code map, 0 for a code not in it.
+template <typename MarketOf>
+bool crossMarketBasket(const EtfFullInfo& info, MarketOf marketOf)
 {
     if (info.head.market != 0)
         return false;
+    // one Shanghai stock settles it, so the walk stops there
     bool cashLine = false;
-    bool shanghaiStock = false;
     for (const CTZMD_struETFRedemptionCodeList& component : info.components) {
         const std::string code = codeText(component.code, sizeof component.code);
         if (code == CashComponentCode)
             cashLine = true;
-        const auto found = codes.find(code);
-        if (found != codes.end() && found->second.market == 1)
-            shanghaiStock = true;
+        if (marketOf(code) == 1)
+            return false;
     }
-    return cashLine && !shanghaiStock;
+    return cashLine;
+}
+
+} // namespace
+
+bool EtfListFigures::isCrossMarketBasket(const EtfFullInfo& info, const std::map<std::string, STTZ_SecurityCode>& codes)
+{
+    return crossMarketBasket(info, [&codes](const std::string& code) {
+        const auto found = codes.find(code);
+        return found == codes.end() ? 0 : found->second.market;
+    });
+}
+
+bool EtfListFigures::isCrossMarketBasket(const EtfFullInfo& info, const std::unordered_map<std::string, int>& marketOf)
+{
+    return crossMarketBasket(info, [&marketOf](const std::string& code) {
+        const auto found = marketOf.find(code);
+        return found == marketOf.end() ? 0 : found->second;
+    });
 }
 
 void EtfListFigures::splitLists(const std::vector<ETFMonitor>& rows, QList<ETFMonitor>& shenzhen,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The figures of the ETF monitor list, apart from where the market worker gets its data:
@@ -49,6 +50,8 @@ public:
     // arbitrage is not estimated. codes: the stock code map (a constituent not in it counts as
     // a Shenzhen stock).
     static bool isCrossMarketBasket(const EtfFullInfo& info, const std::map<std::string, STTZ_SecurityCode>& codes);
+    // The same with the markets of the stock code map by code (the list's walk over many ETFs).
+    static bool isCrossMarketBasket(const EtfFullInfo& info, const std::unordered_map<std::string, int>& marketOf);
 
     // The rows as the two lists of the GUI, Shenzhen and Shanghai: the 5116, 5117 and 5119
     // funds dropped, rows of other markets dropped, rowFlag 0.

@@ -169,6 +169,12 @@ std::shared_ptr<const MarketOperate::EtfList> MarketOperate::etfList() const
     return m_spEtfList;
 }
 
+int MarketOperate::EtfList::marketOf(const std::string& code) const
+{
+    const auto found = headOfCode.find(code);
+    return found == headOfCode.end() ? -1 : found->second->market;
+}
+
 std::shared_ptr<const MarketOperate::CodeTable> MarketOperate::makeCodeTable(const char* records, int count)
 {
     auto table = std::make_shared<CodeTable>();
@@ -183,6 +189,9 @@ std::shared_ptr<const MarketOperate::CodeTable> MarketOperate::makeCodeTable(con
         if (!added && !(isIndex(record) && !isIndex(entry->second)))
             entry->second = record;
     }
+    table->marketOf.reserve(table->byCode.size());
+    for (const auto& entry : table->byCode)
+        table->marketOf.emplace(entry.first, entry.second.market);
     return table;
 }
 
@@ -237,7 +246,7 @@ bool MarketOperate::isEtfCode(const char* code) const
     if (!code)
         return false;
     const auto list = etfList();
-    return list->marketOfCode.count(codeText(code)) > 0;
+    return list->headOfCode.count(codeText(code)) > 0;
 }
 
 bool MarketOperate::isFundCodeRecord(const STTZ_SecurityCode& record)
@@ -299,8 +308,7 @@ bool MarketOperate::getEtfInfo(const char* etfCode, CTZMD_struETFRedemptionHead*
     const auto etfs = etfList();
     if (!etfCode || !*etfCode || etfs->heads.empty())
         return false;
-    const auto found = etfs->marketOfCode.find(codeText(etfCode));
-    const int market = found == etfs->marketOfCode.end() ? -1 : found->second;
+    const int market = etfs->marketOf(codeText(etfCode));
     char code[24] = {};
     std::strncpy(code, etfCode, 23);
     char* headBuffer = nullptr;
@@ -394,23 +402,31 @@ bool MarketOperate::reloadEtfList()
     const int id = marketServerId();
     if (id <= 0)
         return false;
-    m_vEtfCodes.clear();
-    auto list = std::make_shared<EtfList>();
     char* buffer = nullptr;
     int count = 0;
-    if (TZ_DCMarketAllETFInfo(id, buffer, count, 0) == 0 && buffer && count > 0) {
-        const auto* heads = reinterpret_cast<const CTZMD_struETFRedemptionHead*>(buffer);
-        list->heads.assign(heads, heads + count);
-        for (const CTZMD_struETFRedemptionHead& head : list->heads) {
-            list->marketOfCode[codeText(head.code, 23)] = head.market;
-            m_vEtfCodes.push_back(codeRecord(head.code, head.market));
+    const bool listed = TZ_DCMarketAllETFInfo(id, buffer, count, 0) == 0 && buffer && count > 0;
+    const auto* heads = reinterpret_cast<const CTZMD_struETFRedemptionHead*>(buffer);
+    const auto current = etfList();
+    // the list rarely changes during the day: the same heads keep the published list, its
+    // index and the code list built from it
+    const bool same = listed && current->heads.size() == static_cast<size_t>(count)
+                      && std::memcmp(current->heads.data(), heads, current->heads.size() * sizeof *heads) == 0;
+    if (!same) {
+        m_vEtfCodes.clear();
+        auto list = std::make_shared<EtfList>();
+        if (listed) {
+            list->heads.assign(heads, heads + count);
+            list->headOfCode.reserve(list->heads.size());
+            m_vEtfCodes.reserve(list->heads.size());
+            for (const CTZMD_struETFRedemptionHead& head : list->heads) {
+                list->headOfCode[codeText(head.code, 23)] = &head;
+                m_vEtfCodes.push_back(codeRecord(head.code, head.market));
+            }
         }
-    }
-    release(buffer);
-    {
         std::lock_guard<std::mutex> lock(m_mtxTables);
         m_spEtfList = std::move(list);
     }
+    release(buffer);
     if (m_vEtfCodes.empty())
         return false;
     return sendMarketRequest(TypeSnapshot, static_cast<int>(m_vEtfCodes.size()), CodeRecordSize,
@@ -434,17 +450,28 @@ void MarketOperate::buildEtfEntries()
     }
     ConfigManager::instance()->setSzEtfCodes(collected[0]);
     ConfigManager::instance()->setShEtfCodes(collected[1]);
-    std::map<std::string, EtfListFigures::EtfEntry> entries;
+    std::unordered_map<std::string, EtfListFigures::EtfEntry> entries;
+    entries.reserve(collected[0].size() + collected[1].size());
+    EtfFullInfo info;   // one buffer of constituents for the whole run
     for (int market : {0, 1}) {
         for (const STTZ_SecurityCode& record : collected[market]) {
-            EtfFullInfo info;
-            getEtfInfo(record.code, &info.head, info.components);
             EtfListFigures::EtfEntry entry;
             std::memset(&entry, 0, sizeof entry);
             std::strncpy(entry.code, record.code, 23);
-            entry.creationUnit = info.head.unit;
-            entry.arbitrageable = market == 1 ? 1 : !EtfListFigures::isCrossMarketBasket(info, table->byCode);
-            entries[codeText(entry.code)] = entry;
+            std::string code = codeText(entry.code);
+            if (market == 1) {
+                // a Shanghai entry needs the creation unit alone: the listed head is the one the
+                // ETF's information brings (none without constituents), so those are not copied
+                const auto listed = etfs->headOfCode.find(code);
+                const bool known = listed != etfs->headOfCode.end() && listed->second->componentCount > 0;
+                entry.creationUnit = known ? listed->second->unit : 0;
+                entry.arbitrageable = 1;
+            } else {
+                getEtfInfo(record.code, &info.head, info.components);
+                entry.creationUnit = info.head.unit;
+                entry.arbitrageable = !EtfListFigures::isCrossMarketBasket(info, table->marketOf);
+            }
+            entries[std::move(code)] = entry;
         }
     }
     {
@@ -460,27 +487,46 @@ bool MarketOperate::requestMonitor()
 {
     const auto table = stockCodes();
     const auto etfs = etfList();
-    std::vector<MonitorCodeRecord> request;
-    for (int market : {0, 1}) {
-        for (const STTZ_SecurityCode& record : table->records) {
-            if (record.market != market)
-                continue;
-            const auto found = etfs->marketOfCode.find(codeText(record.code));
-            if (found == etfs->marketOfCode.end() || found->second != market)
-                continue;
-            MonitorCodeRecord entry;
-            std::memset(&entry, 0, sizeof entry);
-            entry.market = market;
-            std::strncpy(entry.code, record.code, 23);
-            request.push_back(entry);
-        }
-    }
-    if (request.empty())
-        return false;
+    bool built = false;
     {
         RecursiveLock lock(m_mtxMonitor);
+        built = table && etfs && table == m_spMonitorCodes && etfs == m_spMonitorList;
+    }
+    if (built)
+        return sendMonitorRequest();
+    std::vector<MonitorCodeRecord> request;
+    if (table && etfs) {
+        // each record's code text once, then the two passes of the markets
+        std::vector<int> listedMarket(table->records.size());
+        for (size_t i = 0; i < table->records.size(); ++i)
+            listedMarket[i] = etfs->marketOf(codeText(table->records[i].code));
+        for (int market : {0, 1}) {
+            for (size_t i = 0; i < table->records.size(); ++i) {
+                const STTZ_SecurityCode& record = table->records[i];
+                if (record.market != market || listedMarket[i] != market)
+                    continue;
+                MonitorCodeRecord entry;
+                std::memset(&entry, 0, sizeof entry);
+                entry.market = market;
+                std::memcpy(entry.code, record.code, strnlen(record.code, 23));
+                request.push_back(entry);
+            }
+        }
+    }
+    {
+        RecursiveLock lock(m_mtxMonitor);
+        // nothing to ask keeps the last request for the fetch, and builds again next time
+        m_spMonitorCodes = request.empty() ? nullptr : table;
+        m_spMonitorList = request.empty() ? nullptr : etfs;
+        if (request.empty())
+            return false;
         m_vMonitorRequest = std::move(request);
     }
+    return sendMonitorRequest();
+}
+
+bool MarketOperate::sendMonitorRequest()
+{
     return sendMarketRequest(TypeEtfMonitor, static_cast<int>(m_vMonitorRequest.size()),
                              static_cast<int>(sizeof(MonitorCodeRecord)),
                              reinterpret_cast<char*>(m_vMonitorRequest.data()))
@@ -602,7 +648,8 @@ void MarketOperate::computeEtfRows()
     RecursiveLock rowsLock(m_mtxRows);
     {
         RecursiveLock snapshotLock(m_mtxEtfSnapshots);
-        std::map<std::string, const CTZDCM_struStockMarketData*> snapshotOf;
+        std::unordered_map<std::string, const CTZDCM_struStockMarketData*> snapshotOf;
+        snapshotOf.reserve(static_cast<size_t>(std::max(0, m_nEtfSnapshots)));
         const auto* snapshots = reinterpret_cast<const CTZDCM_struStockMarketData*>(m_pEtfSnapshots);
         for (int i = 0; snapshots && i < m_nEtfSnapshots; ++i)
             snapshotOf.emplace(codeText(snapshots[i].code), &snapshots[i]);

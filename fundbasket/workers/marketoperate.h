@@ -24,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QTimer;
@@ -212,11 +213,15 @@ private:
     {
         std::vector<STTZ_SecurityCode> records;
         std::map<std::string, STTZ_SecurityCode> byCode;   // a later record of a code wins
+        std::unordered_map<std::string, int> marketOf;       // byCode's markets, hashed
     };
     struct EtfList
     {
         std::vector<CTZMD_struETFRedemptionHead> heads;
-        std::map<std::string, int> marketOfCode;
+        // the head of each code in heads (a later head of a code wins); asked once per ETF and
+        // once per code table record every cycle, so hashed
+        std::unordered_map<std::string, const CTZMD_struETFRedemptionHead*> headOfCode;
+        int marketOf(const std::string& code) const;
     };
     // Snapshots posted to the order panel: nothing writes a copy while its message may be
     // queued; the pool outlives the worker while a message still holds one.
@@ -238,6 +243,8 @@ private:
     // The stock server id when its state is usable, else 0.
     int usableServerId();
     int sendMarketRequest(int dataType, int count, int recordSize, char* codes);
+    // Sends the built monitor request (worker thread).
+    bool sendMonitorRequest();
     // Fetches data type 1101 for codes into a buffer that keeps its capacity.
     void fetchSnapshots(const std::vector<STTZ_SecurityCode>& codes, char*& buffer, int& count, int& capacity);
     void postStockSnapshot();
@@ -277,7 +284,7 @@ private:
 
     std::vector<ETFMonitor> m_vEtfRows;
     mutable std::recursive_mutex m_mtxRows;                 // lock 1
-    std::map<std::string, EtfListFigures::EtfEntry> m_mapEtfEntries;
+    std::unordered_map<std::string, EtfListFigures::EtfEntry> m_mapEtfEntries;
     mutable std::recursive_mutex m_mtxEntries;              // lock 2
 
     mutable std::mutex m_mtxTables;                         // guards the three pointers only
@@ -300,6 +307,9 @@ private:
     int m_nEtfSnapshots = 0;
     int m_nEtfCapacity = 0;
     std::vector<MonitorCodeRecord> m_vMonitorRequest;
+    // the tables m_vMonitorRequest was built from: the cycle asks twice with the same ones
+    std::shared_ptr<const CodeTable> m_spMonitorCodes;
+    std::shared_ptr<const EtfList> m_spMonitorList;
     mutable std::recursive_mutex m_mtxMonitor;              // lock 5
     char* m_pMonitorAnswer = nullptr;
     int m_nMonitorAnswers = 0;

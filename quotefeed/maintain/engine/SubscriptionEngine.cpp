@@ -148,6 +148,7 @@ std::vector<SubscriptionEngine::Entry> SubscriptionEngine::ReadRequestCodes(cons
                                                                             std::size_t stride) const
 {
     std::vector<Entry> entries;
+    entries.reserve(codes && count > 0 ? static_cast<std::size_t>(count) : 0);
     SubscriptionPolicy::CodeRecord shape = m_policy.codeRecord;
     shape.stride = stride;
     for (int i = 0; codes && i < count; ++i) {
