@@ -163,11 +163,20 @@ TEST_F(MenuWindowTest, OnANarrowScreenTheMenuRowGivesWayAndEveryButtonIsOnTheScr
         {{200, 30, 1024, 728}, 1024, true},
         {{0, 0, 800, 560}, 800, true},
     };
-    for (const Case& c : cases) {
+    // the test screen, narrower than the bar: the bar fits itself when it gets its menus
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1220);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({QRect(), screen.width(), true});
+    for (const Case& c : all) {
         SCOPED_TRACE(c.area.width());
-        MenuWindow& window = shown();
-        window.move(c.area.right() - 300, c.area.top() + 40);   // where the user left it on a wider screen
-        window.fitInto(c.area);
+        const QRect area = c.area.isNull() ? screen : c.area;
+        MenuWindow& window = make();
+        window.move(area.right() - 300, area.top() + 40);   // where the user left it on a wider screen
+        window.init();
+        if (!c.area.isNull())
+            window.fitInto(c.area);
+        window.show();
         testkit::processEvents();
         EXPECT_EQ(window.width(), c.width);
         const int spacing = window.findChild<QHBoxLayout*>("horizontalLayout_2")->spacing();
@@ -175,7 +184,7 @@ TEST_F(MenuWindowTest, OnANarrowScreenTheMenuRowGivesWayAndEveryButtonIsOnTheScr
             EXPECT_LT(spacing, 80);
         else
             EXPECT_EQ(spacing, 80);
-        EXPECT_TRUE(c.area.contains(window.frameGeometry())) << window.frameGeometry().x() << "," << window.frameGeometry().width();
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x() << "," << window.frameGeometry().width();
         std::vector<QWidget*> reachable;
         for (QPushButton* button : window.findChildren<QPushButton*>())
             if (button->isVisible())
@@ -189,7 +198,7 @@ TEST_F(MenuWindowTest, OnANarrowScreenTheMenuRowGivesWayAndEveryButtonIsOnTheScr
             SCOPED_TRACE(w->objectName().toStdString());
             EXPECT_TRUE(testkit::shownWhole(w));
             EXPECT_GE(w->width(), std::min(w->minimumSizeHint().width(), w->maximumWidth()));
-            EXPECT_TRUE(c.area.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())));
+            EXPECT_TRUE(area.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())));
         }
         menu.reset();
     }
