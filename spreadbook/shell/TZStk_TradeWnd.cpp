@@ -7,8 +7,8 @@
 #include "spreadbook/shell/TZWnd_TradeTable.h"
 #include <QHBoxLayout>
 #include <QTabWidget>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
