@@ -2,6 +2,7 @@
 
 #include "deskwidgets/TZ_QBiz_InitStyleSheet.h"
 #include "equitydesk/EquityDeskValues.h"
+#include "equitydesk/ScrollRowKeeper.h"
 #include "equitydesk/TZ_QEntryTab.h"
 #include "equitydesk/preplaced/CTZWnd_QueryPrePay.h"
 #include "equitydesk/query/CTZWnd_LogQuery.h"
@@ -17,8 +18,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 // The module's pictures live in a static library: register them once.
@@ -82,6 +85,7 @@ TZDialog_equitydesk::TZDialog_equitydesk(QWidget* parent)
     ui->splitter->setStretchFactor(1, 1);
     initPrePayMonitor();
     setStyleSheet(TZ_QBiz_InitStyleSheet() + QString::fromUtf8(kModuleStyleSheet));
+    keepPanesWhole();
     loginOk = true;
     setFocusPolicy(Qt::StrongFocus);
     equitydesk::reEntrustMode = readReEntrustMode(QCoreApplication::applicationDirPath());
@@ -91,6 +95,18 @@ TZDialog_equitydesk::~TZDialog_equitydesk()
 {
     delete prePayStore;
     delete ui;
+}
+
+void TZDialog_equitydesk::keepPanesWhole()
+{
+    // the button rows under the query lists scroll sideways with a bar of their own
+    for (QScrollArea* row : ui->tabQueryTrade->findChildren<QScrollArea*>())
+        ScrollRowKeeper::keep(row);
+    // the entry forms keep the size their fields need: the chart above gives way
+    QWidget* entry = ui->tabStockTrade;
+    const QSize needed = entry->minimumSizeHint().expandedTo(entry->minimumSize());
+    entry->setMinimumSize(needed);
+    entry->setMaximumWidth(std::max(entry->maximumWidth(), needed.width()));
 }
 
 bool TZDialog_equitydesk::isLoggedIn() const

@@ -55,6 +55,7 @@ protected:
 
 private:
     bool isLoggedIn() const;
+    void keepPanesWhole();
     void initPrePayMonitor();
     void fillFromHolding(const char* record);
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "equitydesk/EquityDeskValues.h"
+#include "equitydesk/TZDialog_equitydesk.h"
+#include "platform/panelhub/PanelHub.h"
+#include "platform/panelhub/PluginEntry.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"
 #include "platform/simexchange/SimExchange.h"
@@ -20,6 +23,8 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
+#include <memory>
 
 // The stock server of the simulated market with its code tables, and a trade site on which
 // the demo normal account can be logged in as the login library does it.
@@ -63,6 +68,19 @@ protected:
     int login()
     {
         return LoginDemoNormalAccount([this](const std::function<bool()>& c) { return advanceUntil(c); }).serverId;
+    }
+
+    // The module's main window as the window registry gets it.
+    std::unique_ptr<TZDialog_equitydesk> openMainWindow()
+    {
+        TZ_Init();
+        QWidget* widget = nullptr;
+        int winId = 0;
+        EXPECT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
+        std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
+        if (window)
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+        return window;
     }
 };
 

@@ -294,19 +294,6 @@ protected:
         advanceUntil([] { return false; }, 100);
     }
 
-    // The module's main window as the window registry gets it.
-    std::unique_ptr<TZDialog_equitydesk> openMainWindow()
-    {
-        TZ_Init();
-        QWidget* widget = nullptr;
-        int winId = 0;
-        EXPECT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
-        std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
-        if (window)
-            window->setAttribute(Qt::WA_DeleteOnClose, false);
-        return window;
-    }
-
     // Shown with the holdings and funds of the test only: the broker's answers to the
     // requests of the tab read them too.
     void startScripted(ScriptedHoldQuery& view)

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyledItemDelegate>
 #include <QTimerEvent>
@@ -249,6 +251,41 @@ void MenuWindow::SetupForm()
     QMetaObject::connectSlotsByName(this);
 }
 
+void MenuWindow::fitInto(const QRect& area)
+{
+    // the form's bar, menu row and menu icons
+    constexpr int kFullWidth = 1220, kHeight = 145;
+    constexpr int kMenuLeftMargin = 84, kMenuRightMargin = 89, kMenuSpacing = 80, kMenuIconWidth = 76;
+    const int width = std::max(0, std::min(kFullWidth, area.width()));
+    auto* menuFrame = findChild<QHBoxLayout*>("horizontalLayout");
+    auto* menuRow = findChild<QHBoxLayout*>("horizontalLayout_2");
+    if (menuFrame && menuRow) {
+        // the spacing between the menus goes first, then the margins beside them
+        menuRow->setSpacing(0);
+        const int spare = width - contentsMargins().left() - contentsMargins().right()
+                          - std::max(kMenuCount * kMenuIconWidth, menuRow->minimumSize().width());
+        const int margins = kMenuLeftMargin + kMenuRightMargin;
+        const int spacing = std::max(0, std::min(kMenuSpacing, (spare - margins) / (kMenuCount - 1)));
+        menuRow->setSpacing(spacing);
+        const int beside = std::max(0, spare - spacing * (kMenuCount - 1));
+        const int left = std::min(kMenuLeftMargin, beside / 2);
+        menuFrame->setContentsMargins(left, 0, std::min(kMenuRightMargin, beside - left), 0);
+    }
+    setMinimumSize(width, kHeight);
+    resize(width, height());
+    QRect placed = frameGeometry();
+    if (placed.right() > area.right())
+        placed.moveRight(area.right());
+    if (placed.left() < area.left())
+        placed.moveLeft(area.left());
+    if (placed.bottom() > area.bottom())
+        placed.moveBottom(area.bottom());
+    if (placed.top() < area.top())
+        placed.moveTop(area.top());
+    if (placed.topLeft() != frameGeometry().topLeft())
+        move(placed.topLeft());
+}
+
 void MenuWindow::SetupTopRow(QWidget* central)
 {
     m_topRow = new QHBoxLayout;
@@ -362,6 +399,9 @@ void MenuWindow::init()
         if (catalogue->menuFlag(pair.group))
             FillMenu(pair.menu, catalogue->titles(pair.group));
     }
+    // with the menus' titles in place
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        fitInto(screen->availableGeometry());
 }
 
 void MenuWindow::FillMenu(QComboBox* menu, const QStringList& titles)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 
 class NavigationMainTab;
 class QComboBox;
@@ -32,6 +33,9 @@ public:
     static void ClearInstance();
 
     void init();
+    // On a screen narrower than the bar its menu row's spacing gives way so that the bar lies
+    // inside area, the screen's available part, with every button on it.
+    void fitInto(const QRect& area);
 
     // The notice library's application type of a trading account type.
     static int AppTypeOf(int accountType);

@@ -9,6 +9,7 @@
 #include "frame/tests/FrameTestSupport.h"
 #include "frame/tests/TestRegistrations.h"
 #include "platform/panelhub/PanelHub.h"
+#include "platform/testkit/ShownArea.h"
 #include "platform/testkit/TestSupport.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,10 +17,13 @@
 #include <QDialog>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimerEvent>
 #include <gtest/gtest.h>
@@ -142,6 +146,62 @@ TEST_F(MenuWindowTest, FramelessTranslucentBarWithShadow)
     for (const char* name : {"pushButtonNotice", "pushButtonChangLevel2", "pushButtonChangeSkin", "pushButtonSetUp",
                              "pushButtonMinmum", "pushButtonClose"})
         EXPECT_NE(window.findChild<QPushButton*>(name), nullptr) << name;
+}
+
+TEST_F(MenuWindowTest, OnANarrowScreenTheMenuRowGivesWayAndEveryButtonIsOnTheScreen)
+{
+    struct Case
+    {
+        QRect area;      // the screen's available part
+        int width;       // of the bar
+        bool squeezed;   // the spacing between the menus gives way
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1040}, 1220, false},
+        {{0, 0, 1220, 728}, 1220, false},
+        {{0, 0, 1024, 728}, 1024, true},
+        {{200, 30, 1024, 728}, 1024, true},
+        {{0, 0, 800, 560}, 800, true},
+    };
+    // the test screen, narrower than the bar: the bar fits itself when it gets its menus
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1220);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({QRect(), screen.width(), true});
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.area.width());
+        const QRect area = c.area.isNull() ? screen : c.area;
+        MenuWindow& window = make();
+        window.move(area.right() - 300, area.top() + 40);   // where the user left it on a wider screen
+        window.init();
+        if (!c.area.isNull())
+            window.fitInto(c.area);
+        window.show();
+        testkit::processEvents();
+        EXPECT_EQ(window.width(), c.width);
+        const int spacing = window.findChild<QHBoxLayout*>("horizontalLayout_2")->spacing();
+        if (c.squeezed)
+            EXPECT_LT(spacing, 80);
+        else
+            EXPECT_EQ(spacing, 80);
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x() << "," << window.frameGeometry().width();
+        std::vector<QWidget*> reachable;
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->isVisible())
+                reachable.push_back(button);
+        for (int i = 0; i < MenuWindow::kMenuCount; ++i) {
+            reachable.push_back(window.iconLabel(i));
+            reachable.push_back(window.menu(i));
+        }
+        reachable.push_back(window.accountInfo());
+        for (QWidget* w : reachable) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(testkit::shownWhole(w));
+            EXPECT_GE(w->width(), std::min(w->minimumSizeHint().width(), w->maximumWidth()));
+            EXPECT_TRUE(area.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())));
+        }
+        menu.reset();
+    }
 }
 
 TEST_F(MenuWindowTest, MenuImagesAreCompiledIn)

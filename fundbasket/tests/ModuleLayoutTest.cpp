@@ -6,6 +6,7 @@
 #include "fundbasket/panes/stockmarketdisplay.h"
 #include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/tests/FundbasketTestSupport.h"
+#include "platform/testkit/ShownArea.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
@@ -16,18 +17,9 @@
 #include <gtest/gtest.h>
 
 using namespace fundbaskettest;
+using testkit::shownRect;
 
 namespace {
-
-// The part of w that its ancestors leave on screen, in the coordinates of its window.
-QRect shownRect(const QWidget* w)
-{
-    const QWidget* window = w->window();
-    QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
-    for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
-        shown &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
-    return shown & window->rect();
-}
 
 // The frame's tab page, below the menu window, on common screens.
 struct ScreenCase

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +42,17 @@ TZStk_TradeWnd::TZStk_TradeWnd(QWidget* parent)
     m_tradeArea->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_tradeArea->setFixedSize(300, 400);
     row->addWidget(m_tradeArea);
+}
+
+void TZStk_TradeWnd::fitOrderForms()
+{
+    // the order forms keep the height their fields need, under the module's style; the
+    // query tabs beside them follow
+    m_tradeArea->ensurePolished();
+    const int needed = std::max(m_tradeArea->height(), m_tradeArea->minimumSizeHint().height());
+    m_tradeArea->setFixedHeight(needed);
+    m_queryArea->setFixedHeight(needed - m_accountBar->height());
+    setMinimumHeight(needed);
 }
 
 void TZStk_TradeWnd::onBasketsChanged()

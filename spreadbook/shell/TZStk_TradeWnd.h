@@ -16,6 +16,9 @@ class TZStk_TradeWnd : public QWidget
 public:
     explicit TZStk_TradeWnd(QWidget* parent = nullptr);
 
+    // Grows the lower area to what the order forms need once the style is set.
+    void fitOrderForms();
+
     void onBasketsChanged();
     void onShowSamples(WPARAM items);
     void onPositionSelected(WPARAM positionId, LPARAM mode);

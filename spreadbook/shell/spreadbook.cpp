@@ -57,6 +57,9 @@ spreadbook::spreadbook(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     initBasketManagerOnce();
     setStyleSheet(moduleStyleSheet());
+    // the position list above gives way to the whole of the order forms
+    m_lowerArea->fitOrderForms();
+    m_lowerArea->setFixedHeight(m_lowerArea->minimumHeight());
     m_constructed = true;
     CombModule::setMainWindow(win32::handleOf(this));
 }

@@ -25,6 +25,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <cstring>
+#include <algorithm>
 
 namespace comb {
 
@@ -134,6 +135,8 @@ void TZ_QryHold::buildLayout()
     outer->addWidget(m_btnAdjust);
     outer->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     scroll->setWidget(contents);
+    // the row's buttons whole inside the area's frame
+    scroll->setFixedHeight(std::max(scroll->height(), outer->minimumSize().height() + 2 * scroll->frameWidth()));
     layout->addWidget(scroll);
 }
 
