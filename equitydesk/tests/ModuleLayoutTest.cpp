@@ -17,18 +17,6 @@ using testkit::shownRect;
 using testkit::shownWhole;
 
 
-// The frame's tab page, below the menu window, on common screens.
-struct ScreenCase
-{
-    const char* screen;
-    QSize page;
-};
-const ScreenCase screenCases[] = {
-    {"1920x1080", {1920, 885}},
-    {"1366x768", {1366, 573}},
-    {"1280x800", {1280, 605}},
-    {"1024x768", {1024, 573}},
-};
 
 class ModuleLayoutTest : public EquityDeskFixture
 {
@@ -37,7 +25,7 @@ class ModuleLayoutTest : public EquityDeskFixture
 TEST_F(ModuleLayoutTest, EveryPaneAndTheButtonsUnderTheQueryTabsAreWhole)
 {
     login();
-    for (const auto& c : screenCases) {
+    for (const auto& c : testkit::kScreenCases) {
         SCOPED_TRACE(c.screen);
         std::unique_ptr<TZDialog_equitydesk> window = openMainWindow();
         ASSERT_NE(window, nullptr);

@@ -17,18 +17,6 @@ using testkit::shownWhole;
 
 namespace {
 
-// The frame's tab page, below the menu window, on common screens.
-struct ScreenCase
-{
-    const char* screen;
-    QSize page;
-};
-const ScreenCase screenCases[] = {
-    {"1920x1080", {1920, 885}},
-    {"1366x768", {1366, 573}},
-    {"1280x800", {1280, 605}},
-    {"1024x768", {1024, 573}},
-};
 
 class ModuleLayoutTest : public CombWorld
 {
@@ -50,7 +38,7 @@ void expectFieldsWhole(QWidget* w)
 TEST_F(ModuleLayoutTest, EveryPaneIsWholeAndTheLowerTabsReadable)
 {
     open();
-    for (const auto& c : screenCases) {
+    for (const auto& c : testkit::kScreenCases) {
         SCOPED_TRACE(c.screen);
         host.resize(c.page);
         window->resize(c.page);
