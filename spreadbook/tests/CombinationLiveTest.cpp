@@ -3,7 +3,7 @@
 #include "spreadbook/positions/TZStk_PosScan.h"
 #include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradelink/TradeLinkSessions.h"
-#include "platform/tradelink/TradeLinkSimulation.h"
+#include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "quotefeed/tests/Watchdog.h"
 #include <cstring>
 #include <string>
