@@ -46,6 +46,7 @@ void NumberColumnFit::watchModel()
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = m_view->model();
+    m_longestMeasured.clear();   // another model: its figures are measured afresh
     if (!m_model)
         return;
     connect(m_model, &QAbstractItemModel::modelReset, this, &NumberColumnFit::markAll);
@@ -94,7 +95,10 @@ void NumberColumnFit::fitNow()
     option.initFrom(m_view);
     option.font = m_view->font();
     option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    for (int column = 0; column < m_model->columnCount(); ++column) {
+    const int columns = m_model->columnCount();
+    if (int(m_longestMeasured.size()) < columns)
+        m_longestMeasured.resize(std::size_t(columns), 0);
+    for (int column = 0; column < columns; ++column) {
         if (m_view->isColumnHidden(column))
             continue;
         const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
@@ -104,12 +108,17 @@ void NumberColumnFit::fitNow()
         if (!delegate)
             delegate = m_view->itemDelegate();
         int widest = 0;
+        int& longest = m_longestMeasured[std::size_t(column)];
+        int longestNow = longest;
         for (int row = first; row <= last; ++row) {
             const QModelIndex index = m_model->index(row, column);
-            if (!isFigure(index.data(Qt::DisplayRole).toString()))
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.size() <= longest || !isFigure(text))
                 continue;
+            longestNow = std::max(longestNow, int(text.size()));
             widest = std::max(widest, delegate->sizeHint(option, index).width());
         }
+        longest = longestNow;
         if (widest > 0 && header->sectionSize(column) < widest + kSlack)
             header->resizeSection(column, widest + kSlack);
     }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <vector>
 
 class QAbstractItemModel;
 class QTableView;
@@ -36,6 +37,9 @@ private:
 
     QTableView* m_view;
     QPointer<QAbstractItemModel> m_model;
+    // per column, the longest figure (in characters) measured so far: a figure no longer than
+    // that needs no new measure, so a table whose figures change every second costs little
+    std::vector<int> m_longestMeasured;
     int m_firstRow = -1;   // rows to measure at the next fit; -1: none
     int m_lastRow = -1;
     bool m_scheduled = false;
