@@ -5,6 +5,7 @@
 #include "platform/portfoliostore/PortfolioStore.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/simulation/CSimLoginFunctions.h"
 #include "platform/tradelink/TradeLink.h"
 #include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
@@ -35,8 +36,21 @@ public:
             reply(TradeAnswer::failure(gbk("已截获")));
         };
 
+    // The router outlives this object: its functions must not call back into it afterwards,
+    // and the tests after this one find the simulated broker's logins again.
+    ~CapturedFunction()
+    {
+        for (int id : m_installed)
+            CTradeFunctionRouter::instance().registerFunction(
+                id, [](const TradeRequest&, CTradeFunctionRouter::Reply reply) {
+                    reply(TradeAnswer::failure(gbk("已截获")));
+                });
+        CSimLoginFunctions::registerInto(CTradeFunctionRouter::instance());
+    }
+
     void install(int functionId)
     {
+        m_installed.push_back(functionId);
         CTradeFunctionRouter::instance().registerFunction(
             functionId, [this](const TradeRequest& request, CTradeFunctionRouter::Reply reply) {
                 records.push_back(request.records);
@@ -44,6 +58,9 @@ public:
                     answer(request, std::move(reply));
             });
     }
+
+private:
+    std::vector<int> m_installed;
 };
 
 template <typename T>
