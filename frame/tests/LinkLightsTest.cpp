@@ -107,6 +107,11 @@ protected:
 
 TEST_F(LinkLights, LightAndTextFollowASiteTakenDownAndAHungOne)
 {
+#if defined(__SANITIZE_THREAD__)
+    // a timing check: under ThreadSanitizer's slowdown the hung site's outage can be over before
+    // one round of this loop has run, so the test would measure the sampler, not the lights
+    GTEST_SKIP() << "timing of the lights is checked in the AddressSanitizer run";
+#endif
     ASSERT_GE(followed(true, std::chrono::seconds(20)).count(), 0) << "the stock feed links up";
     struct Fault
     {
