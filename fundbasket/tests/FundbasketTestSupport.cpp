@@ -3,6 +3,7 @@
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/CPanelRegistry.h"
 #include "platform/panelhub/PanelHub.h"
+#include "platform/portfoliostore/CCompositionEngine.h"
 #include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/TradeHubRecords.h"
@@ -137,9 +138,18 @@ void ModuleWorld::SetUpTestSuite()
     CPanelRegistry::Instance().LoadPlugins(testkit::programFolder() + "/plugins");
 }
 
+// A reset exchange hands out broker sessions from 1 again and has forgotten every push
+// subscription: the position manager, which lives on in the process, must not take a new
+// session for one it already subscribed to (it would never hear that session's fills).
+static void forgetExchangeSessions()
+{
+    CCompositionEngine::instance().reset();
+}
+
 void ModuleWorld::SetUp()
 {
     ASSERT_TRUE(sim::SimExchange::instance().resetDeterministic(17, std::string(), &clock));
+    forgetExchangeSessions();
     ASSERT_EQ(TZ_DCTradeStart(), 0);
     const QString config = folder.path() + "/config";
     const QString data = folder.path() + "/Data";
@@ -186,6 +196,7 @@ void ModuleWorld::startLiveExchange(StockMarketSite& site)
     settings.deterministic = false;
     settings.clock = nullptr;
     ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
+    forgetExchangeSessions();
     ASSERT_TRUE(sim::SimExchange::instance().start());
     CTZ_DCMarketServer::SetWorkersEnabled(true);
     ASSERT_TRUE(site.start());

@@ -3,7 +3,6 @@
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/query/tz_qryposinfo.h"
 #include "fundbasket/workers/settings/oemsetmanager.h"
-#include "platform/portfoliostore/CCompositionEngine.h"
 #include "platform/portfoliostore/PositionManagerCalls.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/TradeTypes.h"
@@ -33,8 +32,6 @@ protected:
     {
         ModuleWorld::SetUp();
         logInNormalAccount();
-        // a new exchange hands out broker sessions anew: the manager subscribes afresh
-        CCompositionEngine::instance().reset();
         key = OemSetManager::etfTransactionId();
         TZ_COMPOS_DeleteAllArbPosByType(key, 0);
         area = std::make_unique<BottomQueryArea>();

@@ -1,7 +1,6 @@
 #include "CombTestSupport.h"
 #include "CombWorld.h"
 #include "deskwidgets/record/TcTableView.h"
-#include "platform/portfoliostore/CCompositionEngine.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/tradehub/TradeTypes.h"
@@ -250,8 +249,6 @@ protected:
     void SetUp() override
     {
         CombWorld::SetUp();
-        // a new exchange hands out broker sessions anew: the manager subscribes afresh
-        CCompositionEngine::instance().reset();
         open();
         query = window->lowerArea()->queryArea();
     }
