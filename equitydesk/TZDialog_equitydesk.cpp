@@ -64,20 +64,22 @@ TZDialog_equitydesk::TZDialog_equitydesk(QWidget* parent)
     initModuleResources();
     // the chart made inside the form binds its F12 to this window
     equitydesk::mainWindowHandle = win32::handleOf(this);
-    ui->setupUi(this);
-    connect(ui->wndStockTrade, &TZDialog_NormalTrade::MarketAnslysisSignal, ui->wndMarketView,
-            &TZ_QMarketView::showStockCode);
-    connect(ui->wndSweepPos, &TZDialog_SweepPos::MarketAnslysisSignal, ui->wndMarketView,
-            &TZ_QMarketView::showStockCode);
     InstallCrashHandler();
     setAttribute(Qt::WA_DeleteOnClose);
 
+    // the account comes first: the panels read it when they are built, so one logged in here
+    // must be there before them
     GetTradeAccountInfo();
     if (!isLoggedIn()) {
         if (DoModalLoginWnd(reinterpret_cast<void*>(std::uintptr_t(win32::handleOf(this))), LOGIN_NORMAL, false) != 1)
             return;
         GetTradeAccountInfo();
     }
+    ui->setupUi(this);
+    connect(ui->wndStockTrade, &TZDialog_NormalTrade::MarketAnslysisSignal, ui->wndMarketView,
+            &TZ_QMarketView::showStockCode);
+    connect(ui->wndSweepPos, &TZDialog_SweepPos::MarketAnslysisSignal, ui->wndMarketView,
+            &TZ_QMarketView::showStockCode);
     loadHotKeys();
     ui->tabStockTrade->setAttribute(Qt::WA_StyledBackground, true);
     ui->tabQueryTrade->setAttribute(Qt::WA_StyledBackground, true);

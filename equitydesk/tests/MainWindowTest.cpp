@@ -11,15 +11,23 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "signon/CLoginSettings.h"
+#include "platform/tradehub/simulation/CSimLoginFunctions.h"
+#include "platform/tradelink/TradeLink.h"
+#include "signon/KZ_QLoginDialog.h"
 #include "ui_TZDialog_equitydesk.h"
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLibrary>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include "platform/testkit/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -226,6 +234,87 @@ TEST_F(MainWindowTest, WithoutAnAccountTheCancelledLoginLeavesTheOutputsAlone)
     EXPECT_TRUE(closer.classes.contains(QStringLiteral("KZ_QLoginDialog"))) << closer.classes.join(",").toStdString() << " " << closer.texts.join(",").toStdString();
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TZDialog_equitydesk*>(top), nullptr) << "the window was destroyed";
+    CLoginSettings::SetFolderOverride(QString(), QString());
+}
+
+// Logs the demo normal account in through the login dialog the module brings up, as a user
+// does: once its trade site is connected, the account and password typed and 登录 pressed; the
+// message boxes after it (keep the account?) are answered no. The simulation moves between turns.
+class LoginDialogDriver
+{
+public:
+    explicit LoginDialogDriver(std::function<void()> step) : m_step(std::move(step))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
+        m_timer.start(2);
+    }
+
+    bool dialogShown = false;
+    QStringList boxes;
+
+private:
+    void turn()
+    {
+        m_step();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            box->reject();
+            return;
+        }
+        auto* dialog = qobject_cast<KZ_QLoginDialog*>(modal);
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialogShown = true;
+        // a login that never comes through is given up, so that the test fails instead of hanging
+        if (++m_turns > kMaxTurns) {
+            dialog->findChild<QPushButton*>("pushButton_cancel")->click();
+            return;
+        }
+        int state = 0;
+        if (m_sent || TZ_DCTradeGetServerState(dialog->siteChoice().tradeServerId, state) != 0 || state != 1)
+            return;
+        m_sent = true;
+        dialog->findChild<QComboBox*>("accountComboBox")->setEditText(QStringLiteral("880001"));
+        dialog->findChild<QLineEdit*>("lineEdit_password")->setText(QStringLiteral("111111"));
+        dialog->findChild<QPushButton*>("pushButton_login")->click();
+    }
+
+    static constexpr int kMaxTurns = 4000;
+    std::function<void()> m_step;
+    QTimer m_timer;
+    bool m_sent = false;
+    int m_turns = 0;
+};
+
+TEST_F(MainWindowTest, AnAccountLoggedInWhenTheModuleOpensIsTheOneItsEntryFormsShow)
+{
+    // no account yet: the module asks for a normal account, and the user logs one in there
+    testkit::TempFolder program;
+    QDir().mkpath(program.file("config"));
+    QDir().mkpath(program.file("Data"));
+    QFile rights(program.file("config/UserConfig.ini"));
+    ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
+    rights.write("[LoginPower]\nStkPower=1\n");
+    rights.close();
+    ASSERT_TRUE(QFile::copy(testkit::sourceDir() + "/resources/config/TZSiteSet.xml", program.file("config/TZSiteSet.xml")));
+    CLoginSettings::SetFolderOverride(program.file("config"), program.file("Data"));
+    // the program installs the login functions with its trade back end
+    CSimLoginFunctions::registerInto(CTradeFunctionRouter::instance());
+    std::unique_ptr<TZDialog_equitydesk> window;
+    {
+        LoginDialogDriver driver([this] { Step(5); });
+        window.reset(create());
+        EXPECT_TRUE(driver.dialogShown);
+        EXPECT_TRUE(driver.boxes.isEmpty() || window) << driver.boxes.join('|').toStdString();
+    }
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QList<QLabel*> accounts = window->findChildren<QLabel*>("labelFundAccountValue");
+    ASSERT_GE(accounts.size(), 2) << "the quick order and the sweep";
+    for (const QLabel* account : accounts)
+        EXPECT_EQ(account->text().toStdString(), "880001") << account->parentWidget()->objectName().toStdString();
+    window.reset();
     CLoginSettings::SetFolderOverride(QString(), QString());
 }
 
