@@ -1,5 +1,6 @@
 #include "frame/startup/TradeBackEndLoader.h"
 
+#include "platform/portfoliostore/CompositionVenue.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/tradehub/CTradeFunctionRouter.h"
 #include "platform/tradehub/FundAnswerRecords.h"
@@ -32,10 +33,12 @@ TEST(TradeBackEnd, TheConfigurationNamesTheAdapterAndItsDefaultIsTheSimulatedBro
 
 TEST(TradeBackEnd, TheShippedAdapterRegistersTheLoginAndTheFunds)
 {
+    portfoliostore::installVenue(nullptr);
     QString error;
     ASSERT_TRUE(TradeBackEndLoader::Install(testkit::programFolder(), "libtradesim.so", error)) << qPrintable(error);
     EXPECT_TRUE(CTradeFunctionRouter::instance().hasFunction(TRADE_FUNC_LOGIN));
     EXPECT_TRUE(CTradeFunctionRouter::instance().hasFunction(TRADE_FUNC_STOCK_FUNDS));
+    EXPECT_NE(portfoliostore::venue(), nullptr) << "the position manager trades on the same broker";
 }
 
 TEST(TradeBackEnd, NamesOutsideTheProgramFolderAndLibrariesWithoutTheInstallAreRefused)

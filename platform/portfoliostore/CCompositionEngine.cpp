@@ -1,8 +1,8 @@
 #include "platform/portfoliostore/CCompositionEngine.h"
 
 #include "include/SnapshotRecords.h"
+#include "platform/portfoliostore/CompositionVenue.h"
 #include "platform/portfoliostore/PortfolioStore.h"
-#include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/TradeTypes.h"
 #include "platform/tradelink/TradeLinkSessions.h"
@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
+
+using namespace portfoliostore;
 
 namespace {
 
@@ -38,16 +41,40 @@ std::string gbk(const std::string& utf8)
 
 bool finalStatus(char status)
 {
-    return status == sim::kOrderFilled || status == sim::kOrderCancelled || status == sim::kOrderPartCancelled
-        || status == sim::kOrderRejected;
+    return status == kOrderFilled || status == kOrderCancelled || status == kOrderPartCancelled
+        || status == kOrderRejected;
 }
 
-// "yyyy-MM-dd hh:mm:ss" of the simulated clock.
+// The trading day (yyyymmdd) and time (hhmmssmmm) of the venue; the local clock while none is
+// installed, so that what is recorded then still carries a time.
+struct Stamp
+{
+    int date = 0;
+    int time = 0;
+};
+
+Stamp stampNow()
+{
+    Stamp stamp;
+    if (const auto v = venue()) {
+        stamp.date = v->date();
+        stamp.time = v->timeOfDay();
+        return stamp;
+    }
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    stamp.date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    stamp.time = (local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec) * 1000;
+    return stamp;
+}
+
+// "yyyy-MM-dd hh:mm:ss" of the trading clock.
 std::string now()
 {
-    const sim::SimExchange& venue = sim::SimExchange::instance();
-    const int d = venue.date();
-    const int t = venue.timeOfDay() / 1000;
+    const Stamp stamp = stampNow();
+    const int d = stamp.date;
+    const int t = stamp.time / 1000;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", d / 10000, d / 100 % 100, d % 100, t / 10000,
                   t / 100 % 100, t % 100);
@@ -61,27 +88,11 @@ std::string yuanText(std::int64_t price)
     return buffer;
 }
 
-// The book of a simulated snapshot in the market-data record the business core prices.
-CTZDCM_struStockMarketData stockRecord(const sim::Snapshot& s)
+// An account's holding of a code as the venue reports it; false without a venue or holding.
+bool holdingOf(const std::string& account, const std::string& code, int market, VenueHolding& out)
 {
-    CTZDCM_struStockMarketData r;
-    std::memset(&r, 0, sizeof r);
-    put(r.code, s.code);
-    r.market = s.market;
-    r.kind = s.securityType;
-    r.decimals = s.decimals;
-    r.status = s.status == sim::kStatusSuspended ? SNAPSHOT_PHASE_SUSPENDED : s.phase;
-    r.preClose = static_cast<std::uint32_t>(s.prevClose);
-    r.last = static_cast<std::uint32_t>(s.last);
-    for (int i = 0; i < 10; ++i) {
-        r.askPrice[i] = static_cast<std::uint32_t>(s.askPrice[i]);
-        r.askVolume[i] = s.askVolume[i];
-        r.bidPrice[i] = static_cast<std::uint32_t>(s.bidPrice[i]);
-        r.bidVolume[i] = s.bidVolume[i];
-    }
-    r.limitUp = static_cast<std::uint32_t>(s.limitUp);
-    r.limitDown = static_cast<std::uint32_t>(s.limitDown);
-    return r;
+    const auto v = venue();
+    return v && v->holding(account, code, market, out);
 }
 
 } // namespace
@@ -104,8 +115,8 @@ struct CCompositionEngine::TrackedOrder
     std::string refusal;               // UTF-8
     std::int64_t orderNo = 0;
     bool hasState = false;
-    sim::Order state;
-    std::vector<sim::Fill> fills;
+    VenueOrder state;
+    std::vector<VenueFill> fills;
     bool reEnter = false;
     int rePriceType = 0;
     int reFloatType = 0;
@@ -299,7 +310,7 @@ struct CCompositionEngine::Outgoing
     std::uint64_t session = 0;
     bool cancel = false;
     std::int64_t orderNo = 0;
-    sim::OrderRequest request;
+    VenueOrderRequest request;
     std::string clientRef;
 };
 
@@ -309,7 +320,7 @@ struct CCompositionEngine::Market
     std::string code;
     int market = -1;
     bool known = false;
-    sim::Instrument instrument;
+    VenueInstrument instrument;
     bool hasSnapshot = false;
     CTZDCM_struStockMarketData snapshot{};
 };
@@ -325,13 +336,11 @@ CCompositionEngine::Market CCompositionEngine::marketOf(const std::string& code,
     Market m;
     m.code = code;
     m.market = market;
-    const sim::SimExchange& venue = sim::SimExchange::instance();
-    m.known = venue.findInstrument(code, market, m.instrument);
-    sim::Snapshot s;
-    if (m.known && venue.snapshot(code, market, s)) {
-        m.hasSnapshot = true;
-        m.snapshot = stockRecord(s);
-    }
+    const auto v = venue();
+    if (!v)
+        return m;
+    m.known = v->instrument(code, market, m.instrument);
+    m.hasSnapshot = m.known && v->quote(code, market, m.snapshot);
     return m;
 }
 
@@ -368,9 +377,9 @@ void CCompositionEngine::log(Position& position, int kind, const std::string& ut
 {
     ComTradeLogRecord r;
     std::memset(&r, 0, sizeof r);
-    const sim::SimExchange& venue = sim::SimExchange::instance();
-    r.date = venue.date();
-    r.time = venue.timeOfDay();
+    const Stamp stamp = stampNow();
+    r.date = stamp.date;
+    r.time = stamp.time;
     r.sequence = ++position.nextLog;
     r.kind = kind;
     put(r.text, gbk(utf8Text));
@@ -631,7 +640,7 @@ std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Com
     }
     component.orderPrice = price;
     const std::int64_t largest = market.known && market.instrument.maxQty > 0 ? market.instrument.maxQty : quantity;
-    const sim::SimExchange& venue = sim::SimExchange::instance();
+    const Stamp stamp = stampNow();
     for (std::int64_t left = quantity; left > 0;) {
         const std::int64_t piece = std::min(left, largest);
         left -= piece;
@@ -645,8 +654,8 @@ std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Com
         o->quantity = piece;
         o->price = price;
         o->session = session;
-        o->date = venue.date();
-        o->time = venue.timeOfDay() / 1000;
+        o->date = stamp.date;
+        o->time = stamp.time / 1000;
         component.orders.push_back(o);
         m_orders[o->clientRef] = o;
         log(position, reEntry ? COMLOG_REORDER_SENT : COMLOG_ORDER_SENT,
@@ -657,8 +666,8 @@ std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Com
         request.clientRef = o->clientRef;
         request.request.code = component.code;
         request.request.market = component.market;
-        request.request.tradeType = direction == 1 ? sim::kTradeBuy : sim::kTradeSell;
-        request.request.priceType = sim::kPriceLimit;
+        request.request.tradeType = direction == 1 ? kTradeBuy : kTradeSell;
+        request.request.priceType = kPriceLimit;
         request.request.price = price;
         request.request.quantity = piece;
         request.request.clientRef = o->clientRef;
@@ -671,34 +680,35 @@ std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Com
     return quantity;
 }
 
-void CCompositionEngine::subscribe(std::uint64_t session)
+void CCompositionEngine::subscribe(CompositionVenue& venue, std::uint64_t session)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (session == 0 || !m_subscribed.insert(session).second)
             return;
     }
-    sim::SimExchange::instance().subscribeTrade(session, [this](const sim::TradePush& push) { onPush(push); });
+    venue.subscribePushes(session, [this](const VenuePush& push) { onPush(push); });
 }
 
 void CCompositionEngine::send(std::vector<Outgoing>& out)
 {
-    for (const Outgoing& o : out)
-        subscribe(o.session);
-    sim::SimExchange& venue = sim::SimExchange::instance();
+    const auto v = venue();
+    if (v)
+        for (const Outgoing& o : out)
+            subscribe(*v, o.session);
     for (const Outgoing& o : out) {
         const std::string ref = o.clientRef;
-        sim::RequestId id = 0;
-        if (o.cancel)
-            id = venue.cancelOrder(o.session, o.orderNo,
-                                   [this, ref](const sim::BrokerAnswer& answer) { onCancelAnswer(ref, answer); });
-        else
-            id = venue.placeOrder(o.session, o.request,
-                                  [this, ref](const sim::BrokerAnswer& answer) { onAnswer(ref, answer); });
-        if (id == 0) {
-            sim::BrokerAnswer refused;
+        bool sent = false;
+        if (v && o.cancel)
+            sent = v->cancelOrder(o.session, o.orderNo,
+                                  [this, ref](const VenueAnswer& answer) { onCancelAnswer(ref, answer); });
+        else if (v)
+            sent = v->placeOrder(o.session, o.request,
+                                 [this, ref](const VenueAnswer& answer) { onAnswer(ref, answer); });
+        if (!sent) {
+            VenueAnswer refused;
             refused.result = -1;
-            refused.text = "交易服务器未连接";
+            refused.text = v ? "交易服务器未连接" : "交易接口未安装";
             if (o.cancel)
                 onCancelAnswer(ref, refused);
             else
@@ -724,7 +734,7 @@ void CCompositionEngine::withOrder(const std::string& clientRef,
     send(out);
 }
 
-void CCompositionEngine::onAnswer(const std::string& clientRef, const sim::BrokerAnswer& answer)
+void CCompositionEngine::onAnswer(const std::string& clientRef, const VenueAnswer& answer)
 {
     withOrder(clientRef, [&](TrackedOrder& o, std::vector<Outgoing>& out) {
         o.answered = true;
@@ -742,7 +752,7 @@ void CCompositionEngine::onAnswer(const std::string& clientRef, const sim::Broke
     });
 }
 
-void CCompositionEngine::onCancelAnswer(const std::string& clientRef, const sim::BrokerAnswer& answer)
+void CCompositionEngine::onCancelAnswer(const std::string& clientRef, const VenueAnswer& answer)
 {
     withOrder(clientRef, [&](TrackedOrder& o, std::vector<Outgoing>& out) {
         if (o.position)
@@ -755,12 +765,12 @@ void CCompositionEngine::onCancelAnswer(const std::string& clientRef, const sim:
     });
 }
 
-void CCompositionEngine::onPush(const sim::TradePush& push)
+void CCompositionEngine::onPush(const VenuePush& push)
 {
     withOrder(push.order.clientRef, [&](TrackedOrder& o, std::vector<Outgoing>& out) {
-        if (push.kind == sim::TradePush::Kind::Filled) {
+        if (push.kind == VenuePush::Kind::Filled) {
             const bool known = std::any_of(o.fills.begin(), o.fills.end(),
-                                           [&](const sim::Fill& f) { return f.fillNo == push.fill.fillNo; });
+                                           [&](const VenueFill& f) { return f.fillNo == push.fill.fillNo; });
             if (!known)
                 o.fills.push_back(push.fill);
         }
@@ -772,7 +782,7 @@ void CCompositionEngine::onPush(const sim::TradePush& push)
 
 // Keeps the most advanced state of the order (answers and pushes may cross); a re-entry is
 // sent once the cancellation is final.
-void CCompositionEngine::update(TrackedOrder& o, const sim::Order& state, std::vector<Outgoing>& out)
+void CCompositionEngine::update(TrackedOrder& o, const VenueOrder& state, std::vector<Outgoing>& out)
 {
     if (state.orderNo == 0)
         return;
@@ -814,7 +824,8 @@ bool CCompositionEngine::open(const std::string& key, const std::string& positio
                 if (fresh->name.empty() && market.known)
                     fresh->name = gbk(market.instrument.name);
                 fresh->market = item.market;
-                fresh->exchange = sim::tradeExchangeOfMarket(item.market);
+                const auto v = venue();
+                fresh->exchange = v ? v->tradeExchange(item.market) : -1;
                 fresh->direction = item.direction;
                 fresh->notTraded = item.quantity <= 0 || item.notTraded != 0;
                 component = fresh.get();
@@ -845,9 +856,9 @@ bool CCompositionEngine::open(const std::string& key, const std::string& positio
                 continue;
             }
             if (item.direction == 1 && c->useStore) {
-                sim::Position held;
+                VenueHolding held;
                 std::int64_t free = 0;
-                if (sim::SimExchange::instance().accountPosition(c->fundAccount(), code, item.market, held))
+                if (holdingOf(c->fundAccount(), code, item.market, held))
                     free = held.available;
                 for (const auto& other : c->components)
                     if (other->code == code && other->market == item.market)
@@ -925,10 +936,9 @@ bool CCompositionEngine::sendMissing(const std::string& key, const std::string& 
             if (missing <= 0)
                 continue;
             if (direction == 2) {
-                sim::Position held;
+                VenueHolding held;
                 std::int64_t sellable = 0;
-                if (sim::SimExchange::instance().accountPosition(c->fundAccount(), component->code, component->market,
-                                                                 held))
+                if (holdingOf(c->fundAccount(), component->code, component->market, held))
                     sellable = held.available;
                 if (sellable < missing) {
                     logHeldBack(*p, *component, direction, missing - sellable,
@@ -1124,8 +1134,8 @@ bool CCompositionEngine::components(const std::string& key, const std::string& p
                     m = &candidate;
             ComTradeInfoRecord r;
             fillRecord(*p, *c, *component, m, r);
-            sim::Position held;
-            if (sim::SimExchange::instance().accountPosition(c->fundAccount(), component->code, component->market, held))
+            VenueHolding held;
+            if (holdingOf(c->fundAccount(), component->code, component->market, held))
                 r.sellable = held.available;
             out.push_back(r);
         }
@@ -1158,8 +1168,8 @@ bool CCompositionEngine::holdings(const std::string& key, const std::string& pos
         put(h.positionId, p->id);
         put(h.comId, c->id);
         put(h.fundAccount, c->fundAccount());
-        sim::Position held;
-        if (sim::SimExchange::instance().accountPosition(c->fundAccount(), component->code, component->market, held))
+        VenueHolding held;
+        if (holdingOf(c->fundAccount(), component->code, component->market, held))
             put(h.holderId, gbk(held.holderId));
         std::memcpy(h.code, row.code, sizeof h.code);
         std::memcpy(h.name, row.name, sizeof h.name);
@@ -1173,7 +1183,7 @@ bool CCompositionEngine::holdings(const std::string& key, const std::string& pos
         h.marketValue = static_cast<double>(h.quantity) * static_cast<double>(row.lastPrice) / 10000.0;
         h.profit = row.profit;
         h.sellable = row.sellable;
-        h.tradeType = row.direction == 1 ? sim::kTradeBuy : sim::kTradeSell;
+        h.tradeType = row.direction == 1 ? kTradeBuy : kTradeSell;
         h.market = row.market;
         out.push_back(h);
     }
@@ -1211,7 +1221,7 @@ bool CCompositionEngine::fills(const std::string& key, const std::string& positi
     for (const auto& c : p->combinations)
         for (const auto& component : c->components)
             for (const auto& o : component->orders)
-                for (const sim::Fill& fill : o->fills) {
+                for (const VenueFill& fill : o->fills) {
                     ComTradeFillRecord r;
                     stampHead(r, *p, *c, *component, fill.orderNo, fill.holderId, fill.contractNo);
                     put(r.fillNo, std::to_string(fill.fillNo));
@@ -1250,9 +1260,9 @@ bool CCompositionEngine::orders(const std::string& key, const std::string& posit
                 ComTradeOrderRecord r;
                 stampHead(r, *p, *c, *component, o->orderNo, o->hasState ? o->state.holderId : std::string(),
                           o->hasState ? o->state.contractNo : std::string());
-                r.status = o->refused ? sim::kOrderRejected : o->hasState ? o->state.status : sim::kOrderUnreported;
-                r.tradeType = o->direction == 1 ? sim::kTradeBuy : sim::kTradeSell;
-                r.priceType = sim::kPriceLimit;
+                r.status = o->refused ? kOrderRejected : o->hasState ? o->state.status : kOrderUnreported;
+                r.tradeType = o->direction == 1 ? kTradeBuy : kTradeSell;
+                r.priceType = kPriceLimit;
                 r.date = o->date;
                 r.time = o->time;
                 r.quantity = o->quantity;

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/portfoliostore/CompositionRecords.h"
-#include "platform/simexchange/BrokerAnswer.h"
-#include "platform/simexchange/Instrument.h"
-#include "platform/simexchange/Snapshot.h"
+#include "platform/portfoliostore/CompositionVenue.h"
 #include "platform/tradehub/StockTradeRecords.h"
 
 #include <cstdint>
@@ -15,7 +13,8 @@
 #include <string>
 #include <vector>
 
-// The combination position manager's engine on the simulated broker. Positions belong to
+// The combination position manager's engine on the installed broker and market
+// (portfoliostore::CompositionVenue). Positions belong to
 // the key that created it; each holds combinations, each combination its components (one per
 // code and direction) and the orders sent for them. The component figures are derived from
 // the orders as the broker reports them (answers and pushes), so that they always agree with
@@ -115,13 +114,13 @@ private:
     void send(std::vector<Outgoing>& out);
     bool sendMissing(const std::string& key, const std::string& positionId, const std::string& comId,
                      const std::vector<ComEntrustItem>& items, bool startClosing);
-    void subscribe(std::uint64_t session);
+    void subscribe(portfoliostore::CompositionVenue& venue, std::uint64_t session);
     void withOrder(const std::string& clientRef,
                    const std::function<void(TrackedOrder&, std::vector<Outgoing>&)>& apply);
-    void onAnswer(const std::string& clientRef, const sim::BrokerAnswer& answer);
-    void onCancelAnswer(const std::string& clientRef, const sim::BrokerAnswer& answer);
-    void onPush(const sim::TradePush& push);
-    void update(TrackedOrder& order, const sim::Order& state, std::vector<Outgoing>& out);
+    void onAnswer(const std::string& clientRef, const portfoliostore::VenueAnswer& answer);
+    void onCancelAnswer(const std::string& clientRef, const portfoliostore::VenueAnswer& answer);
+    void onPush(const portfoliostore::VenuePush& push);
+    void update(TrackedOrder& order, const portfoliostore::VenueOrder& state, std::vector<Outgoing>& out);
     std::vector<Market> marketsOf(const std::string& key, const std::string& positionId);
     template <typename Record>
     static void stampHead(Record& r, const Position& position, const Combination& com, const Component& component,

@@ -1,5 +1,7 @@
 #include "PriceRules.h"
 
+#include "include/HkPriceLadder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,15 +83,7 @@ void PriceRules::applyOptionLimits(Instrument& in, std::int64_t underlyingPrev)
 
 std::int64_t PriceRules::hkTick(std::int64_t price)
 {
-    struct Band { std::int64_t below; std::int64_t tick; };
-    static const Band bands[] = {
-        {2500, 10}, {5000, 50}, {100000, 100}, {200000, 200}, {1000000, 500}, {2000000, 1000},
-        {5000000, 2000}, {10000000, 5000}, {20000000, 10000}, {50000000, 20000},
-    };
-    for (const Band& b : bands)
-        if (price < b.below)
-            return b.tick;
-    return 50000;
+    return hkex::priceStep(price);
 }
 
 std::int64_t PriceRules::tickAt(const Instrument& in, std::int64_t price)

@@ -1,8 +1,8 @@
 #include "platform/tradehub/CTZ_MarketManager.h"
 
+#include "include/HkPriceLadder.h"
 #include "include/MarketRecords.h"
 #include "platform/tradehub/TradeHubLog.h"
-#include "platform/simexchange/PriceRules.h"
 #include "platform/tradehub/TradeTypes.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include <QDateTime>
@@ -149,7 +149,7 @@ int CTZ_MarketManager::GetStockMarketStatus(const CTZDCM_struStockMarketData* sn
 
 std::int64_t CTZ_MarketManager::HKPriceStep(std::int64_t price)
 {
-    return sim::PriceRules::hkTick(price);
+    return hkex::priceStep(price);
 }
 
 std::int64_t CTZ_MarketManager::GetHKStockMarketPrice(const CTZDCM_struHKStockMarketData* snapshot, int priceType,

@@ -1,5 +1,6 @@
 #include "platform/portfoliostore/CCompositionEngine.h"
 #include "platform/portfoliostore/PositionManagerCalls.h"
+#include "platform/portfoliostore/simulation/CompositionSimulation.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/tradehub/TradeTypes.h"
@@ -11,9 +12,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -94,6 +97,7 @@ protected:
         ASSERT_TRUE(ResetExchangeWithTradeSite({}, 20, 93000000));
         CCompositionEngine::instance().reset();
         tradelink::installSimulatedLink();
+        portfoliostore::installSimulatedVenue();
         ASSERT_EQ(TZ_DCTradeStart(), 0);
     }
 
@@ -735,4 +739,203 @@ TEST_F(PositionManagerTest, TransferredHoldingsJoinTheirComponentAndCancelsNameO
     }
     EXPECT_EQ(cancelledSells, 1);
     EXPECT_EQ(liveBuys, 1);
+}
+
+namespace {
+
+using portfoliostore::VenueAnswer;
+using portfoliostore::VenueOrderRequest;
+using portfoliostore::VenuePush;
+using portfoliostore::VenueSession;
+
+// A broker and market of the test's own in place of the simulated exchange: it keeps what the
+// engine sends and answers and pushes when the test says so, on the test's thread.
+class RecordingVenue : public portfoliostore::CompositionVenue
+{
+public:
+    struct Sent
+    {
+        VenueSession session = 0;
+        VenueOrderRequest request;
+        AnswerCallback answer;
+    };
+
+    bool placeOrder(VenueSession session, const VenueOrderRequest& request, AnswerCallback answer) override
+    {
+        if (!accepting)
+            return false;
+        orders.push_back({session, request, std::move(answer)});
+        return true;
+    }
+    bool cancelOrder(VenueSession, std::int64_t, AnswerCallback) override { return false; }
+    void subscribePushes(VenueSession session, PushCallback push) override { pushes[session].push_back(std::move(push)); }
+    bool instrument(const std::string& code, int market, portfoliostore::VenueInstrument& out) const override
+    {
+        if (code != "600000" || market != 1)
+            return false;
+        out = facts;
+        return true;
+    }
+    bool quote(const std::string& code, int market, CTZDCM_struStockMarketData& out) const override
+    {
+        if (code != "600000" || market != 1)
+            return false;
+        out = book;
+        return true;
+    }
+    bool holding(const std::string&, const std::string&, int, portfoliostore::VenueHolding&) const override
+    {
+        return false;
+    }
+    int tradeExchange(int market) const override { return 70 + market; }
+    int date() const override { return 20240614; }
+    int timeOfDay() const override { return 101500000; }
+
+    void push(VenueSession session, const VenuePush& p)
+    {
+        for (const PushCallback& to : pushes[session])
+            to(p);
+    }
+
+    bool accepting = true;
+    portfoliostore::VenueInstrument facts;
+    CTZDCM_struStockMarketData book{};
+    std::vector<Sent> orders;
+    std::map<VenueSession, std::vector<PushCallback>> pushes;
+};
+
+class CompositionVenueTest : public PositionManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        PositionManagerTest::SetUp();
+        m_venue = std::make_shared<RecordingVenue>();
+        m_venue->facts.name = "浦发银行";
+        m_venue->facts.lotSize = 100;
+        m_venue->facts.maxQty = 1000;
+        m_venue->book.market = 1;
+        m_venue->book.last = 105000;
+        m_venue->book.preClose = 104000;
+        m_venue->book.askPrice[0] = 105100;
+        m_venue->book.askVolume[0] = 100000;
+        m_venue->book.bidPrice[0] = 105000;
+        m_venue->book.bidVolume[0] = 100000;
+        m_venue->book.limitUp = 114400;
+        m_venue->book.limitDown = 93600;
+        login();
+        portfoliostore::installVenue(m_venue);
+    }
+
+    std::shared_ptr<RecordingVenue> m_venue;
+};
+
+} // namespace
+
+// The engine asks its venue, not the simulated exchange: the book and trading facts price and
+// split the order, the request reaches the venue on the trading session of the account, and the
+// venue's answer and pushes make the component's figures.
+TEST_F(CompositionVenueTest, OrdersAnswersAndPushesPassThroughTheInstalledVenue)
+{
+    const VenueSession session = tradelink::sessionOf(m_login.serverId);
+    ASSERT_NE(session, 0u);
+    std::string positionId, comId;
+    create(kCombKey, "接口", positionId, comId);
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("600000", 1, 1, 2500, PRICETYPE_ASK1)}));
+
+    ASSERT_EQ(m_venue->orders.size(), 3u) << "split at the venue's largest quantity";
+    const std::int64_t pieces[] = {1000, 1000, 500};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const RecordingVenue::Sent& sent = m_venue->orders[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent.session, session);
+        EXPECT_EQ(sent.request.code, "600000");
+        EXPECT_EQ(sent.request.market, 1);
+        EXPECT_EQ(sent.request.tradeType, portfoliostore::kTradeBuy);
+        EXPECT_EQ(sent.request.priceType, portfoliostore::kPriceLimit);
+        EXPECT_EQ(sent.request.price, 105100) << "the venue's ask 1";
+        EXPECT_EQ(sent.request.quantity, pieces[i]);
+    }
+    EXPECT_NE(m_venue->orders[0].request.clientRef, m_venue->orders[1].request.clientRef);
+    ASSERT_EQ(m_venue->pushes[session].size(), 1u) << "the session is subscribed once";
+
+    VenueAnswer accepted;
+    accepted.orderNo = 41;
+    accepted.order.orderNo = 41;
+    accepted.order.status = '2';
+    accepted.order.clientRef = m_venue->orders[0].request.clientRef;
+    m_venue->orders[0].answer(accepted);
+    VenueAnswer refused;
+    refused.result = -1;
+    refused.text = "资金不足";
+    m_venue->orders[1].answer(refused);
+
+    VenuePush filled;
+    filled.kind = VenuePush::Kind::Filled;
+    filled.order = accepted.order;
+    filled.order.status = portfoliostore::kOrderFilled;
+    filled.order.filledQty = 1000;
+    filled.order.filledAmount = 105100.0;
+    filled.order.avgFillPrice = 105100;
+    filled.fill.fillNo = 7;
+    filled.fill.orderNo = 41;
+    filled.fill.quantity = 1000;
+    filled.fill.price = 105100;
+    filled.fill.amount = 105100.0;
+    m_venue->push(session, filled);
+    m_venue->push(session, filled);   // a push seen twice counts once
+
+    const ComTradeInfoRecord r = rowOf(positionId, "600000");
+    EXPECT_EQ(at<std::int64_t>(&r, offsetof(ComTradeInfoRecord, opened)), 1000);
+    EXPECT_EQ(at<std::int64_t>(&r, offsetof(ComTradeInfoRecord, pending)), 500) << "the refused piece can fill no more";
+    EXPECT_EQ(at<std::int32_t>(&r, offsetof(ComTradeInfoRecord, exchange)), 71) << "the venue's exchange number of the market";
+    EXPECT_EQ(at<std::int64_t>(&r, offsetof(ComTradeInfoRecord, lastPrice)), 105000);
+    EXPECT_EQ(win32::gbkToUtf8(textAt(&r, offsetof(ComTradeInfoRecord, name), 40)), "浦发银行");
+
+    const std::vector<ComTradeOrderRecord> sent = orders(positionId);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(at<char>(&sent[0], offsetof(ComTradeOrderRecord, status)), portfoliostore::kOrderFilled);
+    EXPECT_EQ(at<std::int32_t>(&sent[0], offsetof(ComTradeOrderRecord, date)), 20240614) << "the venue's trading day";
+    EXPECT_EQ(at<std::int32_t>(&sent[0], offsetof(ComTradeOrderRecord, time)), 101500);
+    EXPECT_EQ(at<char>(&sent[1], offsetof(ComTradeOrderRecord, status)), portfoliostore::kOrderRejected);
+    EXPECT_EQ(win32::gbkToUtf8(textAt(&sent[1], offsetof(ComTradeOrderRecord, text), 64)), "资金不足");
+    EXPECT_EQ(at<char>(&sent[2], offsetof(ComTradeOrderRecord, status)), portfoliostore::kOrderUnreported);
+    const std::vector<ComTradeFillRecord> fills =
+        list<ComTradeFillRecord>(&TZ_COMPOS_GetAllComTradeBusinessInfo_1, kCombKey, positionId);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(textAt(&fills[0], offsetof(ComTradeFillRecord, fillNo), 24), "7");
+    EXPECT_EQ(at<std::int64_t>(&fills[0], offsetof(ComTradeFillRecord, fillQty)), 1000);
+}
+
+// An order that cannot reach a broker is refused at once with its reason in the order list and
+// the position's log: no venue installed, or one that cannot send.
+TEST_F(CompositionVenueTest, AnOrderWithoutAWayToTheBrokerIsRefusedWithItsReason)
+{
+    struct Case { const char* what; bool installed; const char* reason; };
+    const Case cases[] = {
+        {"no venue", false, "交易接口未安装"},
+        {"venue not sending", true, "交易服务器未连接"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_venue->accepting = false;
+        portfoliostore::installVenue(c.installed ? m_venue : nullptr);
+        std::string positionId, comId;
+        create(kCombKey, c.what, positionId, comId);
+        ComEntrustItem fixed = item("600000", 1, 2, 300, PRICETYPE_LIMITDOWN);
+        fixed.price = 99000;
+        EXPECT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {fixed}));
+        const std::vector<ComTradeOrderRecord> sent = orders(positionId);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(at<char>(&sent[0], offsetof(ComTradeOrderRecord, status)), portfoliostore::kOrderRejected);
+        EXPECT_EQ(win32::gbkToUtf8(textAt(&sent[0], offsetof(ComTradeOrderRecord, text), 64)), c.reason);
+        EXPECT_TRUE(logHas(positionId, COMLOG_ORDER_ANSWER, std::string("600000 委托失败：") + c.reason));
+        EXPECT_TRUE(m_venue->orders.empty());
+    }
+    portfoliostore::installVenue(nullptr);
+    std::string positionId, comId;
+    create(kCombKey, "按行情定价", positionId, comId);
+    EXPECT_FALSE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("600000", 1, 1, 100, PRICETYPE_ASK1)}))
+        << "without a venue there is no book to price by";
+    EXPECT_TRUE(logHas(positionId, COMLOG_OTHER, "无法取得委托价格"));
 }

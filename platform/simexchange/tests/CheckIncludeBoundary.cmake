@@ -6,6 +6,8 @@
 #     trade back end;
 #   - platform/tradelink/simulation/: the simulation's implementation of the trade connection's
 #     far side (TradeServerLink);
+#   - platform/portfoliostore/simulation/: the simulation's implementation of the position
+#     manager's broker and market (CompositionVenue);
 #   - every tests/ folder and bench/: tests and benchmarks drive the simulation itself (its
 #     manual clock and step, forced prices, injected faults), which no seam offers.
 # PENDING names the sources that still reach the exchange directly; each is to move behind its
@@ -22,12 +24,11 @@ set(ALLOWED
     "^platform/simexchange/"
     "^platform/tradehub/simulation/"
     "^platform/tradelink/simulation/"
+    "^platform/portfoliostore/simulation/"
     "(^|/)tests/"
     "^bench/")
 
 set(PENDING
-    platform/portfoliostore/CCompositionEngine.cpp
-    platform/portfoliostore/CCompositionEngine.h
     platform/quotewire/ETFArbCalculator.h
     platform/quotewire/ETFArbEncoder.cpp
     platform/quotewire/ExchangeAccess.cpp
@@ -43,8 +44,7 @@ set(PENDING
     platform/quotewire/StockSeriesEncoders.cpp
     platform/quotewire/StockSeriesRequests.h
     platform/quotewire/SubscriptionService.cpp
-    platform/quotewire/SubscriptionService.h
-    platform/tradehub/CTZ_MarketManager.cpp)
+    platform/quotewire/SubscriptionService.h)
 
 # The tree's own folders; build folders (those holding a CMakeCache.txt) and hidden ones are
 # not sources.

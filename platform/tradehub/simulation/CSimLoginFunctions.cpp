@@ -3,6 +3,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/tradehub/TradeHubLog.h"
 #include "platform/tradelink/TradeLink.h"
+#include "platform/portfoliostore/simulation/CompositionSimulation.h"
 #include "platform/tradelink/simulation/TradeLinkSimulation.h"
 #include "platform/win32/CodePage.h"
 #include <QString>
@@ -100,8 +101,10 @@ void wipeText(std::string& text)
 
 void CSimLoginFunctions::registerInto(CTradeFunctionRouter& router)
 {
-    // The simulated logins go over the simulated broker's links.
+    // The simulated logins go over the simulated broker's links, and the position manager
+    // trades on the same broker.
     tradelink::installSimulatedLink();
+    portfoliostore::installSimulatedVenue();
     router.registerFunction(TRADE_FUNC_LOGIN, &CSimLoginFunctions::tradeLogin);
     router.registerFunction(TRADE_FUNC_FUTURES_LOGIN, &CSimLoginFunctions::tradeLogin);
     router.registerFunction(TRADE_FUNC_SERVICE_LOGIN, &CSimLoginFunctions::serviceLogin);
