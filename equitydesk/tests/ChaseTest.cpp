@@ -367,12 +367,8 @@ TEST_F(RunningTerminalTest, ARestingOrderIsCancelledAndAnotherChasedAndEnteredAg
 {
     restingBuy("600000", 2);
     restingBuy("600036", 2);
-    QWidget* widget = nullptr;
-    int winId = 0;
-    ASSERT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
-    std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
+    std::unique_ptr<TZDialog_equitydesk> window = openMainWindow();
     ASSERT_NE(window, nullptr);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* tab = qobject_cast<CTZStk_CancelQuery*>(window->form()->tabQueryTrade->widget(0));
     ASSERT_NE(tab, nullptr) << "query tab 0 is the cancellable orders view";
     EXPECT_EQ(window->form()->tabQueryTrade->tabText(0), QStringLiteral("可撤单"));

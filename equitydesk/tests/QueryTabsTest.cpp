@@ -51,15 +51,7 @@ protected:
 
 TEST_F(QueryTabsTest, EveryTableKeepsItsWidthsAndColumnOrderWhenTheModuleOpensAgain)
 {
-    const auto openWindow = [] {
-        QWidget* widget = nullptr;
-        int winId = 0;
-        EXPECT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
-        std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
-        if (window)
-            window->setAttribute(Qt::WA_DeleteOnClose, false);
-        return window;
-    };
+    const auto openWindow = [this] { return openMainWindow(); };
     const auto tables = [](TZDialog_equitydesk& window) {
         QList<TcTableView*> out;
         QTabWidget* tabs = window.form()->tabQueryTrade;
@@ -105,12 +97,8 @@ TEST_F(QueryTabsTest, EveryTableKeepsItsWidthsAndColumnOrderWhenTheModuleOpensAg
 TEST_F(QueryTabsTest, ABuyShowsInTheOrdersFillsStatisticsAndLogTabsAndTheLogLine)
 {
     CTZLogBook::instance().clear();
-    QWidget* widget = nullptr;
-    int winId = 0;
-    ASSERT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
-    std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
+    std::unique_ptr<TZDialog_equitydesk> window = openMainWindow();
     ASSERT_NE(window, nullptr);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
     QTabWidget* tabs = window->form()->tabQueryTrade;
     auto* orders = qobject_cast<CTZStk_EntrustQuery*>(tabs->widget(1));
     auto* fills = qobject_cast<CTZStk_BusinessQuery*>(tabs->widget(2));
@@ -175,11 +163,8 @@ TEST_F(QueryTabsTest, Pictures)
     const QString folder = qEnvironmentVariable("EQUITYDESK_SHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "EQUITYDESK_SHOT_DIR not set";
-    QWidget* widget = nullptr;
-    int winId = 0;
-    ASSERT_TRUE(TZ_CreateQtWidget(nullptr, &widget, &winId));
-    std::unique_ptr<TZDialog_equitydesk> window(qobject_cast<TZDialog_equitydesk*>(widget));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<TZDialog_equitydesk> window = openMainWindow();
+    ASSERT_NE(window, nullptr);
     window->resize(1400, 800);
     window->show();
     CTZLogBook::instance().clear();
