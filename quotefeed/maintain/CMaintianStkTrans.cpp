@@ -46,30 +46,9 @@ const SubscribedSeriesMaintian::Profile& TradeProfile()
     return profile;
 }
 
-ApiStockTransRecord AsTrade(const SubscribedSeriesMaintian::Record& record)
-{
-    ApiStockTransRecord trade;
-    std::memcpy(&trade, record.data(), sizeof(trade));
-    return trade;
-}
-
 } // namespace
 
-static_assert(sizeof(ApiStockTransRecord) <= SubscribedSeriesMaintian::RECORD_CAPACITY);
-
-CMaintianStkTrans::CMaintianStkTrans() : SubscribedSeriesMaintian(TradeProfile()) {}
-
-void CMaintianStkTrans::StoreRecord(const std::string& key, const Record& record)
-{
-    SaveAnswer(key, AsTrade(record));
-}
-
-void CMaintianStkTrans::SaveAnswer(const std::string& key, const ApiStockTransRecord& trade)
-{
-    Record record{};
-    std::memcpy(record.data(), &trade, sizeof(trade));
-    InsertLatestInTimeOrder(key, record);
-}
+CMaintianStkTrans::CMaintianStkTrans() : SubscribedSeriesCache(TradeProfile()) {}
 
 void CMaintianStkTrans::ConvertRecord(const ApiStockTransRecord& trade, StockTransRecord& out)
 {
@@ -89,16 +68,4 @@ void CMaintianStkTrans::ConvertRecord(const ApiStockTransRecord& trade, StockTra
     out.value127 = trade.value76;
     out.value131 = trade.value80;
     out.value135 = trade.value84;
-}
-
-void CMaintianStkTrans::FillOut(const Record& record, bool found, const MarketCodeItem& item, char* out)
-{
-    StockTransRecord trade;
-    std::memset(&trade, 0, sizeof(trade));
-    ConvertRecord(AsTrade(record), trade);
-    if (found) {
-        recordtext::Put(trade.name, recordtext::Of(item.name));
-        trade.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &trade, sizeof(trade));
 }
