@@ -23,8 +23,6 @@ MinuteSeriesMaintian::Profile MakeFutureProfile()
         offsetof(MinCodeRecord, market),
         TZ_MARKET_CFFEX,
         TZ_MARKET_DCE,
-        sizeof(MDAPI_FutureMin),
-        sizeof(CTZDCM_struFutureMinData),
         true,
         "请求期货分时数据，行情服务器未登陆！",
         nullptr,

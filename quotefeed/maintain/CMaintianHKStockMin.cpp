@@ -22,8 +22,6 @@ const MinuteSeriesMaintian::Profile& HKProfile()
         offsetof(MinuteCodeRecord, market),
         TZ_MARKET_HK,
         TZ_MARKET_HK,
-        sizeof(ApiHKStockMinRecord),
-        sizeof(HKStockMinutePoint),
         true,
         "请求HK现货分时数据，行情服务器未登陆！",
         "请求HK现货分时数据，应答窗口为空！",

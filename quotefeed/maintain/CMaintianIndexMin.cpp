@@ -22,8 +22,6 @@ const MinuteSeriesMaintian::Profile& IndexProfile()
         offsetof(MinuteCodeRecord, market),
         TZ_MARKET_SZ,
         TZ_MARKET_SH,
-        sizeof(ApiIndexMinRecord),
-        sizeof(StockMinutePoint),
         true,
         "请求指数分时数据，行情服务器未登陆！",
         "请求指数分时数据，应答窗口为空！",

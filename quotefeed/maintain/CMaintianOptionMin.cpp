@@ -22,8 +22,6 @@ const MinuteSeriesMaintian::Profile& OptionProfile()
         offsetof(OptionMinuteCodeRecord, market),
         TZ_MARKET_SH_OPTION,
         TZ_MARKET_SZ_OPTION,
-        sizeof(ApiOptionMinRecord),
-        sizeof(OptionMinutePoint),
         false,
         "请求期权分时数据，行情服务器未登陆！",
         "请求期权分时数据，应答窗口为空！",

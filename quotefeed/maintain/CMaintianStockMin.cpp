@@ -22,8 +22,6 @@ const MinuteSeriesMaintian::Profile& StockProfile()
         offsetof(MinuteCodeRecord, market),
         TZ_MARKET_SZ,
         TZ_MARKET_SH,
-        sizeof(ApiStockMinRecord),
-        sizeof(StockMinutePoint),
         true,
         "请求现货分时数据，行情服务器未登陆！",
         "请求现货分时数据，应答窗口为空！",

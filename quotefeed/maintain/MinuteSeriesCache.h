@@ -13,7 +13,7 @@ class MinuteSeriesCache : public MinuteSeriesMaintian
     static_assert(sizeof(ApiPoint) <= POINT_CAPACITY, "a minute point is stored whole");
 
 public:
-    using MinuteSeriesMaintian::MinuteSeriesMaintian;
+    explicit MinuteSeriesCache(Profile profile) : MinuteSeriesMaintian(Sized(profile)) {}
 
     void SaveAnswer(const ApiPoint* point)
     {
@@ -46,5 +46,12 @@ protected:
     }
 
 private:
+    static Profile Sized(Profile profile)
+    {
+        profile.pointSize = sizeof(ApiPoint);
+        profile.outSize = sizeof(OutPoint);
+        return profile;
+    }
+
     Cache& self() { return static_cast<Cache&>(*this); }
 };

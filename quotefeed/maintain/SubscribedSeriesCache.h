@@ -13,7 +13,7 @@ class SubscribedSeriesCache : public SubscribedSeriesMaintian
     static_assert(sizeof(ApiRecord) <= RECORD_CAPACITY, "a series record is stored whole");
 
 public:
-    using SubscribedSeriesMaintian::SubscribedSeriesMaintian;
+    explicit SubscribedSeriesCache(Profile profile) : SubscribedSeriesMaintian(Sized(profile)) {}
 
     void SaveAnswer(const std::string& key, const ApiRecord& record)
     {
@@ -31,5 +31,13 @@ protected:
         seriesfamily::WriteRecord(seriesfamily::CallerRecord<OutRecord>(
                                       seriesfamily::RecordIn<ApiRecord>(record), found, item, &Cache::ConvertRecord),
                                   out);
+    }
+
+private:
+    static Profile Sized(Profile profile)
+    {
+        profile.recordSize = sizeof(ApiRecord);
+        profile.outSize = sizeof(OutRecord);
+        return profile;
     }
 };
