@@ -85,18 +85,11 @@ void CMaintianCBList::OnTimer(int)
 void CMaintianCBList::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                 const char* msg, int)
 {
-    if (!head)
-        return;
+    static const AnswerLines lines{"账户[%s]获取转债列表失败, msg=%s", "账户[%s]获取转债列表成功",
+                                   "账户[%s]获取转债列表pHead和pData数据为空"};
     const std::string user = LoginAccount().userId;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "账户[%s]获取转债列表失败, msg=%s", user.c_str(), MarketLog::Text(msg).c_str());
+    if (!ListAnswerCarriesData(lines, user, head, layout, data, msg))
         return;
-    }
-    MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取转债列表成功", user.c_str());
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取转债列表pHead和pData数据为空", user.c_str());
-        return;
-    }
 
     // Every group adds its bonds: an answer may split the list over several groups.
     std::vector<MDAPI_CBItem> arrived;

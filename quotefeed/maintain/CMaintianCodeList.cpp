@@ -121,18 +121,9 @@ void CMaintianCodeList::ReadGroups(const MDAPI_AnsHead* head, const MDAPI_AnsLay
 void CMaintianCodeList::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                   const char* msg, int)
 {
-    if (!head)
+    static const AnswerLines lines{"%s获取代码列表失败, msg=%s", "%s获取代码列表成功", "%s获取代码列表pHead和pData数据为空"};
+    if (!ListAnswerCarriesData(lines, AnswerWho(), head, layout, data, msg))
         return;
-    const std::string who = AnswerWho();
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "%s获取代码列表失败, msg=%s", who.c_str(), MarketLog::Text(msg).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_INFO, m_texts.tag, "%s获取代码列表成功", who.c_str());
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_INFO, m_texts.tag, "%s获取代码列表pHead和pData数据为空", who.c_str());
-        return;
-    }
 
     CodeLists arrived;
     for (int market : m_texts.markets)

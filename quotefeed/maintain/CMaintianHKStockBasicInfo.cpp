@@ -119,18 +119,11 @@ std::vector<char> CMaintianHKStockBasicInfo::ReadRecords(const MDAPI_AnsHead* he
 void CMaintianHKStockBasicInfo::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                           const char* msg, int)
 {
-    if (!head)
-        return;
+    static const AnswerLines lines{"账户[%s]获取港股基本信息失败, msg=%s", "账户[%s]获取港股基本信息成功",
+                                   "账户[%s]获取港股基本信息pHead或pData数据为空"};
     const std::string user = LoginAccount().userId;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "账户[%s]获取港股基本信息失败, msg=%s", user.c_str(), MarketLog::Text(msg).c_str());
+    if (!ListAnswerCarriesData(lines, user, head, layout, data, msg))
         return;
-    }
-    MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取港股基本信息成功", user.c_str());
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取港股基本信息pHead或pData数据为空", user.c_str());
-        return;
-    }
     std::vector<char> records = ReadRecords(head, layout, data);
     if (records.empty())
         return;   // the held records stay

@@ -3,6 +3,7 @@
 #include "include/WindowMessageIds.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/MarketLog.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
 
 ListCacheMaintian::ListCacheMaintian(const char* tag, int apiKind, int marketClass, int dataType,
                                      DeadWindows deadWindows)
@@ -41,4 +42,22 @@ int ListCacheMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* hea
     if (HoldsData())
         NotifyWnd(window);
     return 0;
+}
+
+bool ListCacheMaintian::ListAnswerCarriesData(const AnswerLines& lines, const std::string& who,
+                                              const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout,
+                                              const char* data, const char* msg) const
+{
+    if (!head)
+        return false;
+    if (head->result != 0) {
+        MARKET_LOG(MLOG_ERROR, m_tag, lines.failed, who.c_str(), MarketLog::Text(msg).c_str());
+        return false;
+    }
+    MARKET_LOG(MLOG_INFO, m_tag, lines.ok, who.c_str());
+    if (!layout || !data) {
+        MARKET_LOG(MLOG_INFO, m_tag, lines.empty, who.c_str());
+        return false;
+    }
+    return true;
 }

@@ -3,6 +3,10 @@
 #include "quotefeed/CTZ_MarketMaintian.h"
 #include "quotefeed/maintain/MaintianWindowList.h"
 
+#include <string>
+
+struct AnswerLines;
+
 // What the list and reference caches share: they ask for their whole list until it came,
 // keep the windows that asked and tell them all when it comes; a window that asks while the
 // cache holds data is told at once.
@@ -29,6 +33,12 @@ protected:
                       DeadWindows deadWindows = DeadWindows::Kept);
 
     int RequestInterval() const { return m_requestInterval; }
+
+    // Logs the outcome of the cache's answer under its tag, each line naming who asked (who
+    // first): failed (error, then the message), ok and without data (info). True when the
+    // answer carries groups to read.
+    bool ListAnswerCarriesData(const AnswerLines& lines, const std::string& who, const MDAPI_AnsHead* head,
+                               const MDAPI_AnsLayout* layout, const char* data, const char* msg) const;
 
     // Whether a window that asks now finds data to copy out.
     virtual bool HoldsData() = 0;
