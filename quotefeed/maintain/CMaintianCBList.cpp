@@ -12,12 +12,10 @@
 #include <QTextCodec>
 
 #include <cstring>
-#include <new>
 
 namespace {
 
 const char* const TAG = "MaintianCBList";
-constexpr int GETDATA_SLACK = 10;
 constexpr int SHANGHAI = 1;
 constexpr std::size_t PREFIX_LENGTH = 2;   // the exchange prefix of the delivered codes, "SH"
 
@@ -161,28 +159,13 @@ void CMaintianCBList::PublishAnswer()
                 candidate->second.push_back(record);
         }
     }
-    bool any = false;
-    {
-        util::WriteLockGuard guard(m_publishedLock);
-        for (auto& entry : candidates) {
-            if (entry.second.empty())
-                continue;
-            m_published[entry.first] = std::move(entry.second);
-            any = true;
-        }
-    }
-    if (any)
+    if (m_published.Publish(candidates))
         NotifyWnd(0);
 }
 
 bool CMaintianCBList::HoldsData()
 {
-    util::ReadLockGuard guard(m_publishedLock);
-    for (const auto& entry : m_published) {
-        if ((entry.first == 0 || entry.first == 1) && !entry.second.empty())
-            return true;
-    }
-    return false;
+    return m_published.HoldsAny({0, 1});
 }
 
 int CMaintianCBList::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
@@ -191,33 +174,7 @@ int CMaintianCBList::GetData(int apiKind, char*& out, int& count, int, char*, in
     out = nullptr;
     if (apiKind != m_apiKind)
         return -1;
-    util::ReadLockGuard guard(m_publishedLock);
-    std::size_t total = 0;
-    for (int market : {0, 1}) {
-        auto it = m_published.find(market);
-        if (it != m_published.end())
-            total += it->second.size();
-    }
-    count = static_cast<int>(total);
-    if (total == 0)
-        return 0;
-    const std::size_t bytes = total * sizeof(CTZMD_struCBInfo) + GETDATA_SLACK;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        count = 0;
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        return -1;
-    }
-    std::memset(out, 0, bytes);
-    char* at = out;
-    for (int market : {0, 1}) {
-        auto it = m_published.find(market);
-        if (it == m_published.end())
-            continue;
-        std::memcpy(at, it->second.data(), it->second.size() * sizeof(CTZMD_struCBInfo));
-        at += it->second.size() * sizeof(CTZMD_struCBInfo);
-    }
-    return 0;
+    return m_published.CopyOut({0, 1}, TAG, out, count);
 }
 
 void CMaintianCBList::ClearCache()

@@ -11,11 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
-
-constexpr int GETDATA_SLACK = 10;   // bytes behind the records of a handed-out array
 
 } // namespace
 
@@ -210,29 +207,13 @@ void CMaintianCodeList::PublishAnswer()
         }
     }
 
-    bool any = false;
-    {
-        util::WriteLockGuard guard(m_publishedLock);
-        for (auto& entry : candidates) {
-            if (entry.second.empty())
-                continue;
-            m_published[entry.first] = std::move(entry.second);
-            any = true;
-        }
-    }
-    if (any)
+    if (m_published.Publish(candidates))
         NotifyWnd(0);
 }
 
 bool CMaintianCodeList::HoldsData()
 {
-    util::ReadLockGuard guard(m_publishedLock);
-    for (int market : m_texts.markets) {
-        auto it = m_published.find(market);
-        if (it != m_published.end() && !it->second.empty())
-            return true;
-    }
-    return false;
+    return m_published.HoldsAny(m_texts.markets);
 }
 
 int CMaintianCodeList::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
@@ -241,35 +222,9 @@ int CMaintianCodeList::GetData(int apiKind, char*& out, int& count, int, char*, 
     out = nullptr;
     if (apiKind != m_apiKind)
         return -1;
-    util::ReadLockGuard guard(m_publishedLock);
     std::vector<int> markets = m_texts.markets;
     std::sort(markets.begin(), markets.end());
-    std::size_t total = 0;
-    for (int market : markets) {
-        auto it = m_published.find(market);
-        if (it != m_published.end())
-            total += it->second.size();
-    }
-    count = static_cast<int>(total);
-    if (total == 0)
-        return 0;
-    const std::size_t bytes = total * sizeof(STTZ_SecurityCode) + GETDATA_SLACK;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        count = 0;
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "申请内存失败");
-        return -1;
-    }
-    std::memset(out, 0, bytes);
-    char* at = out;
-    for (int market : markets) {
-        auto it = m_published.find(market);
-        if (it == m_published.end() || it->second.empty())
-            continue;
-        std::memcpy(at, it->second.data(), it->second.size() * sizeof(STTZ_SecurityCode));
-        at += it->second.size() * sizeof(STTZ_SecurityCode);
-    }
-    return 0;
+    return m_published.CopyOut(markets, m_texts.tag, out, count);
 }
 
 void CMaintianCodeList::ClearCache()

@@ -5,7 +5,6 @@
 #include "quotefeed/maintain/RecordText.h"
 
 #include <cstddef>
-#include <cstring>
 
 namespace {
 

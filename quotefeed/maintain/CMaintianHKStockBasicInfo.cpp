@@ -12,14 +12,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
 
 const char* const TAG = "MaintianHKStockBasicInfo";
 constexpr std::size_t API_SIZE = sizeof(MDAPI_HKStockBasicInfo);
 constexpr std::size_t CALLER_SIZE = sizeof(CTZDCM_HKStockBasicInfoData);
-constexpr int GETDATA_SLACK = 10;
 
 CTZDCM_HKStockBasicInfoData convert(const char* apiRecord)
 {
@@ -167,14 +165,9 @@ int CMaintianHKStockBasicInfo::GetData(int apiKind, char*& out, int& count, int,
     if (m_published.empty() || apiKind != m_apiKind)
         return -1;
     count = static_cast<int>(m_published.size() / CALLER_SIZE);
-    const std::size_t bytes = m_published.size() + GETDATA_SLACK;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        count = 0;
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
+    out = NewOutArray(TAG, m_published.size(), count);
+    if (!out)
         return -1;
-    }
-    std::memset(out, 0, bytes);
     std::memcpy(out, m_published.data(), m_published.size());
     return 0;
 }

@@ -9,14 +9,12 @@
 #include "quotefeed/maintain/MaintianRecordCopy.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
 const char* const TAG = "MaintianPurchaseOfNew";
 constexpr int SHENZHEN = 0;
 constexpr int SHANGHAI = 1;
-constexpr int GETDATA_SLACK = 10;
 
 void logIssue(const CTZDCM_PurchaseOfNewData& r)
 {
@@ -208,14 +206,9 @@ int CMaintianPurchaseOfNew::GetData(int apiKind, char*& out, int& count, int, ch
     if (m_published.empty() || apiKind != m_apiKind)
         return -1;
     count = static_cast<int>(m_published.size());
-    const std::size_t bytes = m_published.size() * sizeof(CTZDCM_PurchaseOfNewData) + GETDATA_SLACK;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        count = 0;
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
+    out = NewOutArray(TAG, m_published.size() * sizeof(CTZDCM_PurchaseOfNewData), count);
+    if (!out)
         return -1;
-    }
-    std::memset(out, 0, bytes);
     std::memcpy(out, m_published.data(), m_published.size() * sizeof(CTZDCM_PurchaseOfNewData));
     return 0;
 }

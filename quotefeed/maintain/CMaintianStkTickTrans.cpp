@@ -2,8 +2,6 @@
 
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const SubscribedSeriesMaintian::Profile& TickProfile()

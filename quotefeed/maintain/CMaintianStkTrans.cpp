@@ -2,8 +2,6 @@
 
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 // The callers' code records of a trade request lie 84 bytes apart unless the head says otherwise.

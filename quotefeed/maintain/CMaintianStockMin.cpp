@@ -4,8 +4,6 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const char* const TAG = "MaintianStockMin";

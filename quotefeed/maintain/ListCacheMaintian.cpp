@@ -5,6 +5,9 @@
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/maintain/MaintianAnswerGroups.h"
 
+#include <cstring>
+#include <new>
+
 ListCacheMaintian::ListCacheMaintian(const char* tag, int apiKind, int marketClass, int dataType,
                                      DeadWindows deadWindows)
     : m_tag(tag), m_deadWindows(deadWindows)
@@ -60,4 +63,17 @@ bool ListCacheMaintian::ListAnswerCarriesData(const AnswerLines& lines, const st
         return false;
     }
     return true;
+}
+
+char* ListCacheMaintian::NewOutArray(const char* tag, std::size_t recordBytes, int& count)
+{
+    const std::size_t bytes = recordBytes + GETDATA_SLACK;
+    char* out = new (std::nothrow) char[bytes];
+    if (!out) {
+        count = 0;
+        MARKET_LOG(MLOG_ERROR, tag, "申请内存失败");
+        return nullptr;
+    }
+    std::memset(out, 0, bytes);
+    return out;
 }

@@ -3,6 +3,7 @@
 #include "quotefeed/CTZ_MarketMaintian.h"
 #include "quotefeed/maintain/MaintianWindowList.h"
 
+#include <cstddef>
 #include <string>
 
 struct AnswerLines;
@@ -15,6 +16,13 @@ class ListCacheMaintian : public CTZ_MarketMaintian
 public:
     static constexpr int FIRST_INTERVAL_MS = 250;     // after construction and after a reconnect
     static constexpr int LIST_INTERVAL_MS = 30000;    // after a sent request, and the back-off's cap
+
+    // Zero bytes behind the records of an array that GetData hands out.
+    static constexpr std::size_t GETDATA_SLACK = 10;
+
+    // The zeroed array that GetData hands out: the records' bytes and the slack behind them.
+    // Null without memory, logged under tag, with count set to 0.
+    static char* NewOutArray(const char* tag, std::size_t recordBytes, int& count);
 
     void NotifyWnd(HWND hwnd) override;
     // Forgets the windows that no longer exist, where the cache is one that drops them.
