@@ -131,12 +131,7 @@ void CMaintianCodeList::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayo
     std::size_t total = 0;
     {
         util::WriteLockGuard guard(m_receivedLock);
-        for (auto& entry : arrived) {
-            if (entry.second.empty())
-                continue;
-            m_received[entry.first] = std::move(entry.second);
-            changed = true;
-        }
+        changed = MoveFilledLists(m_received, arrived);
         for (int market : m_texts.markets)
             total += m_received[market].size();   // entries of the class's markets exist from construction
     }

@@ -165,11 +165,8 @@ int CMaintianHKStockBasicInfo::GetData(int apiKind, char*& out, int& count, int,
     if (m_published.empty() || apiKind != m_apiKind)
         return -1;
     count = static_cast<int>(m_published.size() / CALLER_SIZE);
-    out = NewOutArray(TAG, m_published.size(), count);
-    if (!out)
-        return -1;
-    std::memcpy(out, m_published.data(), m_published.size());
-    return 0;
+    out = CopyOutArray(TAG, m_published.data(), m_published.size(), count);
+    return out ? 0 : -1;
 }
 
 void CMaintianHKStockBasicInfo::ClearCache()

@@ -162,10 +162,7 @@ void CMaintianPurchaseOfNew::OnRspData(const MDAPI_AnsHead* head, const MDAPI_An
     std::vector<CTZDCM_PurchaseOfNewData> all;
     {
         std::lock_guard<std::mutex> guard(m_listLock);
-        for (auto& entry : arrived) {
-            if (!entry.second.empty())
-                m_lists[entry.first] = std::move(entry.second);
-        }
+        MoveFilledLists(m_lists, arrived);
         for (int market : {SHENZHEN, SHANGHAI})
             all.insert(all.end(), m_lists[market].begin(), m_lists[market].end());
     }
@@ -206,11 +203,8 @@ int CMaintianPurchaseOfNew::GetData(int apiKind, char*& out, int& count, int, ch
     if (m_published.empty() || apiKind != m_apiKind)
         return -1;
     count = static_cast<int>(m_published.size());
-    out = NewOutArray(TAG, m_published.size() * sizeof(CTZDCM_PurchaseOfNewData), count);
-    if (!out)
-        return -1;
-    std::memcpy(out, m_published.data(), m_published.size() * sizeof(CTZDCM_PurchaseOfNewData));
-    return 0;
+    out = CopyOutArray(TAG, m_published.data(), m_published.size() * sizeof(CTZDCM_PurchaseOfNewData), count);
+    return out ? 0 : -1;
 }
 
 void CMaintianPurchaseOfNew::ClearCache()

@@ -77,3 +77,11 @@ char* ListCacheMaintian::NewOutArray(const char* tag, std::size_t recordBytes, i
     std::memset(out, 0, bytes);
     return out;
 }
+
+char* ListCacheMaintian::CopyOutArray(const char* tag, const void* records, std::size_t bytes, int& count)
+{
+    char* out = NewOutArray(tag, bytes, count);
+    if (out)
+        std::memcpy(out, records, bytes);
+    return out;
+}

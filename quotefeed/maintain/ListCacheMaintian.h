@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 struct AnswerLines;
 
@@ -23,6 +24,23 @@ public:
     // The zeroed array that GetData hands out: the records' bytes and the slack behind them.
     // Null without memory, logged under tag, with count set to 0.
     static char* NewOutArray(const char* tag, std::size_t recordBytes, int& count);
+    // NewOutArray holding a copy of the records.
+    static char* CopyOutArray(const char* tag, const void* records, std::size_t bytes, int& count);
+
+    // Moves each list of from that holds records into into, in place of that market's list: an
+    // answer that brings no list for a market keeps the one held. True when any moved.
+    template <class Lists>
+    static bool MoveFilledLists(Lists& into, Lists& from)
+    {
+        bool any = false;
+        for (auto& entry : from) {
+            if (entry.second.empty())
+                continue;
+            into[entry.first] = std::move(entry.second);
+            any = true;
+        }
+        return any;
+    }
 
     void NotifyWnd(HWND hwnd) override;
     // Forgets the windows that no longer exist, where the cache is one that drops them.

@@ -10,10 +10,11 @@
 template <class Cache, class ApiPoint, class OutPoint>
 class MinuteSeriesCache : public MinuteSeriesMaintian
 {
-    static_assert(sizeof(ApiPoint) <= POINT_CAPACITY, "a minute point is stored whole");
-
 public:
-    explicit MinuteSeriesCache(Profile profile) : MinuteSeriesMaintian(Sized(profile)) {}
+    explicit MinuteSeriesCache(const Profile& profile)
+        : MinuteSeriesMaintian(seriesfamily::WithRecordSizes<ApiPoint, OutPoint>(profile))
+    {
+    }
 
     void SaveAnswer(const ApiPoint* point)
     {
@@ -46,12 +47,5 @@ protected:
     }
 
 private:
-    static Profile Sized(Profile profile)
-    {
-        profile.pointSize = sizeof(ApiPoint);
-        profile.outSize = sizeof(OutPoint);
-        return profile;
-    }
-
     Cache& self() { return static_cast<Cache&>(*this); }
 };

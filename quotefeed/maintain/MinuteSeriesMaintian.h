@@ -59,7 +59,7 @@ public:
         bool emptySeriesFails = false;  // GetData answers an empty series as an unknown code
 
         // Bytes of the API's point and of the caller's point, as the cache's record types give them.
-        std::size_t pointSize = 0;
+        std::size_t recordSize = 0;
         std::size_t outSize = 0;
     };
 

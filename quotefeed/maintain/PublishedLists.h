@@ -20,15 +20,8 @@ public:
     // Publishes the candidates' lists that hold records (moved out of them); true when any was.
     bool Publish(Lists& candidates)
     {
-        bool any = false;
         util::WriteLockGuard guard(m_lock);
-        for (auto& entry : candidates) {
-            if (entry.second.empty())
-                continue;
-            m_lists[entry.first] = std::move(entry.second);
-            any = true;
-        }
-        return any;
+        return ListCacheMaintian::MoveFilledLists(m_lists, candidates);
     }
 
     bool HoldsAny(const std::vector<int>& markets) const

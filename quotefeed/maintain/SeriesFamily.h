@@ -108,6 +108,16 @@ Api RecordIn(const Stored& stored)
     return record;
 }
 
+// A cache's profile with the sizes of its API record and its caller record, which the cache's
+// record types give.
+template <class Api, class Out, class Profile>
+Profile WithRecordSizes(Profile profile)
+{
+    profile.recordSize = sizeof(Api);
+    profile.outSize = sizeof(Out);
+    return profile;
+}
+
 // The trade fields that the API's tick records of every market give alike: time, price, the
 // low 32 bits of the volume, the rise and tick flags and the trade side.
 template <class ApiTick, class Out>

@@ -10,10 +10,11 @@
 template <class Cache, class ApiRecord, class OutRecord>
 class SubscribedSeriesCache : public SubscribedSeriesMaintian
 {
-    static_assert(sizeof(ApiRecord) <= RECORD_CAPACITY, "a series record is stored whole");
-
 public:
-    explicit SubscribedSeriesCache(Profile profile) : SubscribedSeriesMaintian(Sized(profile)) {}
+    explicit SubscribedSeriesCache(const Profile& profile)
+        : SubscribedSeriesMaintian(seriesfamily::WithRecordSizes<ApiRecord, OutRecord>(profile))
+    {
+    }
 
     void SaveAnswer(const std::string& key, const ApiRecord& record)
     {
@@ -31,13 +32,5 @@ protected:
         seriesfamily::WriteRecord(seriesfamily::CallerRecord<OutRecord>(
                                       seriesfamily::RecordIn<ApiRecord>(record), found, item, &Cache::ConvertRecord),
                                   out);
-    }
-
-private:
-    static Profile Sized(Profile profile)
-    {
-        profile.recordSize = sizeof(ApiRecord);
-        profile.outSize = sizeof(OutRecord);
-        return profile;
     }
 };
