@@ -12,12 +12,10 @@
 #include <QTextCodec>
 
 #include <cstring>
-#include <new>
 
 namespace {
 
 const char* const TAG = "MaintianCBList";
-constexpr int GETDATA_SLACK = 10;
 constexpr int SHANGHAI = 1;
 constexpr std::size_t PREFIX_LENGTH = 2;   // the exchange prefix of the delivered codes, "SH"
 
@@ -85,18 +83,11 @@ void CMaintianCBList::OnTimer(int)
 void CMaintianCBList::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                 const char* msg, int)
 {
-    if (!head)
-        return;
+    static const AnswerLines lines{"账户[%s]获取转债列表失败, msg=%s", "账户[%s]获取转债列表成功",
+                                   "账户[%s]获取转债列表pHead和pData数据为空"};
     const std::string user = LoginAccount().userId;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "账户[%s]获取转债列表失败, msg=%s", user.c_str(), MarketLog::Text(msg).c_str());
+    if (!ListAnswerCarriesData(lines, user, head, layout, data, msg))
         return;
-    }
-    MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取转债列表成功", user.c_str());
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取转债列表pHead和pData数据为空", user.c_str());
-        return;
-    }
 
     // Every group adds its bonds: an answer may split the list over several groups.
     std::vector<MDAPI_CBItem> arrived;
@@ -168,28 +159,13 @@ void CMaintianCBList::PublishAnswer()
                 candidate->second.push_back(record);
         }
     }
-    bool any = false;
-    {
-        util::WriteLockGuard guard(m_publishedLock);
-        for (auto& entry : candidates) {
-            if (entry.second.empty())
-                continue;
-            m_published[entry.first] = std::move(entry.second);
-            any = true;
-        }
-    }
-    if (any)
+    if (m_published.Publish(candidates))
         NotifyWnd(0);
 }
 
 bool CMaintianCBList::HoldsData()
 {
-    util::ReadLockGuard guard(m_publishedLock);
-    for (const auto& entry : m_published) {
-        if ((entry.first == 0 || entry.first == 1) && !entry.second.empty())
-            return true;
-    }
-    return false;
+    return m_published.HoldsAny({0, 1});
 }
 
 int CMaintianCBList::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
@@ -198,33 +174,7 @@ int CMaintianCBList::GetData(int apiKind, char*& out, int& count, int, char*, in
     out = nullptr;
     if (apiKind != m_apiKind)
         return -1;
-    util::ReadLockGuard guard(m_publishedLock);
-    std::size_t total = 0;
-    for (int market : {0, 1}) {
-        auto it = m_published.find(market);
-        if (it != m_published.end())
-            total += it->second.size();
-    }
-    count = static_cast<int>(total);
-    if (total == 0)
-        return 0;
-    const std::size_t bytes = total * sizeof(CTZMD_struCBInfo) + GETDATA_SLACK;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        count = 0;
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        return -1;
-    }
-    std::memset(out, 0, bytes);
-    char* at = out;
-    for (int market : {0, 1}) {
-        auto it = m_published.find(market);
-        if (it == m_published.end())
-            continue;
-        std::memcpy(at, it->second.data(), it->second.size() * sizeof(CTZMD_struCBInfo));
-        at += it->second.size() * sizeof(CTZMD_struCBInfo);
-    }
-    return 0;
+    return m_published.CopyOut({0, 1}, TAG, out, count);
 }
 
 void CMaintianCBList::ClearCache()

@@ -4,6 +4,7 @@
 #include "platform/baseutil/CRWLock.h"
 #include "platform/quotewire/MDApiReference.h"
 #include "quotefeed/maintain/ListCacheMaintian.h"
+#include "quotefeed/maintain/PublishedLists.h"
 
 #include <map>
 #include <string>
@@ -40,6 +41,5 @@ private:
     util::CRWLock m_receivedLock;
     std::map<int, std::map<std::string, CTZMD_struCBInfo>> m_index;   // market -> code -> record; lock I
     util::CRWLock m_indexLock;
-    std::map<int, std::vector<CTZMD_struCBInfo>> m_published;         // market -> records; lock P
-    util::CRWLock m_publishedLock;
+    PublishedLists<CTZMD_struCBInfo> m_published;                      // markets 0 and 1
 };

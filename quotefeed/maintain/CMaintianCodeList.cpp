@@ -11,11 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
-
-constexpr int GETDATA_SLACK = 10;   // bytes behind the records of a handed-out array
 
 } // namespace
 
@@ -121,18 +118,9 @@ void CMaintianCodeList::ReadGroups(const MDAPI_AnsHead* head, const MDAPI_AnsLay
 void CMaintianCodeList::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                   const char* msg, int)
 {
-    if (!head)
+    static const AnswerLines lines{"%s获取代码列表失败, msg=%s", "%s获取代码列表成功", "%s获取代码列表pHead和pData数据为空"};
+    if (!ListAnswerCarriesData(lines, AnswerWho(), head, layout, data, msg))
         return;
-    const std::string who = AnswerWho();
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "%s获取代码列表失败, msg=%s", who.c_str(), MarketLog::Text(msg).c_str());
-        return;
-    }
-    MARKET_LOG(MLOG_INFO, m_texts.tag, "%s获取代码列表成功", who.c_str());
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_INFO, m_texts.tag, "%s获取代码列表pHead和pData数据为空", who.c_str());
-        return;
-    }
 
     CodeLists arrived;
     for (int market : m_texts.markets)
@@ -143,12 +131,7 @@ void CMaintianCodeList::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayo
     std::size_t total = 0;
     {
         util::WriteLockGuard guard(m_receivedLock);
-        for (auto& entry : arrived) {
-            if (entry.second.empty())
-                continue;
-            m_received[entry.first] = std::move(entry.second);
-            changed = true;
-        }
+        changed = MoveFilledLists(m_received, arrived);
         for (int market : m_texts.markets)
             total += m_received[market].size();   // entries of the class's markets exist from construction
     }
@@ -219,29 +202,13 @@ void CMaintianCodeList::PublishAnswer()
         }
     }
 
-    bool any = false;
-    {
-        util::WriteLockGuard guard(m_publishedLock);
-        for (auto& entry : candidates) {
-            if (entry.second.empty())
-                continue;
-            m_published[entry.first] = std::move(entry.second);
-            any = true;
-        }
-    }
-    if (any)
+    if (m_published.Publish(candidates))
         NotifyWnd(0);
 }
 
 bool CMaintianCodeList::HoldsData()
 {
-    util::ReadLockGuard guard(m_publishedLock);
-    for (int market : m_texts.markets) {
-        auto it = m_published.find(market);
-        if (it != m_published.end() && !it->second.empty())
-            return true;
-    }
-    return false;
+    return m_published.HoldsAny(m_texts.markets);
 }
 
 int CMaintianCodeList::GetData(int apiKind, char*& out, int& count, int, char*, int, TZ_ENUM_TICKDATA)
@@ -250,35 +217,9 @@ int CMaintianCodeList::GetData(int apiKind, char*& out, int& count, int, char*, 
     out = nullptr;
     if (apiKind != m_apiKind)
         return -1;
-    util::ReadLockGuard guard(m_publishedLock);
     std::vector<int> markets = m_texts.markets;
     std::sort(markets.begin(), markets.end());
-    std::size_t total = 0;
-    for (int market : markets) {
-        auto it = m_published.find(market);
-        if (it != m_published.end())
-            total += it->second.size();
-    }
-    count = static_cast<int>(total);
-    if (total == 0)
-        return 0;
-    const std::size_t bytes = total * sizeof(STTZ_SecurityCode) + GETDATA_SLACK;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        count = 0;
-        MARKET_LOG(MLOG_ERROR, m_texts.tag, "申请内存失败");
-        return -1;
-    }
-    std::memset(out, 0, bytes);
-    char* at = out;
-    for (int market : markets) {
-        auto it = m_published.find(market);
-        if (it == m_published.end() || it->second.empty())
-            continue;
-        std::memcpy(at, it->second.data(), it->second.size() * sizeof(STTZ_SecurityCode));
-        at += it->second.size() * sizeof(STTZ_SecurityCode);
-    }
-    return 0;
+    return m_published.CopyOut(markets, m_texts.tag, out, count);
 }
 
 void CMaintianCodeList::ClearCache()

@@ -4,6 +4,7 @@
 #include "platform/baseutil/CRWLock.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/ListCacheMaintian.h"
+#include "quotefeed/maintain/PublishedLists.h"
 
 #include <map>
 #include <string>
@@ -67,6 +68,5 @@ private:
     util::CRWLock m_receivedLock;
     RecordIndex m_index;             // lock I
     util::CRWLock m_indexLock;
-    std::map<int, std::vector<STTZ_SecurityCode>> m_published;   // lock P
-    mutable util::CRWLock m_publishedLock;
+    PublishedLists<STTZ_SecurityCode> m_published;
 };

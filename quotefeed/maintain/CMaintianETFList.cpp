@@ -205,18 +205,11 @@ bool CMaintianETFList::ReadGroup(const MDAPI_AnsETF& group, DeliveredFunds& fund
 void CMaintianETFList::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                  const char* msg, int)
 {
-    if (!head)
-        return;
+    static const AnswerLines lines{"账户[%s]获取ETF列表信息失败, msg=%s", "账户[%s]获取ETF列表信息成功",
+                                   "账户[%s]获取ETF列表信息pHead和pData数据为空"};
     const std::string user = LoginAccount().userId;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "账户[%s]获取ETF列表信息失败, msg=%s", user.c_str(), MarketLog::Text(msg).c_str());
+    if (!ListAnswerCarriesData(lines, user, head, layout, data, msg))
         return;
-    }
-    MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取ETF列表信息成功", user.c_str());
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取ETF列表信息pHead和pData数据为空", user.c_str());
-        return;
-    }
     DeliveredFunds shenzhen;
     DeliveredFunds shanghai;
     for (const MDAPI_AnsETF& group : MaintianAnswerGroups::Read<MDAPI_AnsETF>(head, layout, data, TAG)) {

@@ -3,6 +3,7 @@
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
+#include "quotefeed/maintain/SeriesFamily.h"
 
 #include <cstring>
 
@@ -76,13 +77,8 @@ void CMaintianFutTickTrans::ConvertRecord(const MDAPI_FutureTick* tick, CTZDCM_s
     if (!tick || !out)
         return;
     recordtext::Put(out->code, recordtext::Of(tick->code));
-    out->time = tick->time;
-    out->price = tick->price;
-    out->volume = static_cast<std::int32_t>(static_cast<std::uint64_t>(tick->volume) & 0xFFFFFFFFu);
-    out->riseFlag = tick->riseFlag;
-    out->tickFlag = tick->tickFlag;
+    seriesfamily::CopyTradeFields(*tick, *out);
     out->priceDirection = tick->priceDirection;
-    out->tradeSide = tick->tradeSide;
     out->openInterestChange = tick->openInterestChange;
     std::memcpy(out->values, tick->values, sizeof(out->values));
 }
@@ -92,8 +88,6 @@ void CMaintianFutTickTrans::FillRecord(const Tick& tick, bool found, const Marke
 {
     const MDAPI_FutureTick record = RecordOf<MDAPI_FutureTick>(tick);
     ConvertRecord(&record, out);
-    if (!found)
-        return;
-    recordtext::Put(out->name, recordtext::Of(item.name));
-    out->market = ConvertApiMarket(item.market);
+    if (found)
+        seriesfamily::TakeItem(*out, item);
 }

@@ -5,7 +5,6 @@
 #include "quotefeed/maintain/RecordText.h"
 
 #include <cstddef>
-#include <cstring>
 
 namespace {
 
@@ -23,8 +22,6 @@ MinuteSeriesMaintian::Profile MakeFutureProfile()
         offsetof(MinCodeRecord, market),
         TZ_MARKET_CFFEX,
         TZ_MARKET_DCE,
-        sizeof(MDAPI_FutureMin),
-        sizeof(CTZDCM_struFutureMinData),
         true,
         "请求期货分时数据，行情服务器未登陆！",
         nullptr,
@@ -54,18 +51,9 @@ const MinuteSeriesMaintian::Profile& FutureProfile()
     return profile;
 }
 
-MDAPI_FutureMin AsFutureMin(const MinuteSeriesMaintian::Point& point)
-{
-    MDAPI_FutureMin record;
-    std::memcpy(&record, point.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
-static_assert(sizeof(MDAPI_FutureMin) <= MinuteSeriesMaintian::POINT_CAPACITY);
-
-CMaintianFutureMin::CMaintianFutureMin() : MinuteSeriesMaintian(FutureProfile()) {}
+CMaintianFutureMin::CMaintianFutureMin() : MinuteSeriesCache(FutureProfile()) {}
 
 CMaintianFutureMin::~CMaintianFutureMin() = default;
 
@@ -74,24 +62,9 @@ bool CMaintianFutureMin::FindCode(const std::string& key, MarketCodeItem* item) 
     return MarketSingleton::GetInstance()->FindFutureCode(key, item);
 }
 
-void CMaintianFutureMin::StoreAnswer(const Point& point)
-{
-    const MDAPI_FutureMin record = AsFutureMin(point);
-    SaveAnswer(&record);
-}
-
-void CMaintianFutureMin::SaveAnswer(const MDAPI_FutureMin* point)
-{
-    if (!point)
-        return;
-    Point stored{};
-    std::memcpy(stored.data(), point, sizeof(*point));
-    SavePoint(stored);
-}
-
 void CMaintianFutureMin::LogPoint(const Point& point) const
 {
-    const MDAPI_FutureMin p = AsFutureMin(point);
+    const MDAPI_FutureMin p = PointOf(point);
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【期货分时数据】市场[%d]代码[%s]日期[%d]时间[%d]上次结算价[%d]nPreClosePrice[%d]昨持仓量[%lld]"
                "今开盘价[%d]最高价[%d]最 低 价[%d]最 新 价[%d]成交总量[%lld]成交总金额[%.4f]持 仓 量[%lld]"
@@ -100,19 +73,6 @@ void CMaintianFutureMin::LogPoint(const Point& point) const
                static_cast<long long>(p.preOpenInterest), p.open, p.high, p.low, p.last,
                static_cast<long long>(p.volume), p.turnover, static_cast<long long>(p.openInterest), p.close, p.settle,
                p.avgPrice);
-}
-
-void CMaintianFutureMin::FillOut(const Point& point, bool found, const MarketCodeItem& item, char* out)
-{
-    const MDAPI_FutureMin source = AsFutureMin(point);
-    CTZDCM_struFutureMinData record;
-    std::memset(&record, 0, sizeof(record));
-    ConvertRecord(&source, &record);
-    if (found) {
-        recordtext::Put(record.name, recordtext::Of(item.name));
-        record.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &record, sizeof(record));
 }
 
 void CMaintianFutureMin::ConvertRecord(const MDAPI_FutureMin* p, CTZDCM_struFutureMinData* out)

@@ -3,6 +3,7 @@
 #include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
+#include "quotefeed/maintain/SeriesFamily.h"
 
 #include <cstring>
 
@@ -77,13 +78,8 @@ void CMaintianHKStkTickTrans::ConvertRecord(const MDAPI_HKStockTick* tick, CTZDC
     if (!tick || !out)
         return;
     recordtext::Put(out->code, recordtext::Of(tick->code));
-    out->time = tick->time;
-    out->price = tick->price;
-    out->volume = static_cast<std::int32_t>(static_cast<std::uint64_t>(tick->volume) & 0xFFFFFFFFu);
-    out->riseFlag = tick->riseFlag;
-    out->tickFlag = tick->tickFlag;
+    seriesfamily::CopyTradeFields(*tick, *out);
     out->priceDirection = 0;
-    out->tradeSide = tick->tradeSide;
     out->openInterestChange = 0;
     std::memcpy(out->values, tick->values, sizeof(out->values));
 }
@@ -97,6 +93,5 @@ void CMaintianHKStkTickTrans::FillRecord(const Tick& tick, bool found, const Mar
         out->market = record.market;
         return;
     }
-    recordtext::Put(out->name, recordtext::Of(item.name));
-    out->market = ConvertApiMarket(item.market);
+    seriesfamily::TakeItem(*out, item);
 }

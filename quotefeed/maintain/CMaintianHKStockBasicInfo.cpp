@@ -12,14 +12,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
 
 const char* const TAG = "MaintianHKStockBasicInfo";
 constexpr std::size_t API_SIZE = sizeof(MDAPI_HKStockBasicInfo);
 constexpr std::size_t CALLER_SIZE = sizeof(CTZDCM_HKStockBasicInfoData);
-constexpr int GETDATA_SLACK = 10;
 
 CTZDCM_HKStockBasicInfoData convert(const char* apiRecord)
 {
@@ -119,18 +117,11 @@ std::vector<char> CMaintianHKStockBasicInfo::ReadRecords(const MDAPI_AnsHead* he
 void CMaintianHKStockBasicInfo::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                           const char* msg, int)
 {
-    if (!head)
-        return;
+    static const AnswerLines lines{"账户[%s]获取港股基本信息失败, msg=%s", "账户[%s]获取港股基本信息成功",
+                                   "账户[%s]获取港股基本信息pHead或pData数据为空"};
     const std::string user = LoginAccount().userId;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "账户[%s]获取港股基本信息失败, msg=%s", user.c_str(), MarketLog::Text(msg).c_str());
+    if (!ListAnswerCarriesData(lines, user, head, layout, data, msg))
         return;
-    }
-    MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取港股基本信息成功", user.c_str());
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取港股基本信息pHead或pData数据为空", user.c_str());
-        return;
-    }
     std::vector<char> records = ReadRecords(head, layout, data);
     if (records.empty())
         return;   // the held records stay
@@ -174,16 +165,8 @@ int CMaintianHKStockBasicInfo::GetData(int apiKind, char*& out, int& count, int,
     if (m_published.empty() || apiKind != m_apiKind)
         return -1;
     count = static_cast<int>(m_published.size() / CALLER_SIZE);
-    const std::size_t bytes = m_published.size() + GETDATA_SLACK;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        count = 0;
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        return -1;
-    }
-    std::memset(out, 0, bytes);
-    std::memcpy(out, m_published.data(), m_published.size());
-    return 0;
+    out = CopyOutArray(TAG, m_published.data(), m_published.size(), count);
+    return out ? 0 : -1;
 }
 
 void CMaintianHKStockBasicInfo::ClearCache()

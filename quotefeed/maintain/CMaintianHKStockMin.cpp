@@ -4,8 +4,6 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const char* const TAG = "MaintianHKStockMin";
@@ -22,8 +20,6 @@ const MinuteSeriesMaintian::Profile& HKProfile()
         offsetof(MinuteCodeRecord, market),
         TZ_MARKET_HK,
         TZ_MARKET_HK,
-        sizeof(ApiHKStockMinRecord),
-        sizeof(HKStockMinutePoint),
         true,
         "请求HK现货分时数据，行情服务器未登陆！",
         "请求HK现货分时数据，应答窗口为空！",
@@ -42,42 +38,18 @@ const MinuteSeriesMaintian::Profile& HKProfile()
     return profile;
 }
 
-ApiHKStockMinRecord AsHKMin(const MinuteSeriesMaintian::Point& point)
-{
-    ApiHKStockMinRecord record;
-    std::memcpy(&record, point.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
-static_assert(sizeof(ApiHKStockMinRecord) <= MinuteSeriesMaintian::POINT_CAPACITY);
-
-CMaintianHKStockMin::CMaintianHKStockMin() : MinuteSeriesMaintian(HKProfile()) {}
+CMaintianHKStockMin::CMaintianHKStockMin() : MinuteSeriesCache(HKProfile()) {}
 
 bool CMaintianHKStockMin::FindCode(const std::string& key, MarketCodeItem* item) const
 {
     return MarketSingleton::GetInstance()->FindHKStockCode(key, item);
 }
 
-void CMaintianHKStockMin::StoreAnswer(const Point& point)
-{
-    const ApiHKStockMinRecord record = AsHKMin(point);
-    SaveAnswer(&record);
-}
-
-void CMaintianHKStockMin::SaveAnswer(const ApiHKStockMinRecord* point)
-{
-    if (!point)
-        return;
-    Point stored{};
-    std::memcpy(stored.data(), point, sizeof(*point));
-    SavePoint(stored);
-}
-
 void CMaintianHKStockMin::LogPoint(const Point& point) const
 {
-    const ApiHKStockMinRecord p = AsHKMin(point);
+    const ApiHKStockMinRecord p = PointOf(point);
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【HK现货分时数据】市场[%d]代码[%s]日期[%d]时间[%d]前收盘价[%d]开[%d]高[%d]低[%d]收[%d]成交总量[%lld]"
                "成交总金额[%.4f]",
@@ -99,17 +71,4 @@ void CMaintianHKStockMin::ConvertRecord(const ApiHKStockMinRecord* source, HKSto
     target->prevClose = source->prevClose;
     target->totalVolume = source->totalVolume;
     target->totalAmount = source->totalAmount;
-}
-
-void CMaintianHKStockMin::FillOut(const Point& point, bool found, const MarketCodeItem& item, char* out)
-{
-    const ApiHKStockMinRecord record = AsHKMin(point);
-    HKStockMinutePoint minute;
-    std::memset(&minute, 0, sizeof(minute));
-    ConvertRecord(&record, &minute);
-    if (found) {
-        recordtext::Put(minute.name, recordtext::Of(item.name));
-        minute.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &minute, sizeof(minute));
 }

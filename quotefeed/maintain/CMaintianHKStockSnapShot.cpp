@@ -27,26 +27,17 @@ const SnapshotCacheTexts TEXTS = {
 
 SnapshotCacheRules Rules()
 {
-    SnapshotCacheRules rules;
+    SnapshotCacheRules rules{};
     rules.marketType = 3;
     rules.subDataType = 0;
-    rules.apiRecordSize = sizeof(ApiHKStockSnapshotRecord);
-    rules.outRecordSize = sizeof(CTZDCM_struHKStockMarketData);
     rules.retrySentLevel = MLOG_INFO;
     rules.retryFailedLevel = MLOG_ERROR;
     return rules;
 }
 
-ApiHKStockSnapshotRecord ApiRecord(const char* record)
-{
-    ApiHKStockSnapshotRecord r;
-    std::memcpy(&r, record, sizeof(r));
-    return r;
-}
-
 } // namespace
 
-CMaintianHKStockSnapShot::CMaintianHKStockSnapShot() : SubscribedSnapshotCache(TEXTS, Rules())
+CMaintianHKStockSnapShot::CMaintianHKStockSnapShot() : SnapshotRecordCache(TEXTS, Rules())
 {
     SetDataType(DATATYPE_HKSTOCK_SNAPSHOT);
     m_apiKind = 9;
@@ -54,15 +45,9 @@ CMaintianHKStockSnapShot::CMaintianHKStockSnapShot() : SubscribedSnapshotCache(T
 
 CMaintianHKStockSnapShot::~CMaintianHKStockSnapShot() = default;
 
-std::string CMaintianHKStockSnapShot::RecordKey(const char* record) const
-{
-    const ApiHKStockSnapshotRecord r = ApiRecord(record);
-    return CodeKey(FieldText(r.code, sizeof(r.code)).c_str(), r.market);
-}
-
 void CMaintianHKStockSnapShot::LogRecord(const char* record) const
 {
-    const ApiHKStockSnapshotRecord r = ApiRecord(record);
+    const ApiHKStockSnapshotRecord r = ApiRecordAt(record);
     const std::string code = FieldText(r.code, sizeof(r.code));
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【港股行情快照】市场[%d]代码[%s]日期[%d]时间[%d]前收盘价[%u]按盘价[%u]开盘价[%u]最高价[%u]"
@@ -75,7 +60,7 @@ void CMaintianHKStockSnapShot::CopyOut(const std::string& key, const char* raw, 
 {
     CTZDCM_struHKStockMarketData record;
     std::memset(&record, 0, sizeof(record));
-    ConvertRecord(ApiRecord(raw), record);
+    ConvertRecord(ApiRecordAt(raw), record);
     MarketCodeItem item;
     if (FindRegistered(key, &item)) {
         const std::string itemCode = FieldText(item.code, sizeof(record.code) - 1);

@@ -4,8 +4,6 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const char* const TAG = "MaintianIndexMin";
@@ -22,8 +20,6 @@ const MinuteSeriesMaintian::Profile& IndexProfile()
         offsetof(MinuteCodeRecord, market),
         TZ_MARKET_SZ,
         TZ_MARKET_SH,
-        sizeof(ApiIndexMinRecord),
-        sizeof(StockMinutePoint),
         true,
         "请求指数分时数据，行情服务器未登陆！",
         "请求指数分时数据，应答窗口为空！",
@@ -42,42 +38,18 @@ const MinuteSeriesMaintian::Profile& IndexProfile()
     return profile;
 }
 
-ApiIndexMinRecord AsIndexMin(const MinuteSeriesMaintian::Point& point)
-{
-    ApiIndexMinRecord record;
-    std::memcpy(&record, point.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
-static_assert(sizeof(ApiIndexMinRecord) <= MinuteSeriesMaintian::POINT_CAPACITY);
-
-CMaintianIndexMin::CMaintianIndexMin() : MinuteSeriesMaintian(IndexProfile()) {}
+CMaintianIndexMin::CMaintianIndexMin() : MinuteSeriesCache(IndexProfile()) {}
 
 bool CMaintianIndexMin::FindCode(const std::string& key, MarketCodeItem* item) const
 {
     return MarketSingleton::GetInstance()->FindStockCode(key, item);
 }
 
-void CMaintianIndexMin::StoreAnswer(const Point& point)
-{
-    const ApiIndexMinRecord record = AsIndexMin(point);
-    SaveAnswer(&record);
-}
-
-void CMaintianIndexMin::SaveAnswer(const ApiIndexMinRecord* point)
-{
-    if (!point)
-        return;
-    Point stored{};
-    std::memcpy(stored.data(), point, sizeof(*point));
-    SavePoint(stored);
-}
-
 void CMaintianIndexMin::LogPoint(const Point& point) const
 {
-    const ApiIndexMinRecord p = AsIndexMin(point);
+    const ApiIndexMinRecord p = PointOf(point);
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【指数分时数据】市场[%d]代码[%s]日期[%d]时间[%d]前收盘指数[%d]今开盘指数[%d]最高指数[%d]最低指数[%d]"
                "最新指数[%d]参与计算相应指数的交易数量[%lld]参与计算相应指数的成交金额[%.4f]",
@@ -99,17 +71,4 @@ void CMaintianIndexMin::ConvertRecord(const ApiIndexMinRecord* source, StockMinu
     target->latest = source->latest;
     target->totalVolume = source->volume;
     target->totalAmount = source->amount;
-}
-
-void CMaintianIndexMin::FillOut(const Point& point, bool found, const MarketCodeItem& item, char* out)
-{
-    const ApiIndexMinRecord record = AsIndexMin(point);
-    StockMinutePoint minute;
-    std::memset(&minute, 0, sizeof(minute));
-    ConvertRecord(&record, &minute);
-    if (found) {
-        recordtext::Put(minute.name, recordtext::Of(item.name));
-        minute.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &minute, sizeof(minute));
 }

@@ -15,8 +15,6 @@ namespace {
 const char* const TAG = "CMaintianIndexSnapShot.cpp";
 constexpr int RECORD_SIZE = sizeof(CTZDCM_struStockMarketData);
 const char* const CODES = "订阅指数行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]";
-const char* const SENT = "调用API接口函数 MDApi_SubscribeData() 成功";
-const char* const FAILED = "调用API接口函数 MDApi_SubscribeData() 失败";
 
 const WindowSetCacheTexts TEXTS = {
     TAG,
@@ -25,8 +23,8 @@ const WindowSetCacheTexts TEXTS = {
     nullptr,
     nullptr,
     "申请内存失败",
-    SENT,
-    FAILED,
+    WindowSetCacheTexts::CALL_SENT,
+    WindowSetCacheTexts::CALL_FAILED,
     CODES,
     CODES,
     "获取指数行情快照失败,msg=%s",
@@ -36,14 +34,14 @@ const WindowSetCacheTexts TEXTS = {
     "订阅指数行情快照返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
     "订阅指数行情快照数据订阅失败代码:代码[%s],市场[%d]",
     "请求指数行情快照,创建内存失败!",
-    SENT,
-    FAILED,
+    WindowSetCacheTexts::CALL_SENT,
+    WindowSetCacheTexts::CALL_FAILED,
     "申请内存失败",
-    SENT,
-    FAILED,
+    WindowSetCacheTexts::CALL_SENT,
+    WindowSetCacheTexts::CALL_FAILED,
     "申请内存失败",
-    SENT,
-    FAILED,
+    WindowSetCacheTexts::CALL_SENT,
+    WindowSetCacheTexts::CALL_FAILED,
     "取消订阅指数行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
     "指数行情快照:清除缓存数据!",
     "指数行情快照:重新更新数据!",

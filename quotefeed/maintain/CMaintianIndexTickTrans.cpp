@@ -4,8 +4,6 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const char* const TAG = "MaintianIndexTickTrans";
@@ -94,12 +92,6 @@ void CMaintianIndexTickTrans::ConvertRecord(const ApiIndexTickRecord& tick, Tick
 
 void CMaintianIndexTickTrans::FillOut(const Tick& tick, bool found, const MarketCodeItem& item, char* out)
 {
-    TickRecord record;
-    std::memset(&record, 0, sizeof(record));
-    ConvertRecord(RecordOf<ApiIndexTickRecord>(tick), record);
-    if (found) {
-        recordtext::Put(record.name, recordtext::Of(item.name));
-        record.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &record, sizeof(record));
+    seriesfamily::WriteRecord(
+        seriesfamily::CallerRecord<TickRecord>(RecordOf<ApiIndexTickRecord>(tick), found, item, &ConvertRecord), out);
 }

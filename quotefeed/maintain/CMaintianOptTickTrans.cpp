@@ -4,8 +4,6 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const char* const TAG = "MaintianOptTickTrans";
@@ -82,13 +80,8 @@ void CMaintianOptTickTrans::LogTick(const Tick& tick) const
 void CMaintianOptTickTrans::ConvertRecord(const ApiOptionTickRecord& tick, TickRecord& out)
 {
     recordtext::Put(out.optionCode, recordtext::Of(tick.code));
-    out.time = tick.time;
-    out.price = tick.price;
-    out.volume = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tick.volume) & 0xFFFFFFFFu);
-    out.riseFlag = tick.riseFlag;
-    out.tickFlag = tick.tickFlag;
+    seriesfamily::CopyTradeFields(tick, out);
     out.priceDirection = tick.priceDirection;
-    out.tradeSide = tick.tradeSide;
     out.openInterestChange = tick.openInterestChange;
     out.innerVolume = tick.openInterest;
     out.outerVolume = tick.tickIndex;
@@ -96,13 +89,10 @@ void CMaintianOptTickTrans::ConvertRecord(const ApiOptionTickRecord& tick, TickR
 
 void CMaintianOptTickTrans::FillOut(const Tick& tick, bool found, const MarketCodeItem& item, char* out)
 {
-    TickRecord record;
-    std::memset(&record, 0, sizeof(record));
-    ConvertRecord(RecordOf<ApiOptionTickRecord>(tick), record);
-    if (found) {
+    TickRecord record =
+        seriesfamily::CallerRecord<TickRecord>(RecordOf<ApiOptionTickRecord>(tick), found, item, &ConvertRecord);
+    // The callers know an option by its trading code, the code table's second code.
+    if (found)
         recordtext::Put(record.code, recordtext::Of(item.code2));
-        recordtext::Put(record.name, recordtext::Of(item.name));
-        record.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &record, sizeof(record));
+    seriesfamily::WriteRecord(record, out);
 }

@@ -26,26 +26,17 @@ const SnapshotCacheTexts TEXTS = {
 
 SnapshotCacheRules Rules()
 {
-    SnapshotCacheRules rules;
+    SnapshotCacheRules rules{};
     rules.marketType = 2;
     rules.subDataType = 8;
-    rules.apiRecordSize = sizeof(ApiOptionIndicatorRecord);
-    rules.outRecordSize = sizeof(OptionIndicatorRecord);
     rules.retrySentLevel = MLOG_INFO;
     rules.retryFailedLevel = MLOG_FATAL;
     return rules;
 }
 
-ApiOptionIndicatorRecord ApiRecord(const char* record)
-{
-    ApiOptionIndicatorRecord r;
-    std::memcpy(&r, record, sizeof(r));
-    return r;
-}
-
 } // namespace
 
-CMaintianOptionIndicator::CMaintianOptionIndicator() : SubscribedSnapshotCache(TEXTS, Rules())
+CMaintianOptionIndicator::CMaintianOptionIndicator() : SnapshotRecordCache(TEXTS, Rules())
 {
     SetDataType(DATATYPE_OPTION_INDICATOR);
     m_apiKind = 2;
@@ -53,15 +44,9 @@ CMaintianOptionIndicator::CMaintianOptionIndicator() : SubscribedSnapshotCache(T
 
 CMaintianOptionIndicator::~CMaintianOptionIndicator() = default;
 
-std::string CMaintianOptionIndicator::RecordKey(const char* record) const
-{
-    const ApiOptionIndicatorRecord r = ApiRecord(record);
-    return CodeKey(FieldText(r.code, sizeof(r.code)).c_str(), r.market);
-}
-
 void CMaintianOptionIndicator::LogRecord(const char* record) const
 {
-    const ApiOptionIndicatorRecord r = ApiRecord(record);
+    const ApiOptionIndicatorRecord r = ApiRecordAt(record);
     const std::string code = FieldText(r.code, sizeof(r.code));
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【期权行情指标】市场[%d]代码[%s]时间[%d]Delta[%.4f]Gamma[%.4f]Vega[%.4f]Theta[%.4f]Rho[%.4f]"
@@ -77,7 +62,7 @@ void CMaintianOptionIndicator::CopyOut(const std::string&, const char* record, c
 {
     OptionIndicatorRecord converted;
     std::memset(&converted, 0, sizeof(converted));
-    ConvertRecord(ApiRecord(record), converted);
+    ConvertRecord(ApiRecordAt(record), converted);
     std::memcpy(out, &converted, sizeof(converted));
 }
 

@@ -4,8 +4,6 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const char* const TAG = "MaintianOptionMin";
@@ -22,8 +20,6 @@ const MinuteSeriesMaintian::Profile& OptionProfile()
         offsetof(OptionMinuteCodeRecord, market),
         TZ_MARKET_SH_OPTION,
         TZ_MARKET_SZ_OPTION,
-        sizeof(ApiOptionMinRecord),
-        sizeof(OptionMinutePoint),
         false,
         "请求期权分时数据，行情服务器未登陆！",
         "请求期权分时数据，应答窗口为空！",
@@ -42,42 +38,18 @@ const MinuteSeriesMaintian::Profile& OptionProfile()
     return profile;
 }
 
-ApiOptionMinRecord AsOptionMin(const MinuteSeriesMaintian::Point& point)
-{
-    ApiOptionMinRecord record;
-    std::memcpy(&record, point.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
-static_assert(sizeof(ApiOptionMinRecord) <= MinuteSeriesMaintian::POINT_CAPACITY);
-
-CMaintianOptionMin::CMaintianOptionMin() : MinuteSeriesMaintian(OptionProfile()) {}
+CMaintianOptionMin::CMaintianOptionMin() : MinuteSeriesCache(OptionProfile()) {}
 
 bool CMaintianOptionMin::FindCode(const std::string& key, MarketCodeItem* item) const
 {
     return MarketSingleton::GetInstance()->FindOptionCode(key, item);
 }
 
-void CMaintianOptionMin::StoreAnswer(const Point& point)
-{
-    const ApiOptionMinRecord record = AsOptionMin(point);
-    SaveAnswer(&record);
-}
-
-void CMaintianOptionMin::SaveAnswer(const ApiOptionMinRecord* point)
-{
-    if (!point)
-        return;
-    Point stored{};
-    std::memcpy(stored.data(), point, sizeof(*point));
-    SavePoint(stored);
-}
-
 void CMaintianOptionMin::LogPoint(const Point& point) const
 {
-    const ApiOptionMinRecord p = AsOptionMin(point);
+    const ApiOptionMinRecord p = PointOf(point);
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【期权分时数据】市场[%d]代码[%s]日期[%d]时间[%d]当前合约未平仓数[%lld]总成交数量[%lld]成交金额[%.4f]"
                "昨日结算价[%d]今日开盘价[%d]最高价[%d]最低价[%d]最新价[%d]今日结算价[%d]",
@@ -106,14 +78,9 @@ void CMaintianOptionMin::ConvertRecord(const ApiOptionMinRecord* source, OptionM
 
 void CMaintianOptionMin::FillOut(const Point& point, bool found, const MarketCodeItem& item, char* out)
 {
-    const ApiOptionMinRecord record = AsOptionMin(point);
-    OptionMinutePoint minute;
-    std::memset(&minute, 0, sizeof(minute));
-    ConvertRecord(&record, &minute);
-    if (found) {
+    OptionMinutePoint minute = CallerPoint(point, found, item);
+    // An option's point also carries its trading code from the code table.
+    if (found)
         recordtext::Put(minute.code2, recordtext::Of(item.code2));
-        recordtext::Put(minute.name, recordtext::Of(item.name));
-        minute.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &minute, sizeof(minute));
+    seriesfamily::WriteRecord(minute, out);
 }

@@ -26,26 +26,17 @@ const SnapshotCacheTexts TEXTS = {
 
 SnapshotCacheRules Rules()
 {
-    SnapshotCacheRules rules;
+    SnapshotCacheRules rules{};
     rules.marketType = 2;
     rules.subDataType = 0;
-    rules.apiRecordSize = sizeof(ApiOptionSnapshotRecord);
-    rules.outRecordSize = sizeof(OptionSnapshotRecord);
     rules.retrySentLevel = MLOG_DEBUG;
     rules.retryFailedLevel = MLOG_ERROR;
     return rules;
 }
 
-ApiOptionSnapshotRecord ApiRecord(const char* record)
-{
-    ApiOptionSnapshotRecord r;
-    std::memcpy(&r, record, sizeof(r));
-    return r;
-}
-
 } // namespace
 
-CMaintianOptionSnapShot::CMaintianOptionSnapShot() : SubscribedSnapshotCache(TEXTS, Rules())
+CMaintianOptionSnapShot::CMaintianOptionSnapShot() : SnapshotRecordCache(TEXTS, Rules())
 {
     SetDataType(DATATYPE_OPTION_SNAPSHOT);
     m_apiKind = 9;
@@ -53,15 +44,9 @@ CMaintianOptionSnapShot::CMaintianOptionSnapShot() : SubscribedSnapshotCache(TEX
 
 CMaintianOptionSnapShot::~CMaintianOptionSnapShot() = default;
 
-std::string CMaintianOptionSnapShot::RecordKey(const char* record) const
-{
-    const ApiOptionSnapshotRecord r = ApiRecord(record);
-    return CodeKey(FieldText(r.code, sizeof(r.code)).c_str(), r.market);
-}
-
 void CMaintianOptionSnapShot::LogRecord(const char* record) const
 {
-    const ApiOptionSnapshotRecord r = ApiRecord(record);
+    const ApiOptionSnapshotRecord r = ApiRecordAt(record);
     const std::string code = FieldText(r.code, sizeof(r.code));
     // The phase field has no terminator of its own: printed with its four characters at most.
     MARKET_LOG(MLOG_DEBUG, TAG,
@@ -90,7 +75,7 @@ void CMaintianOptionSnapShot::CopyOut(const std::string& key, const char* raw, c
 {
     OptionSnapshotRecord record;
     std::memset(&record, 0, sizeof(record));
-    ConvertRecord(ApiRecord(raw), record);
+    ConvertRecord(ApiRecordAt(raw), record);
     MarketCodeItem item;
     if (FindRegistered(key, &item)) {
         const std::string displayCode = FieldText(item.code2, sizeof(record.displayCode) - 1);

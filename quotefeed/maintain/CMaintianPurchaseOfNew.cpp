@@ -9,14 +9,12 @@
 #include "quotefeed/maintain/MaintianRecordCopy.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
 const char* const TAG = "MaintianPurchaseOfNew";
 constexpr int SHENZHEN = 0;
 constexpr int SHANGHAI = 1;
-constexpr int GETDATA_SLACK = 10;
 
 void logIssue(const CTZDCM_PurchaseOfNewData& r)
 {
@@ -154,27 +152,17 @@ CMaintianPurchaseOfNew::Lists CMaintianPurchaseOfNew::ReadGroups(const MDAPI_Ans
 void CMaintianPurchaseOfNew::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,
                                        const char* msg, int)
 {
-    if (!head)
-        return;
+    static const AnswerLines lines{"账户[%s]获取新股申购列表失败, msg=%s", "账户[%s]获取新股申购列表成功",
+                                   "账户[%s]获取新股申购列表pHead和pData数据为空"};
     const std::string user = LoginAccount().userId;
-    if (head->result != 0) {
-        MARKET_LOG(MLOG_ERROR, TAG, "账户[%s]获取新股申购列表失败, msg=%s", user.c_str(), MarketLog::Text(msg).c_str());
+    if (!ListAnswerCarriesData(lines, user, head, layout, data, msg))
         return;
-    }
-    MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取新股申购列表成功", user.c_str());
-    if (!layout || !data) {
-        MARKET_LOG(MLOG_INFO, TAG, "账户[%s]获取新股申购列表pHead和pData数据为空", user.c_str());
-        return;
-    }
     Lists arrived = ReadGroups(head, layout, data);
 
     std::vector<CTZDCM_PurchaseOfNewData> all;
     {
         std::lock_guard<std::mutex> guard(m_listLock);
-        for (auto& entry : arrived) {
-            if (!entry.second.empty())
-                m_lists[entry.first] = std::move(entry.second);
-        }
+        MoveFilledLists(m_lists, arrived);
         for (int market : {SHENZHEN, SHANGHAI})
             all.insert(all.end(), m_lists[market].begin(), m_lists[market].end());
     }
@@ -215,16 +203,8 @@ int CMaintianPurchaseOfNew::GetData(int apiKind, char*& out, int& count, int, ch
     if (m_published.empty() || apiKind != m_apiKind)
         return -1;
     count = static_cast<int>(m_published.size());
-    const std::size_t bytes = m_published.size() * sizeof(CTZDCM_PurchaseOfNewData) + GETDATA_SLACK;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        count = 0;
-        MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
-        return -1;
-    }
-    std::memset(out, 0, bytes);
-    std::memcpy(out, m_published.data(), m_published.size() * sizeof(CTZDCM_PurchaseOfNewData));
-    return 0;
+    out = CopyOutArray(TAG, m_published.data(), m_published.size() * sizeof(CTZDCM_PurchaseOfNewData), count);
+    return out ? 0 : -1;
 }
 
 void CMaintianPurchaseOfNew::ClearCache()

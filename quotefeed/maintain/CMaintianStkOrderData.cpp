@@ -4,8 +4,6 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const char* const TAG = "MaintianStkOrderData";
@@ -60,13 +58,6 @@ TickSeriesMaintian::SeriesKind OrderKind()
     return kind;
 }
 
-ApiStockOrderRecord AsOrder(const TickSeriesMaintian::Tick& tick)
-{
-    ApiStockOrderRecord record;
-    std::memcpy(&record, tick.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
 static_assert(sizeof(ApiStockOrderRecord) <= TickSeriesMaintian::TICK_SIZE);
@@ -80,19 +71,17 @@ bool CMaintianStkOrderData::FindCode(const std::string& key, MarketCodeItem* ite
 
 void CMaintianStkOrderData::StoreTick(const Tick& tick)
 {
-    SaveAnswer(AsOrder(tick));
+    SaveAnswer(RecordOf<ApiStockOrderRecord>(tick));
 }
 
 void CMaintianStkOrderData::SaveAnswer(const ApiStockOrderRecord& order)
 {
-    Tick stored{};
-    std::memcpy(stored.data(), &order, sizeof(order));
-    InsertInTimeOrder(stored, ORDER_LIMIT);
+    InsertInTimeOrder(TickOf(order), ORDER_LIMIT);
 }
 
 void CMaintianStkOrderData::LogTick(const Tick& tick) const
 {
-    const ApiStockOrderRecord o = AsOrder(tick);
+    const ApiStockOrderRecord o = RecordOf<ApiStockOrderRecord>(tick);
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【现货逐笔委托数据】市场[%d]代码[%s]日期[%d]时间[%d]委托编号[%u]委托价格[%u]委托数量[%u]委托类别[%c]委托代码[%c]",
                o.market, recordtext::Of(o.code).c_str(), o.date, o.time, o.orderIndex, o.price, o.volume,
@@ -113,12 +102,7 @@ void CMaintianStkOrderData::ConvertRecord(const ApiStockOrderRecord& order, Stoc
 
 void CMaintianStkOrderData::FillOut(const Tick& tick, bool found, const MarketCodeItem& item, char* out)
 {
-    StockOrderRecord record;
-    std::memset(&record, 0, sizeof(record));
-    ConvertRecord(AsOrder(tick), record);
-    if (found) {
-        recordtext::Put(record.name, recordtext::Of(item.name));
-        record.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &record, sizeof(record));
+    seriesfamily::WriteRecord(seriesfamily::CallerRecord<StockOrderRecord>(RecordOf<ApiStockOrderRecord>(tick), found,
+                                                                           item, &ConvertRecord),
+                              out);
 }

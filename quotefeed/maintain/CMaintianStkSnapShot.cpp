@@ -18,8 +18,6 @@ namespace {
 const char* const TAG = "CMaintianStkSnapShot.cpp";
 constexpr int RECORD_SIZE = sizeof(CTZDCM_struStockMarketData);
 const char* const CODES = "订阅现货行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]";
-const char* const SENT = "调用API接口函数 MDApi_SubscribeData() 成功";
-const char* const FAILED = "调用API接口函数 MDApi_SubscribeData() 失败";
 
 const WindowSetCacheTexts TEXTS = {
     TAG,
@@ -28,8 +26,8 @@ const WindowSetCacheTexts TEXTS = {
     "请求现货行情快照:代码[%s],市场[%d]未请求,需重新请求!",
     "请求现货行情快照请求无需重新请求,直接发送消息至窗口[0x%x]获取行情快照数据!",
     "请求订阅现货行情，申请内存失败!",
-    SENT,
-    FAILED,
+    WindowSetCacheTexts::CALL_SENT,
+    WindowSetCacheTexts::CALL_FAILED,
     CODES,
     CODES,
     "获取现货行情快照失败,msg=%s",
@@ -39,14 +37,14 @@ const WindowSetCacheTexts TEXTS = {
     "订阅现货行情快照返回参数, eMarketType=%d, ulIdentity=%lld, eSubType = %d, eSubDataType = %d, nNum = %d",
     "订阅现货行情快照数据订阅失败代码:代码[%s],市场[%d]",
     "请求现货行情快照，申请内存失败!",
-    SENT,
-    FAILED,
+    WindowSetCacheTexts::CALL_SENT,
+    WindowSetCacheTexts::CALL_FAILED,
     "订阅现货行情快照，申请内存失败",
-    SENT,
-    FAILED,
+    WindowSetCacheTexts::CALL_SENT,
+    WindowSetCacheTexts::CALL_FAILED,
     "取消订阅现货行情，申请内存失败!",
-    SENT,
-    FAILED,
+    WindowSetCacheTexts::CALL_SENT,
+    WindowSetCacheTexts::CALL_FAILED,
     "取消订阅现货行情快照:订阅类型[%d]数据类型[%d]时间[%d]市场[%d]代码[%s]",
     "现货行情快照:清除缓存数据!",
     "现货行情快照:重新更新数据!",

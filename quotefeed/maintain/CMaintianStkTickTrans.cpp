@@ -2,8 +2,6 @@
 
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const SubscribedSeriesMaintian::Profile& TickProfile()
@@ -14,9 +12,7 @@ const SubscribedSeriesMaintian::Profile& TickProfile()
         3,
         MDAPI_SUBDATA_TICK,
         88,
-        sizeof(ApiStockTickRecord),
         CMaintianStkTickTrans::TICK_LIMIT,
-        sizeof(TickRecord),
         "请求现货分笔成交数据，行情服务器未登陆！",
         "请求现货分笔成交数据,代码列表为空!",
         "请求现货分笔成交数据:代码[%s],市场[%d]未请求,需重新请求!",
@@ -43,53 +39,15 @@ const SubscribedSeriesMaintian::Profile& TickProfile()
     return profile;
 }
 
-ApiStockTickRecord AsTick(const SubscribedSeriesMaintian::Record& record)
-{
-    ApiStockTickRecord tick;
-    std::memcpy(&tick, record.data(), sizeof(tick));
-    return tick;
-}
-
 } // namespace
 
-static_assert(sizeof(ApiStockTickRecord) <= SubscribedSeriesMaintian::RECORD_CAPACITY);
-
-CMaintianStkTickTrans::CMaintianStkTickTrans() : SubscribedSeriesMaintian(TickProfile()) {}
-
-void CMaintianStkTickTrans::StoreRecord(const std::string& key, const Record& record)
-{
-    SaveAnswer(key, AsTick(record));
-}
-
-void CMaintianStkTickTrans::SaveAnswer(const std::string& key, const ApiStockTickRecord& tick)
-{
-    Record record{};
-    std::memcpy(record.data(), &tick, sizeof(tick));
-    InsertLatestInTimeOrder(key, record);
-}
+CMaintianStkTickTrans::CMaintianStkTickTrans() : SubscribedSeriesCache(TickProfile()) {}
 
 void CMaintianStkTickTrans::ConvertRecord(const ApiStockTickRecord& tick, TickRecord& out)
 {
     recordtext::Put(out.code, recordtext::Of(tick.code));
-    out.time = tick.time;
-    out.price = tick.price;
-    out.volume = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tick.volume) & 0xFFFFFFFFu);
-    out.riseFlag = tick.riseFlag;
-    out.tickFlag = tick.tickFlag;
-    out.tradeSide = tick.tradeSide;
+    seriesfamily::CopyTradeFields(tick, out);
     out.value100 = tick.tickIndex;
     out.innerVolume = tick.innerVolume;
     out.outerVolume = tick.outerVolume;
-}
-
-void CMaintianStkTickTrans::FillOut(const Record& record, bool found, const MarketCodeItem& item, char* out)
-{
-    TickRecord tick;
-    std::memset(&tick, 0, sizeof(tick));
-    ConvertRecord(AsTick(record), tick);
-    if (found) {
-        recordtext::Put(tick.name, recordtext::Of(item.name));
-        tick.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &tick, sizeof(tick));
 }

@@ -2,11 +2,11 @@
 
 #include "include/TickRecords.h"
 #include "platform/quotewire/MDApiStockSeries.h"
-#include "quotefeed/maintain/SubscribedSeriesMaintian.h"
+#include "quotefeed/maintain/SubscribedSeriesCache.h"
 
 // The last 100 ticks of each subscribed Shenzhen and Shanghai stock (data type 1113 on the
-// stock server), handed out as 144-byte tick records.
-class CMaintianStkTickTrans : public SubscribedSeriesMaintian
+// stock server), handed out as 144-byte tick records; the oldest goes beyond 100.
+class CMaintianStkTickTrans : public SubscribedSeriesCache<CMaintianStkTickTrans, ApiStockTickRecord, TickRecord>
 {
 public:
     static constexpr std::size_t TICK_LIMIT = 100;
@@ -14,10 +14,4 @@ public:
     CMaintianStkTickTrans();
 
     static void ConvertRecord(const ApiStockTickRecord& tick, TickRecord& out);
-    // Appends the tick to its code's list; the oldest goes beyond 100.
-    void SaveAnswer(const std::string& key, const ApiStockTickRecord& tick);
-
-protected:
-    void StoreRecord(const std::string& key, const Record& record) override;
-    void FillOut(const Record& record, bool found, const MarketCodeItem& item, char* out) override;
 };

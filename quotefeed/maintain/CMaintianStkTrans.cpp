@@ -2,8 +2,6 @@
 
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 // The callers' code records of a trade request lie 84 bytes apart unless the head says otherwise.
@@ -17,9 +15,7 @@ const SubscribedSeriesMaintian::Profile& TradeProfile()
         11,
         MDAPI_SUBDATA_STOCK_TRANS,
         CODE_STRIDE,
-        sizeof(ApiStockTransRecord),
         CMaintianStkTrans::TRADE_LIMIT,
-        sizeof(StockTransRecord),
         "请求现货逐笔成交数据，行情服务器未登陆！",
         "请求现货逐笔成交数据,代码列表为空!",
         "请求现货逐笔成交数据:代码[%s],市场[%d]未请求,需重新请求!",
@@ -46,30 +42,9 @@ const SubscribedSeriesMaintian::Profile& TradeProfile()
     return profile;
 }
 
-ApiStockTransRecord AsTrade(const SubscribedSeriesMaintian::Record& record)
-{
-    ApiStockTransRecord trade;
-    std::memcpy(&trade, record.data(), sizeof(trade));
-    return trade;
-}
-
 } // namespace
 
-static_assert(sizeof(ApiStockTransRecord) <= SubscribedSeriesMaintian::RECORD_CAPACITY);
-
-CMaintianStkTrans::CMaintianStkTrans() : SubscribedSeriesMaintian(TradeProfile()) {}
-
-void CMaintianStkTrans::StoreRecord(const std::string& key, const Record& record)
-{
-    SaveAnswer(key, AsTrade(record));
-}
-
-void CMaintianStkTrans::SaveAnswer(const std::string& key, const ApiStockTransRecord& trade)
-{
-    Record record{};
-    std::memcpy(record.data(), &trade, sizeof(trade));
-    InsertLatestInTimeOrder(key, record);
-}
+CMaintianStkTrans::CMaintianStkTrans() : SubscribedSeriesCache(TradeProfile()) {}
 
 void CMaintianStkTrans::ConvertRecord(const ApiStockTransRecord& trade, StockTransRecord& out)
 {
@@ -89,16 +64,4 @@ void CMaintianStkTrans::ConvertRecord(const ApiStockTransRecord& trade, StockTra
     out.value127 = trade.value76;
     out.value131 = trade.value80;
     out.value135 = trade.value84;
-}
-
-void CMaintianStkTrans::FillOut(const Record& record, bool found, const MarketCodeItem& item, char* out)
-{
-    StockTransRecord trade;
-    std::memset(&trade, 0, sizeof(trade));
-    ConvertRecord(AsTrade(record), trade);
-    if (found) {
-        recordtext::Put(trade.name, recordtext::Of(item.name));
-        trade.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &trade, sizeof(trade));
 }

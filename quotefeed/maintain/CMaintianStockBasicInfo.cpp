@@ -13,11 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
-
-constexpr int GETDATA_SLACK = 10;
 
 void convertStock(const char* apiRecord, char* callerRecord)
 {
@@ -236,14 +233,9 @@ int CMaintianStockBasicInfo::GetData(int apiKind, char*& out, int& count, int, c
     count = static_cast<int>(CachedCount());
     if (count == 0 || apiKind != m_apiKind)
         return -1;
-    const std::size_t bytes = static_cast<std::size_t>(count) * m_kind.callerRecordSize + GETDATA_SLACK;
-    out = new (std::nothrow) char[bytes];
-    if (!out) {
-        count = 0;
-        MARKET_LOG(MLOG_ERROR, m_kind.tag, "申请内存失败");
+    out = NewOutArray(m_kind.tag, static_cast<std::size_t>(count) * m_kind.callerRecordSize, count);
+    if (!out)
         return -1;
-    }
-    std::memset(out, 0, bytes);
     char* at = out;
     // The map keeps ascending market order: Shenzhen before Shanghai.
     for (const auto& entry : m_cache) {

@@ -4,8 +4,6 @@
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/maintain/RecordText.h"
 
-#include <cstring>
-
 namespace {
 
 const char* const TAG = "MaintianStockMin";
@@ -22,8 +20,6 @@ const MinuteSeriesMaintian::Profile& StockProfile()
         offsetof(MinuteCodeRecord, market),
         TZ_MARKET_SZ,
         TZ_MARKET_SH,
-        sizeof(ApiStockMinRecord),
-        sizeof(StockMinutePoint),
         true,
         "请求现货分时数据，行情服务器未登陆！",
         "请求现货分时数据，应答窗口为空！",
@@ -42,42 +38,18 @@ const MinuteSeriesMaintian::Profile& StockProfile()
     return profile;
 }
 
-ApiStockMinRecord AsStockMin(const MinuteSeriesMaintian::Point& point)
-{
-    ApiStockMinRecord record;
-    std::memcpy(&record, point.data(), sizeof(record));
-    return record;
-}
-
 } // namespace
 
-static_assert(sizeof(ApiStockMinRecord) <= MinuteSeriesMaintian::POINT_CAPACITY);
-
-CMaintianStockMin::CMaintianStockMin() : MinuteSeriesMaintian(StockProfile()) {}
+CMaintianStockMin::CMaintianStockMin() : MinuteSeriesCache(StockProfile()) {}
 
 bool CMaintianStockMin::FindCode(const std::string& key, MarketCodeItem* item) const
 {
     return MarketSingleton::GetInstance()->FindStockCode(key, item);
 }
 
-void CMaintianStockMin::StoreAnswer(const Point& point)
-{
-    const ApiStockMinRecord record = AsStockMin(point);
-    SaveAnswer(&record);
-}
-
-void CMaintianStockMin::SaveAnswer(const ApiStockMinRecord* point)
-{
-    if (!point)
-        return;
-    Point stored{};
-    std::memcpy(stored.data(), point, sizeof(*point));
-    SavePoint(stored);
-}
-
 void CMaintianStockMin::LogPoint(const Point& point) const
 {
-    const ApiStockMinRecord p = AsStockMin(point);
+    const ApiStockMinRecord p = PointOf(point);
     MARKET_LOG(MLOG_DEBUG, TAG,
                "【现货分时数据】市场[%d]代码[%s]日期[%d]时间[%d]状态[%d]前收盘价[%d]开[%d]高[%d]低[%d]最新[%d]成交总量[%lld]"
                "成交总金额[%.4f]委买总量[%lld]委卖总量[%lld]IOPV净值[%d]市盈率1[%d]升跌[%d]",
@@ -107,17 +79,4 @@ void CMaintianStockMin::ConvertRecord(const ApiStockMinRecord* source, StockMinu
     target->peRatio = source->peRatio;
     target->change = source->change;
     target->iopv = source->iopv;
-}
-
-void CMaintianStockMin::FillOut(const Point& point, bool found, const MarketCodeItem& item, char* out)
-{
-    const ApiStockMinRecord record = AsStockMin(point);
-    StockMinutePoint minute;
-    std::memset(&minute, 0, sizeof(minute));
-    ConvertRecord(&record, &minute);
-    if (found) {
-        recordtext::Put(minute.name, recordtext::Of(item.name));
-        minute.market = ConvertApiMarket(item.market);
-    }
-    std::memcpy(out, &minute, sizeof(minute));
 }

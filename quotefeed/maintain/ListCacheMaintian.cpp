@@ -3,6 +3,10 @@
 #include "include/WindowMessageIds.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/MarketLog.h"
+#include "quotefeed/maintain/MaintianAnswerGroups.h"
+
+#include <cstring>
+#include <new>
 
 ListCacheMaintian::ListCacheMaintian(const char* tag, int apiKind, int marketClass, int dataType,
                                      DeadWindows deadWindows)
@@ -41,4 +45,43 @@ int ListCacheMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* hea
     if (HoldsData())
         NotifyWnd(window);
     return 0;
+}
+
+bool ListCacheMaintian::ListAnswerCarriesData(const AnswerLines& lines, const std::string& who,
+                                              const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout,
+                                              const char* data, const char* msg) const
+{
+    if (!head)
+        return false;
+    if (head->result != 0) {
+        MARKET_LOG(MLOG_ERROR, m_tag, lines.failed, who.c_str(), MarketLog::Text(msg).c_str());
+        return false;
+    }
+    MARKET_LOG(MLOG_INFO, m_tag, lines.ok, who.c_str());
+    if (!layout || !data) {
+        MARKET_LOG(MLOG_INFO, m_tag, lines.empty, who.c_str());
+        return false;
+    }
+    return true;
+}
+
+char* ListCacheMaintian::NewOutArray(const char* tag, std::size_t recordBytes, int& count)
+{
+    const std::size_t bytes = recordBytes + GETDATA_SLACK;
+    char* out = new (std::nothrow) char[bytes];
+    if (!out) {
+        count = 0;
+        MARKET_LOG(MLOG_ERROR, tag, "申请内存失败");
+        return nullptr;
+    }
+    std::memset(out, 0, bytes);
+    return out;
+}
+
+char* ListCacheMaintian::CopyOutArray(const char* tag, const void* records, std::size_t bytes, int& count)
+{
+    char* out = NewOutArray(tag, bytes, count);
+    if (out)
+        std::memcpy(out, records, bytes);
+    return out;
 }

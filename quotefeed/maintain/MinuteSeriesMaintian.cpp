@@ -182,7 +182,7 @@ void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsL
         for (std::uint32_t r = 0; block.records && r < block.recordCount; ++r) {
             const Point point = seriesfamily::CopyRecord<Point>(
                 block.records + static_cast<std::size_t>(r) * block.recordStride, block.recordStride,
-                m_profile.pointSize);
+                m_profile.recordSize);
             if (logPoints)
                 LogPoint(point);
             StoreAnswer(point);

@@ -37,8 +37,6 @@ public:
         int marketOffset;           // of the market in a code record; the code text lies before it
         int firstMarket;            // markets a request may name
         int lastMarket;
-        std::size_t pointSize;      // bytes of the API's point
-        std::size_t outSize;        // bytes of the caller's point
         bool lineShowsCode2;        // the request line shows the item's second code, else its code
         const char* notLoggedIn;
         const char* noWindow;           // null: a null window is taken (told with every window)
@@ -59,6 +57,10 @@ public:
         bool newDayRestarts = true;     // the day rule of SavePoint; false: points of any day are kept
         bool failedCallFails = true;    // false: only a request that could not be sent fails ReqData
         bool emptySeriesFails = false;  // GetData answers an empty series as an unknown code
+
+        // Bytes of the API's point and of the caller's point, as the cache's record types give them.
+        std::size_t recordSize = 0;
+        std::size_t outSize = 0;
     };
 
     explicit MinuteSeriesMaintian(const Profile& profile);

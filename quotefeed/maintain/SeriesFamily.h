@@ -6,6 +6,7 @@
 #include "quotefeed/maintain/RecordText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,6 +86,76 @@ void KeyInto(const Record& record, std::string& key)
     std::memcpy(&market, record.data(), sizeof(market));
     key.assign(record.data() + 4, strnlen(record.data() + 4, 16));
     CTZ_MarketMaintian::AppendMarket(key, market);
+}
+
+// An API record as the caches keep it (an array of bytes, zero beyond the record), and the
+// record back out of the array.
+template <class Stored, class Api>
+Stored StoredOf(const Api& record)
+{
+    static_assert(sizeof(Api) <= std::tuple_size<Stored>::value, "a series record is stored whole");
+    Stored stored{};
+    std::memcpy(stored.data(), &record, sizeof(record));
+    return stored;
+}
+
+template <class Api, class Stored>
+Api RecordIn(const Stored& stored)
+{
+    static_assert(sizeof(Api) <= std::tuple_size<Stored>::value, "a series record is stored whole");
+    Api record;
+    std::memcpy(&record, stored.data(), sizeof(record));
+    return record;
+}
+
+// A cache's profile with the sizes of its API record and its caller record, which the cache's
+// record types give.
+template <class Api, class Out, class Profile>
+Profile WithRecordSizes(Profile profile)
+{
+    profile.recordSize = sizeof(Api);
+    profile.outSize = sizeof(Out);
+    return profile;
+}
+
+// The trade fields that the API's tick records of every market give alike: time, price, the
+// low 32 bits of the volume, the rise and tick flags and the trade side.
+template <class ApiTick, class Out>
+void CopyTradeFields(const ApiTick& tick, Out& out)
+{
+    out.time = tick.time;
+    out.price = tick.price;
+    out.volume = static_cast<decltype(out.volume)>(static_cast<std::uint64_t>(tick.volume) & 0xFFFFFFFFu);
+    out.riseFlag = tick.riseFlag;
+    out.tickFlag = tick.tickFlag;
+    out.tradeSide = tick.tradeSide;
+}
+
+// What a caller record takes from the code table's entry of its code: the name and the market.
+template <class Out>
+void TakeItem(Out& record, const MarketCodeItem& item)
+{
+    recordtext::Put(record.name, recordtext::Of(item.name));
+    record.market = CTZ_MarketMaintian::ConvertApiMarket(item.market);
+}
+
+// The caller record of one API record: zeroed, converted by convert(api, out) and, when the
+// code table knows the code (found), given its entry's name and market.
+template <class Out, class Api, class Convert>
+Out CallerRecord(const Api& record, bool found, const MarketCodeItem& item, Convert convert)
+{
+    Out out;
+    std::memset(&out, 0, sizeof(out));
+    convert(record, out);
+    if (found)
+        TakeItem(out, item);
+    return out;
+}
+
+template <class Out>
+void WriteRecord(const Out& record, char* out)
+{
+    std::memcpy(out, &record, sizeof(record));
 }
 
 // Copies one record of an answer block (its stride may differ from the record's size) into

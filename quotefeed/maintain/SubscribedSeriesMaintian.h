@@ -33,9 +33,7 @@ public:
         int apiKind;
         int subDataType;
         int codeStride;             // distance of the callers' code records when the head gives none
-        std::size_t recordSize;     // bytes of the API's record
         std::size_t recordLimit;    // latest records kept per code
-        std::size_t outSize;        // bytes of the caller's record
         const char* notLoggedIn;
         const char* tableEmpty;
         const char* notRegistered;          // code, market
@@ -58,6 +56,10 @@ public:
         const char* clearLine;
         const char* reUpdateLine;
         const char* copyNoMemory;
+
+        // Bytes of the API's record and of the caller's record, as the cache's record types give them.
+        std::size_t recordSize = 0;
+        std::size_t outSize = 0;
     };
 
     explicit SubscribedSeriesMaintian(const Profile& profile);

@@ -5,6 +5,7 @@
 #include "platform/quotewire/MDApiSeries.h"
 #include "quotefeed/CTZ_MarketMaintian.h"
 #include "quotefeed/maintain/ApiBatch.h"
+#include "quotefeed/maintain/SeriesFamily.h"
 #include "quotefeed/maintain/engine/SubscriptionEngine.h"
 
 #include <array>
@@ -127,17 +128,12 @@ protected:
     template <class Api>
     static Tick TickOf(const Api& record)
     {
-        static_assert(sizeof(Api) <= TICK_SIZE, "a tick record is stored whole");
-        Tick tick{};
-        std::memcpy(tick.data(), &record, sizeof(record));
-        return tick;
+        return seriesfamily::StoredOf<Tick>(record);
     }
     template <class Api>
     static Api RecordOf(const Tick& tick)
     {
-        Api record;
-        std::memcpy(&record, tick.data(), sizeof(record));
-        return record;
+        return seriesfamily::RecordIn<Api>(tick);
     }
 
     static std::string KeyOfTick(const Tick& tick);

@@ -24,8 +24,7 @@ SubscriptionPolicy::Texts PolicyTexts(const WindowSetCacheTexts& texts)
     policy.identityRemoved = texts.identityRemoved;
     policy.sentText = texts.subscribeSent;
     policy.refusedText = texts.subscribeFailed;
-    policy.resendLine = texts.codes;
-    policy.retryLine = texts.codes;
+    policy.resendLine = policy.retryLine = texts.codes;
     policy.resendSent = texts.resubscribeSent;
     policy.resendRefused = texts.resubscribeFailed;
     policy.retrySent = texts.retrySent;

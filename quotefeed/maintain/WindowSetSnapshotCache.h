@@ -16,6 +16,10 @@
 // emptyCodeList, the check) out.
 struct WindowSetCacheTexts
 {
+    // The subscription call's outcome lines that the stock and index snapshot caches share.
+    static constexpr const char* CALL_SENT = "调用API接口函数 MDApi_SubscribeData() 成功";
+    static constexpr const char* CALL_FAILED = "调用API接口函数 MDApi_SubscribeData() 失败";
+
     const char* tag;
     const char* notLoggedIn;
     const char* emptyCodeList;     // request or re-subscription before the code list came
