@@ -1,11 +1,11 @@
 #include "platform/quotewire/MDApi.h"
 
-#include "platform/quotewire/Level2Auth.h"
+#include "platform/quotewire/simulation/Level2Auth.h"
 #include "platform/quotewire/QuoteWireEngine.h"
-#include "platform/quotewire/ReferenceRequests.h"
-#include "platform/quotewire/SeriesRequests.h"
-#include "platform/quotewire/StockSeriesRequests.h"
-#include "platform/quotewire/SubscriptionService.h"
+#include "platform/quotewire/simulation/ReferenceRequests.h"
+#include "platform/quotewire/simulation/SeriesRequests.h"
+#include "platform/quotewire/simulation/StockSeriesRequests.h"
+#include "platform/quotewire/simulation/SubscriptionService.h"
 
 using quotewire::QuoteWireEngine;
 

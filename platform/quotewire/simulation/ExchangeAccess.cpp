@@ -1,4 +1,4 @@
-#include "platform/quotewire/ExchangeAccess.h"
+#include "platform/quotewire/simulation/ExchangeAccess.h"
 
 #include "platform/simexchange/SimExchange.h"
 
