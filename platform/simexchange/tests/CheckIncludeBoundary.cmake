@@ -6,6 +6,8 @@
 #     trade back end;
 #   - platform/tradelink/simulation/: the simulation's implementation of the trade connection's
 #     far side (TradeServerLink);
+#   - platform/quotewire/simulation/: the simulation's implementation of the market-data API's
+#     far side (MarketServerLink), its simulated market-data server;
 #   - every tests/ folder and bench/: tests and benchmarks drive the simulation itself (its
 #     manual clock and step, forced prices, injected faults), which no seam offers.
 # PENDING names the sources that still reach the exchange directly; each is to move behind its
@@ -22,28 +24,13 @@ set(ALLOWED
     "^platform/simexchange/"
     "^platform/tradehub/simulation/"
     "^platform/tradelink/simulation/"
+    "^platform/quotewire/simulation/"
     "(^|/)tests/"
     "^bench/")
 
 set(PENDING
     platform/portfoliostore/CCompositionEngine.cpp
     platform/portfoliostore/CCompositionEngine.h
-    platform/quotewire/ETFArbCalculator.h
-    platform/quotewire/ETFArbEncoder.cpp
-    platform/quotewire/ExchangeAccess.cpp
-    platform/quotewire/FutureEncoders.cpp
-    platform/quotewire/Level2Auth.cpp
-    platform/quotewire/PushEncoder.h
-    platform/quotewire/QuoteWireEngine.cpp
-    platform/quotewire/QuoteWireEngine.h
-    platform/quotewire/ReferenceRecords.cpp
-    platform/quotewire/ReferenceRecords.h
-    platform/quotewire/ReferenceRequests.cpp
-    platform/quotewire/SeriesRequests.cpp
-    platform/quotewire/StockSeriesEncoders.cpp
-    platform/quotewire/StockSeriesRequests.h
-    platform/quotewire/SubscriptionService.cpp
-    platform/quotewire/SubscriptionService.h
     platform/tradehub/CTZ_MarketManager.cpp)
 
 # The tree's own folders; build folders (those holding a CMakeCache.txt) and hidden ones are
