@@ -20,7 +20,7 @@
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "platform/log/CTZLogBook.h"
-#include "platform/quotewire/SubscriptionService.h"
+#include "platform/quotewire/simulation/SubscriptionService.h"
 #include "platform/tradehub/simulation/tests/DemoAccountLogin.h"
 #include "include/AnswerHead.h"
 #include "include/WindowMessageIds.h"

@@ -1,14 +1,33 @@
 #include "platform/quotewire/MDApi.h"
 
-#include "platform/quotewire/Level2Auth.h"
+#include "platform/quotewire/MDApiSeries.h"
+#include "platform/quotewire/MarketServerLink.h"
 #include "platform/quotewire/QuoteWireEngine.h"
-#include "platform/quotewire/ReferenceRequests.h"
-#include "platform/quotewire/SeriesRequests.h"
-#include "platform/quotewire/StockSeriesRequests.h"
-#include "platform/quotewire/SubscriptionService.h"
 
+using quotewire::MarketServerLink;
 using quotewire::QuoteWireEngine;
+using quotewire::ReferenceList;
 
+namespace {
+
+std::shared_ptr<MarketServerLink> farSide(const char* call)
+{
+    return QuoteWireEngine::instance().farSide(call);
+}
+
+int requestReference(int service, ReferenceList list, const char* call, const std::int32_t* markets, int count)
+{
+    const auto far = farSide(call);
+    return far ? far->requestReference(service, list, markets, count) : -1;
+}
+
+int requestSeries(int service, int subDataType, const char* call, const void* request, int count)
+{
+    const auto far = farSide(call);
+    return far ? far->requestSeries(service, subDataType, request, count) : -1;
+}
+
+} // namespace
 
 int MDApi_RegisterCallback(int slot, MDApi_DataCallback callback, void*)
 {
@@ -82,65 +101,68 @@ int MDApi_NetworkSpeed(int service, void*)
 
 int MDApi_ReqSecurityCode(int service, const std::int32_t* markets, int count)
 {
-    return quotewire::ReferenceRequests::securityCode(service, markets, count);
+    return requestReference(service, ReferenceList::SecurityCodes, "MDApi_ReqSecurityCode", markets, count);
 }
 
 int MDApi_ReqBasicInfoData(int service, const std::int32_t* markets, int count)
 {
-    return quotewire::ReferenceRequests::basicInfo(service, markets, count);
+    return requestReference(service, ReferenceList::BasicInfo, "MDApi_ReqBasicInfoData", markets, count);
 }
 
 int MDApi_ReqOptionBasicInfo(int service, const std::int32_t* markets, int count)
 {
-    return quotewire::ReferenceRequests::optionBasicInfo(service, markets, count);
+    return requestReference(service, ReferenceList::OptionBasicInfo, "MDApi_ReqOptionBasicInfo", markets, count);
 }
 
 int MDApi_ReqETF(int service, const std::int32_t* markets, int count)
 {
-    return quotewire::ReferenceRequests::etf(service, markets, count);
+    return requestReference(service, ReferenceList::Etf, "MDApi_ReqETF", markets, count);
 }
 
 int MDApi_ReqCB(int service, const std::int32_t* markets, int count)
 {
-    return quotewire::ReferenceRequests::convertibleBonds(service, markets, count);
+    return requestReference(service, ReferenceList::ConvertibleBonds, "MDApi_ReqCB", markets, count);
 }
 
 int MDApi_ReqIPOCodeInfo(int service, const std::int32_t* markets, int count)
 {
-    return quotewire::ReferenceRequests::newIssues(service, markets, count);
+    return requestReference(service, ReferenceList::NewIssues, "MDApi_ReqIPOCodeInfo", markets, count);
 }
 
 bool MDApi_Level2AuthService(int service, const Level2AuthPayload* payload)
 {
-    return quotewire::Level2Auth::request(service, payload);
+    const auto far = farSide("MDApi_Level2AuthService");
+    return far && far->requestLevel2Auth(service, payload);
 }
 
 int MDApi_ReqMin(int service, const void* request, int count)
 {
-    return quotewire::SeriesRequests::instance().request(service, MDAPI_SUBDATA_MINUTE, request, count);
+    return requestSeries(service, MDAPI_SUBDATA_MINUTE, "MDApi_ReqMin", request, count);
 }
 
 int MDApi_ReqIndexMin(int service, const void* request, int count)
 {
-    return quotewire::SeriesRequests::instance().request(service, MDAPI_SUBDATA_INDEX_MINUTE, request, count);
+    return requestSeries(service, MDAPI_SUBDATA_INDEX_MINUTE, "MDApi_ReqIndexMin", request, count);
 }
 
 int MDApi_ReqTickTransaction(int service, const void* request, int count)
 {
-    return quotewire::SeriesRequests::instance().request(service, MDAPI_SUBDATA_TICK, request, count);
+    return requestSeries(service, MDAPI_SUBDATA_TICK, "MDApi_ReqTickTransaction", request, count);
 }
 
 int MDApi_ReqIndexTickTransaction(int service, const void* request, int count)
 {
-    return quotewire::SeriesRequests::instance().request(service, MDAPI_SUBDATA_INDEX_TICK, request, count);
+    return requestSeries(service, MDAPI_SUBDATA_INDEX_TICK, "MDApi_ReqIndexTickTransaction", request, count);
 }
 
 int MDApi_ReqGetMarketData(int service, const void* request, const void* request2)
 {
-    return quotewire::requestMarketData(service, request, request2);
+    const auto far = farSide("MDApi_ReqGetMarketData");
+    return far ? far->requestMarketData(service, request, request2) : -1;
 }
 
 int MDApi_SubscribeData(int service, const void* request)
 {
-    return quotewire::SubscriptionService::instance().subscribe(service, static_cast<const MDAPI_ReqSubscription*>(request));
+    const auto far = farSide("MDApi_SubscribeData");
+    return far ? far->subscribe(service, static_cast<const MDAPI_ReqSubscription*>(request)) : -1;
 }

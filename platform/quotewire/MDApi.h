@@ -25,7 +25,8 @@ int MDApi_RegisterCallback(int slot, MDApi_EventCallback callback, void* user);
 
 // Writes the version text into a 256-byte buffer.
 void MDApi_GetVersion(char* buffer);
-// 0 success (the simulated exchange could be reached).
+// 0 success (the installed far side could be started). Without a far side the API starts as
+// well; its connects and requests fail, saying so, until one is installed.
 int MDApi_Start();
 int MDApi_Stop();
 

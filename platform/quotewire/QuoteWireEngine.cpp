@@ -1,6 +1,5 @@
 #include "platform/quotewire/QuoteWireEngine.h"
 
-#include "platform/simexchange/SimExchange.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 
@@ -18,28 +17,53 @@ constexpr int TENTH_MS = 100;   // the unit of the reconnect and heartbeat inter
 constexpr int SPEED_ANSWER_SIZE = 16;
 const char* const VERSION_TEXT = "quotewire 1.0.0 (simulated exchange)";
 
-std::atomic<bool> g_exchangeGone{false};
+const char* const NO_FAR_SIDE = "未安装行情服务端连接";
 
-void onProcessExit()
+// The installed far side, apart from the engine so that installing one at a library's load
+// starts no thread. Never destroyed: the engine's threads may use it while the process ends.
+struct FarSide
 {
-    g_exchangeGone = true;
-    QuoteWireEngine::instance().stopTimers();
+    std::mutex mutex;
+    std::shared_ptr<MarketServerLink> link;
+    bool started = false;   // the API was started: a far side installed later starts too
+};
+
+FarSide& farSideHolder()
+{
+    static FarSide* holder = new FarSide;
+    return *holder;
 }
 
-// The exchange, or null once the process is exiting: the exchange is a static object that
-// goes before the objects of the libraries loaded ahead of it, which may still disconnect.
-sim::SimExchange* exchange()
+// Marks the API started and returns the far side to start with it.
+std::shared_ptr<MarketServerLink> startedFarSide()
 {
-    if (g_exchangeGone.load())
-        return nullptr;
-    sim::SimExchange& instance = sim::SimExchange::instance();
-    // Registered after the exchange was made, so it runs before the exchange is destroyed.
-    static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit(&onProcessExit); });
-    return &instance;
+    FarSide& holder = farSideHolder();
+    std::lock_guard<std::mutex> guard(holder.mutex);
+    holder.started = true;
+    return holder.link;
 }
 
 } // namespace
+
+void installServerLink(std::shared_ptr<MarketServerLink> link)
+{
+    FarSide& holder = farSideHolder();
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> guard(holder.mutex);
+        holder.link = link;
+        started = holder.started;
+    }
+    if (link && started)
+        link->start();
+}
+
+std::shared_ptr<MarketServerLink> serverLink()
+{
+    FarSide& holder = farSideHolder();
+    std::lock_guard<std::mutex> guard(holder.mutex);
+    return holder.link;
+}
 
 QuoteWireEngine& QuoteWireEngine::instance()
 {
@@ -105,15 +129,22 @@ void QuoteWireEngine::version(char* buffer) const
 int QuoteWireEngine::start()
 {
     ensureThreads();
-    sim::SimExchange* venue = exchange();
-    if (!venue)
-        return -1;
-    if (!venue->loaded())
-        log(2, "模拟交易所未载入参考数据");
-    // Live mode needs the simulation's own thread; deterministic tests step it themselves.
-    if (!venue->settings().deterministic && !venue->running())
-        venue->start();
-    return 0;
+    const std::shared_ptr<MarketServerLink> far = startedFarSide();
+    // Without a far side the API still runs (the program may install one right after); its
+    // connects fail until then.
+    if (!far) {
+        log(1, std::string("启动：") + NO_FAR_SIDE + "，安装前连接将失败");
+        return 0;
+    }
+    return far->start() ? 0 : -1;
+}
+
+std::shared_ptr<MarketServerLink> QuoteWireEngine::farSide(const std::string& call)
+{
+    std::shared_ptr<MarketServerLink> far = serverLink();
+    if (!far)
+        log(3, call + "失败，" + NO_FAR_SIDE);
+    return far;
 }
 
 int QuoteWireEngine::stop()
@@ -178,7 +209,7 @@ bool QuoteWireEngine::connect(int service, const char* address, unsigned short p
 
 bool QuoteWireEngine::disconnect(int service)
 {
-    sim::LinkId link = 0;
+    LinkId link = 0;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         auto it = m_services.find(service);
@@ -193,10 +224,10 @@ bool QuoteWireEngine::disconnect(int service)
         // Whatever the old connection still has queued is dropped.
         ++s.generation;
     }
-    // Outside the lock: the exchange waits for the link's callbacks, which take it.
-    sim::SimExchange* venue = exchange();
-    if (link != 0 && venue)
-        venue->disconnect(link);
+    // Outside the lock: the far side waits for the link's callbacks, which take it.
+    const std::shared_ptr<MarketServerLink> far = link != 0 ? serverLink() : nullptr;
+    if (far)
+        far->disconnect(link);
     return true;
 }
 
@@ -214,7 +245,7 @@ bool QuoteWireEngine::login(int service, const MarketLoginAccount* account)
 {
     if (!account)
         return false;
-    sim::LinkId link = 0;
+    LinkId link = 0;
     std::uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -224,18 +255,18 @@ bool QuoteWireEngine::login(int service, const MarketLoginAccount* account)
         link = it->second.link;
         generation = it->second.generation;
     }
-    sim::SimExchange* venue = exchange();
-    if (!venue)
+    const std::shared_ptr<MarketServerLink> far = farSide("发送登录请求");
+    if (!far)
         return false;
     const std::string user(account->userId, strnlen(account->userId, sizeof(account->userId)));
     const std::string password(account->password, strnlen(account->password, sizeof(account->password)));
-    const bool sent = venue->deliver(link, [this, venue, service, generation, link, user, password] {
-        std::string refusal;
-        const bool accepted = venue->marketLogin(link, user, password, refusal);
+    const bool sent = far->login(link, user, password, [this, service, generation, link](
+                                                           bool accepted, const std::vector<int>& servedMarkets,
+                                                           const std::string& refusal) {
         MDAPI_AnsLogin answer;
         std::memset(&answer, 0, sizeof(answer));
         answer.serverNumber = static_cast<std::int32_t>(link);
-        for (int market : venue->servedMarkets(link)) {
+        for (int market : servedMarkets) {
             if (market >= 0 && market < 32)
                 answer.servedMarkets[market] = 1;
         }
@@ -252,7 +283,7 @@ bool QuoteWireEngine::login(int service, const MarketLoginAccount* account)
 
 int QuoteWireEngine::networkSpeed(int service)
 {
-    sim::LinkId link = 0;
+    LinkId link = 0;
     std::uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -262,12 +293,12 @@ int QuoteWireEngine::networkSpeed(int service)
         link = it->second.link;
         generation = it->second.generation;
     }
-    sim::SimExchange* venue = exchange();
-    if (!venue)
+    const std::shared_ptr<MarketServerLink> far = farSide("测速");
+    if (!far)
         return -1;
     // The answer comes back after the round trip: the site's delay there and back again.
-    const int delay = venue->linkDelay(link);
-    const bool sent = venue->deliver(
+    const int delay = far->linkDelay(link);
+    const bool sent = far->deliver(
         link,
         [this, service, generation, delay] {
             MDAPI_AnsHead head{service, 0, MDAPI_KIND_NETWORK_SPEED, 1, 0};
@@ -367,7 +398,7 @@ bool QuoteWireEngine::runDueTimers()
     {
         int service;
         std::uint64_t generation;
-        sim::LinkId link;
+        LinkId link;
     };
     std::vector<Beat> beats;
     bool fired = false;
@@ -387,16 +418,16 @@ bool QuoteWireEngine::runDueTimers()
     }
     // A heartbeat the server does not answer within its interval means a dead link, even one
     // whose end never said so: it is closed and reconnected like a lost one.
-    sim::SimExchange* venue = beats.empty() ? nullptr : exchange();
+    const std::shared_ptr<MarketServerLink> far = beats.empty() ? nullptr : serverLink();
     for (const Beat& beat : beats) {
         fired = true;
-        if (!venue || venue->linkAnswers(beat.link)) {
+        if (!far || far->linkAnswers(beat.link)) {
             std::lock_guard<std::mutex> guard(m_mutex);
             postEvent(beat.service, beat.generation, MDAPI_EVENT_HEARTBEAT, std::string());
             continue;
         }
         onLinkLost(beat.service, beat.generation, "心跳超时");
-        venue->disconnect(beat.link);
+        far->disconnect(beat.link);
     }
     for (int service : attempts)
         attemptConnect(service);
@@ -422,12 +453,14 @@ void QuoteWireEngine::attemptConnect(int service)
         generation = it->second.generation;
         postEvent(service, generation, MDAPI_EVENT_CONNECTING, std::string());
     }
-    sim::SimExchange* venue = exchange();
-    if (!venue)
+    const std::shared_ptr<MarketServerLink> far = farSide("连接行情服务器[" + address + ":" + std::to_string(port) + "]");
+    if (!far) {
+        onConnectRefused(service, generation, NO_FAR_SIDE);
         return;
-    const sim::ConnectResult result =
-        venue->connect(address, port, sim::SiteKind::Market, [this, service, generation](const sim::LinkEvent& e) {
-            onLinkLost(service, generation, e.text);
+    }
+    const MarketConnectOutcome result =
+        far->connect(address, port, [this, service, generation](LinkId, const std::string& text) {
+            onLinkLost(service, generation, text);
         });
     if (!result.ok) {
         onConnectRefused(service, generation, result.text.empty() ? "连接被拒绝" : result.text);
@@ -443,10 +476,10 @@ void QuoteWireEngine::attemptConnect(int service)
     }
     if (!current) {
         // Disconnected while the connect was under way.
-        venue->disconnect(result.link);
+        far->disconnect(result.link);
         return;
     }
-    if (!venue->deliver(result.link, [this, service, generation] { onConnected(service, generation); }))
+    if (!far->deliver(result.link, [this, service, generation] { onConnected(service, generation); }))
         onConnectRefused(service, generation, "连接已断开");
 }
 
@@ -537,7 +570,7 @@ void QuoteWireEngine::pushData(int service, const MDAPI_AnsHead& head, const MDA
     postData(service, it->second.generation, head, layout, data, msg);
 }
 
-bool QuoteWireEngine::currentLink(int service, sim::LinkId& link, std::uint64_t& generation) const
+bool QuoteWireEngine::currentLink(int service, LinkId& link, std::uint64_t& generation) const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     auto it = m_services.find(service);

@@ -3,12 +3,13 @@
 #include "include/MarketRecords.h"
 #include "platform/quotewire/CallbackDispatcher.h"
 #include "platform/quotewire/MDApi.h"
-#include "platform/simexchange/SimTypes.h"
+#include "platform/quotewire/MarketServerLink.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -17,9 +18,9 @@
 
 namespace quotewire {
 
-// The market-data API over the simulated exchange: its services, their connections with
-// reconnect and heartbeat, the login and the speed probe, and the two callback threads
-// (events and log lines on one, data on the other).
+// The market-data API: its services, their connections with reconnect and heartbeat, the
+// login and the speed probe over the installed far side (MarketServerLink), and the two
+// callback threads (events and log lines on one, data on the other).
 class QuoteWireEngine
 {
 public:
@@ -57,21 +58,25 @@ public:
     // Tests: a connection event on the event thread.
     void raiseEvent(int service, int code, const std::string& msg);
 
-    // The exchange link of a service's connection and that connection's generation; false
-    // while the service is not connected. The subscription service keeps its state per link.
-    bool currentLink(int service, sim::LinkId& link, std::uint64_t& generation) const;
+    // The far side's link of a service's connection and that connection's generation; false
+    // while the service is not connected. The far side keeps its state per link.
+    bool currentLink(int service, LinkId& link, std::uint64_t& generation) const;
     // An answer or push of the connection of that generation, on the data thread; dropped when
     // that connection has ended before delivery. The buffer is moved, never copied, so
     // pointers inside it (data blocks, failed-code arrays) stay valid for the callback.
     void postAnswer(int service, std::uint64_t generation, const MDAPI_AnsHead& head, const MDAPI_AnsLayout& layout,
                     std::vector<char> data);
 
+    // The far side in use (see installServerLink); null, with a log line naming the call,
+    // while none is installed.
+    std::shared_ptr<MarketServerLink> farSide(const std::string& call);
+
 private:
     struct Service
     {
         void* user = nullptr;
         int status = MDAPI_STATUS_IDLE;
-        sim::LinkId link = 0;
+        LinkId link = 0;
         std::string address;
         int port = 0;
         int reconnectIntervalMs = 1000;

@@ -1,7 +1,7 @@
 #include "ReferenceFixture.h"
 
 #include "include/BasicInfoRecords.h"
-#include "platform/quotewire/ReferenceRecords.h"
+#include "platform/quotewire/simulation/ReferenceRecords.h"
 #include "quotefeed/maintain/CMaintianFutureBasicInfo.h"
 #include "quotefeed/maintain/CMaintianHKStockBasicInfo.h"
 #include "quotefeed/maintain/CMaintianOptionBasicInfo.h"

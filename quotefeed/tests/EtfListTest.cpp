@@ -1,7 +1,7 @@
 #include "ReferenceFixture.h"
 
 #include "include/ETFRecords.h"
-#include "platform/quotewire/ReferenceRecords.h"
+#include "platform/quotewire/simulation/ReferenceRecords.h"
 #include "quotefeed/maintain/CMaintianETFList.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "MarketFixture.h"
 #include "platform/quotewire/MDApiDataBlock.h"
 #include "platform/quotewire/QuoteWireEngine.h"
-#include "platform/quotewire/SubscriptionService.h"
+#include "platform/quotewire/simulation/SubscriptionService.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/CMarketServerStock.h"

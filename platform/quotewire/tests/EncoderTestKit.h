@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 
 #include <gtest/gtest.h>
 

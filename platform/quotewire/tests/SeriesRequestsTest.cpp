@@ -2,7 +2,7 @@
 #include "platform/quotewire/MDApiSeries.h"
 #include "platform/quotewire/MDApiStreamRecords.h"
 #include "platform/quotewire/QuoteWireTesting.h"
-#include "platform/quotewire/SeriesRequests.h"
+#include "platform/quotewire/simulation/SeriesRequests.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/win32/Clock.h"
 

@@ -1,9 +1,9 @@
 #include "platform/quotewire/MDApi.h"
 #include "platform/quotewire/MDApiStockSeries.h"
 #include "EncoderTestKit.h"
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 #include "platform/quotewire/QuoteWireTesting.h"
-#include "platform/quotewire/SeriesRequests.h"
+#include "platform/quotewire/simulation/SeriesRequests.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/win32/Clock.h"
 

@@ -1,8 +1,8 @@
-#include "platform/quotewire/ETFArbCalculator.h"
+#include "platform/quotewire/simulation/ETFArbCalculator.h"
 #include "platform/quotewire/MDApiSeries.h"
 #include "platform/quotewire/MDApiStreamRecords.h"
 #include "EncoderTestKit.h"
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/win32/Clock.h"
 

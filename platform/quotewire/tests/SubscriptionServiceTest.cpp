@@ -1,10 +1,10 @@
 #include "platform/quotewire/MDApi.h"
 #include "platform/quotewire/MDApiDataBlock.h"
 #include "platform/quotewire/MDApiSubscription.h"
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 #include "platform/quotewire/QuoteWireEngine.h"
 #include "platform/quotewire/QuoteWireTesting.h"
-#include "platform/quotewire/SubscriptionService.h"
+#include "platform/quotewire/simulation/SubscriptionService.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/win32/Clock.h"
 

@@ -8,11 +8,11 @@
 #     far side (TradeServerLink);
 #   - platform/portfoliostore/simulation/: the simulation's implementation of the position
 #     manager's broker and market (CompositionVenue);
+#   - platform/quotewire/simulation/: the simulation's implementation of the market-data API's
+#     far side (MarketServerLink), its simulated market-data server;
 #   - every tests/ folder and bench/: tests and benchmarks drive the simulation itself (its
 #     manual clock and step, forced prices, injected faults), which no seam offers.
-# PENDING names the sources that still reach the exchange directly; each is to move behind its
-# layer's seam, and the check fails when one of them no longer includes the exchange, so that
-# the list only ever shrinks. A source that is neither allowed nor pending fails the check.
+# Any other source that includes one fails the check.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,26 +25,9 @@ set(ALLOWED
     "^platform/tradehub/simulation/"
     "^platform/tradelink/simulation/"
     "^platform/portfoliostore/simulation/"
+    "^platform/quotewire/simulation/"
     "(^|/)tests/"
     "^bench/")
-
-set(PENDING
-    platform/quotewire/ETFArbCalculator.h
-    platform/quotewire/ETFArbEncoder.cpp
-    platform/quotewire/ExchangeAccess.cpp
-    platform/quotewire/FutureEncoders.cpp
-    platform/quotewire/Level2Auth.cpp
-    platform/quotewire/PushEncoder.h
-    platform/quotewire/QuoteWireEngine.cpp
-    platform/quotewire/QuoteWireEngine.h
-    platform/quotewire/ReferenceRecords.cpp
-    platform/quotewire/ReferenceRecords.h
-    platform/quotewire/ReferenceRequests.cpp
-    platform/quotewire/SeriesRequests.cpp
-    platform/quotewire/StockSeriesEncoders.cpp
-    platform/quotewire/StockSeriesRequests.h
-    platform/quotewire/SubscriptionService.cpp
-    platform/quotewire/SubscriptionService.h)
 
 # The tree's own folders; build folders (those holding a CMakeCache.txt) and hidden ones are
 # not sources.
@@ -77,16 +60,10 @@ foreach(source IN LISTS sources)
             set(allowed TRUE)
         endif()
     endforeach()
-    if(NOT allowed AND NOT source IN_LIST PENDING)
+    if(NOT allowed)
         list(GET includes 0 first)
         string(STRIP "${first}" first)
         list(APPEND failures "${source}: ${first}")
-    endif()
-endforeach()
-
-foreach(source IN LISTS PENDING)
-    if(NOT source IN_LIST reaching)
-        list(APPEND failures "${source} no longer includes the exchange: take it off the pending list")
     endif()
 endforeach()
 
@@ -95,5 +72,4 @@ if(failures)
     message(FATAL_ERROR "the simulated exchange is reached outside its seams:\n  ${text}")
 endif()
 list(LENGTH reaching reached)
-list(LENGTH PENDING pending)
-message(STATUS "${count} sources, ${reached} include the exchange, ${pending} of them still to move behind a seam")
+message(STATUS "${count} sources, ${reached} of them (the exchange, its adapters, tests) include the exchange")

@@ -1,5 +1,6 @@
-#include "platform/quotewire/ExchangeAccess.h"
+#include "platform/quotewire/simulation/ExchangeAccess.h"
 
+#include "platform/quotewire/QuoteWireEngine.h"
 #include "platform/simexchange/SimExchange.h"
 
 #include <atomic>
@@ -12,9 +13,12 @@ namespace {
 
 std::atomic<bool> g_exiting{false};
 
+// The API's timers stop first: a reconnect or heartbeat under way may be calling the
+// exchange.
 void onProcessExit()
 {
     g_exiting = true;
+    QuoteWireEngine::instance().stopTimers();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "platform/quotewire/MDApiSeries.h"
 #include "platform/quotewire/MDApiStreamRecords.h"
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 
 #include <cstring>
 #include <memory>

@@ -2,9 +2,9 @@
 // pushes the ETFs' snapshots, and each is turned into the figures of its creation unit
 // against the components' books of the same moment.
 
-#include "platform/quotewire/ETFArbCalculator.h"
+#include "platform/quotewire/simulation/ETFArbCalculator.h"
 #include "platform/quotewire/MDApiSeries.h"
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 #include "platform/simexchange/SimExchange.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/quotewire/ETFArbCalculator.h"
+#include "platform/quotewire/simulation/ETFArbCalculator.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "platform/quotewire/Level2Auth.h"
+#include "platform/quotewire/simulation/Level2Auth.h"
 
-#include "platform/quotewire/ExchangeAccess.h"
+#include "platform/quotewire/simulation/ExchangeAccess.h"
 #include "platform/quotewire/MDApiReference.h"
 #include "platform/quotewire/QuoteWireEngine.h"
 #include "platform/simexchange/SimExchange.h"

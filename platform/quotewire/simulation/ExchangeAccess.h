@@ -6,7 +6,7 @@ class SimExchange;
 
 namespace quotewire {
 
-// The simulated exchange for the reference-data requests, or null once the process is
+// The simulated exchange for the simulated server, or null once the process is
 // exiting: the exchange is a static object that may go before the market-data library's
 // workers, which may still ask.
 class ExchangeAccess

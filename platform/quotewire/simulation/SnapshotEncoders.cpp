@@ -2,7 +2,7 @@
 // Hong Kong snapshots, option snapshots and option indicators.
 
 #include "platform/quotewire/MDApiSnapshotRecords.h"
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 
 #include <cstring>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "platform/quotewire/ReferenceRequests.h"
+#include "platform/quotewire/simulation/ReferenceRequests.h"
 
 #include "platform/quotewire/AnswerPacker.h"
-#include "platform/quotewire/ExchangeAccess.h"
+#include "platform/quotewire/simulation/ExchangeAccess.h"
 #include "platform/quotewire/MDApiReference.h"
 #include "platform/quotewire/QuoteWireEngine.h"
-#include "platform/quotewire/ReferenceRecords.h"
+#include "platform/quotewire/simulation/ReferenceRecords.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/win32/CodePage.h"
 

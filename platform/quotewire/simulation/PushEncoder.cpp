@@ -1,4 +1,4 @@
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 
 #include <map>
 #include <mutex>

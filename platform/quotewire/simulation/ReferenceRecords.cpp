@@ -1,4 +1,4 @@
-#include "platform/quotewire/ReferenceRecords.h"
+#include "platform/quotewire/simulation/ReferenceRecords.h"
 
 #include "platform/simexchange/SimExchange.h"
 #include "platform/win32/CodePage.h"

@@ -1,8 +1,8 @@
-#include "platform/quotewire/StockSeriesRequests.h"
+#include "platform/quotewire/simulation/StockSeriesRequests.h"
 
 #include "platform/quotewire/MDApiStockSeries.h"
 #include "platform/quotewire/QuoteWireEngine.h"
-#include "platform/quotewire/SeriesRequests.h"
+#include "platform/quotewire/simulation/SeriesRequests.h"
 
 #include <cstring>
 #include <string>

@@ -4,7 +4,7 @@
 // records of the history requests.
 
 #include "platform/quotewire/MDApiStockSeries.h"
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 #include "platform/simexchange/SimExchange.h"
 
 #include <cstring>

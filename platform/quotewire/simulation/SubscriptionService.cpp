@@ -1,7 +1,7 @@
-#include "platform/quotewire/SubscriptionService.h"
+#include "platform/quotewire/simulation/SubscriptionService.h"
 
 #include "platform/quotewire/MDApiDataBlock.h"
-#include "platform/quotewire/PushEncoder.h"
+#include "platform/quotewire/simulation/PushEncoder.h"
 #include "platform/quotewire/QuoteWireEngine.h"
 #include "platform/simexchange/SimExchange.h"
 
