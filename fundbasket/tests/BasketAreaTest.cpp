@@ -377,6 +377,45 @@ TEST_F(BasketAreaTest, FourteenNumbersFillTheFooterWithTheirFormats)
     EXPECT_EQ(text("footerSell1Price"), "ETF卖一价：2.502");
 }
 
+namespace {
+
+// Counts the restylings a widget goes through.
+class StyleChangeCounter : public QObject
+{
+public:
+    int changes = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++changes;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(BasketAreaTest, AnEstimateOfTheSameSignKeepsItsStyle)
+{
+    auto figures = [](double arbitrage) {
+        return QVariantList{2.5, 2.4987, 2.51234, 0, 48, 1000.0, 2.4936, 2.501, arbitrage, 47, 2000.0, 2.4881,
+                            2.502, arbitrage};
+    };
+    area->updateBenefitInfo(figures(1.0));
+    StyleChangeCounter counter;
+    part<QLabel>("footerPremiumArbitrage")->installEventFilter(&counter);
+    part<QLabel>("footerDiscountArbitrage")->installEventFilter(&counter);
+    area->updateBenefitInfo(figures(2.0));   // the figures of every market update: the colour stays
+    area->updateBenefitInfo(figures(3.0));
+    EXPECT_EQ(text("footerPremiumArbitrage"), "预估溢价套利：3.00");
+    EXPECT_EQ(counter.changes, 0);
+    area->updateBenefitInfo(figures(-1.0));   // the sign turns: both take the other colour
+    EXPECT_GT(counter.changes, 0);
+    EXPECT_EQ(part<QLabel>("footerPremiumArbitrage")->styleSheet(), "color:rgb(0,128,0)");
+    EXPECT_EQ(part<QLabel>("footerDiscountArbitrage")->styleSheet(), "color:rgb(0,128,0)");
+    area->updateBenefitInfo(QVariantList());
+    EXPECT_EQ(part<QLabel>("footerDiscountArbitrage")->styleSheet(), "color:black");
+}
+
 TEST_F(BasketAreaTest, FourNumbersChangeOnlyTheCountsAndOtherLengthsNothing)
 {
     area->updateBenefitInfo({2.5, 2.4987, 2.51234, 0, 48, 1000.0, 2.4936, 2.501, 1.0, 47, 2000.0, 2.4881,
