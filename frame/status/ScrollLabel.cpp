@@ -2,10 +2,10 @@
 
 #include <QPainter>
 #include <QStyle>
-#include <QWindow>
 #include <QStyleOption>
 #include <QResizeEvent>
 #include <QTimerEvent>
+#include <QWindow>
 
 ScrollLabel::ScrollLabel(QWidget* parent) : QLabel(parent)
 {
@@ -25,7 +25,7 @@ void ScrollLabel::timerEvent(QTimerEvent* event)
     if (m_offset > m_textWidth + m_labelWidth)
         m_offset = 0;
     // only the strip the text moves in changes, and only a label on the screen need show it:
-    // the frame under the status bar is not drawn again 50 times a second
+    // the rest of the label is not drawn again 50 times a second, nor a minimised window
     if (shownOnScreen())
         update(before | textArea());
 }
