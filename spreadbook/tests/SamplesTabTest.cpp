@@ -1,5 +1,6 @@
 #include "CombWorld.h"
 #include "deskwidgets/record/TcTableView.h"
+#include "platform/testkit/PaintCounter.h"
 #include "platform/testkit/TestSupport.h"
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/TZ_QListView.h"
@@ -157,6 +158,25 @@ TEST_F(SamplesTabTest, TicksStayWithTheirRowsAcrossARefresh)
     QList<bool> ticks;
     tab.model()->getAllItemChecked(ticks);
     EXPECT_EQ(ticks, (QList<bool>{false, true}));
+}
+
+TEST_F(SamplesTabTest, NoItemsAgainDrawNothing)
+{
+    QApplication::processEvents();
+    testkit::PaintCounter counter({view()->viewport()});
+    for (int i = 0; i < 3; ++i) {
+        tab.setSamples({});
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    tab.setSamples({sample("600000", 100, 100000)});
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    counter.reset();
+    tab.setSamples({});   // the items that were shown go
+    QApplication::processEvents();
+    EXPECT_EQ(view()->model()->rowCount(), 0);
+    EXPECT_GT(counter.paints, 0);
 }
 
 using SamplesTabInTheModule = combtest::CombWorld;
