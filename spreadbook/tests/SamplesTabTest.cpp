@@ -6,13 +6,16 @@
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/shell/TZStk_TradeWnd.h"
 #include "spreadbook/shell/TZWnd_QueryTable.h"
+#include "spreadbook/shell/TZWnd_TradeTable.h"
 #include "spreadbook/tabs/CombTradeTab.h"
+#include "spreadbook/tabs/TZ_BasketTrade.h"
 #include "spreadbook/tabs/TZ_QryBasketInfo.h"
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimerEvent>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <utility>
@@ -195,6 +198,22 @@ TEST_F(SamplesTabInTheModule, ItemsPostedWhileAnotherTabIsCurrentShowWhenTheTabI
     tabs->setCurrentIndex(0);
     EXPECT_EQ(samples->model()->rowCount(), 2);
     EXPECT_EQ(samples->tableView()->model()->index(0, 12).data().toString(), "3150.00");
+}
+
+TEST_F(SamplesTabInTheModule, TheBasketTabsRefreshWithNoBasketChosenDrawsNoSamples)
+{
+    open();
+    auto* samples = static_cast<TZ_QryBasketInfo*>(window->lowerArea()->queryArea()->tabWidget()->widget(0));
+    auto* trade = static_cast<TZ_BasketTrade*>(window->lowerArea()->tradeArea()->tab(0));
+    ASSERT_TRUE(samples->isVisible());
+    testkit::processEvents();
+    testkit::PaintCounter counter({samples, samples->tableView()->viewport()});
+    for (int i = 0; i < 3; ++i) {
+        QTimerEvent tick(trade->refreshTimerId());
+        QCoreApplication::sendEvent(trade, &tick);
+        testkit::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
 }
 
 // A trade tab that counts its recomputations.
