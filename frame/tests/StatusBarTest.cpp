@@ -2,6 +2,7 @@
 #include "frame/status/StatusBar.h"
 #include "frame/status/StatusLabel.h"
 #include "frame/window/ToolTip.h"
+#include "platform/testkit/EventCounter.h"
 #include "platform/testkit/PaintCounter.h"
 #include "platform/testkit/TestSupport.h"
 #include <QApplication>
@@ -62,6 +63,29 @@ TEST(StatusBar, IndexPairsVersionAndWelcomeText)
     EXPECT_EQ(bar.label("shenMsg")->styleSheet(), "color:#00e70b;");
     EXPECT_TRUE(bar.label("boardMsg")->text().isEmpty());
     EXPECT_EQ(bar.versionText(), "V1.0");
+}
+
+TEST(StatusBar, TheTickersRoundOfTheSameColoursRestylesNothing)
+{
+    StatusBar bar;
+    bar.resize(1400, 22);
+    bar.show();
+    bar.setHuIndex(QStringLiteral("上证指数："), "3000.00  1.00  0.03%", "color:#e90000;");
+    bar.setShenIndex(QStringLiteral("深证成指："), "1.00  -1.00  -50.00%", "color:#00e70b;");
+    QApplication::processEvents();
+    testkit::EventCounter restyles(QEvent::StyleChange, {bar.label("huMsg"), bar.label("shenMsg")});
+    testkit::EventCounter layouts(QEvent::LayoutRequest, {&bar});
+    for (int round = 0; round < 3; ++round) {   // every 3 s the same indexes come again
+        bar.setHuIndex(QStringLiteral("上证指数："), "3000.00  1.00  0.03%", "color:#e90000;");
+        bar.setShenIndex(QStringLiteral("深证成指："), "1.00  -1.00  -50.00%", "color:#00e70b;");
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(restyles.count, 0);
+    EXPECT_EQ(layouts.count, 0);
+    bar.setHuIndex(QStringLiteral("上证指数："), "2990.00  -9.00  -0.30%", "color:#00e70b;");   // it turns
+    EXPECT_EQ(bar.label("huMsg")->styleSheet(), "color:#00e70b;");
+    EXPECT_EQ(bar.label("huMsg")->text(), "2990.00  -9.00  -0.30%");
+    EXPECT_GT(restyles.count, 0);
 }
 
 TEST(ToolTip, FollowsTheMouseOverItsLightAndSitsAtItsCorner)

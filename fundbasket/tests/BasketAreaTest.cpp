@@ -13,6 +13,7 @@
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "platform/testkit/EventCounter.h"
 #include "platform/testkit/TestSupport.h"
 #include "viewkit/table/BaseTableProxy.h"
 #include "platform/win32/ThreadOrder.h"
@@ -377,23 +378,6 @@ TEST_F(BasketAreaTest, FourteenNumbersFillTheFooterWithTheirFormats)
     EXPECT_EQ(text("footerSell1Price"), "ETF卖一价：2.502");
 }
 
-namespace {
-
-// Counts the restylings a widget goes through.
-class StyleChangeCounter : public QObject
-{
-public:
-    int changes = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::StyleChange)
-            ++changes;
-        return false;
-    }
-};
-
-} // namespace
-
 TEST_F(BasketAreaTest, AnEstimateOfTheSameSignKeepsItsStyle)
 {
     auto figures = [](double arbitrage) {
@@ -401,15 +385,14 @@ TEST_F(BasketAreaTest, AnEstimateOfTheSameSignKeepsItsStyle)
                             2.502, arbitrage};
     };
     area->updateBenefitInfo(figures(1.0));
-    StyleChangeCounter counter;
-    part<QLabel>("footerPremiumArbitrage")->installEventFilter(&counter);
-    part<QLabel>("footerDiscountArbitrage")->installEventFilter(&counter);
+    testkit::EventCounter restyles(QEvent::StyleChange,
+                                   {part<QLabel>("footerPremiumArbitrage"), part<QLabel>("footerDiscountArbitrage")});
     area->updateBenefitInfo(figures(2.0));   // the figures of every market update: the colour stays
     area->updateBenefitInfo(figures(3.0));
     EXPECT_EQ(text("footerPremiumArbitrage"), "预估溢价套利：3.00");
-    EXPECT_EQ(counter.changes, 0);
+    EXPECT_EQ(restyles.count, 0);
     area->updateBenefitInfo(figures(-1.0));   // the sign turns: both take the other colour
-    EXPECT_GT(counter.changes, 0);
+    EXPECT_GT(restyles.count, 0);
     EXPECT_EQ(part<QLabel>("footerPremiumArbitrage")->styleSheet(), "color:rgb(0,128,0)");
     EXPECT_EQ(part<QLabel>("footerDiscountArbitrage")->styleSheet(), "color:rgb(0,128,0)");
     area->updateBenefitInfo(QVariantList());
