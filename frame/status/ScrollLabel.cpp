@@ -5,6 +5,7 @@
 #include <QStyleOption>
 #include <QResizeEvent>
 #include <QTimerEvent>
+#include <QWindow>
 
 ScrollLabel::ScrollLabel(QWidget* parent) : QLabel(parent)
 {
@@ -19,10 +20,30 @@ void ScrollLabel::timerEvent(QTimerEvent* event)
         QLabel::timerEvent(event);
         return;
     }
+    const QRect before = textArea();
     ++m_offset;
     if (m_offset > m_textWidth + m_labelWidth)
         m_offset = 0;
-    update();
+    // only the strip the text moves in changes, and only a label on the screen need show it:
+    // the rest of the label is not drawn again 50 times a second, nor a minimised window
+    if (shownOnScreen())
+        update(before | textArea());
+}
+
+QRect ScrollLabel::textArea() const
+{
+    if (m_textWidth <= 0)
+        return QRect();
+    // the picture is cut to the text's advance, so nothing of it lies outside
+    return QRect(m_labelWidth - m_offset, 0, m_textWidth, height()) & rect();
+}
+
+bool ScrollLabel::shownOnScreen() const
+{
+    if (!isVisible())
+        return false;
+    const QWindow* window = this->window()->windowHandle();
+    return window && window->isExposed() && !this->window()->isMinimized();
 }
 
 void ScrollLabel::paintEvent(QPaintEvent*)
@@ -32,10 +53,9 @@ void ScrollLabel::paintEvent(QPaintEvent*)
     option.initFrom(this);
     painter.fillRect(rect(), palette().brush(backgroundRole()));
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const QPixmap& picture = textPicture(metrics);
+    const QPixmap& picture = textPicture();
     const int width = picture.isNull() ? 0 : qRound(picture.width() / picture.devicePixelRatio());
-    const int baseLine = (height() + metrics.capHeight()) / 2;
+    const int baseLine = (height() + m_capHeight) / 2;
     // a text of another width starts again from the right edge, from the next frame on
     if (width != m_textWidth && width > 0) {
         m_textWidth = width;
@@ -43,10 +63,10 @@ void ScrollLabel::paintEvent(QPaintEvent*)
         return;
     }
     if (!picture.isNull())
-        painter.drawPixmap(m_labelWidth - m_offset, baseLine - metrics.ascent(), picture);
+        painter.drawPixmap(m_labelWidth - m_offset, baseLine - m_ascent, picture);
 }
 
-const QPixmap& ScrollLabel::textPicture(const QFontMetrics& metrics)
+const QPixmap& ScrollLabel::textPicture()
 {
     const QString shown = text();
     const QColor colour = palette().color(foregroundRole());
@@ -55,6 +75,9 @@ const QPixmap& ScrollLabel::textPicture(const QFontMetrics& metrics)
     m_pictureText = shown;
     m_pictureFont = font();
     m_pictureColour = colour;
+    const QFontMetrics metrics(font(), this);
+    m_capHeight = metrics.capHeight();
+    m_ascent = metrics.ascent();
     const int width = metrics.horizontalAdvance(shown);
     if (width <= 0) {
         m_picture = QPixmap();

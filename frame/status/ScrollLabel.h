@@ -27,15 +27,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The text drawn once into a picture: every frame of the run only moves it, instead of
-    // shaping and drawing the text 50 times a second.
-    const QPixmap& textPicture(const QFontMetrics& metrics);
+    // The text drawn once into a picture, with the font's measures: every frame of the run only
+    // moves it, instead of shaping and measuring the text 50 times a second.
+    const QPixmap& textPicture();
+    // Where the text is drawn at the current offset, within the label.
+    QRect textArea() const;
+    bool shownOnScreen() const;
 
     QBasicTimer m_timer;
     QPixmap m_picture;
     QString m_pictureText;   // what m_picture shows, in m_pictureFont and m_pictureColour
     QFont m_pictureFont;
     QColor m_pictureColour;
+    int m_capHeight = 0;
+    int m_ascent = 0;
     int m_textWidth = 0;
     int m_labelWidth = 0;
     int m_offset = 0;

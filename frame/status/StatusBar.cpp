@@ -24,6 +24,16 @@ const char* kStatusBarStyle =
     ".StatusLabel[status=\"2\"]{background-color: rgb(255,174,0);}"
     ".StatusLabel[status=\"0\"], .StatusLabel[status=\"3\"]{background-color: rgb(254,25,0);}";
 
+void showIndex(QLabel* title, QLabel* valueLabel, const QString& name, const QString& value, const QString& style)
+{
+    title->setText(name);
+    valueLabel->setText(value);
+    // the ticker sends every index every 3 s; a style sheet set again restyles the label and
+    // lays out the whole frame window, so only a change of colour is set
+    if (valueLabel->styleSheet() != style)
+        valueLabel->setStyleSheet(style);
+}
+
 } // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent)
@@ -87,23 +97,17 @@ QLabel* StatusBar::addLabel(const char* name, const QString& text)
 
 void StatusBar::setHuIndex(const QString& name, const QString& value, const QString& style)
 {
-    m_huTitle->setText(name);
-    m_huMsg->setText(value);
-    m_huMsg->setStyleSheet(style);
+    showIndex(m_huTitle, m_huMsg, name, value, style);
 }
 
 void StatusBar::setShenIndex(const QString& name, const QString& value, const QString& style)
 {
-    m_shenTitle->setText(name);
-    m_shenMsg->setText(value);
-    m_shenMsg->setStyleSheet(style);
+    showIndex(m_shenTitle, m_shenMsg, name, value, style);
 }
 
 void StatusBar::setBoardIndex(const QString& name, const QString& value, const QString& style)
 {
-    m_boardTitle->setText(name);
-    m_boardMsg->setText(value);
-    m_boardMsg->setStyleSheet(style);
+    showIndex(m_boardTitle, m_boardMsg, name, value, style);
 }
 
 void StatusBar::setVersionText(const QString& text)

@@ -5,6 +5,7 @@
 #include "frame/status/TZ_QTabHoldStock.h"
 #include "frame/tests/FakeHoldingsCalls.h"
 #include "platform/panelhub/PanelHub.h"
+#include "platform/testkit/PaintCounter.h"
 #include "platform/tradehub/simulation/CSimFundFunctions.h"
 #include <QApplication>
 #include <QComboBox>
@@ -272,32 +273,15 @@ TEST(FundAnswers, RecordsOfTheFourAccountTypes)
     }
 }
 
-namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-} // namespace
-
 TEST_F(AccountBarTest, UnchangedFiguresDoNotRedrawTheBar)
 {
     calls.logins = {calls.logins[0]};
     bar->start();
     bar->show();
     QApplication::processEvents();
-    PaintCounter counter;
+    testkit::PaintCounter counter;
     for (const char* name : {"labelAssetGrossText", "labelAvbFundText", "labelAssetGross"})
-        bar->findChild<QLabel*>(name)->installEventFilter(&counter);
+        counter.watch({bar->findChild<QLabel*>(name)});
 
     for (int i = 0; i < 3; ++i) {
         tick(bar->stockTab());

@@ -2,6 +2,8 @@
 #include "frame/status/StatusBar.h"
 #include "frame/status/StatusLabel.h"
 #include "frame/window/ToolTip.h"
+#include "platform/testkit/EventCounter.h"
+#include "platform/testkit/PaintCounter.h"
 #include "platform/testkit/TestSupport.h"
 #include <QApplication>
 #include <QEvent>
@@ -10,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTimerEvent>
 #include <gtest/gtest.h>
+#include <functional>
 
 TEST(StatusLabel, SignalsOncePerChangeAndRepolishes)
 {
@@ -60,6 +63,29 @@ TEST(StatusBar, IndexPairsVersionAndWelcomeText)
     EXPECT_EQ(bar.label("shenMsg")->styleSheet(), "color:#00e70b;");
     EXPECT_TRUE(bar.label("boardMsg")->text().isEmpty());
     EXPECT_EQ(bar.versionText(), "V1.0");
+}
+
+TEST(StatusBar, TheTickersRoundOfTheSameColoursRestylesNothing)
+{
+    StatusBar bar;
+    bar.resize(1400, 22);
+    bar.show();
+    bar.setHuIndex(QStringLiteral("上证指数："), "3000.00  1.00  0.03%", "color:#e90000;");
+    bar.setShenIndex(QStringLiteral("深证成指："), "1.00  -1.00  -50.00%", "color:#00e70b;");
+    QApplication::processEvents();
+    testkit::EventCounter restyles(QEvent::StyleChange, {bar.label("huMsg"), bar.label("shenMsg")});
+    testkit::EventCounter layouts(QEvent::LayoutRequest, {&bar});
+    for (int round = 0; round < 3; ++round) {   // every 3 s the same indexes come again
+        bar.setHuIndex(QStringLiteral("上证指数："), "3000.00  1.00  0.03%", "color:#e90000;");
+        bar.setShenIndex(QStringLiteral("深证成指："), "1.00  -1.00  -50.00%", "color:#00e70b;");
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(restyles.count, 0);
+    EXPECT_EQ(layouts.count, 0);
+    bar.setHuIndex(QStringLiteral("上证指数："), "2990.00  -9.00  -0.30%", "color:#00e70b;");   // it turns
+    EXPECT_EQ(bar.label("huMsg")->styleSheet(), "color:#00e70b;");
+    EXPECT_EQ(bar.label("huMsg")->text(), "2990.00  -9.00  -0.30%");
+    EXPECT_GT(restyles.count, 0);
 }
 
 TEST(ToolTip, FollowsTheMouseOverItsLightAndSitsAtItsCorner)
@@ -177,4 +203,66 @@ TEST_F(ScrollLabelTest, EachFrameMovesTheSamePictureOfTheText)
     }
     EXPECT_TRUE(redAtText);
     EXPECT_FALSE(redLeftOfIt);
+}
+
+TEST_F(ScrollLabelTest, AFrameRepaintsOnlyTheStripTheTextMovesIn)
+{
+    label.setText("Quillon");
+    resizeTo(400);
+    paint();
+    QApplication::processEvents();
+    const int width = label.textWidth();
+    ASSERT_GT(width, 0);
+    testkit::PaintCounter counter({&label});
+    tick();   // offset 1: the text's first column enters at the right edge
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    for (int i = 0; i < 99; ++i)
+        tick();
+    QApplication::processEvents();
+    counter.reset();
+    tick();   // offset 101: the text moves from x 300 to x 299
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    const QRect strip = counter.painted.boundingRect();
+    EXPECT_EQ(strip, QRect(299, 0, width + 1, label.height()));   // not the whole 400 px
+    for (int i = 0; i < width + 400 - 101; ++i)
+        tick();
+    QApplication::processEvents();
+    counter.reset();
+    tick();   // the text has left at the left edge and waits beyond the right edge: nothing shows
+    QApplication::processEvents();
+    EXPECT_EQ(label.offset(), 0);
+    EXPECT_EQ(counter.paints, 0);
+}
+
+TEST_F(ScrollLabelTest, ALabelOffTheScreenGoesOnCountingWithoutPainting)
+{
+    label.setText("Quillon");
+    resizeTo(200);
+    paint();
+    QApplication::processEvents();
+    struct OffScreenCase { const char* name; std::function<void(QWidget&)> put; };
+    const OffScreenCase cases[] = {
+        {"minimised", [](QWidget& w) { w.showMinimized(); }},
+        {"hidden", [](QWidget& w) { w.hide(); }},
+    };
+    for (const OffScreenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        label.showNormal();
+        QApplication::processEvents();
+        c.put(label);
+        QApplication::processEvents();
+        testkit::PaintCounter counter({&label});
+        const int before = label.offset();
+        for (int i = 0; i < 20; ++i)
+            tick();
+        QApplication::processEvents();
+        EXPECT_EQ(label.offset(), before + 20);
+        EXPECT_EQ(counter.paints, 0);
+        EXPECT_TRUE(label.timerRunning());
+    }
+    label.showNormal();   // back on the screen it is drawn where the run has got to
+    testkit::PaintCounter counter({&label});
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return counter.paints > 0; }));
 }

@@ -98,6 +98,15 @@ QString arbitrageStyle(double value)
     return QStringLiteral("color:black");
 }
 
+// Setting a style sheet restyles the label even when it is the same one; the footer gets its
+// figures with every market update, and the sign of an estimate seldom changes.
+void setArbitrageStyle(QLabel* label, double value)
+{
+    const QString style = arbitrageStyle(value);
+    if (label->styleSheet() != style)
+        label->setStyleSheet(style);
+}
+
 QHBoxLayout* namedRow(const char* name, int spacing)
 {
     auto* row = namedPart(new QHBoxLayout, name);
@@ -755,13 +764,13 @@ void TopBasketListArea::updateBenefitInfo(QVariantList benefitInfo)
         ui->footerBuyBasketPrice->setText(QStringLiteral("篮子买入价：-"));
         ui->footerBuy1Price->setText(QStringLiteral("ETF买一价：-"));
         ui->footerPremiumArbitrage->setText(QStringLiteral("预估溢价套利：-"));
-        ui->footerPremiumArbitrage->setStyleSheet(arbitrageStyle(0));
+        setArbitrageStyle(ui->footerPremiumArbitrage, 0);
         ui->footerSellType->setText(QStringLiteral("品种：-"));
         ui->footerSellValue->setText(QStringLiteral("委托市值：-"));
         ui->footerSellBasketPrice->setText(QStringLiteral("篮子卖出价：-"));
         ui->footerSell1Price->setText(QStringLiteral("ETF卖一价：-"));
         ui->footerDiscountArbitrage->setText(QStringLiteral("预估折价套利：-"));
-        ui->footerDiscountArbitrage->setStyleSheet(arbitrageStyle(0));
+        setArbitrageStyle(ui->footerDiscountArbitrage, 0);
         return;
     }
     if (list.size() == 4) {
@@ -781,13 +790,13 @@ void TopBasketListArea::updateBenefitInfo(QVariantList benefitInfo)
     ui->footerBuyBasketPrice->setText(QStringLiteral("篮子买入价：") + fixedText(list.at(6), 4));
     ui->footerBuy1Price->setText(QStringLiteral("ETF买一价：") + fixedText(list.at(7), 3));
     ui->footerPremiumArbitrage->setText(QStringLiteral("预估溢价套利：") + fixedText(list.at(8), 2));
-    ui->footerPremiumArbitrage->setStyleSheet(arbitrageStyle(list.at(8).toDouble()));
+    setArbitrageStyle(ui->footerPremiumArbitrage, list.at(8).toDouble());
     ui->footerSellType->setText(QStringLiteral("品种：") + countText(list.at(9)));
     ui->footerSellValue->setText(QStringLiteral("委托市值：") + wanText(list.at(10)));
     ui->footerSellBasketPrice->setText(QStringLiteral("篮子卖出价：") + fixedText(list.at(11), 4));
     ui->footerSell1Price->setText(QStringLiteral("ETF卖一价：") + fixedText(list.at(12), 3));
     ui->footerDiscountArbitrage->setText(QStringLiteral("预估折价套利：") + fixedText(list.at(13), 2));
-    ui->footerDiscountArbitrage->setStyleSheet(arbitrageStyle(list.at(13).toDouble()));
+    setArbitrageStyle(ui->footerDiscountArbitrage, list.at(13).toDouble());
 }
 
 void TopBasketListArea::relayBasketTask(QString strArbPosIdentify, BasketBuySell basketBuySell)

@@ -13,6 +13,7 @@
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
+#include "platform/testkit/EventCounter.h"
 #include "platform/testkit/TestSupport.h"
 #include "viewkit/table/BaseTableProxy.h"
 #include "platform/win32/ThreadOrder.h"
@@ -375,6 +376,27 @@ TEST_F(BasketAreaTest, FourteenNumbersFillTheFooterWithTheirFormats)
     EXPECT_EQ(text("footerSellValue"), "委托市值：125.00万");
     EXPECT_EQ(text("footerSellBasketPrice"), "篮子卖出价：2.4881");
     EXPECT_EQ(text("footerSell1Price"), "ETF卖一价：2.502");
+}
+
+TEST_F(BasketAreaTest, AnEstimateOfTheSameSignKeepsItsStyle)
+{
+    auto figures = [](double arbitrage) {
+        return QVariantList{2.5, 2.4987, 2.51234, 0, 48, 1000.0, 2.4936, 2.501, arbitrage, 47, 2000.0, 2.4881,
+                            2.502, arbitrage};
+    };
+    area->updateBenefitInfo(figures(1.0));
+    testkit::EventCounter restyles(QEvent::StyleChange,
+                                   {part<QLabel>("footerPremiumArbitrage"), part<QLabel>("footerDiscountArbitrage")});
+    area->updateBenefitInfo(figures(2.0));   // the figures of every market update: the colour stays
+    area->updateBenefitInfo(figures(3.0));
+    EXPECT_EQ(text("footerPremiumArbitrage"), "预估溢价套利：3.00");
+    EXPECT_EQ(restyles.count, 0);
+    area->updateBenefitInfo(figures(-1.0));   // the sign turns: both take the other colour
+    EXPECT_GT(restyles.count, 0);
+    EXPECT_EQ(part<QLabel>("footerPremiumArbitrage")->styleSheet(), "color:rgb(0,128,0)");
+    EXPECT_EQ(part<QLabel>("footerDiscountArbitrage")->styleSheet(), "color:rgb(0,128,0)");
+    area->updateBenefitInfo(QVariantList());
+    EXPECT_EQ(part<QLabel>("footerDiscountArbitrage")->styleSheet(), "color:black");
 }
 
 TEST_F(BasketAreaTest, FourNumbersChangeOnlyTheCountsAndOtherLengthsNothing)

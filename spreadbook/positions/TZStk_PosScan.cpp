@@ -101,13 +101,17 @@ void TZStk_PosScan::reload()
     if (TZ_COMPOS_GetAllArbPosInfoByType_1(ARB_POS_TYPE, 0, &m_records, &m_count)) {
         if (m_records && m_count > 0)
             CombModule::sorter().TZ_qSort(m_records, m_count, kRecordSize, 14, 0, 0);
+        bool changed = false;
         {
             // the reset puts the highlight back on a row number; it is moved to its position below
             const QScopedValueRollback<bool> quiet(m_quiet, true);
-            m_model->setByteData(m_records, m_count);
+            changed = m_model->setByteData(m_records, m_count);
         }
-        applyHighlight();
-        m_view->viewport()->update();
+        // an empty list that stays empty has nothing to show again
+        if (changed) {
+            applyHighlight();
+            m_view->viewport()->update();
+        }
         return;
     }
     m_count = 0;

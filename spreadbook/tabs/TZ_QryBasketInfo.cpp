@@ -76,6 +76,10 @@ void TZ_QryBasketInfo::setSamples(const std::vector<BasketItemRecord>& items)
 {
     m_items.clear();
     if (items.empty()) {
+        // the basket trade tab sends its basket every 3 s, an empty one while none is chosen:
+        // an empty table has nothing to draw again
+        if (m_model->rowCount() == 0)
+            return;
         m_model->clearModelData();
         m_view->viewport()->update();
         return;

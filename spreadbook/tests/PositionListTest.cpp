@@ -2,12 +2,14 @@
 #include "CombWorld.h"
 #include "RecordingTabs.h"
 #include "deskwidgets/record/TcTableView.h"
+#include "platform/testkit/PaintCounter.h"
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/positions/TZStk_PosScan.h"
 #include "spreadbook/shell/TZStk_TradeWnd.h"
 #include "spreadbook/shell/TZWnd_BasketInfo.h"
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTimerEvent>
 #include <QtTest/QTest>
 
@@ -163,6 +165,32 @@ TEST_F(PositionListTest, DeleteAllEmptiesTheStoreAndTellsTheTabs)
     TZ_COMPOS_ReleasePtr(&records, 1);
     QApplication::processEvents();
     EXPECT_TRUE(tabs.log.take().contains("summary.deleted(all)"));
+}
+
+TEST_F(PositionListTest, AnEmptyListPolledEverySecondDrawsNothing)
+{
+    tick();
+    QApplication::processEvents();
+    testkit::PaintCounter counter({list->tableView()->viewport(), list->tableView()->horizontalHeader()});
+    QSignalSpy resets(list->tableView()->model(), &QAbstractItemModel::modelReset);
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(counter.paints, 0);
+
+    createPosition(QStringLiteral("沪深300"));   // a position that comes is shown at the next tick
+    tick();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_GT(counter.paints, 0);
+    ASSERT_TRUE(TZ_COMPOS_DeleteAllArbPosByType(ARB_POS_TYPE, 0));
+    counter.reset();
+    tick();   // and one that goes is gone at the next
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_GT(counter.paints, 0);
 }
 
 TEST_F(PositionListTest, APostedActivationKeepsItsRecordThroughAReload)

@@ -1,17 +1,21 @@
 #include "CombWorld.h"
 #include "deskwidgets/record/TcTableView.h"
+#include "platform/testkit/PaintCounter.h"
 #include "platform/testkit/TestSupport.h"
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/shell/TZStk_TradeWnd.h"
 #include "spreadbook/shell/TZWnd_QueryTable.h"
+#include "spreadbook/shell/TZWnd_TradeTable.h"
 #include "spreadbook/tabs/CombTradeTab.h"
+#include "spreadbook/tabs/TZ_BasketTrade.h"
 #include "spreadbook/tabs/TZ_QryBasketInfo.h"
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimerEvent>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <utility>
@@ -159,6 +163,25 @@ TEST_F(SamplesTabTest, TicksStayWithTheirRowsAcrossARefresh)
     EXPECT_EQ(ticks, (QList<bool>{false, true}));
 }
 
+TEST_F(SamplesTabTest, NoItemsAgainDrawNothing)
+{
+    QApplication::processEvents();
+    testkit::PaintCounter counter({view()->viewport()});
+    for (int i = 0; i < 3; ++i) {
+        tab.setSamples({});
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    tab.setSamples({sample("600000", 100, 100000)});
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    counter.reset();
+    tab.setSamples({});   // the items that were shown go
+    QApplication::processEvents();
+    EXPECT_EQ(view()->model()->rowCount(), 0);
+    EXPECT_GT(counter.paints, 0);
+}
+
 using SamplesTabInTheModule = combtest::CombWorld;
 
 TEST_F(SamplesTabInTheModule, ItemsPostedWhileAnotherTabIsCurrentShowWhenTheTabIsChosen)
@@ -175,6 +198,22 @@ TEST_F(SamplesTabInTheModule, ItemsPostedWhileAnotherTabIsCurrentShowWhenTheTabI
     tabs->setCurrentIndex(0);
     EXPECT_EQ(samples->model()->rowCount(), 2);
     EXPECT_EQ(samples->tableView()->model()->index(0, 12).data().toString(), "3150.00");
+}
+
+TEST_F(SamplesTabInTheModule, TheBasketTabsRefreshWithNoBasketChosenDrawsNoSamples)
+{
+    open();
+    auto* samples = static_cast<TZ_QryBasketInfo*>(window->lowerArea()->queryArea()->tabWidget()->widget(0));
+    auto* trade = static_cast<TZ_BasketTrade*>(window->lowerArea()->tradeArea()->tab(0));
+    ASSERT_TRUE(samples->isVisible());
+    testkit::processEvents();
+    testkit::PaintCounter counter({samples, samples->tableView()->viewport()});
+    for (int i = 0; i < 3; ++i) {
+        QTimerEvent tick(trade->refreshTimerId());
+        QCoreApplication::sendEvent(trade, &tick);
+        testkit::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
 }
 
 // A trade tab that counts its recomputations.

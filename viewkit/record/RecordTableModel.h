@@ -19,6 +19,9 @@ public:
 
     void clearModelData() override
     {
+        // an empty table is not reset again: its view would lay out and redraw for nothing
+        if (m_records.bytes().isEmpty() && this->m_checkStates.isEmpty())
+            return;
         this->beginResetModel();
         m_records.clear();
         this->m_checkStates.clear();
@@ -63,14 +66,19 @@ public:
                                   [&]() { m_records.setBytes(data); });
     }
 
-    // Copies count records; missing data or a count below 1 empties the table.
-    void setByteData(const char* data, int count)
+    // Copies count records; missing data or a count below 1 empties the table. False when an
+    // empty table is left empty: it is not reset, so that a list polled every second while
+    // it holds nothing neither lays out nor redraws its view.
+    bool setByteData(const char* data, int count)
     {
         const QByteArray records = m_records.copyOfRecords(data, count);
-        if (records.isEmpty())
+        if (!records.isEmpty())
+            setByteData(records);
+        else if (!m_records.bytes().isEmpty())
             clearModelData();
         else
-            setByteData(records);
+            return false;
+        return true;
     }
 
 protected:

@@ -77,9 +77,14 @@ void NumberColumnFit::markRows(int first, int last)
     m_lastRow = std::max(m_lastRow, last);
     if (m_scheduled)
         return;
-    // a burst of changes is measured once, when the event loop comes round
+    // a burst of changes is measured once, when the event loop comes round; a table out of
+    // sight (a module tab behind another) is measured when it shows, not with every update
     m_scheduled = true;
-    QTimer::singleShot(0, this, &NumberColumnFit::fitNow);
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        if (m_view->isVisible())
+            fitNow();
+    });
 }
 
 void NumberColumnFit::fitNow()
@@ -150,6 +155,8 @@ bool NumberColumnFit::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::Paint && m_view->model() != m_model)
         watchModel();   // the view was given another model since
+    if (event->type() == QEvent::Show && m_firstRow >= 0 && !m_scheduled)
+        fitNow();       // rows that came while the table was out of sight
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (showCutText(help->pos(), help->globalPos()))

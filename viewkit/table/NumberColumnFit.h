@@ -18,7 +18,8 @@ public:
     // Watches view, and whichever model it is given later, for as long as the view lives.
     static NumberColumnFit* attach(QTableView* view);
 
-    // Widens now every column that a figure of the rows changed since the last fit overflows.
+    // Widens now every column that a figure of the rows changed since the last fit overflows;
+    // by itself when the event loop comes round after a change, or when a hidden table shows.
     void fitNow();
 
     // A number as tables show it: sign, thousands commas, decimals, a % or 万/亿 unit.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -81,6 +82,40 @@ TEST_F(NarrowColumns, TheWidestFigureOfEachColumnFitsAndNamesKeepTheirWidth)
     const int wide = view.horizontalHeader()->sectionSize(2);
     show({{"恒生ETF", "1.00", "2"}});
     EXPECT_EQ(view.horizontalHeader()->sectionSize(2), wide);
+}
+
+TEST_F(NarrowColumns, AHiddenTableIsMeasuredWhenItShowsAgain)
+{
+    show({{"恒生ETF", "1.00", "2"}});
+    const int narrow = view.horizontalHeader()->sectionSize(1);
+    view.hide();
+    show({{"恒生ETF", "123456789.00", "1"}, {"A", "2.00", "-12345678.90"}});
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(1), narrow);   // nothing measured out of sight
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_GT(view.horizontalHeader()->sectionSize(1), narrow);
+    expectWhole(1);
+    expectWhole(2);
+}
+
+TEST(NumberColumnFit, ATableOnATabBehindAnotherIsMeasuredWhenItsTabComesForward)
+{
+    QTabWidget tabs;
+    auto* view = new BaseTableView;
+    view->setHorHeaderLabels(QList<BaseHeaderSetItem>{{"名称", 40, int(Qt::AlignLeft), nullptr},
+                                                      {"最新", 30, int(Qt::AlignRight), nullptr}});
+    tabs.addTab(new QWidget, "front");
+    tabs.addTab(view, "table");
+    tabs.resize(500, 300);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    const int narrow = view->horizontalHeader()->sectionSize(1);
+    view->getTableModel()->setBasicTableData(makeRows({{"恒生ETF", "123456789.00"}}));
+    QApplication::processEvents();
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(1), narrow);
+    tabs.setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(cutFigures(view), QStringList());
 }
 
 TEST_F(NarrowColumns, ACutNameShowsWholeInItsTooltip)
