@@ -1,19 +1,13 @@
 #include "platform/tradelink/simulation/TradeLinkSimulation.h"
 
+#include "include/EmbeddedDefault.h"
 #include "platform/tradelink/simulation/SimTradeServerLink.h"
-
-#include <memory>
 
 namespace tradelink {
 
 namespace {
 
-// Never destroyed: the trade connection may still call it while the process ends.
-const std::shared_ptr<SimTradeServerLink>& simulatedLink()
-{
-    static const auto* link = new std::shared_ptr<SimTradeServerLink>(std::make_shared<SimTradeServerLink>());
-    return *link;
-}
+using Simulated = EmbeddedDefault<SimTradeServerLink>;
 
 // The simulated broker is the embedded default: a program that loads this library (the trade
 // adapter does) trades over it unless it installs another far side.
@@ -26,18 +20,17 @@ const bool installedAtLoad = [] {
 
 void installSimulatedLink()
 {
-    if (serverLink() != simulatedLink())
-        installServerLink(simulatedLink());
+    Simulated::install(&serverLink, &installServerLink);
 }
 
 void setRefreshListener(RefreshListener listener)
 {
-    simulatedLink()->setRefreshListener(std::move(listener));
+    Simulated::instance()->setRefreshListener(std::move(listener));
 }
 
 bool refreshedAnswer(int serverId, int functionId, sim::BrokerAnswer& out)
 {
-    return simulatedLink()->refreshedAnswer(serverId, functionId, out);
+    return Simulated::instance()->refreshedAnswer(serverId, functionId, out);
 }
 
 } // namespace tradelink
