@@ -193,9 +193,25 @@ protected:
 
     void TearDown() override
     {
+        CLoginSettings::SetFolderOverride(QString(), QString());
         TZ_TradeSet_SetFile(nullptr);
         equitydesk::resetHotKeys();
         EquityDeskFixture::TearDown();
+    }
+
+    // The login library's settings from a folder of the test's own: the right to a normal
+    // account and the shipped site list.
+    void useLoginFolderWithTheStockRight()
+    {
+        ASSERT_TRUE(QDir().mkpath(m_login.file("config")));
+        ASSERT_TRUE(QDir().mkpath(m_login.file("Data")));
+        QFile rights(m_login.file("config/UserConfig.ini"));
+        ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
+        rights.write("[LoginPower]\nStkPower=1\n");
+        rights.close();
+        ASSERT_TRUE(QFile::copy(testkit::sourceDir() + "/resources/config/TZSiteSet.xml",
+                                m_login.file("config/TZSiteSet.xml")));
+        CLoginSettings::SetFolderOverride(m_login.file("config"), m_login.file("Data"));
     }
 
     TZDialog_equitydesk* create()
@@ -211,20 +227,13 @@ protected:
     }
 
     testkit::TempFolder m_settings;
+    testkit::TempFolder m_login;
 };
 
 TEST_F(MainWindowTest, WithoutAnAccountTheCancelledLoginLeavesTheOutputsAlone)
 {
     // the user has the right to a normal account, so the login dialog comes up
-    testkit::TempFolder program;
-    QDir().mkpath(program.file("config"));
-    QDir().mkpath(program.file("Data"));
-    QFile rights(program.file("config/UserConfig.ini"));
-    ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
-    rights.write("[LoginPower]\nStkPower=1\n");
-    rights.close();
-    QFile::copy(QCoreApplication::applicationDirPath() + "/config/TZSiteSet.xml", program.file("config/TZSiteSet.xml"));
-    CLoginSettings::SetFolderOverride(program.file("config"), program.file("Data"));
+    ASSERT_NO_FATAL_FAILURE(useLoginFolderWithTheStockRight());
     QWidget* widget = reinterpret_cast<QWidget*>(0x1234);
     int winId = 77;
     ModalCloser closer;
@@ -234,7 +243,6 @@ TEST_F(MainWindowTest, WithoutAnAccountTheCancelledLoginLeavesTheOutputsAlone)
     EXPECT_TRUE(closer.classes.contains(QStringLiteral("KZ_QLoginDialog"))) << closer.classes.join(",").toStdString() << " " << closer.texts.join(",").toStdString();
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TZDialog_equitydesk*>(top), nullptr) << "the window was destroyed";
-    CLoginSettings::SetFolderOverride(QString(), QString());
 }
 
 // Logs the demo normal account in through the login dialog the module brings up, as a user
@@ -290,15 +298,7 @@ private:
 TEST_F(MainWindowTest, AnAccountLoggedInWhenTheModuleOpensIsTheOneItsEntryFormsShow)
 {
     // no account yet: the module asks for a normal account, and the user logs one in there
-    testkit::TempFolder program;
-    QDir().mkpath(program.file("config"));
-    QDir().mkpath(program.file("Data"));
-    QFile rights(program.file("config/UserConfig.ini"));
-    ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
-    rights.write("[LoginPower]\nStkPower=1\n");
-    rights.close();
-    ASSERT_TRUE(QFile::copy(testkit::sourceDir() + "/resources/config/TZSiteSet.xml", program.file("config/TZSiteSet.xml")));
-    CLoginSettings::SetFolderOverride(program.file("config"), program.file("Data"));
+    ASSERT_NO_FATAL_FAILURE(useLoginFolderWithTheStockRight());
     // the program installs the login functions with its trade back end
     CSimLoginFunctions::registerInto(CTradeFunctionRouter::instance());
     std::unique_ptr<TZDialog_equitydesk> window;
@@ -315,7 +315,6 @@ TEST_F(MainWindowTest, AnAccountLoggedInWhenTheModuleOpensIsTheOneItsEntryFormsS
     for (const QLabel* account : accounts)
         EXPECT_EQ(account->text().toStdString(), "880001") << account->parentWidget()->objectName().toStdString();
     window.reset();
-    CLoginSettings::SetFolderOverride(QString(), QString());
 }
 
 TEST_F(MainWindowTest, ALoggedInAccountGivesTheHiddenWindowWithItsLayout)
