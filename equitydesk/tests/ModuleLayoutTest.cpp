@@ -64,8 +64,9 @@ TEST_F(ModuleLayoutTest, EveryPaneAndTheButtonsUnderTheQueryTabsAreWhole)
                 SCOPED_TRACE(field->objectName().toStdString());
                 EXPECT_EQ(testkit::shownHeight(field), field->height());
             }
-            if (auto* list = page->findChild<QAbstractItemView*>())
+            if (auto* list = page->findChild<QAbstractItemView*>()) {
                 EXPECT_GE(shownRect(list->viewport()).height(), 2 * 21);
+            }
         }
         window->close();
     }

@@ -60,8 +60,9 @@ protected:
         QTest::mouseClick(f()->btnNewPrePay, Qt::LeftButton);
         QTest::keyClicks(f()->editStockCode, QString::fromLatin1(code));
         ASSERT_EQ(dialog->currentCode(), QString::fromLatin1(code));
-        if (waitForSnapshot)
+        if (waitForSnapshot) {
             ASSERT_TRUE(advanceUntil([&] { return snapshot() != nullptr; })) << code;
+        }
     }
 
     struct LegInput

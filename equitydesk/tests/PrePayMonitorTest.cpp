@@ -389,8 +389,9 @@ TEST_F(PrePayMonitorLiveTest, WindowsOpenAndCloseWhileTheTriggerEngineAndTheExch
         CTZWnd_QueryPrePay* view = window->prePayOrdersView();
         view->GetMarketAccountInfo();
         ASSERT_TRUE(waitFor([&] { return view->table()->model()->rowCount() == 1; }));
-        if (round == 1)
+        if (round == 1) {
             ASSERT_TRUE(sim::SimExchange::instance().forcePrice("000001", 0, 109000));
+        }
         testkit::processEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
         window.reset();
         testkit::processEvents();

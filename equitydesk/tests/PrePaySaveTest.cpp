@@ -182,8 +182,9 @@ TEST_F(PrePaySaveTest, EachFailedCheckShowsItsBoxAndKeepsTheForm)
         ASSERT_EQ(boxes.opened(), 1);
         EXPECT_EQ(boxes.texts.front(), QString::fromUtf8(c.text));
         EXPECT_EQ(boxes.widths.front(), c.width);
-        if (c.focus)
+        if (c.focus) {
             EXPECT_EQ(dialog->focusWidget(), c.focus);
+        }
         EXPECT_EQ(store->GetPrePayCount(), 0);
         EXPECT_TRUE(f()->btnPreCast->isEnabled()) << "still a new order";
         EXPECT_EQ(f()->labelPrePayNumber->text(), numberShown);

@@ -130,8 +130,9 @@ TEST_F(PrePayStoreTest, CraftedHeadersLoadOnlyWhatTheFileHolds)
         EXPECT_EQ(store->LoadPrePayData(), 0);
         testkit::processEvents();
         ASSERT_EQ(store->GetPrePayCount(), c.expected);
-        if (c.expected > 0)
+        if (c.expected > 0) {
             EXPECT_STREQ(store->GetPrePayItem(0)->number, "260101_1");
+        }
         EXPECT_EQ(answers.opened() == 1 && answers.texts.at(0).contains(unreadable), c.toldUnreadable)
             << answers.texts.join('|').toStdString();
         // the broken file is kept beside for the user

@@ -277,8 +277,9 @@ TEST(BasketOrderQuantity, ABuyWithTheHoldingsBuysWhatIsMissing)
         EXPECT_EQ(quantities(result), c.expected);
         EXPECT_EQ(source.holdingRefreshes, 1);
         ASSERT_EQ(result.skipMessages.size(), c.skipped ? 1u : 0u);
-        if (c.skipped)
+        if (c.skipped) {
             EXPECT_NE(result.skipMessages[0].find("勾选使用库存按钮！"), std::string::npos);
+        }
     }
 }
 

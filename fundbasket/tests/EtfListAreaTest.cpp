@@ -202,8 +202,9 @@ TEST_F(EtfListAreaTest, TheLayoutFileSetsTheWidthsItHolds)
     std::vector<int> defaults;
     for (int column = 0; column < 21; ++column) {
         defaults.push_back(table()->columnWidth(column));
-        if (column > 1)
+        if (column > 1) {
             EXPECT_EQ(defaults.back(), declared.at(column).width) << column;
+        }
     }
     EXPECT_GE(defaults[0], declared.at(0).width);
     EXPECT_GE(defaults[1], declared.at(1).width);

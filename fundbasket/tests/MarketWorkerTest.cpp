@@ -245,8 +245,9 @@ TEST_F(MarketWorkerTest, TheCycleRunsItsFiveStatesAndEmitsBothListsOncePerCycle)
             EXPECT_EQ(+row.premiumProfit, 0.0);
             EXPECT_EQ(+row.discountProfit, 0.0);
         }
-        if (codeOf(row.code) == "159925")
+        if (codeOf(row.code) == "159925") {
             EXPECT_EQ(+row.arbitrageable, 1);
+        }
     }
     // fees by the trade settings' values: the ETF sell rate p6 and component buy rate p0 on the
     // premium side, the ETF buy rate p5 and the component sell rates p2 and p4 on the discount side
@@ -888,8 +889,9 @@ TEST_F(MarketWorkerTest, TheEstimatesOfEverySimulatedEtfAtOneAndTwoUnitsAreThose
             CTZDCM_struStockMarketData etfQuote{};
             bool crossMarketBasket = false;
             std::vector<ETFMonitor> listRows;
-            if (u == 1)
+            if (u == 1) {
                 ASSERT_TRUE(cycleUntil([&, seen = lists.size()] { return lists.size() > seen; }));
+            }
             inWorker([&] {
                 listRows = market->etfRows();
                 market->computeBasket();

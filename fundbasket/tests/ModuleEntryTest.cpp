@@ -293,8 +293,9 @@ TEST_F(ModuleEntryTest, CreationListShowsOrTellsAndReleasesEveryBuffer)
         DialogCloser closer("TZ_QEtfListPopup");
         etfListButton->click();
         EXPECT_EQ(closer.titles.size(), c.shown ? 1 : 0);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(closer.titles.value(0), QStringLiteral("ETF申购赎回清单"));
+        }
         EXPECT_EQ(boxes.texts(), c.shown ? QStringList() : QStringList(QStringLiteral("未获取到对应的ETF清单！")));
         EXPECT_EQ(market.released, market.handedOut);
         EXPECT_EQ(market.askedCode, "510300");

@@ -329,10 +329,12 @@ TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFig
         for (std::int64_t price : {std::int64_t(row.lastPrice), std::int64_t(row.buyPrice), std::int64_t(row.sellPrice)}) {
             if (price == 0)
                 continue;
-            if (low > 0)
+            if (low > 0) {
                 EXPECT_GE(price, low);
-            if (high > 0)
+            }
+            if (high > 0) {
                 EXPECT_LE(price, high);
+            }
         }
         // The row's last price is the best ask or the best bid of the book it was priced from, so
         // an automatic-level buy, taken from the asks, is at or above it and a sell, taken from the
@@ -341,12 +343,15 @@ TEST_F(ModuleMarketLiveTest, ChoosingAnEtfShowsItsConstituentsHoldingsAndFundFig
         if (row.priceStatus == 0 && last > 0) {
             EXPECT_EQ(+row.buyPriceType, 23);
             EXPECT_EQ(+row.sellPriceType, 23);
-            if (buy > 0)
+            if (buy > 0) {
                 EXPECT_GE(buy, last) << "a buy is priced from the asks";
-            if (sell > 0)
+            }
+            if (sell > 0) {
                 EXPECT_LE(sell, last) << "a sell is priced from the bids";
-            if (buy > 0 && sell > 0)
+            }
+            if (buy > 0 && sell > 0) {
                 EXPECT_LT(sell, buy);
+            }
         }
         const auto found = held.find(row.code);
         EXPECT_EQ(std::int64_t(row.holdQty), found == held.end() ? 0 : std::int64_t(found->second.shareBalance));

@@ -111,9 +111,10 @@ TEST_F(SelfTradeCheckTest, OrdersThatWouldTradeAgainstOwnOrdersAreReportedOnceEa
         const bool found = check(c.orders, risky);
         EXPECT_EQ(codesAndPrices(risky), c.risky);
         EXPECT_EQ(found, !c.risky.empty());
-        if (c.orders.size() == 1 && risky.size() == 1)
+        if (c.orders.size() == 1 && risky.size() == 1) {
             EXPECT_EQ(std::memcmp(&risky.front(), &c.orders.front(), sizeof(CTZStockReqFun0200)), 0)
                 << "the whole request is copied";
+        }
     }
 }
 

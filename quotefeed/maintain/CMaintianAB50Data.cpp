@@ -30,11 +30,6 @@ SubscriptionPolicy::Texts Texts()
     return texts;
 }
 
-bool IsStockMarket(int market)
-{
-    return market == TZ_MARKET_SZ || market == TZ_MARKET_SH;
-}
-
 } // namespace
 
 CMaintianAB50Data::CMaintianAB50Data()

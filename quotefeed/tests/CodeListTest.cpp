@@ -100,12 +100,14 @@ TEST_F(CodeLists, AllFourMarketsArriveAndFillTheCodeTables)
             EXPECT_EQ(records[i].market, expectedMarkets[i]) << "markets one after the other, ascending";
             EXPECT_TRUE(ZeroBytes(&records[i], 48, 56));
             EXPECT_TRUE(ZeroBytes(&records[i], 132, 136));
-            if (list.type != TZDCMARKET_OPTION)
+            if (list.type != TZDCMARKET_OPTION) {
                 EXPECT_TRUE(ZeroBytes(&records[i], 24, 48));
+            }
         }
-        if (list.type == TZDCMARKET_FUTURE || list.type == TZDCMARKET_OPTION)
+        if (list.type == TZDCMARKET_FUTURE || list.type == TZDCMARKET_OPTION) {
             EXPECT_EQ(MarketSingleton::GetInstance()->GetCodeCount(list.marketClass),
                       static_cast<int>(expectedMarkets.size()));
+        }
         TZ_DCMarketEndServer(server->ServiceHandle());
     }
 }

@@ -596,8 +596,9 @@ TEST_F(SiteManager, AWriteThatFailsIsToldAndTheFileKept)
         EXPECT_TRUE(marketChanged);
         EXPECT_EQ(boxes.texts(),
                   QStringList(QString::fromUtf8("站点文件无法写入，交易站点和行情站点设置未能保存，站点文件保持原样！")));
-        if (c.vanish)
+        if (c.vanish) {
             ASSERT_TRUE(QFile::rename(file + ".away", file));
+        }
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
         EXPECT_EQ(original.readAll(), before);

@@ -161,8 +161,9 @@ TEST(WorkbookReaderTest, FilesThatCannotBeReadAreRefusedWithAReason)
         const QString path = folder.file(c.name);
         if (!c.parts.isEmpty())
             ASSERT_TRUE(workbook::writeZip(path, c.parts));
-        else if (QByteArray(c.name) != "missing.xlsx")
+        else if (QByteArray(c.name) != "missing.xlsx") {
             ASSERT_TRUE(writeFile(path, c.bytes));
+        }
         WorkbookReader reader;
         EXPECT_FALSE(reader.read(path));
         EXPECT_FALSE(reader.error().isEmpty());

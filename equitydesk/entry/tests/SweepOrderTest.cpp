@@ -135,8 +135,9 @@ TEST(SweepSplit, RequestsAboveTheMaximumAreCut)
             const std::int64_t quantity = requests[i].quantity;
             EXPECT_EQ(quantity, c.pieces[size_t(i)]) << i;
         }
-        if (count == 4)
+        if (count == 4) {
             EXPECT_STREQ(requests[2].code, "000001") << "the pieces are copies of their request";
+        }
         delete[] requests;
     }
     CTZStockReqFun0200* none = nullptr;

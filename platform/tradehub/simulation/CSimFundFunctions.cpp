@@ -67,12 +67,6 @@ void appendFunds(TradeAnswer::Part& part, int functionId, const sim::Funds& f)
     }
 }
 
-
-std::string accountText(const CTZTradeAccount& account)
-{
-    return win32::gbkToUtf8(std::string(account.fundAccount, strnlen(account.fundAccount, sizeof account.fundAccount)));
-}
-
 } // namespace
 
 bool CSimFundFunctions::serverAccount(int serverId, CTZTradeAccount& out)

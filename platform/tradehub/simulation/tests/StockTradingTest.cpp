@@ -1159,8 +1159,9 @@ TEST_F(EtfCoreTest, CreationAndRedemptionByTheCreationCode)
             continue;
         delivered.insert(code);
         for (const sim::EtfComponent& c : etf.components)
-            if (c.code == code)
+            if (c.code == code) {
                 EXPECT_EQ(at<std::int64_t>(&f, 440), c.quantity * 2) << code;
+            }
     }
     EXPECT_EQ(delivered, traded);
 
