@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/quotewire/simulation/PushEncoder.h"
+#include "platform/simexchange/SimSettings.h"
+#include "platform/win32/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +12,20 @@
 #include <string>
 #include <vector>
 
-// What the encoder tests of this program share: the records an encoder appended, the encoder
-// of a kind, and the table check of the kinds each encoder answers under.
+// What the encoder tests of this program share: the exchange's settings, the records an
+// encoder appended, the encoder of a kind, and the table check of the kinds each encoder
+// answers under.
 namespace encodertest {
+
+// The exchange of these tests: moved only by hand, on the test's clock, and quiet.
+inline sim::SimSettings steppedSettings(win32::ManualClock& clock)
+{
+    sim::SimSettings settings;
+    settings.deterministic = true;
+    settings.clock = &clock;
+    settings.log = [](const std::string&) {};
+    return settings;
+}
 
 template <class Record>
 std::vector<Record> recordsOf(const std::vector<char>& bytes)

@@ -1,3 +1,4 @@
+#include "EncoderTestKit.h"
 #include "platform/quotewire/MDApi.h"
 #include "platform/quotewire/MDApiSeries.h"
 #include "platform/quotewire/MarketServerLink.h"
@@ -104,10 +105,7 @@ protected:
     void SetUp() override
     {
         m_scoped = std::make_unique<win32::ScopedClock>(&m_clock);
-        sim::SimSettings settings;
-        settings.deterministic = true;
-        settings.clock = &m_clock;
-        settings.log = [](const std::string&) {};
+        sim::SimSettings settings = encodertest::steppedSettings(m_clock);
         settings.sites = {site(PORT_UP, true, {0, 1}), site(PORT_DOWN, false, {2})};
         sim::SimExchange::instance().reset(settings);
         quotewire::installSimulatedLink();
@@ -573,10 +571,7 @@ protected:
         m_scoped = std::make_unique<win32::ScopedClock>(&m_clock);
         // The simulation installed again afterwards starts at once: it finds the exchange
         // stepped by hand, as the other tests leave it.
-        sim::SimSettings settings;
-        settings.deterministic = true;
-        settings.clock = &m_clock;
-        settings.log = [](const std::string&) {};
+        sim::SimSettings settings = encodertest::steppedSettings(m_clock);
         sim::SimExchange::instance().reset(settings);
         MDApi_RegisterCallback(MDAPI_CALLBACK_DATA, &onData, nullptr);
         MDApi_RegisterCallback(MDAPI_CALLBACK_EVENT, &onEvent, nullptr);

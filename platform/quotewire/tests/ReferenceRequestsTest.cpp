@@ -1,3 +1,4 @@
+#include "EncoderTestKit.h"
 #include "include/MarketRecords.h"
 #include "include/NewIssueRecords.h"
 #include "platform/quotewire/MDApi.h"
@@ -119,10 +120,7 @@ protected:
     void SetUp() override
     {
         m_scoped = std::make_unique<win32::ScopedClock>(&m_clock);
-        sim::SimSettings settings;
-        settings.deterministic = true;
-        settings.clock = &m_clock;
-        settings.log = [](const std::string&) {};
+        sim::SimSettings settings = encodertest::steppedSettings(m_clock);
         settings.sites = {site(PORT_STOCK, {0, 1}), site(PORT_ALL, {0, 1, 2, 3, 4, 5, 6, 7, 8})};
         ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
         MDApi_RegisterCallback(MDAPI_CALLBACK_DATA, &onData, nullptr);

@@ -1,3 +1,4 @@
+#include "EncoderTestKit.h"
 #include "platform/quotewire/MDApi.h"
 #include "platform/quotewire/MDApiSeries.h"
 #include "platform/quotewire/MDApiStreamRecords.h"
@@ -111,10 +112,7 @@ protected:
     void SetUp() override
     {
         m_scoped = std::make_unique<win32::ScopedClock>(&m_clock);
-        sim::SimSettings settings;
-        settings.deterministic = true;
-        settings.clock = &m_clock;
-        settings.log = [](const std::string&) {};
+        sim::SimSettings settings = encodertest::steppedSettings(m_clock);
         sim::Site site;
         site.address = "127.0.0.1";
         site.port = PORT;

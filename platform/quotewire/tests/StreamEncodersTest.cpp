@@ -29,10 +29,7 @@ protected:
     void SetUp() override
     {
         m_scoped = std::make_unique<win32::ScopedClock>(&m_clock);
-        sim::SimSettings settings;
-        settings.deterministic = true;
-        settings.clock = &m_clock;
-        settings.log = [](const std::string&) {};
+        sim::SimSettings settings = encodertest::steppedSettings(m_clock);
         ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
         sim::SimExchange::instance().step(3 * 60 * 1000);
     }
