@@ -252,7 +252,8 @@ TEST(FrameWindowPlacementTest, OpensBelowTheMenuWindowOrWhereItWasLeftInsideTheS
     const PlacementCase cases[] = {
         {"nothing known: the whole area", QRect(), QRect(), area},
         {"below the menu window", QRect(0, 0, 1024, 145), QRect(), QRect(0, 145, 1024, 623)},
-        {"a menu window lower down is no band", QRect(0, 500, 1024, 145), QRect(), area},
+        {"above a menu window lower down with no room under it", QRect(0, 500, 1024, 145), QRect(),
+         QRect(0, 0, 1024, 500)},
         {"kept geometry", QRect(0, 0, 1024, 145), QRect(10, 150, 900, 600), QRect(10, 150, 900, 600)},
         {"kept geometry partly off the screen moves in", QRect(), QRect(300, 400, 900, 600),
          QRect(124, 168, 900, 600)},
@@ -266,6 +267,101 @@ TEST(FrameWindowPlacementTest, OpensBelowTheMenuWindowOrWhereItWasLeftInsideTheS
         const QRect placed = FrameWindowPlacement::initialRect(area, c.menu, c.saved);
         EXPECT_EQ(placed, c.expected);
         EXPECT_TRUE(area.contains(placed));
+    }
+}
+
+struct ScreenPlacementCase
+{
+    const char* what;
+    QRect area;
+    QRect menu;
+    QRect saved;
+    QRect expected;
+};
+
+const QRect kSmallScreen(0, 0, 1280, 800);
+const QRect kLargeScreen(0, 0, 1920, 1080);
+
+// Where a window manager puts the menu window is its own choice: the frame keeps clear of it.
+const ScreenPlacementCase screenPlacementCases[] = {
+    {"1280x800, bar at the top", kSmallScreen, QRect(0, 0, 1220, 145), QRect(), QRect(0, 145, 1280, 655)},
+    {"1280x800, bar centred", kSmallScreen, QRect(30, 327, 1220, 145), QRect(), QRect(0, 472, 1280, 328)},
+    {"1920x1080, bar at the top", kLargeScreen, QRect(0, 0, 1220, 145), QRect(), QRect(0, 145, 1920, 935)},
+    {"1920x1080, bar centred", kLargeScreen, QRect(350, 467, 1220, 145), QRect(), QRect(0, 612, 1920, 468)},
+    {"1920x1080, bar at the bottom", kLargeScreen, QRect(350, 935, 1220, 145), QRect(), QRect(0, 0, 1920, 935)},
+    {"1920x1080, narrow bar at the left in the middle", kLargeScreen, QRect(0, 300, 700, 600), QRect(),
+     QRect(700, 0, 1220, 1080)},
+    {"kept on 1920x1080, opened on 1280x800", kSmallScreen, QRect(0, 0, 1220, 145), QRect(0, 145, 1920, 935),
+     QRect(0, 145, 1280, 655)},
+    {"kept over the bar moves below it", kLargeScreen, QRect(0, 0, 1220, 145), QRect(100, 50, 1200, 800),
+     QRect(100, 145, 1200, 800)},
+    {"kept full screen, bar centred", kLargeScreen, QRect(350, 467, 1220, 145), QRect(0, 0, 1920, 1080),
+     QRect(0, 612, 1920, 468)},
+};
+
+TEST(FrameWindowPlacementTest, NeverCoversTheMenuWindowOnCommonScreens)
+{
+    for (const ScreenPlacementCase& c : screenPlacementCases) {
+        SCOPED_TRACE(c.what);
+        const QRect placed = FrameWindowPlacement::initialRect(c.area, c.menu, c.saved);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(c.area.contains(placed));
+        EXPECT_FALSE(placed.intersects(c.menu));
+    }
+}
+
+struct KeptGeometryCase
+{
+    const char* text;
+    QRect expected;   // empty: not taken
+};
+
+TEST(FrameWindowPlacementTest, KeptGeometryBeyondAnyScreenIsNotTaken)
+{
+    const KeptGeometryCase cases[] = {
+        {"10,20,900,600", QRect(10, 20, 900, 600)},
+        {"-20,-30,32767,32767", QRect(-20, -30, 32767, 32767)},
+        {"2147483000,2147483000,2147483647,2147483647", QRect()},
+        {"0,0,2147483647,600", QRect()},
+        {"0,0,900,40000", QRect()},
+        {"-2147483648,0,900,600", QRect()},
+        {"0,0,0,600", QRect()},
+        {"0,0,900", QRect()},
+    };
+    QDir().mkpath(GetAppFilePath("config"));
+    const QString path = GetAppFilePath("config/UserConfig.ini");
+    for (const KeptGeometryCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("[FrameWindow]\r\nGeometry=") + c.text + "\r\n");
+        file.close();
+        const QRect kept = FrameWindowPlacement::loadSaved();
+        EXPECT_EQ(kept, c.expected);
+        const QRect placed = FrameWindowPlacement::initialRect(kSmallScreen, QRect(0, 0, 1220, 145), kept);
+        EXPECT_TRUE(kSmallScreen.contains(placed));
+    }
+    QFile::remove(path);
+}
+
+// The real frame and menu window, the bar where a window manager centred it on each screen.
+TEST_F(FramelessTest, TheFrameOpensBesideTheMenuWindowWhereverItStands)
+{
+    QFile::remove(GetAppFilePath("config/UserConfig.ini"));
+    MenuWindow menu;
+    for (const QRect& area : {kSmallScreen, kLargeScreen}) {
+        SCOPED_TRACE(area.width());
+        menu.fitInto(area);
+        menu.show();
+        menu.move(area.center() - QPoint(menu.width() / 2, menu.height() / 2));
+        testkit::processEvents();
+        frame->hide();
+        frame->PlaceOnScreen(area);
+        frame->show();
+        testkit::processEvents();
+        EXPECT_TRUE(area.contains(frame->geometry()));
+        EXPECT_FALSE(frame->frameGeometry().intersects(menu.frameGeometry()));
+        EXPECT_EQ(frame->width(), area.width());
     }
 }
 

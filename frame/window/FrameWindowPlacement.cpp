@@ -26,20 +26,53 @@ QRect fitted(QRect rect, const QRect& area)
     return rect;
 }
 
+bool holdsTheMinimum(const QRect& rect)
+{
+    return rect.width() >= FrameWindowPlacement::kMinimumWidth && rect.height() >= FrameWindowPlacement::kMinimumHeight;
+}
+
+// A screen coordinate or extent that a screen can hold: what lies beyond came from a broken file.
+bool onScreenScale(int value)
+{
+    return value >= -FrameWindowPlacement::kMaximumExtent && value <= FrameWindowPlacement::kMaximumExtent;
+}
+
 } // namespace
+
+QRect FrameWindowPlacement::roomBesideMenu(const QRect& area, const QRect& menu)
+{
+    const QRect shown = menu & area;
+    if (shown.isEmpty())
+        return area;
+    // below first, where the frame has always opened, then above, right and left of the bar
+    const QRect bands[] = {
+        QRect(QPoint(area.left(), shown.bottom() + 1), area.bottomRight()),
+        QRect(area.topLeft(), QPoint(area.right(), shown.top() - 1)),
+        QRect(QPoint(shown.right() + 1, area.top()), area.bottomRight()),
+        QRect(area.topLeft(), QPoint(shown.left() - 1, area.bottom())),
+    };
+    for (const QRect& band : bands) {
+        if (holdsTheMinimum(band))
+            return band;
+    }
+    // a bar in the middle of a small screen: the largest band, smaller than the frame likes,
+    // still leaves the bar's menus and exit in sight
+    QRect largest;
+    for (const QRect& band : bands) {
+        if (!band.isEmpty() && qint64(band.width()) * band.height() > qint64(largest.width()) * largest.height())
+            largest = band;
+    }
+    return largest.isEmpty() ? area : largest;
+}
 
 QRect FrameWindowPlacement::initialRect(const QRect& area, const QRect& menu, const QRect& saved)
 {
     if (area.isEmpty())
         return saved;
-    if (saved.width() >= kMinimumWidth && saved.height() >= kMinimumHeight && saved.intersects(area))
-        return fitted(saved, area);
-    QRect below = area;
-    // below the menu window when it stands at the top of the screen and room is left under it
-    if (!menu.isEmpty() && menu.top() <= area.top() + area.height() / 4
-        && area.bottom() - menu.bottom() >= kMinimumHeight)
-        below.setTop(menu.bottom() + 1);
-    return below;
+    const QRect room = roomBesideMenu(area, menu);
+    if (holdsTheMinimum(saved) && saved.intersects(area))
+        return fitted(saved, room);
+    return room;
 }
 
 QRect FrameWindowPlacement::loadSaved()
@@ -54,6 +87,10 @@ QRect FrameWindowPlacement::loadSaved()
         bool ok = false;
         values[i] = parts[i].trimmed().toInt(&ok);
         if (!ok)
+            return QRect();
+    }
+    for (int value : values) {
+        if (!onScreenScale(value))
             return QRect();
     }
     if (values[2] <= 0 || values[3] <= 0)

@@ -287,19 +287,23 @@ void deskhost::AdjustFromTabHost(bool show)
         close();
         return;
     }
-    const QRect area = AvailableScreenRect();
+    PlaceOnScreen(AvailableScreenRect());
+    this->show();
+}
+
+void deskhost::PlaceOnScreen(const QRect& area)
+{
     const int left = area.left() + (area.width() - width()) / 2;
     const int top = area.top() + (area.height() - height()) / 2;
     m_savedNormalRect = QRect(left, top, width(), height());
-    // below the menu window, or where the user left it; a maximised frame would lie under
-    // the menu window and hide its own tab bar
+    // beside the menu window, or where the user left it; a maximised frame would lie over
+    // the menu window, which a window manager may have placed anywhere
     MenuWindow* menu = MenuWindow::instance();
     const QRect menuRect = menu && menu->isVisible() ? menu->frameGeometry() : QRect();
     const QRect placed = FrameWindowPlacement::initialRect(area, menuRect, FrameWindowPlacement::loadSaved());
     // on a small screen the window's minimum gives way rather than the window leaving the screen
     setMinimumSize(std::min(kMinimumFrameWidth, placed.width()), std::min(kMinimumFrameHeight, placed.height()));
     setGeometry(placed);
-    this->show();
 }
 
 void deskhost::KeepPlacement()

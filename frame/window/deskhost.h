@@ -46,6 +46,8 @@ public:
 
     void CloseFromMenu();
     void AdjustFromTabHost(bool show);
+    // Gives the frame its place in area, a screen's available part, beside the menu window.
+    void PlaceOnScreen(const QRect& area);
     // Keeps the window's place and size in the program folder's settings for the next run.
     void KeepPlacement();
 
