@@ -28,7 +28,6 @@
 #include <cstring>
 #include <future>
 #include <mutex>
-#include <set>
 
 
 namespace {
@@ -180,6 +179,7 @@ KZ_QLoginDialog::KZ_QLoginDialog(QWidget* parent)
     ui->accountComboBox->setInsertPolicy(QComboBox::NoInsert);
     ui->comboBox_safetyType->setInsertPolicy(QComboBox::NoInsert);
     keyboardTarget = ui->lineEdit_password;
+    connect(ui->accountComboBox, QOverload<int>::of(&QComboBox::activated), this, &KZ_QLoginDialog::OnAccountChosen);
 }
 
 KZ_QLoginDialog::~KZ_QLoginDialog()
@@ -342,40 +342,65 @@ void KZ_QLoginDialog::SetUpDialog()
     loadingAccounts = false;
     SelectTradeSites();
     ComputeClientDigest();
+    FocusFirstEmptyField();
 }
 
 void KZ_QLoginDialog::FillAccountTypes()
 {
-    std::set<QString> texts;
-    if (fixedType != 0) {
-        texts.insert(typeText(fixedType));
-    } else {
-        if (settings.stockRight && !normalLoggedIn)
-            texts.insert(typeText(ACCOUNT_TYPE_NORMAL));
-        if (settings.creditRight && !creditLoggedIn)
-            texts.insert(typeText(ACCOUNT_TYPE_CREDIT));
-        if (settings.futuresRight && !futuresLoggedIn)
-            texts.insert(typeText(ACCOUNT_TYPE_FUTURES));
-        if (settings.optionRight && !optionLoggedIn)
-            texts.insert(typeText(ACCOUNT_TYPE_OPTION));
-    }
+    // in the order a trader knows them, not in the order of their characters
+    const std::pair<int, bool> offered[] = {
+        {ACCOUNT_TYPE_NORMAL, settings.stockRight && !normalLoggedIn},
+        {ACCOUNT_TYPE_CREDIT, settings.creditRight && !creditLoggedIn},
+        {ACCOUNT_TYPE_FUTURES, settings.futuresRight && !futuresLoggedIn},
+        {ACCOUNT_TYPE_OPTION, settings.optionRight && !optionLoggedIn},
+    };
     ui->accountTypeComboBox->clear();
-    for (const QString& shown : texts)
-        ui->accountTypeComboBox->addItem(shown);
+    if (fixedType != 0) {
+        ui->accountTypeComboBox->addItem(typeText(fixedType));
+        return;
+    }
+    for (const auto& type : offered) {
+        if (type.second)
+            ui->accountTypeComboBox->addItem(typeText(type.first));
+    }
 }
 
-// Shows the type in the edit field; the list follows without running the type slot, so
-// that choosing the shown type from the list later still changes what is logged in.
+// Shows the type in the list without running the type slot, so that choosing the shown type
+// from the list later still changes what is logged in.
 void KZ_QLoginDialog::ShowTypeText(int type)
 {
     QComboBox* combo = ui->accountTypeComboBox;
-    const QString shown = typeText(type);
-    const int index = combo->findText(shown);
+    const int index = combo->findText(typeText(type));
     if (index >= 0 && index != combo->currentIndex()) {
         const QSignalBlocker block(combo);
         combo->setCurrentIndex(index);
     }
-    combo->setEditText(shown);
+}
+
+// The password is what is left to type once an account is filled in.
+void KZ_QLoginDialog::FocusFirstEmptyField()
+{
+    if (ui->accountComboBox->currentText().isEmpty())
+        ui->accountComboBox->setFocus(Qt::OtherFocusReason);
+    else
+        ui->lineEdit_password->setFocus(Qt::OtherFocusReason);
+}
+
+// A remembered account picked from the list brings its type, branch and verification along.
+void KZ_QLoginDialog::OnAccountChosen(int index)
+{
+    const QString key = ui->accountComboBox->keyAt(index);
+    for (int i = 0; i < remembered.count(); ++i) {
+        const RememberedAccountRecord& record = remembered.record(i);
+        if (record.removed == '1'
+            || CRememberedAccounts::keyOf(record.accountType, win32::fromGbk(record.account, sizeof record.account))
+                != key)
+            continue;
+        ApplyChosenRecord(record);
+        SelectTradeSites();
+        break;
+    }
+    FocusFirstEmptyField();
 }
 
 // ---- form and skins

@@ -85,6 +85,8 @@ private:
     void SetUpDialog();
     void FillAccountTypes();
     void ShowTypeText(int type);
+    void FocusFirstEmptyField();
+    void OnAccountChosen(int index);
     // form and skins
     void ApplySkins();
     void SetButtonSkin(QWidget* widget, const QString& normal, const QString& hover, const QString& pressed);

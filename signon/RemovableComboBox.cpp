@@ -36,6 +36,14 @@ void RemovableComboBox::SetRemoveButtonStyle(const QString& styleSheet)
             row->removeButton()->setStyleSheet(styleSheet);
 }
 
+QString RemovableComboBox::keyAt(int index) const
+{
+    if (index < 0 || index >= m_view->count())
+        return QString();
+    const auto* row = qobject_cast<ComboItem*>(m_view->itemWidget(m_view->item(index)));
+    return row ? row->key() : QString();
+}
+
 void RemovableComboBox::mousePressEvent(QMouseEvent* event)
 {
     QComboBox::mousePressEvent(event);

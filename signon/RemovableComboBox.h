@@ -21,6 +21,8 @@ public:
     void SetRemoveButtonStyle(const QString& styleSheet);
 
     ComboView* listView() const { return m_view; }
+    // The key text of the row at index, empty when there is none.
+    QString keyAt(int index) const;
 
 signals:
     void itemRemoved(QString text);

@@ -3,6 +3,7 @@
 #include "platform/tradehub/CVirtualSafeKeyboard.h"
 #include "signon/ComboItem.h"
 #include "signon/ComboView.h"
+#include "signon/RememberedAccountRecords.h"
 #include "signon/RemovableComboBox.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -11,8 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstring>
 
 using namespace logintest;
 
@@ -36,6 +39,32 @@ protected:
         button->click();
     }
 };
+
+// The record file with these remembered accounts, the one marked last used chosen at the start.
+struct Remembered
+{
+    const char* account;
+    int type;
+    char lastUsed;
+};
+
+void writeRemembered(const QString& path, const std::vector<Remembered>& accounts)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const RecordFileHeader header{20, 172, int(accounts.size()), 0, 20140124};
+    file.write(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const Remembered& a : accounts) {
+        RememberedAccountRecord r;
+        std::memset(&r, 0, sizeof r);
+        std::strncpy(r.account, a.account, sizeof r.account - 1);
+        r.removed = '0';
+        r.verifyKind = 48;
+        r.lastUsed = a.lastUsed;
+        r.accountType = a.type;
+        file.write(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+}
 
 QStringList itemsOf(QComboBox* combo)
 {
@@ -95,9 +124,10 @@ TEST_F(LoginFormTest, AccountTypesFollowRightsAndLoggedInAccounts)
 {
     struct TypeCase { const char* rights; const char* loggedIn; QStringList items; };
     const TypeCase cases[] = {
-        {"1111", "0000", {"信用账户", "普通账户", "期权账户", "期货账户"}},
+        {"1111", "0000", {"普通账户", "信用账户", "期货账户", "期权账户"}},
+        {"0101", "0000", {"信用账户", "期权账户"}},
         {"1010", "0000", {"普通账户", "期货账户"}},
-        {"1111", "1100", {"期权账户", "期货账户"}},
+        {"1111", "1100", {"期货账户", "期权账户"}},
     };
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(c.rights);
@@ -212,4 +242,104 @@ TEST_F(LoginFormTest, DraggingTheTitleRowMovesTheDialog)
                         Qt::NoModifier);
     QApplication::sendEvent(dialog.get(), &release);
     EXPECT_EQ(dialog->pos(), start + QPoint(40, 25));
+}
+
+// What is typed at once goes where the dialog put the focus: never into the type, which is a choice.
+TEST_F(LoginFormTest, TypingAtOnceFillsThePasswordOnceAnAccountIsThere)
+{
+    struct FocusCase
+    {
+        const char* what;
+        std::vector<Remembered> accounts;
+        const char* focused;
+        const char* account;
+        const char* password;
+    };
+    const FocusCase cases[] = {
+        {"a remembered account", {{"880003", 10113, '0'}}, "lineEdit_password", "880003", "111111"},
+        {"two, the last used one", {{"880001", 10111, '1'}, {"880002", 10112, '0'}}, "lineEdit_password", "880002",
+         "111111"},
+        {"none", {}, "accountComboBox", "111111", ""},
+    };
+    for (const FocusCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRemembered(accountFile(), c.accounts);
+        auto dialog = openDialog(LOGIN_ANY);
+        auto* types = child<QComboBox>(*dialog, "accountTypeComboBox");
+        EXPECT_FALSE(types->isEditable());
+        const QString typeBefore = types->currentText();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused == child<QWidget>(*dialog, c.focused) || focused->parentWidget() == child<QWidget>(*dialog, c.focused))
+            << focused->objectName().toStdString();
+        QTest::keyClicks(focused, "111111");
+        EXPECT_EQ(types->currentText(), typeBefore);
+        EXPECT_EQ(child<QComboBox>(*dialog, "accountComboBox")->currentText(), QString::fromUtf8(c.account));
+        EXPECT_EQ(child<QLineEdit>(*dialog, "lineEdit_password")->text(), QString::fromUtf8(c.password));
+    }
+}
+
+TEST_F(LoginFormTest, AClickOnTheTypeOpensItsList)
+{
+    auto dialog = openDialog(LOGIN_ANY);
+    auto* types = child<QComboBox>(*dialog, "accountTypeComboBox");
+    // the middle of the box, not its arrow
+    QTest::mouseClick(types, Qt::LeftButton, Qt::NoModifier, QPoint(types->width() / 3, types->height() / 2));
+    EXPECT_TRUE(QTest::qWaitFor([types] { return types->view()->isVisible(); }, 5000));
+    types->hidePopup();
+}
+
+TEST_F(LoginFormTest, ChoosingARememberedAccountTakesItsType)
+{
+    writeRemembered(accountFile(), {{"880001", 10111, '1'}, {"880003", 10113, '1'}, {"880002", 10112, '0'}});
+    auto dialog = openDialog(LOGIN_ANY);
+    auto* types = child<QComboBox>(*dialog, "accountTypeComboBox");
+    auto* accounts = child<RemovableComboBox>(*dialog, "accountComboBox");
+    EXPECT_EQ(dialog->accountTypeInUse(), 10112);
+    EXPECT_EQ(types->currentText(), QString::fromUtf8("信用账户"));
+    struct ChoiceCase
+    {
+        const char* account;
+        int type;
+        const char* typeText;
+    };
+    const ChoiceCase cases[] = {
+        {"880003", 10113, "期货账户"},
+        {"880001", 10111, "普通账户"},
+        {"880002", 10112, "信用账户"},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.account);
+        const int row = accounts->findText(c.account);
+        ASSERT_GE(row, 0);
+        accounts->showPopup();
+        ComboView* view = accounts->listView();
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 5000));
+        const QRect item = view->visualRect(view->model()->index(row, 0));
+        // the row's text, left of its remove button
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, item.center().y()));
+        EXPECT_TRUE(QTest::qWaitFor([view] { return !view->isVisible(); }, 5000));
+        EXPECT_EQ(accounts->currentText(), c.account);
+        EXPECT_EQ(dialog->accountTypeInUse(), c.type);
+        EXPECT_EQ(types->currentText(), QString::fromUtf8(c.typeText));
+        EXPECT_TRUE(child<QLineEdit>(*dialog, "lineEdit_password")->hasFocus());
+    }
+}
+
+// The remembered accounts' list opens at its box, below it or, with no room there, above it.
+TEST_F(LoginFormTest, TheAccountListOpensAtItsBox)
+{
+    writeRemembered(accountFile(), {{"880001", 10111, '1'}, {"880003", 10113, '1'}, {"880002", 10112, '0'}});
+    auto dialog = openDialog(LOGIN_ANY);
+    auto* accounts = child<RemovableComboBox>(*dialog, "accountComboBox");
+    accounts->showPopup();
+    ComboView* view = accounts->listView();
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 5000));
+    const QRect box(accounts->mapToGlobal(QPoint(0, 0)), accounts->size());
+    const QWidget* popup = view->window();
+    const QRect list(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+    EXPECT_TRUE(std::abs(list.top() - box.bottom()) <= 2 || std::abs(list.bottom() - box.top()) <= 2)
+        << "box " << box.top() << ".." << box.bottom() << ", list " << list.top() << ".." << list.bottom();
+    EXPECT_LE(std::abs(list.left() - box.left()), 2);
+    accounts->hidePopup();
 }
