@@ -1,6 +1,7 @@
 #include "deskwidgets/MessageBoxFunctions.h"
 
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
+#include "viewkit/dialogs/OwnerPlacement.h"
 #include <QFontMetrics>
 #include <QPointer>
 #include <algorithm>
@@ -24,9 +25,8 @@ std::vector<OpenBox>& openBoxes()
     return boxes;
 }
 
-} // namespace
-
-bool OnMessageBoxWnd(QWidget* parent, QString title, QString text, QSize size, QRect padding, QColor colour)
+bool runBox(QWidget* parent, const QString& title, const QString& text, QSize size, QRect padding, QColor colour,
+            bool question)
 {
     QPointer<TZQBiz_MessageBoxDlg> box = new TZQBiz_MessageBoxDlg(parent);
     TZQBiz_MessageBoxDlg* const self = box.data();
@@ -38,7 +38,10 @@ bool OnMessageBoxWnd(QWidget* parent, QString title, QString text, QSize size, Q
     box->SetWndSize(size.width(), size.height());
     box->SetShowLabelPadding(padding.top(), padding.width(), padding.height(), padding.left());
     box->SetShowLabelBkColor(colour);
+    if (!question)
+        box->SetShowButtonText(QStringLiteral("确定"), QString());
     box->ShowMessage(text, title, TZQBiz_MessageBoxDlg::GreenKind, 0);
+    OwnerPlacement::CentreWhenShown(*box, parent);
     const int result = box->exec();
 
     std::vector<OpenBox>& boxes = openBoxes();
@@ -47,6 +50,18 @@ bool OnMessageBoxWnd(QWidget* parent, QString title, QString text, QSize size, Q
         boxes.erase(entry);
     delete box.data();   // null when the parent took it down already
     return result == QDialog::Accepted;
+}
+
+} // namespace
+
+bool OnMessageBoxWnd(QWidget* parent, QString title, QString text, QSize size, QRect padding, QColor colour)
+{
+    return runBox(parent, title, text, size, padding, colour, true);
+}
+
+void OnNoticeBoxWnd(QWidget* parent, QString title, QString text, QSize size, QRect padding, QColor colour)
+{
+    runBox(parent, title, text, size, padding, colour, false);
 }
 
 void LockScreenShowMessageBox(bool visible)

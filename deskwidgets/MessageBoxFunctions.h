@@ -13,9 +13,13 @@ class QWidget;
 // bottom = height. colour is the background of the message line.
 bool OnMessageBoxWnd(QWidget* parent, QString title, QString text, QSize size, QRect padding, QColor colour);
 
-// Hides or shows every box that OnMessageBoxWnd has open (the lock screen covers them);
+// The same box as a plain notice: one button, "确定". Both open over the middle of parent's
+// window (the screen's middle while that is hidden).
+void OnNoticeBoxWnd(QWidget* parent, QString title, QString text, QSize size, QRect padding, QColor colour);
+
+// Hides or shows every box that OnMessageBoxWnd or OnNoticeBoxWnd has open (the lock screen covers them);
 // boxes that callers made themselves are not touched.
 void LockScreenShowMessageBox(bool visible);
 
-// How many boxes of OnMessageBoxWnd are open now.
+// How many boxes of OnMessageBoxWnd or OnNoticeBoxWnd are open now.
 int OpenMessageBoxCount();

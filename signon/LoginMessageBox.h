@@ -4,7 +4,8 @@
 
 class QWidget;
 
-// The login dialog's message boxes: modal information boxes titled "提示".
+// The login dialog's message boxes: modal information boxes titled "提示", over the middle of
+// their parent's window.
 class LoginMessageBox
 {
 public:

@@ -10,6 +10,7 @@ class FunctionNotice
 public:
     static constexpr const char* kNotServedText = "该功能暂未开通";
 
-    // A modal box over parent naming the function.
-    static void NotServed(QWidget* parent, const QString& function);
+    // A modal notice over parent's window naming the function, with one button. clicked, the
+    // widget whose click asked, shows no hover once the pointer has left it meanwhile.
+    static void NotServed(QWidget* parent, const QString& function, QWidget* clicked = nullptr);
 };

@@ -507,7 +507,7 @@ void MenuWindow::OpenMenuAt(QPoint pos)
             continue;
         if (m_menus[i].menu->count() == 0) {
             // a category whose functions no module of this build serves
-            FunctionNotice::NotServed(this, QString::fromUtf8(menuForms[i].title));
+            FunctionNotice::NotServed(this, QString::fromUtf8(menuForms[i].title), m_menus[i].icon);
             return;
         }
         m_menus[i].menu->showPopup();
@@ -542,7 +542,7 @@ void MenuWindow::on_pushButtonChangeSkin_clicked()
 void MenuWindow::on_pushButtonChangLevel2_clicked()
 {
     if (!m_enableLevel2) {
-        FunctionNotice::NotServed(this, m_pushButtonChangLevel2->text());
+        FunctionNotice::NotServed(this, m_pushButtonChangLevel2->text(), m_pushButtonChangLevel2);
         return;
     }
     if (m_levelState == 0) {
@@ -584,7 +584,7 @@ void MenuWindow::RefreshNoticeIcon()
 void MenuWindow::on_pushButtonNotice_clicked()
 {
     if (!m_enableNotice) {
-        FunctionNotice::NotServed(this, m_pushButtonNotice->toolTip());
+        FunctionNotice::NotServed(this, m_pushButtonNotice->toolTip(), m_pushButtonNotice);
         return;
     }
     CNoticeManager::GetInstance(APPTYPE(AppTypeOf(m_accountInfo->accountType())))->ShowNoticeDlg();

@@ -2,7 +2,9 @@
 
 #include "frame/startup/AppPluginManager.h"
 #include "frame/level2/Level2AccountDialog.h"
+#include "frame/window/MainWindowTab.h"
 #include "frame/window/NavigationMainTab.h"
+#include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 #include "frame/window/deskhost.h"
 #include "frame/tests/FakeLevel2Calls.h"
 #include "frame/tests/FakeLinkStateSource.h"
@@ -25,10 +27,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QTest>
+#include <QTimer>
 #include <QTimerEvent>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -625,4 +630,67 @@ TEST_F(MenuWindowTest, TopRowAndAccountBarDragTheWindow)
     mouse(QEvent::MouseButtonPress, grip, Qt::RightButton, Qt::RightButton);
     EXPECT_FALSE(window.isDragging());
     hidePopups();
+}
+
+// A plain notice that a function is not served: one button, "确定", over the middle of the menu
+// window (also when the frame, still hidden, tells it), and the clicked button shows no hover
+// once the pointer went to the box and the box is gone.
+TEST_F(MenuWindowTest, NoticesOfFunctionsNotServedSitOverTheBarWithOneButton)
+{
+    MenuWindow& window = shown();
+    window.move(0, 200);   // the whole bar inside the tests' screen
+    testkit::processEvents();
+    MainWindowTab tabs;    // the frame's tab host, hidden before its first tab
+    AppPluginInfo unserved;   // as the gear's settings window, which no module of this build serves
+    unserved.groupId = 60000;
+    unserved.windowId = 59997;
+    unserved.title = QStringLiteral("交易设置");
+    unserved.qtWidget = false;
+    QPushButton* gear = window.findChild<QPushButton*>("pushButtonSetUp");
+    struct NoticeCase
+    {
+        const char* what;
+        QPushButton* button;
+        std::function<void()> click;
+    };
+    const NoticeCase cases[] = {
+        {"notice bell", window.noticeButton(), [&window] { QTest::mouseClick(window.noticeButton(), Qt::LeftButton); }},
+        {"level-2 switch", window.levelButton(), [&window] { QTest::mouseClick(window.levelButton(), Qt::LeftButton); }},
+        {"gear, told by the hidden frame", gear, [&tabs, &unserved] { tabs.ActivatePluginWindow(&unserved, 0, false); }},
+    };
+    for (const NoticeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.button, nullptr);
+        QRect seen;
+        bool cancelShown = true;
+        QString okText;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<TZQBiz_MessageBoxDlg*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (box->frameGeometry() != seen) {
+                seen = box->frameGeometry();   // the place it settles on counts
+                return;
+            }
+            auto* ok = box->findChild<QPushButton*>("pushButtonOk");
+            auto* cancel = box->findChild<QPushButton*>("pushButtonCancel");
+            cancelShown = cancel && cancel->isVisible();
+            okText = ok ? ok->text() : QString();
+            QTest::mouseMove(ok);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        watcher.start(30);
+        QTest::mouseMove(c.button);
+        c.click();
+        watcher.stop();
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_FALSE(cancelShown);
+        EXPECT_EQ(okText, QStringLiteral("确定"));
+        EXPECT_LE((seen.center() - window.frameGeometry().center()).manhattanLength(), 12)
+            << seen.x() << "," << seen.y() << " over " << window.frameGeometry().x() << "," << window.frameGeometry().y();
+        testkit::processEvents();
+        EXPECT_FALSE(c.button->underMouse());
+        EXPECT_FALSE(c.button->isDown());
+    }
 }

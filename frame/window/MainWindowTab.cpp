@@ -1,6 +1,7 @@
 #include "frame/window/MainWindowTab.h"
 
 #include "frame/menu/FunctionNotice.h"
+#include "frame/menu/MenuWindow.h"
 #include "frame/startup/AppPluginInfo.h"
 #include "frame/startup/AppPluginManager.h"
 #include "frame/window/CTabBar.h"
@@ -9,6 +10,8 @@
 #include "platform/panelhub/PanelHub.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
+#include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <cstring>
 
@@ -105,8 +108,13 @@ bool MainWindowTab::OpenPage(AppPluginInfo* info, std::int64_t instance)
 void MainWindowTab::TellIfNotServed(const AppPluginInfo& info)
 {
     // a module that declined (its login cancelled, say) has told the user already
-    if (!AppPluginManager::IsRegistered(info.groupId, info.windowId))
-        FunctionNotice::NotServed(window(), info.title);
+    if (!AppPluginManager::IsRegistered(info.groupId, info.windowId)) {
+        // before the first tab the frame is hidden: the menu window asked, the box goes over it
+        QWidget* over = window();
+        if (!over->isVisible() && MenuWindow::instance())
+            over = MenuWindow::instance();
+        FunctionNotice::NotServed(over, info.title, QApplication::widgetAt(QCursor::pos()));
+    }
 }
 
 void MainWindowTab::WatchUnlistedWidget(QWidget* widget)

@@ -3,6 +3,7 @@
 #include "platform/tradehub/CVirtualSafeKeyboard.h"
 #include "signon/ComboItem.h"
 #include "signon/ComboView.h"
+#include "signon/LoginMessageBox.h"
 #include "signon/RememberedAccountRecords.h"
 #include "signon/RemovableComboBox.h"
 #include <QApplication>
@@ -11,10 +12,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
 using namespace logintest;
@@ -342,4 +345,44 @@ TEST_F(LoginFormTest, TheAccountListOpensAtItsBox)
         << "box " << box.top() << ".." << box.bottom() << ", list " << list.top() << ".." << list.bottom();
     EXPECT_LE(std::abs(list.left() - box.left()), 2);
     accounts->hidePopup();
+}
+
+// The login's questions and notices open over the dialog that asks, whatever a window manager
+// would choose by itself.
+TEST(LoginMessageBoxTest, BoxesOpenOverTheirWindow)
+{
+    QWidget owner;
+    owner.setGeometry(50, 60, 695, 443);   // inside the smallest screen the tests run on
+    owner.show();
+    struct BoxCase
+    {
+        const char* what;
+        std::function<void()> open;
+    };
+    const BoxCase cases[] = {
+        {"question", [&owner] { LoginMessageBox::question(&owner, QString::fromUtf8("是否将之前保存的账户信息清除？")); }},
+        {"notice", [&owner] { LoginMessageBox::information(&owner, QString::fromUtf8("登录超时,请重新登录!")); }},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QRect shown;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            const QRect now = box->frameGeometry();
+            if (now != shown) {
+                shown = now;   // the place it settles on counts
+                return;
+            }
+            box->buttons().last()->click();
+        });
+        watcher.start(50);
+        c.open();
+        watcher.stop();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_LE((shown.center() - owner.frameGeometry().center()).manhattanLength(), 12)
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    }
 }
