@@ -396,30 +396,84 @@ TEST_F(FrameWindowTest, PollShowsLinkStatesTipsAndWarnings)
 }
 
 // Under a credit login a module opens the login of the normal account it needs: that link has
-// never had an account, so the tip asks for one; only a link that had one is logged out.
-TEST_F(FrameWindowTest, ATradeLinkThatNeverHadAnAccountAsksForItsType)
+// never had an account and its login dialog asks for it, so the link counts for nothing until
+// it has one (no warning, no tip over the module); only a link that had one is logged out.
+TEST_F(FrameWindowTest, ATradeLinkThatNeverHadAnAccountWaitsForItsLogin)
 {
     frame->Init();
     links.market = {{7, 10211, 1, 0, "10.0.0.1", 9001}};
-    struct Poll { int normalAccounts; QStringList messages; };
+    struct Poll
+    {
+        int normalState;
+        int normalAccounts;
+        QStringList messages;
+        QString normalTip;
+        LabelStatus light;
+    };
     const Poll polls[] = {
-        {0, {QStringLiteral("普通交易:所开功能需普通账户.")}},
-        {1, {}},
-        {0, {QStringLiteral("普通交易:账户已登出,请重新登录.")}},
+        {0, 0, {}, QStringLiteral("现货交易未登录"), StatusLabel::Success},
+        {1, 0, {}, QStringLiteral("现货交易未登录"), StatusLabel::Success},
+        {1, 1, {}, QStringLiteral("现货交易已连接:10.1.0.1:7001"), StatusLabel::Success},
+        {1, 0, {QStringLiteral("普通交易:账户已登出,请重新登录.")}, QStringLiteral("现货交易未登录"), StatusLabel::Warn},
     };
     for (const Poll& poll : polls) {
-        SCOPED_TRACE(poll.normalAccounts);
-        links.trade = {{3, 10112, 1, 0, "10.1.0.2", 7002, 1}, {9, 10111, 1, 0, "10.1.0.1", 7001, poll.normalAccounts}};
+        SCOPED_TRACE(testing::Message() << poll.normalState << "/" << poll.normalAccounts);
+        links.trade = {{3, 10112, 1, 0, "10.1.0.2", 7002, 1},
+                       {9, 10111, poll.normalState, 0, "10.1.0.1", 7001, poll.normalAccounts}};
         QTimerEvent tick(frame->refreshTimerId());
         QApplication::sendEvent(frame.get(), &tick);
         EXPECT_EQ(frame->linkMessages(), poll.messages);
-        EXPECT_EQ(frame->tradeTips()[0], poll.normalAccounts ? QStringLiteral("现货交易已连接:10.1.0.1:7001")
-                                                             : QStringLiteral("现货交易未登录"));
-        if (!poll.messages.isEmpty()) {
+        EXPECT_EQ(frame->tradeTips()[0], poll.normalTip);
+        EXPECT_EQ(frame->frameStatusBar()->tradeStatus(), poll.light);
+        if (poll.messages.isEmpty()) {
+            EXPECT_EQ(DesktopTip::instance(), nullptr);
+        } else {
             ASSERT_NE(DesktopTip::instance(), nullptr);
             EXPECT_TRUE(DesktopTip::instance()->contentText().contains(poll.messages[0] + "<br>"));
             ASSERT_TRUE(frametest::dismissDesktopTip());
         }
+    }
+}
+
+// The status bar's line names the link it is about, and only when that is so: a futures user
+// whose module opens a normal account's login reads nothing of a normal link, and a new link of
+// a kind beside the one that trades is no lost link.
+TEST_F(FrameWindowTest, LinkTextsSpeakOnlyOfTheLinksThatTrade)
+{
+    win32::ManualClock clock{1000000};
+    win32::ScopedClock scoped(&clock);
+    frame->Init();
+    const QString welcome = frame->frameStatusBar()->linkText();
+    links.market = {{7, 10211, 1, 0, "127.0.0.1", 7701}};
+    const FakeServer futures{3, 10113, 1, 0, "127.0.0.1", 7803, 1};
+    QTimerEvent tick(frame->linkTimerId());
+    auto pollFor = [&](int ms) {
+        for (int passed = 0; passed <= ms; passed += deskhost::kLinkPollMs) {
+            QApplication::sendEvent(frame.get(), &tick);
+            clock.advance(deskhost::kLinkPollMs);
+        }
+    };
+    struct Step
+    {
+        const char* what;
+        std::vector<FakeServer> trade;
+        QString text;
+    };
+    const Step steps[] = {
+        {"the futures login is up", {futures}, welcome},
+        {"a module's normal login connects to a dead site", {futures, {9, 10111, 6, 0, "127.0.0.1", 7804, 0}}, welcome},
+        {"and then to a live one", {futures, {9, 10111, 0, 0, "127.0.0.1", 7801, 0}}, welcome},
+        {"its account logs in", {futures, {9, 10111, 1, 0, "127.0.0.1", 7801, 1}}, welcome},
+        {"a new normal link opens beside it", {{11, 10111, 0, 0, "127.0.0.1", 7802, 0}, futures,
+                                                {9, 10111, 1, 0, "127.0.0.1", 7801, 1}}, welcome},
+        {"the trading normal link is lost", {futures, {9, 10111, 5, 0, "127.0.0.1", 7801, 1}},
+         QStringLiteral("现货交易连接断开，正在重连")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        links.trade = step.trade;
+        pollFor(deskhost::kFirstLinkMs + deskhost::kLinkPollMs);
+        EXPECT_EQ(frame->frameStatusBar()->linkText(), step.text);
     }
 }
 

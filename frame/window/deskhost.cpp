@@ -126,19 +126,6 @@ bool isReconnecting(int state)
     return state == 6 || state == 7;
 }
 
-// The trading modules open a login of the account type they need; until it is done the link
-// has no account, which is no logout.
-QString notLoggedInText(int tradeType)
-{
-    switch (tradeType) {
-    case 10111: return QStringLiteral("所开功能需普通账户.");
-    case 10112: return QStringLiteral("所开功能需信用账户.");
-    case 10113: return QStringLiteral("所开功能需期货账户.");
-    case 10114: return QStringLiteral("所开功能需期权账户.");
-    default: return QStringLiteral("尚未登录.");
-    }
-}
-
 void setMouseTrackingEverywhere(QWidget* root)
 {
     root->setMouseTracking(true);
@@ -430,7 +417,6 @@ QString deskhost::LinkStateMessage(int type, int state)
     case 6: text = QStringLiteral("网络失败,正在重连."); break;
     case 7: text = QStringLiteral("连接恢复,正在重新登录."); break;
     case kLoggedOutState: text = QStringLiteral("账户已登出,请重新登录."); break;
-    case kNotLoggedInState: text = notLoggedInText(type); break;
     default: break;
     }
     return prefix + text;
@@ -488,16 +474,14 @@ void deskhost::UpdateTradeLinks()
     }
     std::vector<LinkServerEntry> servers;
     if (!m_links.TradeServers(servers) || servers.empty()) {
-        m_statusBar->setTradeStatus(StatusLabel::Error);
-        m_tradeTips[0] = QStringLiteral("现货交易未登录");
-        m_tradeTips[1] = QStringLiteral("信用交易未登录");
-        m_tradeTips[2] = QStringLiteral("期货交易未登录");
-        m_tradeTips[3] = QStringLiteral("期权交易未登录");
-        m_statusBar->setTradeTips(tradeTips());
+        ShowNoTradeLinks();
         return;
     }
+    int counted = 0;
     int connected = 0;
     bool reconnecting = false;
+    bool kindSeen[4] = {};
+    bool kindUp[4] = {};
     for (const LinkServerEntry& server : servers) {
         const LinkKind* kind = findKind(tradeKinds, server.type);
         if (!kind)
@@ -507,35 +491,60 @@ void deskhost::UpdateTradeLinks()
             continue;
         if (server.accounts != 0)
             m_tradeServersWithAccount.insert(server.serverId);
-        // A link without its account (a new login after a reconnect was refused) cannot trade;
-        // one that never had an account was opened by a login of its type, which a module asks for.
+        const int index = kind->index;
+        if (!m_tradeServersWithAccount.contains(server.serverId)) {
+            // A module's login opened this link and asks for its account itself: it says
+            // nothing of the links that trade, neither in the light nor in the warnings.
+            if (!kindSeen[index])
+                m_tradeTips[index] = kindWord(kind->kindWord) + QStringLiteral("交易未登录");
+            continue;
+        }
+        ++counted;
+        // A link without its account (a new login after a reconnect was refused) cannot trade.
         const bool loggedOut = state == 1 && server.accounts == 0;
-        if (state == 1 && !loggedOut) {
-            m_tradeStates[kind->index] = 0;
+        const bool up = state == 1 && !loggedOut;
+        if (up) {
             ++connected;
         } else {
-            const int shown = !loggedOut                                               ? state
-                : m_tradeServersWithAccount.contains(server.serverId) ? kLoggedOutState
-                                                                       : kNotLoggedInState;
-            m_linkMessages.append(LinkStateMessage(server.type, shown));
-            m_tradeStates[kind->index] = -1;
+            m_linkMessages.append(LinkStateMessage(server.type, loggedOut ? kLoggedOutState : state));
             reconnecting = reconnecting || isReconnecting(state);
         }
+        // of several links of one kind (a new one beside the old), the one that trades speaks
+        if (kindSeen[index] && kindUp[index] && !up)
+            continue;
+        kindSeen[index] = true;
+        kindUp[index] = up;
+        m_tradeStates[index] = up ? 0 : -1;
         QByteArray host;
         int port = 0;
         m_links.TradeLinkServer(server.serverId, host, port);
         if (loggedOut)
-            m_tradeTips[kind->index] = kindWord(kind->kindWord) + QStringLiteral("交易未登录");
+            m_tradeTips[index] = kindWord(kind->kindWord) + QStringLiteral("交易未登录");
         else if (state == 7)
-            m_tradeTips[kind->index] = kindWord(kind->kindWord) + QStringLiteral("交易正在重新登录:") + win32::fromGbk(host)
+            m_tradeTips[index] = kindWord(kind->kindWord) + QStringLiteral("交易正在重新登录:") + win32::fromGbk(host)
                 + QStringLiteral(":%1").arg(port);
         else
-            m_tradeTips[kind->index] = LinkTipText(kind->kindWord, true, m_tradeStates[kind->index], host, port);
-        TellLinkChange(m_tradeLinkUp[kind->index], state == 1 && !loggedOut, kind->kindWord, true,
-                       m_tradeTips[kind->index]);
+            m_tradeTips[index] = LinkTipText(kind->kindWord, true, m_tradeStates[index], host, port);
     }
-    const int total = int(servers.size());
-    m_statusBar->setTradeStatus(lightOf(connected, total, reconnecting));
+    if (counted == 0) {
+        ShowNoTradeLinks();
+        return;
+    }
+    for (const LinkKind& kind : tradeKinds) {
+        if (kindSeen[kind.index])
+            TellLinkChange(m_tradeLinkUp[kind.index], kindUp[kind.index], kind.kindWord, true, m_tradeTips[kind.index]);
+    }
+    m_statusBar->setTradeStatus(lightOf(connected, counted, reconnecting));
+    m_statusBar->setTradeTips(tradeTips());
+}
+
+void deskhost::ShowNoTradeLinks()
+{
+    m_statusBar->setTradeStatus(StatusLabel::Error);
+    m_tradeTips[0] = QStringLiteral("现货交易未登录");
+    m_tradeTips[1] = QStringLiteral("信用交易未登录");
+    m_tradeTips[2] = QStringLiteral("期货交易未登录");
+    m_tradeTips[3] = QStringLiteral("期权交易未登录");
     m_statusBar->setTradeTips(tradeTips());
 }
 

@@ -60,11 +60,9 @@ public:
     // What the status bar says when a link that was up is lost ("现货行情连接断开，正在重连"),
     // or when the first link does not come up ("现货行情站点无应答，正在连接其他站点").
     static QString LinkLostText(int kind, bool trade, bool neverUp = false);
-    // state: a server state, kLoggedOutState for a trade link whose account is logged out, or
-    // kNotLoggedInState for one that never had an account (a module's login of that type is due)
+    // state: a server state, or kLoggedOutState for a trade link whose account is logged out
     static QString LinkStateMessage(int type, int state);
     static constexpr int kLoggedOutState = -2;
-    static constexpr int kNotLoggedInState = -3;
 
     void SetButtonImages(QPushButton* button, const QString& normal, const QString& hot,
                          const QString& pushed, QRect size);
@@ -121,6 +119,8 @@ private:
     // Tells in the status bar that a link went down, or came up again with its site; a link
     // that does not come up within kFirstLinkMs of the first poll is told as down too.
     void TellLinkChange(LinkSeen& seen, bool up, int kind, bool trade, const QString& tip);
+    // The trade light and tips while no link has an account.
+    void ShowNoTradeLinks();
 
     LinkStateSource& m_links;
 
