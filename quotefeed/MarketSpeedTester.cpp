@@ -184,12 +184,22 @@ void MarketSpeedTester::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayo
 {
     if (!head)
         return;
+    std::lock_guard<std::recursive_mutex> guard(m_recordsLock);
+    auto it = m_records.find(head->service);
+    // A site answers a probe about every 3 s while the dialogs are open: only a change of
+    // its answers is news for the log.
+    const int answered = head->result == 0 ? 1 : -1;
+    const bool news = it == m_records.end() || it->second.logged != answered;
+    if (it != m_records.end())
+        it->second.logged = answered;
     if (head->result != 0) {
-        MARKET_LOG(MLOG_INFO, TAG, "获取测速数据失败,msg=%s",
-                   MarketLog::Text(msg, msgLen > 0 ? std::min(msgLen - 1, 254) : 0).c_str());
+        if (news)
+            MARKET_LOG(MLOG_INFO, TAG, "获取测速数据失败,msg=%s",
+                       MarketLog::Text(msg, msgLen > 0 ? std::min(msgLen - 1, 254) : 0).c_str());
         return;
     }
-    MARKET_LOG(MLOG_INFO, TAG, "获取测速数据成功!");
+    if (news)
+        MARKET_LOG(MLOG_INFO, TAG, "获取测速数据成功!");
     if (!layout || !data) {
         MARKET_LOG(MLOG_INFO, TAG, "获取测速数据pHead和pData数据为空");
         return;
@@ -197,8 +207,6 @@ void MarketSpeedTester::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayo
     if (head->count == 0 || layout->groupCount == 0)
         return;
     const std::int64_t clock = now();
-    std::lock_guard<std::recursive_mutex> guard(m_recordsLock);
-    auto it = m_records.find(head->service);
     if (it == m_records.end())
         return;
     ProbeRecord& record = it->second;

@@ -68,6 +68,7 @@ private:
         int finished = 0;
         HWND window = 0;
         int message = 0;
+        int logged = 0;           // the answers last told in the log: 1 data, -1 a failure, 0 none yet
     };
 
     // Callers hold m_recordsLock.

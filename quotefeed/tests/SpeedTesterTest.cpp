@@ -2,11 +2,15 @@
 
 #include "include/WindowMessageIds.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/tracelib/Log4zManager.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Win32.h"
+#include "quotefeed/MarketLog.h"
 #include "quotefeed/MarketSpeedTester.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QWidget>
 
 #include <chrono>
@@ -293,4 +297,39 @@ TEST_F(SpeedTest, ADownSiteFailsWithoutAMessageAndANewTestReplacesTheSites)
     records = Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records.begin()->second.rating, -2);
+}
+
+// The dialogs keep a test running while they are open and every site answers a probe about
+// every 3 s: the log tells a site's answers once, not every round.
+TEST_F(SpeedTest, RoundsOfProbesAreLoggedOnce)
+{
+    testkit::TempFolder folder;
+    auto& manager = zsummer::log4z::ILog4zManager::getRef();
+    const std::string path = folder.path().toStdString() + "/";
+    ASSERT_TRUE(manager.setLoggerPath(MarketLog::Id(), path.c_str()));
+    ASSERT_TRUE(manager.setLoggerLevel(MarketLog::Id(), zsummer::log4z::LOG_LEVEL_TRACE));
+    manager.start();
+
+    UseSites({5, 30, 450, 5});
+    Start();
+    Step(600);
+    const int rounds = 4;
+    for (int round = 0; round < rounds; ++round) {
+        Sweep();
+        Step(1002);
+    }
+    testkit::processEvents();
+    manager.flush();
+    manager.stop();
+    manager.setLoggerPath(MarketLog::Id(), "./log/");
+    EXPECT_GE(m_receiver.results.size(), std::size_t(rounds * 4)) << "every round is measured";
+
+    QByteArray text;
+    for (const QString& name : QDir(folder.path()).entryList({"market_*.log"})) {
+        QFile log(folder.file(name));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        text += log.readAll();
+    }
+    EXPECT_EQ(text.count(QString("获取测速数据成功!").toUtf8()), 4) << "once per site";
+    EXPECT_EQ(text.count(QString("测速:成功连接服务器").toUtf8()), 4);
 }
