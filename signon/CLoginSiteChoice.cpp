@@ -202,6 +202,54 @@ void CLoginSiteChoice::SaveMarketPreferred(const CTZDCMarketServerInfo& record)
     TellWriteFailure(written, "首选行情站点");
 }
 
+bool CLoginSiteChoice::CheckMarketStartSite(QString& told)
+{
+    told.clear();
+    if (stockList.servers.empty() || stockList.start < 0
+        || stockList.start >= static_cast<int>(stockList.servers.size()))
+        return true;
+    serverpick::MarketSiteCalls& calls = serverpick::MarketSiteCalls::current();
+    CTZDCMarketServerInfo* linked = nullptr;
+    int* states = nullptr;
+    int count = 0;
+    bool up = false;
+    CTZDCMarketServerInfo used;
+    std::memset(&used, 0, sizeof used);
+    if (calls.GetAllLinkServer(linked, states, count) == 0 && linked && states) {
+        for (int i = 0; i < count && !up; ++i) {
+            if (linked[i].marketType == TZDCMARKET_STOCK && states[i] == 1) {
+                used = linked[i];
+                up = true;
+            }
+        }
+    }
+    void* rawLinked = linked;
+    void* rawStates = states;
+    calls.ReleaseData(rawLinked, true);
+    calls.ReleaseData(rawStates, true);
+    if (!up)
+        return false;
+    const CTZDCMarketServerInfo& chosen = stockList.servers[static_cast<std::size_t>(stockList.start)];
+    if (sameMarketSite(chosen, used))
+        return true;
+    auto siteText = [](const CTZDCMarketServerInfo& site) {
+        return QString::fromUtf8("%1(%2:%3)")
+            .arg(win32::fromGbk(site.name, sizeof site.name), QString::fromLatin1(site.address, int(strnlen(site.address, sizeof site.address))))
+            .arg(site.port);
+    };
+    told = QString::fromUtf8("行情站点%1无应答，已改用%2").arg(siteText(chosen), siteText(used));
+    login::log(3, "%s", told.toUtf8().constData());
+    // the next start begins on the site that answered, not on the silent one again
+    SaveMarketPreferred(used);
+    for (MarketList* list : {&stockList, &futuresList, &optionList, &hongKongList}) {
+        for (std::size_t i = 0; i < list->servers.size(); ++i) {
+            if (sameMarketSite(list->servers[i], used))
+                list->start = static_cast<int>(i);
+        }
+    }
+    return true;
+}
+
 // Told once per dialog: the preferred sites are written at every change of the type.
 void CLoginSiteChoice::TellWriteFailure(int result, const char* what)
 {

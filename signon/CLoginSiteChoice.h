@@ -35,6 +35,11 @@ public:
     void OnMarketSpeedAnswer(const AnswerHead& head);
     bool ChooseFastestMarketSite();
     void SaveMarketPreferred(const CTZDCMarketServerInfo& record);
+    // The stock server's link once it is up: on the start site, or on the one the market-data
+    // library moved on to when the start site did not answer. Then told names both sites
+    // (empty when the start site answered), the site that answered becomes the preferred
+    // one, and the result is true; false while the link is not up yet.
+    bool CheckMarketStartSite(QString& told);
 
     void LoadTradeSites(const QByteArray& sitePath);
     // Rebuilds the trade records of the type and creates its trade server; a server of the

@@ -36,6 +36,7 @@ constexpr int tradeSpeedMs = 2000;
 constexpr int progressMs = 3000;
 constexpr int timeoutMs = 20000;
 constexpr int routeMs = 300;
+constexpr int marketStartMs = 500;
 constexpr const char* maskText = "********";
 
 QString text(const char* utf8)
@@ -184,7 +185,7 @@ KZ_QLoginDialog::KZ_QLoginDialog(QWidget* parent)
 
 KZ_QLoginDialog::~KZ_QLoginDialog()
 {
-    for (int* id : {&tradeSpeedTimer, &progressTimer, &timeoutTimer, &routeTimer, &switchTimer})
+    for (int* id : {&tradeSpeedTimer, &progressTimer, &timeoutTimer, &routeTimer, &switchTimer, &marketStartTimer})
         stopTimer(*id);
     VirtualSafeKeyboardDeleteObject(keyboard);
     tradehub::wipe(loginPassword.data(), loginPassword.size());
@@ -215,6 +216,8 @@ int KZ_QLoginDialog::timerIdOf(LoginTimer timer) const
         return routeTimer;
     case LoginTimer::Switch:
         return switchTimer;
+    case LoginTimer::MarketStart:
+        return marketStartTimer;
     }
     return 0;
 }
@@ -331,10 +334,13 @@ void KZ_QLoginDialog::SetUpDialog()
     sites.LoadMarketSites(settings.siteFilePath);
     if (startupLogin) {
         sites.BuildMarketLists();
-        if (sites.chooseFastestMarket && !sites.marketPreferredFound)
+        if (sites.chooseFastestMarket && !sites.marketPreferredFound) {
             sites.SpeedTestMarketSites(window());
-        else if (!sites.stockList.servers.empty())
+        } else if (!sites.stockList.servers.empty()) {
             sites.CreateMarketServers();
+            // a start site that does not answer is left for the next one by the library
+            startTimerOf(marketStartTimer, marketStartMs);
+        }
     }
     sites.LoadTradeSites(settings.siteFilePath);
     loadingAccounts = true;
@@ -603,7 +609,7 @@ void KZ_QLoginDialog::on_pushButton_login_clicked()
 
 void KZ_QLoginDialog::on_pushButton_communication_settings_clicked()
 {
-    for (int* id : {&tradeSpeedTimer, &routeTimer, &switchTimer, &timeoutTimer, &progressTimer})
+    for (int* id : {&tradeSpeedTimer, &routeTimer, &switchTimer, &timeoutTimer, &progressTimer, &marketStartTimer})
         stopTimer(*id);
     bool tradeChanged = false;
     bool marketChanged = false;
@@ -781,6 +787,13 @@ void KZ_QLoginDialog::timerEvent(QTimerEvent* event)
     } else if (id == progressTimer) {
         showError(text(progressCount % 2 == 0 ? "登录中..." : "登录中......"));
         ++progressCount;
+    } else if (id == marketStartTimer) {
+        QString told;
+        if (sites.CheckMarketStartSite(told)) {
+            stopTimer(marketStartTimer);
+            if (!told.isEmpty())
+                showError(told);
+        }
     }
 }
 

@@ -45,7 +45,7 @@ public:
     // The site choice, for the tests of its rules.
     CLoginSiteChoice& siteChoice() { return sites; }
     // Timer ids (0 when stopped), so that a test can deliver a tick without waiting.
-    enum class LoginTimer { TradeSpeed, Progress, Timeout, Route, Switch };
+    enum class LoginTimer { TradeSpeed, Progress, Timeout, Route, Switch, MarketStart };
     int timerIdOf(LoginTimer timer) const;
     int accountTypeInUse() const { return accountType; }
     char loginStepInUse() const { return loginStep; }
@@ -152,6 +152,7 @@ private:
     int progressCount = 0;
     int routeTimer = 0;
     int switchTimer = 0;
+    int marketStartTimer = 0;   // watches where the start-up's stock market-data link comes up
     int verifyKind = 48;
     char loginStep = LOGIN_STEP_LOGIN;
     QString branchText;

@@ -63,6 +63,23 @@ int FakeMarketCalls::GetSpeedData(char*& data, int& count)
     return 0;
 }
 
+int FakeMarketCalls::GetAllLinkServer(CTZDCMarketServerInfo*& infos, int*& states, int& count)
+{
+    infos = nullptr;
+    states = nullptr;
+    count = 0;
+    if (linked.empty() || linked.size() != linkedStates.size())
+        return -1;
+    auto* sites = new char[linked.size() * sizeof(CTZDCMarketServerInfo)];
+    std::memcpy(sites, linked.data(), linked.size() * sizeof(CTZDCMarketServerInfo));
+    auto* stateBytes = new char[linkedStates.size() * sizeof(int)];
+    std::memcpy(stateBytes, linkedStates.data(), linkedStates.size() * sizeof(int));
+    infos = reinterpret_cast<CTZDCMarketServerInfo*>(sites);
+    states = reinterpret_cast<int*>(stateBytes);
+    count = static_cast<int>(linked.size());
+    return 0;
+}
+
 void FakeMarketCalls::ReleaseData(void*& p, bool)
 {
     delete[] static_cast<char*>(p);

@@ -41,10 +41,14 @@ public:
     std::vector<Created> created;
     int speedTests = 0;
     std::vector<SpeedTestRecord> speedResults;
+    // The servers' links as the library would hand them out, with their states.
+    std::vector<CTZDCMarketServerInfo> linked;
+    std::vector<int> linkedStates;
 
     int CreateServer(TZDCMARKET_TYPE type, CTZDCMarketServerInfo* infos, int count, int start) override;
     int SpeedServer(CTZDCMarketServerInfo* infos, int count, char* head) override;
     int GetSpeedData(char*& data, int& count) override;
+    int GetAllLinkServer(CTZDCMarketServerInfo*& infos, int*& states, int& count) override;
     void ReleaseData(void*& p, bool isArray) override;
 };
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <QFile>
 #include <cstring>
+#include <functional>
 
 using namespace logintest;
 
@@ -21,17 +22,36 @@ namespace {
 class SiteChoiceTest : public LoginTest
 {
 protected:
-    // The installation's market sites without a preferred one.
-    void dropMarketPreference()
+    // Rewrites the installation's site list through edit.
+    void editSiteList(const std::function<void(QString&)>& edit)
     {
         const QString path = configFolder() + "/TZSiteSet.xml";
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QString xml = QString::fromUtf8(file.readAll());
         file.close();
-        xml.replace("Port=\"7701\" UsingType=\"0\" PreConnect=\"1\"", "Port=\"7701\" UsingType=\"0\" PreConnect=\"0\"");
+        edit(xml);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(xml.toUtf8());
+    }
+
+    // The installation's market sites without a preferred one.
+    void dropMarketPreference()
+    {
+        editSiteList([](QString& xml) {
+            xml.replace("Port=\"7701\" UsingType=\"0\" PreConnect=\"1\"", "Port=\"7701\" UsingType=\"0\" PreConnect=\"0\"");
+        });
+    }
+
+    // The installation's market sites with the one of this port preferred alone.
+    void preferMarketPort(int port)
+    {
+        editSiteList([port](QString& xml) {
+            xml.replace("PreConnect=\"1\"", "PreConnect=\"0\"");
+            const QString site = QString("Port=\"%1\" UsingType=\"0\" PreConnect=\"0\"").arg(port);
+            ASSERT_TRUE(xml.contains(site));
+            xml.replace(site, QString("Port=\"%1\" UsingType=\"0\" PreConnect=\"1\"").arg(port));
+        });
     }
 
     // Speed results of the market sites by port: {port, delay, rating}.
@@ -352,4 +372,50 @@ TEST_F(SiteChoiceTest, ReadOnlySiteListIsToldAndKeptAsItIs)
     EXPECT_EQ(boxes.texts(), QStringList(QString::fromUtf8("站点文件无法写入，首选交易站点未能保存！")));
     EXPECT_EQ(fileBytes(path), before);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The chosen start site does not answer: the library moves the link on by itself while the
+// login dialog is up. The dialog says which site did not answer and which one is used, and the
+// one that answered is the preferred site from then on.
+TEST_F(SiteChoiceTest, AStartSiteThatDoesNotAnswerIsToldWithTheOneUsed)
+{
+    struct StartCase
+    {
+        const char* what;
+        int linkedPort;   // 0: no link up yet
+        QString told;
+        std::vector<int> preferredAfter;
+    };
+    const StartCase cases[] = {
+        {"not up yet", 0, QString(), {7704}},
+        {"the start site answered", 7704, QString(), {7704}},
+        {"moved on", 7705, QString::fromUtf8("行情站点%1(127.0.0.1:7704)无应答，已改用%2(127.0.0.1:7705)"), {7705}},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        preferMarketPort(7704);
+        market.linked.clear();
+        market.linkedStates.clear();
+        auto dialog = openDialog(LOGIN_ANY, true);
+        const auto& stock = dialog->siteChoice().stockList;
+        ASSERT_EQ(stock.servers[static_cast<std::size_t>(stock.start)].port, 7704);
+        QString deadName, usedName;
+        for (const auto& server : stock.servers) {
+            if (server.port == c.linkedPort) {
+                market.linked.push_back(server);
+                market.linked.back().marketType = TZDCMARKET_STOCK;
+                market.linkedStates.push_back(1);
+            }
+            if (server.port == 7704)
+                deadName = win32::fromGbk(server.name, sizeof server.name);
+            if (server.port == 7705)
+                usedName = win32::fromGbk(server.name, sizeof server.name);
+        }
+        tick(*dialog, KZ_QLoginDialog::LoginTimer::MarketStart);
+        const QString expected = c.told.isEmpty() ? QString() : c.told.arg(deadName, usedName);
+        EXPECT_EQ(errorLine(*dialog), expected);
+        EXPECT_EQ(preferredMarketPorts(), c.preferredAfter);
+        // a decided start is watched no more; one not up yet still is
+        EXPECT_EQ(dialog->timerIdOf(KZ_QLoginDialog::LoginTimer::MarketStart) != 0, c.linkedPort == 0);
+    }
 }
