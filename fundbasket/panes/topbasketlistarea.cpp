@@ -148,6 +148,7 @@ struct TopBasketListArea::Form
     QCheckBox* filterSellLessBox = nullptr;
     QCheckBox* filterHoldStockBox = nullptr;
 
+    QLabel* showFundAccount = nullptr;
     QLabel* showUsableFund = nullptr;
     QLabel* showSecurityValue = nullptr;
     QLabel* showTotalFund = nullptr;
@@ -316,6 +317,7 @@ void TopBasketListArea::setupForm()
         QLabel** value;
         const char* valueName;
     } fundPairs[] = {
+        {"labelFundAccount", "资金账号：", &ui->showFundAccount, "showFundAccount"},
         {"label_3", "可用资金：", &ui->showUsableFund, "showUsableFund"},
         {"label_12", "证券市值：", &ui->showSecurityValue, "showSecurityValue"},
         {"label_10", "总资产：", &ui->showTotalFund, "showTotalFund"},
@@ -331,6 +333,7 @@ void TopBasketListArea::setupForm()
         row->addWidget(*pair.value);
         fundBar->addLayout(row);
     }
+    ui->showFundAccount->clear();   // no account before the trade worker names it
     fundBar->addStretch();
     upper->addLayout(fundBar, 3, 0, 1, 2);
     column->addLayout(upper);
@@ -706,6 +709,8 @@ void TopBasketListArea::setDataManager(DataManager* dm)
     // joins the two workers directly when it creates them
     if (trade) {
         connect(trade, &TradeOperate::fundDataUpdated, this, &TopBasketListArea::updateFundInfo);
+        connect(trade, &TradeOperate::accountFound, ui->showFundAccount, &QLabel::setText);
+        ui->showFundAccount->setText(trade->foundAccount());   // found before this connection
         connect(trade, &TradeOperate::basketTaskReq, this, &TopBasketListArea::relayBasketTask);
         connect(trade, &TradeOperate::singleCalCountSignal, this, &TopBasketListArea::relaySingleCalCount);
         connect(this, &TopBasketListArea::tradeButtonClicked, trade, &TradeOperate::doTradeOperate);

@@ -175,17 +175,22 @@ void ModuleWorld::TearDown()
 
 void ModuleWorld::logInNormalAccount()
 {
+    logInAccount(10111, "880001");
+}
+
+void ModuleWorld::logInAccount(int accountType, const char* account)
+{
     CTZDCTradeServerInfo site;
     std::memset(&site, 0, sizeof site);
     std::strcpy(site.address, "127.0.0.1");
     site.port = 7801;
-    site.accountType = 10111;
-    const int server = TZ_DCTradeCreateServer(static_cast<TZDCTRADE_TYPE>(10111), &site, 1, 0);
+    site.accountType = accountType;
+    const int server = TZ_DCTradeCreateServer(static_cast<TZDCTRADE_TYPE>(accountType), &site, 1, 0);
     CTZTradeAccount record;
     std::memset(&record, 0, sizeof record);
-    std::strcpy(record.account, "880001");
-    std::strcpy(record.fundAccount, "880001");
-    record.accountType = 10111;
+    std::strncpy(record.account, account, sizeof record.account - 1);
+    std::strncpy(record.fundAccount, account, sizeof record.fundAccount - 1);
+    record.accountType = accountType;
     ASSERT_TRUE(tradelink::setLoggedIn(server, 0, reinterpret_cast<const char*>(&record)));
 }
 

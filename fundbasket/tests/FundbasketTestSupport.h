@@ -108,6 +108,8 @@ protected:
 
     // The normal demo account listed as logged in on a trade server of its type.
     void logInNormalAccount();
+    // An account of that type listed as logged in on a trade server of its own.
+    void logInAccount(int accountType, const char* account);
     // The exchange running live on its own thread with the real clock, the market-data servers'
     // own workers on, and site's stock server started and logged in.
     void startLiveExchange(StockMarketSite& site);

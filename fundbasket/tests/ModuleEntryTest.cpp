@@ -14,6 +14,7 @@
 #include "platform/win32/WindowMessages.h"
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLibrary>
 #include <QMenu>
 #include <QPushButton>
@@ -325,4 +326,22 @@ TEST_F(ModuleEntryTest, SettingsRefreshTheQueryTabAndPositionsGetTabs)
 
     emit window.topArea()->updateTitleChanged(QStringLiteral("510300 沪深300ETF"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("510300 沪深300ETF"));
+}
+
+// A futures user opens the module, whose own login puts a normal account beside: the window
+// names the account it trades in its fund bar, whatever the menu window shows.
+TEST_F(ModuleEntryTest, TheWindowNamesTheAccountItTrades)
+{
+    logInAccount(10113, "880003");
+    logInNormalAccount();
+
+    fundbasket* window = open(&tabHost);
+    ASSERT_TRUE(window);
+    auto* account = window->topArea()->findChild<QLabel*>("showFundAccount");
+    auto* caption = window->topArea()->findChild<QLabel*>("labelFundAccount");
+    ASSERT_TRUE(account && caption);
+    EXPECT_EQ(caption->text(), QStringLiteral("资金账号："));
+    EXPECT_TRUE(testkit::processEventsUntil([account] { return account->text() == QStringLiteral("880001"); },
+                                            std::chrono::seconds(10)))
+        << account->text().toStdString();
 }

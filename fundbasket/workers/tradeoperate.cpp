@@ -17,10 +17,10 @@
 #include "platform/log/Log.h"
 #include "platform/portfoliostore/PositionManagerCalls.h"
 #include "platform/tracelib/Log4zManager.h"
+#include "platform/win32/CodePage.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/Clock.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/ThreadOrder.h"
 #include <QCoreApplication>
 #include <QColor>
@@ -289,10 +289,27 @@ TradeOperate::~TradeOperate()
 
 bool TradeOperate::refreshAccount()
 {
+    QString fundAccount;
+    bool found = false;
+    {
+        RecursiveLock lock(m_mtxTradeData);
+        found = GetTradeAccountInfo() != 0;
+        m_nServerId = m_nTradeServerId;
+        if (const CTZTradeAccount* account = found ? currentAccount() : nullptr)
+            fundAccount = win32::fromGbk(account->fundAccount, int(sizeof account->fundAccount));
+        if (found)
+            m_foundAccount = fundAccount;
+    }
+    // the window names the account it trades, which the module's own login may have chosen
+    if (found)
+        emit accountFound(fundAccount);
+    return found;
+}
+
+QString TradeOperate::foundAccount() const
+{
     RecursiveLock lock(m_mtxTradeData);
-    const int found = GetTradeAccountInfo();
-    m_nServerId = m_nTradeServerId;
-    return found != 0;
+    return m_foundAccount;
 }
 
 void TradeOperate::requestAccountData(bool withExchangeRates)

@@ -41,6 +41,8 @@ class TradeOperate : public QObject, public CTZTradeNormal
     Q_OBJECT
 
 public:
+    // The fund account last found (empty before): for a window that connects after it was told.
+    QString foundAccount() const;
     // The module's window id: the writer id of its operation-log lines.
     static constexpr int LogId = 20101;
     static constexpr int LogTextBytes = 255;
@@ -142,6 +144,8 @@ public:
 
 signals:
     void fundDataUpdated(double usableFund, double securityValue, double totalFund);
+    // The fund account the worker trades, once it is known.
+    void accountFound(QString fundAccount);
     void stockHKrateUpdated(CTZStockAnsFun0805* ansFun0805, int stockAnsFun0805);
     void basketTaskReq(QString strArbPosIdentify, BasketBuySell basketBuySell);
     void singleCalCountSignal();
@@ -221,6 +225,7 @@ protected:
     // Guards the trade base: the account and every kept answer array, so that a refresh and
     // the read that follows it never overlap with another thread's.
     mutable std::recursive_mutex m_mtxTradeData;
+    QString m_foundAccount;   // under m_mtxTradeData
 
     int m_nAutoPurchaseTimer = 0;
     int m_nRedeemSellTimeoutTimer = 0;
