@@ -115,8 +115,8 @@ protected:
     static bool anyPending(const std::vector<Component>& components);
     // One cancel item per ticked component, in row order.
     static std::vector<ComCancelItem> cancelItems(const std::vector<Component>& components);
-    // One order item per component, unticked ones flagged not traded; closing turns the
-    // direction of components still in an opening phase.
+    // One order item per component, unticked ones flagged not traded; a close item carries the
+    // other direction than the one its component entered with, in whatever phase it is.
     std::vector<ComEntrustItem> entrustItems(const std::vector<Component>& components, bool closing) const;
     ComReEntrustParams reEntrustParams() const;
     // The failure notice when the position manager refused.
