@@ -677,7 +677,7 @@ QString TZ_BasketTrade::chooseImportFile()
     QPointer<QFileDialog> dialog = new QFileDialog(this);
     dialog->setWindowTitle(tr("选中Excel文件"));
     dialog->setDirectory(QStringLiteral("."));
-    dialog->setNameFilter(tr("Import File(*.xls *.xlsx)"));
+    dialog->setNameFilter(tr("Excel文件(*.xls *.xlsx)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     // our own dialog, so that the lock screen can hide it
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -703,7 +703,9 @@ void TZ_BasketTrade::OnBtnImportBasket()
     // the workbook is only read, never opened in a program: no macro or link of it runs
     WorkbookReader reader;
     const bool read = reader.read(path);
-    const BasketSheet::Reading reading = read ? BasketSheet::Read(reader) : BasketSheet::Reading();
+    // a code the sheet stored as a number means the code of the table that it lost zeros of
+    const auto known = [this](const QString& code) { return IsValidCode(win32::toGbk(code).constData()) >= 0; };
+    const BasketSheet::Reading reading = read ? BasketSheet::Read(reader, known) : BasketSheet::Reading();
     if (!read || reading.empty) {
         const QString reason = read ? QStringLiteral("工作簿中没有数据") : reader.error();
         qWarning().noquote() << QStringLiteral("导入篮子失败 %1: %2").arg(path, reason);

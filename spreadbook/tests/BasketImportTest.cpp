@@ -102,7 +102,7 @@ TEST_F(BasketImportTest, CodesStoredAsNumbersGetTheirZerosBackAndTheBasketIsName
                                                   {"AB12C3", "#100", "#0", "买入"}});
     EXPECT_EQ(importFile(path), QStringList{"导入成功！"});
     EXPECT_EQ(dialogTitle, "选中Excel文件");
-    EXPECT_EQ(dialogFilters, QStringList{"Import File(*.xls *.xlsx)"});
+    EXPECT_EQ(dialogFilters, QStringList{"Excel文件(*.xls *.xlsx)"});
     EXPECT_EQ(dialogDirectory, QDir(".").absolutePath());
     EXPECT_EQ(codesOf(trade->items()), (QStringList{"000001", "600000", "AB12C3"}));
     // names come from the code table; a code it does not know has none
@@ -428,5 +428,50 @@ TEST_F(BasketImportTest, WorkbooksOfRealWritersImportTheBasketTheyHoldOrNameTheR
         // only the rows named count among the samples without an item
         EXPECT_EQ(trade->skippedSamples(), int(c.box.count('\n')) - int(c.box.contains("已读取工作表")));
         EXPECT_EQ(trade->currentBasketIndex(), TZ_BasketTrade::kImportedBasket);
+    }
+}
+
+namespace {
+
+// The import with the demo account logged in for real: what a press sends reaches the broker.
+class BasketImportTradeTest : public BasketImportTest
+{
+protected:
+    BasketImportTradeTest() { realLogin = true; }
+};
+
+} // namespace
+
+// A quantity beyond any basket's is named on import and left out; a quantity that would take
+// more than ten orders of the largest size is refused by the manager, told at the press, and
+// nothing reaches the broker.
+TEST_F(BasketImportTradeTest, AnAbsurdQuantityIsNamedOnImportAndNeverBecomesThousandsOfOrders)
+{
+    const QString path = sheet("大数.xlsx", {kHeader,
+                                            {"600000", "#5000000000", "#0", "买入"},
+                                            {"600036", "#2000000", "#0", "买入"}});
+    EXPECT_EQ(importFile(path),
+              QStringList{QStringLiteral("导入完成，以下行未导入：\n第2行 600000：数量“5000000000”超出范围")});
+    EXPECT_EQ(codesOf(trade->items()), QStringList{"600036"});
+    ASSERT_TRUE(pumpUntil([this] { return label("labelPosCountValue") == "2"; }));
+    struct Case
+    {
+        const char* copies;
+        const char* told;
+    } cases[] = {
+        {"10", "开仓失败！<br>600036 买入 20000000 未委托：数量过大"},
+        {"1e12", "开仓失败！<br>600036 买入 10000000000 未委托：数量过大"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copies);
+        child<QComboBox>("cmbEntrustAmount")->setEditText(QString::fromLatin1(c.copies));
+        testkit::processEvents();
+        const std::size_t before = sim::SimExchange::instance().accountOrders("880001").size();
+        LibraryBoxAnswerer answerer;
+        child<QPushButton>("btnTrade")->click();
+        ASSERT_EQ(answerer.texts.size(), 2) << answerer.texts.join('|').toStdString();
+        EXPECT_TRUE(answerer.texts[1].startsWith(QString::fromUtf8(c.told))) << answerer.texts[1].toStdString();
+        pump(500);
+        EXPECT_EQ(sim::SimExchange::instance().accountOrders("880001").size(), before);
     }
 }
