@@ -622,11 +622,13 @@ bool CCompositionEngine::setLimitPercent(const std::string& key, const std::stri
 }
 
 void CCompositionEngine::logHeldBack(Position& position, const std::string& code, int direction,
-                                     std::int64_t quantity, const std::string& reason)
+                                     std::int64_t quantity, const std::string& reason, bool reEntry)
 {
+    // a re-entry runs when a cancel is confirmed, on the broker's thread: its line is its own,
+    // never one of the call a module is waiting on
     log(position, COMLOG_OTHER,
-        code + " " + (direction == 1 ? "买入" : "卖出") + " " + std::to_string(quantity) + " " + kComLogHeldBack
-            + reason);
+        code + " " + (direction == 1 ? "买入" : "卖出") + " " + std::to_string(quantity) + " "
+            + (reEntry ? "未重新委托：" : kComLogHeldBack) + reason);
 }
 
 std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Component& component, int phase,
@@ -639,7 +641,7 @@ std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Com
         return 0;
     // the broker refuses a suspended code: it waits here, with its reason, instead
     if (market.hasSnapshot && CTZ_MarketManager::GetStockMarketStatus(&market.snapshot) == PRICESTATUS_SUSPENDED) {
-        logHeldBack(position, component.code, direction, quantity, "停牌");
+        logHeldBack(position, component.code, direction, quantity, "停牌", reEntry);
         return 0;
     }
     std::int64_t price = 0;
@@ -650,7 +652,8 @@ std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Com
                                                        quantity, 0.0, 0);
     const std::uint64_t session = tradelink::sessionOf(com.serverId);
     if (price <= 0 || !com.hasAccount || session == 0) {
-        logHeldBack(position, component.code, direction, quantity, price <= 0 ? "无法取得委托价格" : "账户未登录");
+        logHeldBack(position, component.code, direction, quantity, price <= 0 ? "无法取得委托价格" : "账户未登录",
+                    reEntry);
         return 0;
     }
     component.orderPrice = price;

@@ -107,7 +107,7 @@ private:
     static Market marketOf(const ComEntrustItem& item);
     void log(Position& position, int kind, const std::string& utf8Text);
     void logHeldBack(Position& position, const std::string& code, int direction, std::int64_t quantity,
-                     const std::string& reason);
+                     const std::string& reason, bool reEntry = false);
     static bool named(const Component& component, const ComCancelItem& item);
     // Prices and queues an order of qty for the component (split at the largest quantity);
     // returns the quantity queued, 0 when it was held back.

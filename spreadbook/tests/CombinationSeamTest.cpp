@@ -1,5 +1,6 @@
 #include "BasketAdjustWorld.h"
 #include "deskwidgets/record/TcTableView.h"
+#include "spreadbook/common/HeldBackNotes.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/positions/TZStk_PosScan.h"
 #include "spreadbook/shell/TZWnd_BasketInfo.h"
@@ -352,4 +353,79 @@ TEST_F(CombinationSeamTest, ASuspendedComponentKeepsThePositionFromReadingOpened
     ArbPositionRecord shown;
     std::memcpy(&shown, list->model()->getItemData(0), sizeof shown);
     EXPECT_EQ(+shown.status, ARBPOS_OPENING);
+}
+
+// A repair of a component that is opened, or a close of one that is closed, has nothing left
+// to send: the tab says so instead of a failure, and nothing reaches the broker.
+TEST_F(CombinationSeamTest, NothingLeftToSendIsToldAsSuch)
+{
+    chooseItems(QStringLiteral("已开"), {"601318 100"});
+    ASSERT_EQ(pressTrade().size(), 1);
+    const std::string id = onlyPosition();
+    ASSERT_TRUE(pumpUntil([&] { return positionRecord(id).status == ARBPOS_OPENED; }));
+    const struct
+    {
+        const char* button;
+        QStringList told;
+    } steps[] = {
+        {"btnAdd", {QStringLiteral("确认进行补单操作？"), QStringLiteral("无需补单")}},
+        {"btnPosClose", {QStringLiteral("确认进行平仓操作？")}},
+        {"btnPosClose", {QStringLiteral("确认进行平仓操作？"), QStringLiteral("无需平仓")}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        tickOnly("601318", kLimitDownIndex);
+        const std::size_t before = brokerOrders().size();
+        EXPECT_EQ(pressSummary(step.button), step.told);
+        pump(500);
+        if (step.told.size() == 2) {
+            EXPECT_TRUE(brokerOrders(before).empty());
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return componentOf(id, "601318").closed == 100; }));
+        }
+    }
+}
+
+// The notes of a call are the lines that call wrote: a re-entry that the broker's confirmed
+// cancel starts meanwhile, and that could not be sent, is not told as held back by the call.
+TEST_F(CombinationSeamTest, AReEntryHeldBackMeanwhileIsNoNoteOfAnotherCall)
+{
+    chooseItems(QStringLiteral("重新委托"), {"600036 100"}, kLimitDownIndex);   // rests
+    ASSERT_EQ(pressTrade().size(), 1);
+    const std::string id = onlyPosition();
+    ASSERT_TRUE(pumpUntil([&] { return cancellableOrders(id) == 1; }));
+    char* coms = nullptr;
+    int comCount = 0;
+    ASSERT_TRUE(TZ_COMPOS_GetAllComInfoByIdentify_1(ARB_POS_TYPE, id, &coms, &comCount));
+    ASSERT_GT(comCount, 0);
+    const std::string comId(coms);
+    TZ_COMPOS_ReleasePtr(&coms, 1);
+
+    // cancelled and entered again at a price kind that gives no price: held back once the cancel is seen
+    ComCancelItem item;
+    std::memset(&item, 0, sizeof item);
+    std::strcpy(item.code, "600036");
+    item.market = 1;
+    ComReEntrustParams params;
+    std::memset(&params, 0, sizeof params);
+    params.priceType = 99;
+    params.reserved20 = 1;
+    ASSERT_TRUE(TZ_COMPOS_ComReEntrust(ARB_POS_TYPE, id, comId, {item}, params));
+    const HeldBackNotes notes(ARB_POS_TYPE, id);
+    const auto reEntryHeldBack = [&] {
+        char* records = nullptr;
+        int count = 0;
+        bool found = false;
+        if (TZ_COMPOS_GetAllComTradeLogInfo_1(ARB_POS_TYPE, id, &records, &count) && records) {
+            for (int i = 0; i < count; ++i) {
+                ComTradeLogRecord line;
+                std::memcpy(&line, records + std::size_t(i) * sizeof line, sizeof line);
+                found = found || win32::fromGbk(line.text).contains(QStringLiteral("600036 买入 100"));
+            }
+        }
+        TZ_COMPOS_ReleasePtr(&records, 1);
+        return found;
+    };
+    ASSERT_TRUE(pumpUntil(reEntryHeldBack));
+    EXPECT_TRUE(notes.lines().isEmpty()) << notes.lines().join('|').toStdString();
 }
