@@ -396,6 +396,14 @@ bool TZ_BasketTrade::showMessage(const QString& text, QSize size)
     return OnMessageBoxWnd(this, QStringLiteral("提示"), text, size, QRect(25, 0, 25, 0), QColor(240, 240, 240));
 }
 
+bool TZ_BasketTrade::showImportMessage(const QString& text)
+{
+    // cell texts, sheet and file names are the file's: shown as they are, never as markup
+    QString shown = text.toHtmlEscaped();
+    shown.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return showMessage(shown, BasketSheet::MessageSize(text));
+}
+
 int TZ_BasketTrade::marketOfCode(const char* code)
 {
     if (!code || !code[0])
@@ -711,7 +719,7 @@ void TZ_BasketTrade::OnBtnImportBasket()
         qWarning().noquote() << QStringLiteral("导入篮子失败 %1: %2").arg(path, reason);
         m_importRunning = false;
         const QString text = BasketSheet::FailureMessage(path, reason);
-        showMessage(text, BasketSheet::MessageSize(text));
+        showImportMessage(text);
         return;
     }
     qDebug().noquote() << QStringLiteral("导入篮子 %1: 由%2读取").arg(path, reader.kind());
@@ -719,7 +727,7 @@ void TZ_BasketTrade::OnBtnImportBasket()
     // a sheet without a row to import never drops the basket shown
     if (std::none_of(records.begin(), records.end(), [](const BasketDetailRecord& record) { return record.quantity > 0; })) {
         const QString text = BasketSheet::ResultMessage(reading, false);
-        showMessage(text, BasketSheet::MessageSize(text));
+        showImportMessage(text);
         m_importRunning = false;
         return;
     }
@@ -764,7 +772,7 @@ void TZ_BasketTrade::OnBtnImportBasket()
     if (items.empty()) {
         m_skipped = skipped;
         const QString text = BasketSheet::ResultMessage(reading, false);
-        showMessage(text, BasketSheet::MessageSize(text));
+        showImportMessage(text);
         m_importRunning = false;
         return;
     }
@@ -782,7 +790,7 @@ void TZ_BasketTrade::OnBtnImportBasket()
     m_listRefilling = false;
     takeImportedItems(std::move(items), skipped);
     const QString text = BasketSheet::ResultMessage(reading, true);
-    showMessage(text, BasketSheet::MessageSize(text));
+    showImportMessage(text);
     m_importRunning = false;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/win32/WindowMessages.h"
 #include "spreadbook/common/CombModule.h"
 #include <QFileDialog>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 using namespace comb;
@@ -64,7 +66,13 @@ protected:
         EXPECT_TRUE(picked);
         EXPECT_EQ(CombModule::importFileDialog(), nullptr);
         EXPECT_FALSE(trade->importRunning());
-        return answerer.texts;
+        // what the boxes show: a box of several lines is rich text
+        QStringList shown;
+        for (const QString& text : answerer.texts) {
+            QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+            shown << plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        }
+        return shown;
     }
     QString sheet(const char* name, const QList<QStringList>& rows)
     {
@@ -474,4 +482,26 @@ TEST_F(BasketImportTradeTest, AnAbsurdQuantityIsNamedOnImportAndNeverBecomesThou
         pump(500);
         EXPECT_EQ(sim::SimExchange::instance().accountOrders("880001").size(), before);
     }
+}
+
+// Cell texts, sheet names and file names of a workbook are shown as they are written, never as
+// markup.
+TEST_F(BasketImportTest, TheFilesOwnTextsShowLiterallyInTheBoxes)
+{
+    const QString path = sheet("<i>篮子.xlsx", {kHeader,
+                                                   {"<b>600000</b>", "#100", "#0", "买入"},
+                                                   {"600036", "<font color=red>1</font>", "#0", "买入"},
+                                                   {"600000", "#100", "#0", "买入"}});
+    EXPECT_EQ(importFile(path), QStringList{QStringLiteral("导入完成，以下行未导入：\n"
+                                                           "第3行 600036：数量“<font color=red>1</font>”不是数字")})
+        << "the code cell <b>600000</b> is a code the table does not know, taken as written";
+    EXPECT_EQ(basketList()->currentText(), "<i>篮子");
+    const QString broken = files.file(QStringLiteral("<b>坏.xlsx"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04 broken");
+    file.close();
+    const QStringList told = importFile(broken);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("导入失败！\n<b>坏.xlsx："))) << told[0].toStdString();
 }
