@@ -83,8 +83,14 @@ const LineCase lineCases[] = {
     {"600519,\"1,234,500\"", LineResult::Read, "600519", 1234500, nullptr},
     {"600000,100.0", LineResult::Read, "600000", 100, nullptr},
     {"600000,100.00", LineResult::Read, "600000", 100, nullptr},
-    {"1,200", LineResult::Read, "000001", 200, nullptr},
-    {"99999,200", LineResult::Read, "099999", 200, nullptr},
+    // codes as written: the list they are matched against gives back the zeros a sheet dropped
+    {"1,200", LineResult::Read, "1", 200, nullptr},
+    {"00700,200", LineResult::Read, "00700", 200, nullptr},
+    // a code written with its market
+    {"600000.SH,100", LineResult::Read, "600000", 100, nullptr},
+    {"000001.sz,100", LineResult::Read, "000001", 100, nullptr},
+    {"00700.HK,100", LineResult::Read, "00700", 100, nullptr},
+    {"600000.SZ,100", LineResult::BadCode, nullptr, 0, "代码与市场后缀不符"},
     {"\"a\"\"b\",5", LineResult::Read, "a\"b", 5, nullptr},
     {"12345678901234567890123,100", LineResult::Read, "12345678901234567890123", 100, nullptr},
     // quantities that are no whole number of shares are refused with the reason
@@ -97,7 +103,7 @@ const LineCase lineCases[] = {
     {"600000,4294967396", LineResult::BadQuantity, nullptr, 0, "数量“4294967396”超出范围"},
     {"600000,2147483648", LineResult::BadQuantity, nullptr, 0, "数量“2147483648”超出范围"},
     {"600000,99999999999999999999999", LineResult::BadQuantity, nullptr, 0, "数量“99999999999999999999999”超出范围"},
-    {"123456789012345678901234,100", LineResult::CodeTooLong, nullptr, 0, "代码超过23个字符"},
+    {"123456789012345678901234,100", LineResult::BadCode, nullptr, 0, "代码超过23个字符"},
     {"600000\n", LineResult::BadQuantity, nullptr, 0, "没有数量"},
     {"\r\n", LineResult::TooFewFields, nullptr, 0, nullptr},
     {"", LineResult::TooFewFields, nullptr, 0, nullptr},
@@ -152,10 +158,12 @@ TEST(BasketImportFiles, FilesAreReadInOrderAfterTheirHeaders)
     EXPECT_TRUE(BasketImport::readFiles({onlyHeader}).entries.empty());
     EXPECT_TRUE(BasketImport::readFiles({}).entries.empty());
     const auto documents = BasketImport::readFiles({first, folder.file("missing.csv"), onlyHeader, second, third});
-    // the header of every file is skipped, also the "600519,1" that stands where a header would
-    const Read expected = {{"600519", 100}, {"600036", 4500}, {"000001", 300}, {"601318", 700}};
+    // the header of every file is skipped; a file without one gives nothing, not its first line
+    // taken for a header
+    const Read expected = {{"600519", 100}, {"600036", 4500}, {"000001", 300}};
     EXPECT_EQ(entriesOf(documents.entries), expected);
     EXPECT_EQ(documents.notes(), QStringLiteral("文件“missing.csv”无法读取\n"
+                                                "文件“third.csv”中没有找到代码列（如“证券代码”），未导入\n"
                                                 "first.csv 第3行 bad line：没有数量未导入\n"
                                                 "second.txt 第3行 123456789012345678901234：代码超过23个字符未导入"));
 }
@@ -181,7 +189,12 @@ TEST(BasketImportFiles, DocumentsOfRealWritersReadToTheBasketTheyHold)
         const auto documents = BasketImport::readFiles({realDocument(name)});
         const Read basket = {{"600000", 100}, {"000001", 200}, {"601318", 300}};
         const Read thousands = {{"600000", 1000}, {"000001", 2000}, {"601318", 300}};
-        EXPECT_EQ(entriesOf(documents.entries), QByteArray(name) == "etf-thousands.csv" ? thousands : basket);
+        // as written: the zeros come back when the codes are matched against a list
+        const Read lostZeros = {{"600000", 100}, {"1", 200}, {"601318", 300}};
+        const QByteArray document(name);
+        EXPECT_EQ(entriesOf(documents.entries), document == "etf-thousands.csv"       ? thousands
+                                                : document == "etf-codes-lost-zeros.csv" ? lostZeros
+                                                                                         : basket);
         EXPECT_TRUE(documents.notes().isEmpty()) << documents.notes().toStdString();
     }
 }
@@ -205,6 +218,70 @@ TEST(BasketImportFiles, LinesThatCannotBeReadAsWrittenAreNamedWithTheirReason)
     const auto empty = BasketImport::readFiles({realDocument("etf-header-only.csv")});
     EXPECT_TRUE(empty.entries.empty());
     EXPECT_TRUE(empty.notes().isEmpty());
+}
+
+// Documents of other shapes: the header is looked for in the first rows and names the code and
+// quantity columns; a document whose columns cannot be found, or that is no text, gives nothing
+// and is named in one line.
+TEST(BasketImportFiles, TheHeaderPlacesTheColumnsAndADocumentWithoutOneGivesNothing)
+{
+    testkit::TempFolder folder;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        Read entries;
+        QString notes;
+    } cases[] = {
+        {"name-between.csv", "证券代码,证券名称,数量\n600519,贵州茅台,100\n600036,招商银行,200\n",
+         {{"600519", 100}, {"600036", 200}}, QString()},
+        {"title-rows.csv", "510050成分股\n导出日期,2026-12-28\n序号,代码,数量\n1,600519,100\n2,600036.SH,200\n",
+         {{"600519", 100}, {"600036", 200}}, QString()},
+        {"english.csv", "Code,Qty\n600519,100\n", {{"600519", 100}}, QString()},
+        {"no-header.csv", "600519,100\n600036,200\n", {},
+         QStringLiteral("文件“no-header.csv”中没有找到代码列（如“证券代码”），未导入")},
+        {"workbook.xlsx", QByteArray::fromHex("504b03041400060008000000210062ee9d685e01000090040000130008025b436f6e74656e745f"), {},
+         QStringLiteral("文件“workbook.xlsx”不是文本文件，请另存为CSV后再导入")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.file(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        const auto documents = BasketImport::readFiles({path});
+        EXPECT_EQ(entriesOf(documents.entries), c.entries);
+        EXPECT_EQ(documents.notes(), c.notes);
+    }
+}
+
+// A code of the document matches the list's code as written; a number that lost its zeros
+// matches the listed code it means, a five-digit Hong Kong code included.
+TEST(BasketImportFiles, CodesMatchTheListAsWrittenAndArePaddedOnlyToAListedCode)
+{
+    EtfFullInfo etf;
+    std::memset(&etf.head, 0, sizeof etf.head);
+    for (const char* code : {"00700", "00005", "000001", "600000"}) {
+        CTZMD_struETFRedemptionCodeList component;
+        std::memset(&component, 0, sizeof component);
+        std::strcpy(component.code, code);
+        etf.components.push_back(component);
+    }
+    std::vector<BasketImport::Entry> entries;
+    for (const char* code : {"00700", "5", "1", "600000", "000700", "700000"}) {
+        BasketImport::Entry entry;
+        std::memset(&entry, 0, sizeof entry);
+        std::strcpy(entry.code, code);
+        entry.quantity = 100;
+        entries.push_back(entry);
+    }
+    std::vector<QByteArray> notFound;
+    const EtfFullInfo matched = BasketImport::match(entries, etf, &notFound);
+    EXPECT_EQ(componentsOf(matched), (Components{{"00700", 100}, {"00005", 100}, {"000001", 100}, {"600000", 100}}));
+    ASSERT_EQ(notFound.size(), 2u);
+    EXPECT_EQ(codeOf(notFound[0].constData()), "000700");
+    EXPECT_EQ(codeOf(notFound[1].constData()), "700000");
 }
 
 // The market worker in the worker thread of a real message bridge, over the market-data
@@ -361,7 +438,11 @@ const ImportCase importCases[] = {
      {{"XQ0002,1", "600519,100"}, {"XQ0001,1", "600036,200"}},
      {QStringLiteral("代码：XQ0002,XQ0001,\n非本ETF成分股")},
      true,
-     {{"600036", 200}, {"600519", 100}}},
+     {{"600036", 200}, {"600519", 100}}},    {"codes written with their market",
+     {{"600519.SH,100", "600036.SZ,5", "600028.sh,300"}},
+     {QStringLiteral("case%1-0.csv 第3行 600036.SZ：代码与市场后缀不符未导入")},
+     true,
+     {{"600028", 300}, {"600519", 100}}},
 };
 
 TEST_F(BasketImportWorkerTest, ImportedDocumentsReplaceTheBasketByTheRulesOfTheList)
@@ -418,13 +499,15 @@ TEST_F(BasketImportWorkerTest, ImportedDocumentsReplaceTheBasketByTheRulesOfTheL
 
 TEST_F(BasketImportWorkerTest, DocumentsOfRealWritersImportTheBasketTheyHoldAndTheLastBoxSaysWhatWasLeftOut)
 {
-    // of 600000, 000001 and 601318 only 601318 is in 510050's list
+    // of 600000, 000001 and 601318 only 601318 is in 510050's list; a code is named as written
     for (const char* name : kRealDocuments) {
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(chooseEtf());
         tradeworkertest::ScriptedBoxes boxes;
         ASSERT_NO_FATAL_FAILURE(import({realDocument(name)}));
-        EXPECT_EQ(boxes.texts, (QStringList{question(), QStringLiteral("代码：600000,000001,\n非本ETF成分股")}));
+        const QString notListed = QByteArray(name) == "etf-codes-lost-zeros.csv" ? QStringLiteral("代码：600000,1,\n非本ETF成分股")
+                                                                                : QStringLiteral("代码：600000,000001,\n非本ETF成分股");
+        EXPECT_EQ(boxes.texts, (QStringList{question(), notListed}));
         EXPECT_TRUE(store->basketImported());
         EXPECT_EQ(componentsOf(store->currentEtfInfo()), (Components{{"601318", 300}}));
     }

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 
 namespace {
@@ -21,9 +20,7 @@ std::string codeText(const char* code, size_t width = 24)
 
 QString BasketImport::Documents::notes() const
 {
-    QStringList lines;
-    for (const QString& file : unreadable)
-        lines << QStringLiteral("文件“%1”无法读取").arg(file);
+    QStringList lines = unreadable;
     for (const Refusal& refusal : refused) {
         lines << QStringLiteral("%1 第%2行 %3：%4未导入")
                      .arg(refusal.file)
@@ -41,24 +38,43 @@ BasketImport::Documents BasketImport::readFiles(const QList<QString>& paths)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || file.size() > MaxDocumentBytes) {
             qCWarning(logMarket) << "basket import: cannot read" << path << file.errorString() << file.size();
-            documents.unreadable << name;
+            documents.unreadable << QStringLiteral("文件“%1”无法读取").arg(name);
             continue;
         }
-        const QString text = comb::BasketText::decode(file.readAll());
+        const QByteArray bytes = file.readAll();
+        // a workbook or any other binary file is named in one sentence, never shown as text
+        if (!comb::BasketText::isText(bytes)) {
+            qCWarning(logMarket) << "basket import: not a text document" << path;
+            documents.unreadable << QStringLiteral("文件“%1”不是文本文件，请另存为CSV后再导入").arg(name);
+            continue;
+        }
+        const QString text = comb::BasketText::decode(bytes);
         const QList<comb::BasketText::Line> lines = comb::BasketText::split(text, comb::BasketText::separatorOf(text));
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines[i].number == 1)
-                continue;   // the header
+        QList<QStringList> rows;
+        for (int i = 0; i < lines.size() && i < comb::BasketText::kHeaderRows; ++i)
+            rows << lines[i].fields;
+        comb::BasketText::Header header;
+        // a document whose columns cannot be found gives nothing rather than a wrong basket
+        if (!comb::BasketText::findHeader(rows, &header)) {
+            qCWarning(logMarket) << "basket import: no code column in" << path;
+            documents.unreadable << QStringLiteral("文件“%1”中没有找到代码列（如“证券代码”），未导入").arg(name);
+            continue;
+        }
+        for (int i = header.row + 1; i < lines.size(); ++i) {
+            const QStringList& fields = lines[i].fields;
+            QStringList picked{fields.value(header.code)};
+            if (header.quantity < fields.size())
+                picked << fields[header.quantity];
             Entry entry;
             QString reason;
-            switch (readFields(lines[i].fields, &entry, &reason)) {
+            switch (readFields(picked, &entry, &reason)) {
             case LineResult::Read:
                 documents.entries.push_back(entry);
                 break;
-            case LineResult::CodeTooLong:
+            case LineResult::BadCode:
             case LineResult::BadQuantity:
                 qCWarning(logMarket) << "basket import:" << path << "line" << lines[i].number << reason;
-                documents.refused.push_back({name, lines[i].number, lines[i].fields.value(0).trimmed(), reason});
+                documents.refused.push_back({name, lines[i].number, picked.value(0).trimmed(), reason});
                 break;
             case LineResult::NoCode:
             case LineResult::TooFewFields:
@@ -71,20 +87,23 @@ BasketImport::Documents BasketImport::readFiles(const QList<QString>& paths)
 
 BasketImport::LineResult BasketImport::readFields(const QStringList& fields, Entry* entry, QString* reason)
 {
-    const QByteArray code = win32::toGbk(comb::BasketText::paddedCode(fields.value(0).trimmed()));
+    // the code as written (its market suffix checked and taken off); zeros a sheet dropped are
+    // given back when it is matched against the list, which knows the codes that exist
+    QString refusal;
+    const QByteArray code = win32::toGbk(comb::BasketText::marketCode(fields.value(0), &refusal));
     if (fields.size() < 2 && code.isEmpty())
         return LineResult::TooFewFields;
     if (code.isEmpty())
         return LineResult::NoCode;
-    if (code.size() > int(sizeof entry->code) - 1) {
+    if (!refusal.isEmpty()) {
         if (reason)
-            *reason = QStringLiteral("代码超过23个字符");
-        return LineResult::CodeTooLong;
+            *reason = refusal;
+        return LineResult::BadCode;
     }
     // the constituent holds its quantity in 32 bits: a larger number would come back as another
     qint64 quantity = 0;
     const QString cell = fields.value(1);
-    const auto read = comb::BasketText::wholeQuantity(cell, std::numeric_limits<std::int32_t>::max(), &quantity);
+    const auto read = comb::BasketText::wholeQuantity(cell, comb::BasketText::kMaxQuantity, &quantity);
     if (read != comb::BasketText::Quantity::Whole) {
         if (reason)
             *reason = comb::BasketText::quantityReason(read, cell);
@@ -118,10 +137,18 @@ EtfFullInfo BasketImport::match(const std::vector<Entry>& entries, const EtfFull
 {
     EtfFullInfo result;
     result.head = etf.head;
+    const auto inList = [&](const std::string& code) {
+        return std::find_if(etf.components.begin(), etf.components.end(),
+                            [&](const CTZMD_struETFRedemptionCodeList& c) { return codeText(c.code) == code; });
+    };
     for (const Entry& entry : entries) {
-        const std::string code = codeText(entry.code);
-        const auto found = std::find_if(etf.components.begin(), etf.components.end(),
-                                        [&](const CTZMD_struETFRedemptionCodeList& c) { return codeText(c.code) == code; });
+        // as written when the list knows it, padded only when the padded code is the listed one
+        const QString written = win32::fromGbk(entry.code, int(strnlen(entry.code, sizeof entry.code)));
+        const std::string code = win32::toGbk(comb::BasketText::resolvedCode(written, [&](const QString& candidate) {
+                                                  return inList(win32::toGbk(candidate).toStdString())
+                                                         != etf.components.end();
+                                              })).toStdString();
+        const auto found = inList(code);
         if (found == etf.components.end()) {
             if (notFound)
                 notFound->push_back(QByteArray(entry.code, int(sizeof entry.code)));

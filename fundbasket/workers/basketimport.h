@@ -36,26 +36,30 @@ public:
         QString code;
         QString reason;
     };
-    // What the documents gave: the entries of every file in list order (each file's first line,
-    // its header, skipped), the lines refused and the files that could not be read.
+    // What the documents gave: the entries of every file in list order (the lines after each
+    // file's header), the lines refused and the files that gave nothing, each with its reason.
     struct Documents
     {
         std::vector<Entry> entries;
         std::vector<Refusal> refused;
-        QStringList unreadable;
+        QStringList unreadable;   // "文件“a.xlsx”不是文本文件，...", one a file
         // The refused lines and unreadable files, one a line; empty when there are none.
         QString notes() const;
     };
-    // Documents as spreadsheets save them: comma- or tab-separated (a tab in the header line),
-    // fields in double quotes, in UTF-8, GBK or UTF-16 with its byte-order mark.
+    // Documents as spreadsheets save them: comma- or tab-separated (a tab in the first line),
+    // fields in double quotes, in UTF-8, GBK or UTF-16 with its byte-order mark. The header is
+    // the first of the first rows that names a code column ("证券代码"), and names the quantity
+    // column ("数量"; else the one after the code). A document without one, or one that is not
+    // text (a workbook), gives nothing and is named.
     static Documents readFiles(const QList<QString>& paths);
     // What one line after the header gave.
-    enum class LineResult { Read, TooFewFields, NoCode, CodeTooLong, BadQuantity };
-    // Field 1 the code (white space around it removed; a number of up to five digits gets its
-    // leading zeros back), field 2 the quantity, a whole number that is not negative (thousands
+    enum class LineResult { Read, TooFewFields, NoCode, BadCode, BadQuantity };
+    // Field 1 the code as written (white space around it removed, a market suffix that agrees
+    // with it taken off), field 2 the quantity, a whole number that is not negative (thousands
     // separators and zero decimals as a sheet shows them), further fields ignored; entry is
-    // written only for Read, reason for CodeTooLong and BadQuantity (also a code without a
-    // quantity field). A line without a code is a blank row of the spreadsheet.
+    // written only for Read, reason for BadCode (more than 23 characters, a suffix of another market) and
+    // BadQuantity (also a code without a quantity field). A line without a code is a blank row
+    // of the spreadsheet.
     static LineResult readFields(const QStringList& fields, Entry* entry, QString* reason = nullptr);
     // One comma-separated line, as readFields reads it.
     static LineResult readLine(const QByteArray& line, Entry* entry, QString* reason = nullptr);
@@ -65,8 +69,9 @@ public:
     static QString resultMessage(const std::vector<QByteArray>& notFound, const QString& notes);
 
     // For every entry in order, the first constituent of etf with its code, carrying the entry's
-    // quantity; the head is etf's, counting the matches. Codes not in the list go to notFound
-    // (24-byte fields) in entry order.
+    // quantity; a code a sheet stored as a number (1, 700) matches the listed code it lost zeros
+    // of. The head is etf's, counting the matches. Codes not in the list go to notFound (24-byte
+    // fields) in entry order.
     static EtfFullInfo match(const std::vector<Entry>& entries, const EtfFullInfo& etf,
                              std::vector<QByteArray>* notFound);
 

@@ -21,6 +21,12 @@ namespace {
 constexpr int kPhaseOpen = 0;
 constexpr int kPhaseClose = 1;
 
+// The most orders one item of a call may be split into: a quantity that needs more is a slip of
+// the keyboard or of a sheet, not a trade, and is refused before anything is sent.
+constexpr std::int64_t kMaxPieces = 10;
+// The largest quantity of one limit order where the reference data gives none.
+constexpr std::int64_t kDefaultLargestOrder = 1000000;
+
 template <std::size_t N>
 void put(char (&field)[N], const std::string& text)
 {
@@ -145,10 +151,9 @@ struct CCompositionEngine::Component
     int priceType = PRICETYPE_AUTO;
     int floatType = 0;
     bool notTraded = false;
-    std::int64_t target = 0;           // the quantity the opening aims at
+    std::int64_t target = 0;           // the quantity the opening aims at, sent or held back
     std::int64_t inventory = 0;        // of the target, counted from the account's holding
     double inventoryAmount = 0;        // that holding at the latest price when it was counted in
-    std::int64_t heldBack = 0;         // asked for but not sent (no price, suspended, a switch); not in the target
     std::int64_t orderPrice = 0;
     std::vector<std::shared_ptr<TrackedOrder>> orders;
 
@@ -195,13 +200,16 @@ struct CCompositionEngine::Component
         return f;
     }
 
-    // Whether the opening has anything to do: a component marked not to trade, or one whose
-    // every order was held back, waits and does not count towards the position's phase.
+    // Whether the opening has anything to do: a component marked not to trade does not count
+    // towards the position's phase; one whose orders were held back does, until it is bought.
     bool opens() const { return !notTraded && target > 0; }
 
     int status(bool closing) const
     {
         const Figures f = figures();
+        // a component that never opened has nothing to close: it shows how its opening stands
+        if (closing && f.opened == 0)
+            return status(false);
         if (closing) {
             if (f.opened > 0 && f.closed >= f.opened)
                 return ARBPOS_CLOSED;
@@ -502,7 +510,14 @@ bool CCompositionEngine::position(const std::string& key, const std::string& id,
             ++r.componentCount;
             if (component->notTraded)
                 continue;
-            r.targetSize += static_cast<double>(component->target) * static_cast<double>(component->orderPrice) / 10000.0;
+            // what opened at what it cost, the rest at its order price (the latest price while
+            // it has none), so that an opened position's target is what it paid
+            std::int64_t price = component->orderPrice;
+            if (price <= 0 && m && m->hasSnapshot)
+                price = m->snapshot.last > 0 ? m->snapshot.last : m->snapshot.preClose;
+            r.targetSize += row.openFilledAmount
+                + static_cast<double>(std::max<std::int64_t>(0, component->target - row.opened))
+                    * static_cast<double>(price) / 10000.0;
             target += component->target;
             opened += row.opened;
             closed += row.closed;
@@ -606,12 +621,14 @@ bool CCompositionEngine::setLimitPercent(const std::string& key, const std::stri
     return c != nullptr;
 }
 
-void CCompositionEngine::logHeldBack(Position& position, const Component& component, int direction,
-                                     std::int64_t quantity, const std::string& reason)
+void CCompositionEngine::logHeldBack(Position& position, const std::string& code, int direction,
+                                     std::int64_t quantity, const std::string& reason, bool reEntry)
 {
+    // a re-entry runs when a cancel is confirmed, on the broker's thread: its line is its own,
+    // never one of the call a module is waiting on
     log(position, COMLOG_OTHER,
-        component.code + " " + (direction == 1 ? "买入" : "卖出") + " " + std::to_string(quantity) + " "
-            + kComLogHeldBack + reason);
+        code + " " + (direction == 1 ? "买入" : "卖出") + " " + std::to_string(quantity) + " "
+            + (reEntry ? "未重新委托：" : kComLogHeldBack) + reason);
 }
 
 std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Component& component, int phase,
@@ -624,7 +641,7 @@ std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Com
         return 0;
     // the broker refuses a suspended code: it waits here, with its reason, instead
     if (market.hasSnapshot && CTZ_MarketManager::GetStockMarketStatus(&market.snapshot) == PRICESTATUS_SUSPENDED) {
-        logHeldBack(position, component, direction, quantity, "停牌");
+        logHeldBack(position, component.code, direction, quantity, "停牌", reEntry);
         return 0;
     }
     std::int64_t price = 0;
@@ -635,7 +652,8 @@ std::int64_t CCompositionEngine::queue(Position& position, Combination& com, Com
                                                        quantity, 0.0, 0);
     const std::uint64_t session = tradelink::sessionOf(com.serverId);
     if (price <= 0 || !com.hasAccount || session == 0) {
-        logHeldBack(position, component, direction, quantity, price <= 0 ? "无法取得委托价格" : "账户未登录");
+        logHeldBack(position, component.code, direction, quantity, price <= 0 ? "无法取得委托价格" : "账户未登录",
+                    reEntry);
         return 0;
     }
     component.orderPrice = price;
@@ -800,7 +818,7 @@ void CCompositionEngine::update(TrackedOrder& o, const VenueOrder& state, std::v
 }
 
 bool CCompositionEngine::open(const std::string& key, const std::string& positionId, const std::string& comId,
-                              const std::vector<ComEntrustItem>& items)
+                              const std::vector<ComEntrustItem>& items, bool byShare)
 {
     std::vector<Outgoing> out;
     bool done = false;
@@ -816,6 +834,23 @@ bool CCompositionEngine::open(const std::string& key, const std::string& positio
             if (code.empty() || (item.direction != 1 && item.direction != 2))
                 continue;
             const Market market = marketOf(item);
+            const bool traded = item.quantity > 0 && item.notTraded == 0;
+            std::int64_t quantity = item.quantity;
+            const std::int64_t lot = market.known && market.instrument.lotSize > 0 ? market.instrument.lotSize : 100;
+            // the percentage shapes the basket order that set it; an adjustment sends what it says
+            const bool scaled = traded && byShare && c->share < 1.0;
+            if (scaled) {
+                // a hair above the product, so that 30 % of 1,000 is 300 and not 299.99...
+                const auto part = static_cast<std::int64_t>(static_cast<double>(quantity) * c->share + 1e-6);
+                quantity = part / lot * lot;
+            }
+            const std::int64_t largest =
+                market.known && market.instrument.maxQty > 0 ? market.instrument.maxQty : kDefaultLargestOrder;
+            if (traded && quantity / largest + (quantity % largest != 0 ? 1 : 0) > kMaxPieces) {
+                logHeldBack(*p, code, item.direction, quantity,
+                            "数量过大（超过" + std::to_string(kMaxPieces) + "笔 × " + std::to_string(largest) + "股）");
+                continue;
+            }
             Component* component = c->find(code, item.market, item.direction);
             if (!component) {
                 auto fresh = std::make_unique<Component>();
@@ -827,32 +862,26 @@ bool CCompositionEngine::open(const std::string& key, const std::string& positio
                 const auto v = venue();
                 fresh->exchange = v ? v->tradeExchange(item.market) : -1;
                 fresh->direction = item.direction;
-                fresh->notTraded = item.quantity <= 0 || item.notTraded != 0;
+                fresh->notTraded = !traded;
                 component = fresh.get();
                 c->components.push_back(std::move(fresh));
             }
             component->priceType = item.priceType;
             component->floatType = item.floatType;
-            if (item.quantity <= 0 || item.notTraded != 0)
+            if (!traded)
                 continue;
             component->notTraded = false;
-            std::int64_t quantity = item.quantity;
-            const std::int64_t lot = market.known && market.instrument.lotSize > 0 ? market.instrument.lotSize : 100;
-            if (c->share < 1.0) {
-                // a hair above the product, so that 30 % of 1,000 is 300 and not 299.99...
-                const auto scaled = static_cast<std::int64_t>(static_cast<double>(quantity) * c->share + 1e-6);
-                quantity = scaled / lot * lot;
-                if (quantity <= 0) {
-                    logHeldBack(*p, *component, item.direction, item.quantity, "按比例后数量为0");
-                    continue;
-                }
+            if (scaled && quantity <= 0) {
+                logHeldBack(*p, code, item.direction, item.quantity, "按比例后数量为0");
+                continue;
             }
+            // from here on the quantity is the component's to open, sent now or held back
+            component->target += quantity;
             const int status = market.hasSnapshot ? CTZ_MarketManager::GetStockMarketStatus(&market.snapshot)
                                                   : PRICESTATUS_NORMAL;
             if ((item.direction == 2 && c->noSellAtLimitUp && status == PRICESTATUS_LIMITUP)
                 || (item.direction == 1 && c->noBuyAtLimitDown && status == PRICESTATUS_LIMITDOWN)) {
-                component->heldBack += quantity;
-                logHeldBack(*p, *component, item.direction, quantity, item.direction == 2 ? "涨停不卖出" : "跌停不买入");
+                logHeldBack(*p, code, item.direction, quantity, item.direction == 2 ? "涨停不卖出" : "跌停不买入");
                 continue;
             }
             if (item.direction == 1 && c->useStore) {
@@ -872,7 +901,6 @@ bool CCompositionEngine::open(const std::string& key, const std::string& positio
                     component->inventoryAmount += static_cast<double>(used) * static_cast<double>(price) / 10000.0;
                     if (component->orderPrice == 0)
                         component->orderPrice = price;
-                    component->target += used;
                     quantity -= used;
                     done = true;
                     log(*p, COMLOG_OTHER, code + " 使用库存 " + std::to_string(used));
@@ -880,8 +908,6 @@ bool CCompositionEngine::open(const std::string& key, const std::string& positio
             }
             const std::int64_t sent = queue(*p, *c, *component, kPhaseOpen, item.direction, quantity, item.priceType,
                                             item.floatType, item.price, market, false, out);
-            component->target += sent;
-            component->heldBack += quantity - sent;
             done = done || sent > 0;
         }
     }
@@ -932,7 +958,7 @@ bool CCompositionEngine::sendMissing(const std::string& key, const std::string& 
             const int phase = c->closing ? kPhaseClose : kPhaseOpen;
             const int direction = c->closing ? (component->direction == 1 ? 2 : 1) : component->direction;
             std::int64_t missing = c->closing ? f.opened - f.closed - f.pendingClose
-                                              : component->target + component->heldBack - f.opened - f.pendingOpen;
+                                              : component->target - f.opened - f.pendingOpen;
             if (missing <= 0)
                 continue;
             if (direction == 2) {
@@ -941,7 +967,7 @@ bool CCompositionEngine::sendMissing(const std::string& key, const std::string& 
                 if (holdingOf(c->fundAccount(), component->code, component->market, held))
                     sellable = held.available;
                 if (sellable < missing) {
-                    logHeldBack(*p, *component, direction, missing - sellable,
+                    logHeldBack(*p, component->code, direction, missing - sellable,
                                 "可用股份不足（可卖 " + std::to_string(std::max<std::int64_t>(0, sellable)) + "）");
                     missing = std::max<std::int64_t>(0, sellable);
                 }
@@ -949,10 +975,6 @@ bool CCompositionEngine::sendMissing(const std::string& key, const std::string& 
             const std::int64_t sent = queue(*p, *c, *component, phase, direction, missing, item.priceType,
                                             item.floatType, item.price, marketOf(component->code, component->market),
                                             false, out);
-            if (sent > 0 && phase == kPhaseOpen) {
-                component->target += component->heldBack;
-                component->heldBack = 0;
-            }
             done = done || sent > 0;
         }
         // a close that sent nothing leaves the position in the phase it was in
@@ -1036,7 +1058,6 @@ bool CCompositionEngine::transfer(const std::string& key, const std::string& fro
                 same->target += moving.target;
                 same->inventory += moving.inventory;
                 same->inventoryAmount += moving.inventoryAmount;
-                same->heldBack += moving.heldBack;
                 same->notTraded = same->notTraded && moving.notTraded;
                 if (same->orderPrice == 0)
                     same->orderPrice = moving.orderPrice;
@@ -1091,7 +1112,9 @@ void CCompositionEngine::fillRecord(const Position& position, const Combination&
     r.targetQty = component.target;
     r.toOpen = std::max<std::int64_t>(0, component.target - f.opened);
     r.opened = f.opened;
-    r.pending = com.closing ? f.pendingClose : f.pendingOpen;
+    // every order still working, whatever the phase: an opening order left when the closing
+    // began can still fill, so it must show and be cancellable
+    r.pending = f.pendingOpen + f.pendingClose;
     r.toClose = com.closing ? std::max<std::int64_t>(0, f.opened - f.closed) : 0;
     r.closed = f.closed;
     r.openOrderAmount = f.openOrderAmount;

@@ -34,8 +34,9 @@
 // - Orders are split at the largest quantity of one limit order of the code.
 // - An item that sends nothing (no price, suspended, a limit switch, too few sellable shares)
 //   leaves a log line holding kComLogHeldBack and its reason; a call that sent nothing at all
-//   returns false. What a switch or a missing price held back waits outside the target, so the
-//   position's phase and progress count what can trade, and a repair sends it again.
+//   returns false. What a switch or a missing price held back stays in the target: the position
+//   is not opened while it is missing, and a repair sends it again. An item that would take
+//   more than kMaxPieces orders is refused whole and never enters the target.
 // - Components are keyed by code, market and direction: a cancel or transfer item with a
 //   direction names one component, one without (0) every component of the code.
 // - Deleting a position forgets it; its orders at the broker go on.
@@ -63,9 +64,11 @@ public:
     bool setLimitPercent(const std::string& key, const std::string& positionId, const std::string& comId,
                          double share);
 
-    // Opening (a new opening or an adjustment adds to the components), repair, close.
+    // Opening (a new opening or an adjustment adds to the components), repair, close. byShare:
+    // the combination's percentage scales the items (the basket order that set it, not an
+    // adjustment).
     bool open(const std::string& key, const std::string& positionId, const std::string& comId,
-              const std::vector<ComEntrustItem>& items);
+              const std::vector<ComEntrustItem>& items, bool byShare);
     bool repair(const std::string& key, const std::string& positionId, const std::string& comId,
                 const std::vector<ComEntrustItem>& items);
     bool close(const std::string& key, const std::string& positionId, const std::string& comId,
@@ -103,8 +106,8 @@ private:
     static Market marketOf(const std::string& code, int market);
     static Market marketOf(const ComEntrustItem& item);
     void log(Position& position, int kind, const std::string& utf8Text);
-    void logHeldBack(Position& position, const Component& component, int direction, std::int64_t quantity,
-                     const std::string& reason);
+    void logHeldBack(Position& position, const std::string& code, int direction, std::int64_t quantity,
+                     const std::string& reason, bool reEntry = false);
     static bool named(const Component& component, const ComCancelItem& item);
     // Prices and queues an order of qty for the component (split at the largest quantity);
     // returns the quantity queued, 0 when it was held back.

@@ -131,13 +131,13 @@ bool TZ_COMPOS_SetComLimitPercent(const std::string& key, const std::string& pos
 bool TZ_COMPOS_ComEntrustOpen(const std::string& key, const std::string& positionId, const std::string& comId,
                               const std::vector<ComEntrustItem>& items)
 {
-    return engine().open(key, positionId, comId, items);
+    return engine().open(key, positionId, comId, items, true);
 }
 
 bool TZ_COMPOS_ComAdjustEntrust(const std::string& key, const std::string& positionId, const std::string& comId,
                                 const std::vector<ComEntrustItem>& items, void*)
 {
-    return engine().open(key, positionId, comId, items);
+    return engine().open(key, positionId, comId, items, false);
 }
 
 bool TZ_COMPOS_ComRepairEntrust(const std::string& key, const std::string& positionId, const std::string& comId,

@@ -8,6 +8,7 @@
 #include "spreadbook/common/CombModule.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
 #include "platform/tradehub/StockTradeRecords.h"
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -146,7 +147,11 @@ int CombTools::priceBasketItems(std::vector<BasketItemRecord>& items, CTZDCM_str
             item.sellable = holding ? holding->sellable : 0;
         }
         if (item.takePart == 1) {
-            item.orderQuantity = std::int64_t(double(item.sampleQuantity) * settings.copies);
+            // far beyond any share count the quantity is held at ten billion shares, so that it
+            // and its amount stay in range: the manager refuses such an item whole
+            constexpr double kBeyondAnyQuantity = 1e10;
+            const double wanted = double(item.sampleQuantity) * settings.copies;
+            item.orderQuantity = std::int64_t(std::min(wanted, kBeyondAnyQuantity));
             const int securityClass = (snapshot->kind >> 4) & 0xF;
             // only buys are rounded up: in basket-defined mode the settings' direction says
             // nothing of the item, and a sell must never exceed the basket's quantity

@@ -3,9 +3,7 @@
 #include "platform/win32/CodePage.h"
 #include "spreadbook/import/BasketText.h"
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cstring>
-#include <limits>
 
 namespace comb {
 
@@ -13,44 +11,15 @@ namespace {
 
 const QString kUncomputed = QStringLiteral("单元格是没有计算结果的公式，请用电子表格程序打开并保存后再导入");
 
-// The header's row and the code column: the first cell of the first rows that names codes;
-// false (row 0, column 0) when no row does.
+// The header's row and the code column of the shared rule (row 0, column 0 when no row names
+// codes); the quantity is the cell after the code here, as the sheet's layout has it.
 bool findHeader(const QList<QStringList>& rows, int& headerRow, int& codeColumn)
 {
-    headerRow = 0;
-    codeColumn = 0;
-    for (int row = 0; row < rows.size() && row < 10; ++row) {
-        for (int cell = 0; cell < rows[row].size(); ++cell) {
-            const QString text = rows[row][cell].trimmed();
-            if (text.contains(QStringLiteral("代码")) || text.contains(QLatin1String("code"), Qt::CaseInsensitive)) {
-                headerRow = row;
-                codeColumn = cell;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// A code as written, or why it cannot be taken: a market suffix must agree with the code
-// (600000.SH, 000001.SZ), since the code alone decides the market of an item.
-QString codeOf(const QString& cell, QString& reason)
-{
-    static const QRegularExpression suffixed(QStringLiteral("^(\\d{6})\\.(SH|SS|SZ)$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = suffixed.match(cell);
-    if (match.hasMatch()) {
-        const QString digits = match.captured(1);
-        const bool shanghai = match.captured(2).compare(QLatin1String("SZ"), Qt::CaseInsensitive) != 0;
-        const bool fits = shanghai ? QStringLiteral("569").contains(digits[0]) : QStringLiteral("0123").contains(digits[0]);
-        if (!fits)
-            reason = QStringLiteral("代码与市场后缀不符");
-        return digits;
-    }
-    const QString code = BasketText::paddedCode(cell);
-    if (win32::toGbk(code).size() > int(sizeof(BasketDetailRecord::code)) - 1)
-        reason = QStringLiteral("代码超过%1个字符").arg(int(sizeof(BasketDetailRecord::code)) - 1);
-    return code;
+    BasketText::Header header;
+    const bool found = BasketText::findHeader(rows, &header);
+    headerRow = found ? header.row : 0;
+    codeColumn = found ? header.code : 0;
+    return found;
 }
 
 } // namespace
@@ -66,7 +35,7 @@ int BasketSheet::TradeKindFromText(const QString& text)
     return -1;
 }
 
-BasketSheet::Reading BasketSheet::ReadSheet(const WorkbookReader::Sheet& sheet)
+BasketSheet::Reading BasketSheet::ReadSheet(const WorkbookReader::Sheet& sheet, const BasketText::Known& known)
 {
     Reading reading;
     reading.empty = sheet.rows.isEmpty();
@@ -93,13 +62,14 @@ BasketSheet::Reading BasketSheet::ReadSheet(const WorkbookReader::Sheet& sheet)
                 reason = QStringLiteral("代码") + kUncomputed;
             else if (written.isEmpty())
                 reason = QStringLiteral("没有代码");
-            const QString code = reason.isEmpty() ? codeOf(written, reason) : written;
+            const QString code =
+                reason.isEmpty() ? BasketText::resolvedCode(BasketText::marketCode(written, &reason), known) : written;
             win32::copyGbk(record.code, int(sizeof record.code), reason.isEmpty() ? code : written);
         }
         if (count > 1) {
             qint64 quantity = 0;
             const BasketText::Quantity read =
-                BasketText::wholeQuantity(cell(1), std::numeric_limits<qint64>::max(), &quantity);
+                BasketText::wholeQuantity(cell(1), BasketText::kMaxQuantity, &quantity);
             if (reason.isEmpty() && uncomputed(1))
                 reason = QStringLiteral("数量") + kUncomputed;
             else if (reason.isEmpty() && read != BasketText::Quantity::Whole)
@@ -131,7 +101,7 @@ BasketSheet::Reading BasketSheet::ReadSheet(const WorkbookReader::Sheet& sheet)
     return reading;
 }
 
-BasketSheet::Reading BasketSheet::Read(const WorkbookReader& reader)
+BasketSheet::Reading BasketSheet::Read(const WorkbookReader& reader, const BasketText::Known& known)
 {
     const QList<WorkbookReader::Sheet>& sheets = reader.sheets();
     QList<int> order;
@@ -156,7 +126,7 @@ BasketSheet::Reading BasketSheet::Read(const WorkbookReader& reader)
     }
     if (chosen < 0)
         return Reading();
-    Reading reading = ReadSheet(sheets[chosen]);
+    Reading reading = ReadSheet(sheets[chosen], known);
     if (sheets.size() > 1)
         reading.sheet = sheets[chosen].name;
     return reading;
@@ -168,7 +138,7 @@ std::vector<BasketDetailRecord> BasketSheet::ParseBasketSheet(const QList<QStrin
     sheet.rows = rows;
     for (int i = 0; i < rows.size(); ++i)
         sheet.rowNumbers << i + 1;
-    return ReadSheet(sheet).records;
+    return ReadSheet(sheet, nullptr).records;
 }
 
 QString BasketSheet::ResultMessage(const Reading& reading, bool imported)

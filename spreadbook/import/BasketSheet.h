@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/listkeeper/BasketRecords.h"
+#include "spreadbook/import/BasketText.h"
 #include "spreadbook/import/WorkbookReader.h"
 #include <QList>
 #include <QSize>
@@ -29,9 +30,10 @@ public:
         bool empty = true;   // no sheet holds anything
     };
     // The basket of a workbook: its active sheet, or when that has no code title the first
-    // sheet that has one, or else the first sheet that holds anything.
-    static Reading Read(const WorkbookReader& reader);
-    static Reading ReadSheet(const WorkbookReader::Sheet& sheet);
+    // sheet that has one, or else the first sheet that holds anything. known tells the codes
+    // that exist, so that a code stored as a number gets back the zeros of the one it means.
+    static Reading Read(const WorkbookReader& reader, const BasketText::Known& known);
+    static Reading ReadSheet(const WorkbookReader::Sheet& sheet, const BasketText::Known& known);
 
     // One record per data row. One record is reused for all rows, zero-filled once, so a row
     // with fewer cells keeps the previous row's values in the missing fields (a used range

@@ -175,13 +175,70 @@ QString BasketText::listed(const QStringList& notes)
     return text;
 }
 
-QString BasketText::paddedCode(const QString& cell)
+bool BasketText::findHeader(const QList<QStringList>& rows, Header* header)
 {
-    bool number = false;
-    const qlonglong value = cell.toLongLong(&number);
-    if (number && value > 0 && value < 100000)
-        return QStringLiteral("%1").arg(value, 6, 10, QLatin1Char('0'));
-    return cell;
+    for (int row = 0; row < rows.size() && row < kHeaderRows; ++row) {
+        const QStringList& cells = rows[row];
+        for (int cell = 0; cell < cells.size(); ++cell) {
+            const QString text = cells[cell].trimmed();
+            if (!text.contains(QStringLiteral("代码")) && !text.contains(QLatin1String("code"), Qt::CaseInsensitive))
+                continue;
+            header->row = row;
+            header->code = cell;
+            header->quantity = cell + 1;
+            for (int next = cell + 1; next < cells.size(); ++next) {
+                const QString name = cells[next].trimmed();
+                if (name.contains(QStringLiteral("数量")) || name.contains(QStringLiteral("股数"))
+                    || name.contains(QLatin1String("quantity"), Qt::CaseInsensitive)
+                    || name.compare(QLatin1String("qty"), Qt::CaseInsensitive) == 0) {
+                    header->quantity = next;
+                    break;
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+QString BasketText::marketCode(const QString& cell, QString* reason)
+{
+    const QString written = cell.trimmed();
+    static const QRegularExpression suffixed(QStringLiteral("^(\\d{6})\\.(SH|SS|SZ)$|^(\\d{5})\\.(HK)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = suffixed.match(written);
+    if (match.hasMatch()) {
+        const bool hongKong = !match.captured(3).isEmpty();
+        const QString digits = hongKong ? match.captured(3) : match.captured(1);
+        const QString market = match.captured(2).toUpper();
+        // Shanghai codes begin 5, 6 or 9, Shenzhen codes 0 to 3
+        const bool fits = hongKong || (market == QLatin1String("SZ") ? QStringLiteral("0123").contains(digits[0])
+                                                                     : QStringLiteral("569").contains(digits[0]));
+        if (!fits && reason)
+            *reason = QStringLiteral("代码与市场后缀不符");
+        return digits;
+    }
+    if (win32::toGbk(written).size() > 23 && reason)
+        *reason = QStringLiteral("代码超过23个字符");
+    return written;
+}
+
+QString BasketText::resolvedCode(const QString& code, const Known& known)
+{
+    if (known && known(code))
+        return code;
+    static const QRegularExpression number(QStringLiteral("^\\d{1,5}$"));
+    bool fits = false;
+    const qlonglong value = code.toLongLong(&fits);
+    if (!number.match(code).hasMatch() || !fits || value <= 0)
+        return code;
+    const QString six = QStringLiteral("%1").arg(value, 6, 10, QLatin1Char('0'));
+    const QString five = QStringLiteral("%1").arg(value, 5, 10, QLatin1Char('0'));
+    if (known && known(six))
+        return six;
+    if (known && five != code && known(five))
+        return five;
+    return code.size() < 5 ? six : code;
 }
 
 } // namespace comb

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <limits>
 
 namespace comb {
 
@@ -33,6 +36,34 @@ public:
     // A tab when the first line holds one (tab-separated export), else a comma.
     static QChar separatorOf(const QString& text);
 
+    // The largest quantity per copy (or per creation unit) a basket document may give: what an
+    // ETF constituent's 32-bit field holds. Beyond it a cell is a slip, not a basket.
+    static constexpr qint64 kMaxQuantity = std::numeric_limits<std::int32_t>::max();
+
+    // Where a document's columns are: the first of its first kHeaderRows rows with a cell that
+    // names codes ("证券代码", "code"); the quantity column is the first cell after it that names
+    // a quantity ("数量", "股数", "quantity"), else the one after the code.
+    struct Header
+    {
+        int row = 0;
+        int code = 0;
+        int quantity = 1;
+    };
+    static constexpr int kHeaderRows = 10;
+    static bool findHeader(const QList<QStringList>& rows, Header* header);
+
+    // A code cell as written: white space around it removed, a market suffix taken off when it
+    // agrees with the code ("600000.SH", "000001.SZ", "00700.HK"); reason says why a cell is no
+    // code (a suffix of another market, more than 23 characters).
+    static QString marketCode(const QString& cell, QString* reason);
+    // Whether a code exists (in the ETF's list, in the code table).
+    using Known = std::function<bool(const QString& code)>;
+    // The code a document means: as written when it is known; a number that lost its leading
+    // zeros (1 for 000001, 700 for 00700) padded only when the padded code is the known one;
+    // else as written, except that a number of fewer than five digits, which no code is, gets
+    // its six digits back.
+    static QString resolvedCode(const QString& code, const Known& known);
+
     // How a quantity cell reads.
     enum class Quantity { Whole, Empty, NotNumber, NotWhole, Negative, TooLarge };
     // A whole number as a sheet shows it: white space around it, thousands separators
@@ -46,9 +77,6 @@ public:
     static QString listed(const QStringList& notes);
     static constexpr int kNamedRows = 20;
 
-    // A code that a sheet stored as a number gets its leading zeros back: 1 -> "000001" (up to
-    // five digits); any other cell stays as it is.
-    static QString paddedCode(const QString& cell);
 };
 
 } // namespace comb

@@ -101,6 +101,8 @@ bool isCell(quint16 type)
 bool BiffWorkbook::fail(const QString& reason)
 {
     m_formulas.clear();
+    m_cells.clear();
+    m_declared.clear();
     m_error = QStringLiteral("文件结构损坏（%1）").arg(reason);
     return false;
 }
@@ -108,6 +110,8 @@ bool BiffWorkbook::fail(const QString& reason)
 bool BiffWorkbook::scan(const QByteArray& stream)
 {
     m_formulas.clear();
+    m_cells.clear();
+    m_declared.clear();
     m_worksheets.clear();
     m_error.clear();
     m_activeSheet = 0;
@@ -117,9 +121,15 @@ bool BiffWorkbook::scan(const QByteArray& stream)
         return false;
     for (quint32 offset : sheetOffsets) {
         QHash<qint64, Formula> formulas;
-        if (!scanSheet(stream, offset, formulas))
+        QVector<qint64> cells;
+        qint64 declared = 0;
+        if (!scanSheet(stream, offset, formulas, cells, declared))
             return false;
+        m_declared << declared;
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
         m_formulas << formulas;
+        m_cells << cells;
     }
     if (m_activeSheet >= m_formulas.size())
         m_activeSheet = 0;
@@ -252,7 +262,8 @@ bool BiffWorkbook::scanSharedStrings(const QByteArray& data, const QList<int>& b
     return true;
 }
 
-bool BiffWorkbook::scanSheet(const QByteArray& stream, quint32 offset, QHash<qint64, Formula>& formulas)
+bool BiffWorkbook::scanSheet(const QByteArray& stream, quint32 offset, QHash<qint64, Formula>& formulas,
+                             QVector<qint64>& cells, qint64& declared)
 {
     qint64 pos = offset;
     Record record;
@@ -286,6 +297,7 @@ bool BiffWorkbook::scanSheet(const QByteArray& stream, quint32 offset, QHash<qin
             if (firstRow > endRow || endRow > 65536 || firstColumn > endColumn || endColumn > 256)
                 return fail(QStringLiteral("工作表范围"));
             dimensioned = true;
+            declared = qint64(endRow - firstRow) * qint64(endColumn - firstColumn);
             continue;
         }
         if (record.type == 0x0207) {   // STRING: the result of the formula before it
@@ -322,6 +334,11 @@ bool BiffWorkbook::scanSheet(const QByteArray& stream, quint32 offset, QHash<qin
         }
         if (!dimensioned || row < firstRow || row >= endRow || column < firstColumn || lastColumn >= endColumn)
             return fail(QStringLiteral("单元格在工作表范围外"));
+        // blank cells hold nothing to read
+        if (record.type != 0x0201 && record.type != 0x00BE) {
+            for (quint32 each = column; each <= lastColumn; ++each)
+                cells << key(int(row), int(each));
+        }
         if ((record.type == 0x0204 || record.type == 0x00D6) && !stringFits(data, 6, 2, m_biff8))
             return fail(QStringLiteral("单元格文字"));
         if (record.type == 0x00FD && u32(data, 6) >= m_sharedCount)

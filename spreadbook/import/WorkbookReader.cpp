@@ -416,6 +416,12 @@ bool WorkbookReader::readXls(const QByteArray& bytes, const QString& path)
     BiffWorkbook biff;
     if (!biff.scan(container.workbookStream()))
         return fail(biff.error());
+    // the cell library makes room for every cell a sheet declares, at open: a small file that
+    // declares the whole grid would take hundreds of megabytes before a cell is read
+    if (biff.declaredCells() > kMaxCells)
+        return fail(QStringLiteral("工作表声明了%1个单元格，超出篮子文件的范围（最多%2个单元格）")
+                        .arg(biff.declaredCells())
+                        .arg(kMaxCells));
     const void* handle = nullptr;
     if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
         if (handle)
@@ -456,38 +462,41 @@ bool WorkbookReader::readXls(const QByteArray& bytes, const QString& path)
             return fail(kBeyondBounds);
         const QHash<qint64, BiffWorkbook::Formula>& formulas = biff.formulas(ofLibrary[index]);
         Grid grid;
-        for (unsigned int row = 0; row < rows; ++row) {
-            for (unsigned short column = 0; column < columns; ++column) {
-                const auto formula = formulas.find(BiffWorkbook::key(int(row), column));
-                if (formula != formulas.end()) {
-                    if (!grid.put(row, column, formula->text, !formula->computed))
-                        return fail(kBeyondBounds);
-                    continue;
-                }
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(handle, row, column, &cell) != FREEXL_OK)
-                    return fail(QStringLiteral("单元格已损坏"));
-                QString text;
-                switch (cell.type) {
-                case FREEXL_CELL_INT:
-                    text = QString::number(cell.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    text = numberText(cell.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    text = QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
-                    break;
-                default:
-                    break;
-                }
-                if (!grid.put(row, column, text))
+        // only the cells the scan found: a sheet may declare the whole grid and hold a few
+        for (const qint64 at : biff.cells(ofLibrary[index])) {
+            const unsigned int row = unsigned(BiffWorkbook::rowOf(at));
+            const unsigned short column = static_cast<unsigned short>(BiffWorkbook::columnOf(at));
+            if (row >= rows || column >= columns)
+                return fail(QStringLiteral("单元格在工作表范围外"));
+            const auto formula = formulas.find(at);
+            if (formula != formulas.end()) {
+                if (!grid.put(row, column, formula->text, !formula->computed))
                     return fail(kBeyondBounds);
+                continue;
             }
+            FreeXL_CellValue cell;
+            if (freexl_get_cell_value(handle, row, column, &cell) != FREEXL_OK)
+                return fail(QStringLiteral("单元格已损坏"));
+            QString text;
+            switch (cell.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(cell.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = numberText(cell.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                text = QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
+                break;
+            default:
+                break;
+            }
+            if (!grid.put(row, column, text))
+                return fail(kBeyondBounds);
         }
         if (!addSheet(sheetName, grid))
             return false;

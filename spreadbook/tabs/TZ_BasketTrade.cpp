@@ -396,6 +396,14 @@ bool TZ_BasketTrade::showMessage(const QString& text, QSize size)
     return OnMessageBoxWnd(this, QStringLiteral("提示"), text, size, QRect(25, 0, 25, 0), QColor(240, 240, 240));
 }
 
+bool TZ_BasketTrade::showImportMessage(const QString& text)
+{
+    // cell texts, sheet and file names are the file's: shown as they are, never as markup
+    QString shown = text.toHtmlEscaped();
+    shown.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return showMessage(shown, BasketSheet::MessageSize(text));
+}
+
 int TZ_BasketTrade::marketOfCode(const char* code)
 {
     if (!code || !code[0])
@@ -677,7 +685,7 @@ QString TZ_BasketTrade::chooseImportFile()
     QPointer<QFileDialog> dialog = new QFileDialog(this);
     dialog->setWindowTitle(tr("选中Excel文件"));
     dialog->setDirectory(QStringLiteral("."));
-    dialog->setNameFilter(tr("Import File(*.xls *.xlsx)"));
+    dialog->setNameFilter(tr("Excel文件(*.xls *.xlsx)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     // our own dialog, so that the lock screen can hide it
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -703,13 +711,15 @@ void TZ_BasketTrade::OnBtnImportBasket()
     // the workbook is only read, never opened in a program: no macro or link of it runs
     WorkbookReader reader;
     const bool read = reader.read(path);
-    const BasketSheet::Reading reading = read ? BasketSheet::Read(reader) : BasketSheet::Reading();
+    // a code the sheet stored as a number means the code of the table that it lost zeros of
+    const auto known = [this](const QString& code) { return IsValidCode(win32::toGbk(code).constData()) >= 0; };
+    const BasketSheet::Reading reading = read ? BasketSheet::Read(reader, known) : BasketSheet::Reading();
     if (!read || reading.empty) {
         const QString reason = read ? QStringLiteral("工作簿中没有数据") : reader.error();
         qWarning().noquote() << QStringLiteral("导入篮子失败 %1: %2").arg(path, reason);
         m_importRunning = false;
         const QString text = BasketSheet::FailureMessage(path, reason);
-        showMessage(text, BasketSheet::MessageSize(text));
+        showImportMessage(text);
         return;
     }
     qDebug().noquote() << QStringLiteral("导入篮子 %1: 由%2读取").arg(path, reader.kind());
@@ -717,7 +727,7 @@ void TZ_BasketTrade::OnBtnImportBasket()
     // a sheet without a row to import never drops the basket shown
     if (std::none_of(records.begin(), records.end(), [](const BasketDetailRecord& record) { return record.quantity > 0; })) {
         const QString text = BasketSheet::ResultMessage(reading, false);
-        showMessage(text, BasketSheet::MessageSize(text));
+        showImportMessage(text);
         m_importRunning = false;
         return;
     }
@@ -762,7 +772,7 @@ void TZ_BasketTrade::OnBtnImportBasket()
     if (items.empty()) {
         m_skipped = skipped;
         const QString text = BasketSheet::ResultMessage(reading, false);
-        showMessage(text, BasketSheet::MessageSize(text));
+        showImportMessage(text);
         m_importRunning = false;
         return;
     }
@@ -780,7 +790,7 @@ void TZ_BasketTrade::OnBtnImportBasket()
     m_listRefilling = false;
     takeImportedItems(std::move(items), skipped);
     const QString text = BasketSheet::ResultMessage(reading, true);
-    showMessage(text, BasketSheet::MessageSize(text));
+    showImportMessage(text);
     m_importRunning = false;
 }
 

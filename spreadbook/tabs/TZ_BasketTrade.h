@@ -94,6 +94,8 @@ protected:
     // quantity (the caller's notice).
     bool pricedOrders(std::vector<ComEntrustItem>& orders, const QString& noQuantity, QSize size);
     bool showMessage(const QString& text, QSize size = QSize(250, 150));
+    // A box of the import, whose lines hold the file's own texts.
+    bool showImportMessage(const QString& text);
     void refreshPricing();
     int marketOfCode(const char* code);
     QString basketName(int index) const;

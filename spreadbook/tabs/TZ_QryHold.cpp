@@ -330,7 +330,7 @@ bool TZ_QryHold::targetCombination(const std::string& targetId, std::string& com
 }
 
 // One code-and-market item per ticked row of a copy of the table.
-bool TZ_QryHold::transferItems(std::vector<ComCancelItem>& items)
+bool TZ_QryHold::transferItems(std::vector<ComCancelItem>& items, QStringList& named)
 {
     QByteArray rows;
     m_model->getListData(rows);
@@ -351,6 +351,11 @@ bool TZ_QryHold::transferItems(std::vector<ComCancelItem>& items)
         // the holding of one component: a code held in both directions moves only this one
         item.direction = record.direction;
         items.push_back(item);
+        const std::int64_t quantity = record.quantity;
+        named << QStringLiteral("%1 %2 %3股")
+                     .arg(QString::fromLatin1(item.code),
+                          win32::fromGbk(record.name, int(strnlen(record.name, sizeof record.name))))
+                     .arg(quantity);
     }
     if (items.empty()) {
         notify(QStringLiteral("没有可划转的数据！"));
@@ -359,13 +364,21 @@ bool TZ_QryHold::transferItems(std::vector<ComCancelItem>& items)
     return true;
 }
 
-bool TZ_QryHold::confirmTransfer(const QString& targetId)
+bool TZ_QryHold::confirmTransfer(const QString& targetId, const QStringList& named)
 {
+    // the holdings that move, by code and quantity: what the question is about
+    constexpr int kShown = 8;
+    QString moving;
+    for (int i = 0; i < named.size() && i < kShown; ++i)
+        moving += QStringLiteral("<br>划转：") + named[i].toHtmlEscaped();
+    if (named.size() > kShown)
+        moving += QStringLiteral("<br>……共%1只").arg(named.size());
     const QString text = QStringLiteral("<p style='line-height:120%'>") + QStringLiteral("<br>当前头寸：")
                          + QString::fromLatin1(m_positionId).toHtmlEscaped() + QStringLiteral("<br>划入头寸：")
-                         + targetId.toHtmlEscaped() + QStringLiteral("</p>");
+                         + targetId.toHtmlEscaped() + moving + QStringLiteral("</p>");
+    const int lines = std::min(int(named.size()), kShown) + (named.size() > kShown ? 1 : 0);
     TZQBiz_MessageBoxDlg box(this);
-    box.SetWndSize(280, 160);
+    box.SetWndSize(lines > 0 ? 320 : 280, 160 + 22 * lines);
     box.SetShowLabelPadding(0, 0, 0, 50);
     box.ShowMessage(text, QStringLiteral("划转"), TZQBiz_MessageBoxDlg::TanKind, 1);
     return box.exec() == QDialog::Accepted;
@@ -401,13 +414,14 @@ void TZ_QryHold::transferHoldings()
         return;
     }
     std::vector<ComCancelItem> items;
-    if (!transferItems(items))
+    QStringList named;
+    if (!transferItems(items, named))
         return;
     const std::string targetId = target.toLatin1().toStdString();
     std::string targetComId;
     if (!targetCombination(targetId, targetComId))
         return;
-    if (!confirmTransfer(target))
+    if (!confirmTransfer(target, named))
         return;
     if (!m_calls.transfer(ARB_POS_TYPE, sourceId, sourceComId, targetId, targetComId, items)) {
         notify(QStringLiteral("划入头寸失败！"));

@@ -110,10 +110,11 @@ private:
     void buildLayout();
     void initTable();
     void notify(const QString& text, int width = 250);
-    bool confirmTransfer(const QString& targetId);
+    bool confirmTransfer(const QString& targetId, const QStringList& named);
     bool firstCombination(const std::string& positionId, std::string& comId, int* status);
     bool targetCombination(const std::string& targetId, std::string& comId);
-    bool transferItems(std::vector<ComCancelItem>& items);
+    // named: "600000 浦发银行 1000股", one a ticked holding
+    bool transferItems(std::vector<ComCancelItem>& items, QStringList& named);
 
     StoreCalls m_calls;
     TcTableView* m_view = nullptr;

@@ -451,6 +451,41 @@ bool TZ_QryPosInfo::anyPending(const std::vector<Component>& components)
     return std::any_of(components.begin(), components.end(), [](const Component& c) { return c.record.pending > 0; });
 }
 
+std::vector<TZ_QryPosInfo::Component> TZ_QryPosInfo::freshComponents(const std::vector<Component>& shown) const
+{
+    // the table may be a second old: what is left is judged on the manager's figures now, the
+    // ticks staying on their components
+    char* records = nullptr;
+    int count = 0;
+    std::vector<Component> fresh;
+    if (m_calls.components(m_key, std::string(m_positionId), &records, &count) && records && count > 0) {
+        for (int i = 0; i < count; ++i) {
+            Component component;
+            std::memcpy(&component.record, records + std::size_t(i) * kRecordSize, sizeof component.record);
+            component.ticked = std::any_of(shown.begin(), shown.end(), [&](const Component& c) {
+                return c.ticked && std::strncmp(c.record.code, component.record.code, sizeof c.record.code) == 0
+                    && c.record.direction == component.record.direction;
+            });
+            fresh.push_back(component);
+        }
+    }
+    TZ_COMPOS_ReleasePtr(&records, 1);
+    return fresh;
+}
+
+bool TZ_QryPosInfo::anyLeft(const std::vector<Component>& components, bool closing)
+{
+    return std::any_of(components.begin(), components.end(), [closing](const Component& c) {
+        const ComTradeInfoRecord& r = c.record;
+        // what is neither done nor on a working order: to open, or to close (the working
+        // orders of an opening phase are buys, which leave the close as it is)
+        const std::int64_t working = closingPhase(r) ? r.pending : 0;
+        const std::int64_t left = closing || closingPhase(r) ? r.opened - r.closed - working
+                                                             : r.targetQty - r.opened - r.pending;
+        return c.ticked && left > 0;
+    });
+}
+
 std::vector<ComCancelItem> TZ_QryPosInfo::cancelItems(const std::vector<Component>& components)
 {
     std::vector<ComCancelItem> items;
@@ -541,6 +576,10 @@ void TZ_QryPosInfo::sendOrderItems(const ActionTexts& texts, const QString& ques
         notify(texts.noneTicked, texts.noneTickedWidth);
         return;
     }
+    if (!texts.nothingLeft.isEmpty() && !anyLeft(freshComponents(components), closing)) {
+        notify(texts.nothingLeft);
+        return;
+    }
     const std::vector<ComEntrustItem> items = entrustItems(components, closing);
     HeldBackNotes::placeAndTell(
         m_key, m_positionId, texts.failure, [&] { return send(m_key, m_positionId, m_comId, items); },
@@ -559,8 +598,11 @@ void TZ_QryPosInfo::cancelComponents()
 
 void TZ_QryPosInfo::repairComponents()
 {
-    static const ActionTexts texts =
-        actionTexts(QStringLiteral("补单"), QStringLiteral("当前无可以补单的成分股！"), 300);
+    static const ActionTexts texts = [] {
+        ActionTexts made = actionTexts(QStringLiteral("补单"), QStringLiteral("当前无可以补单的成分股！"), 300);
+        made.nothingLeft = QStringLiteral("无需补单");
+        return made;
+    }();
     sendOrderItems(texts, QStringLiteral("确认进行补单操作？"), false, m_calls.repair);
 }
 
@@ -576,8 +618,11 @@ void TZ_QryPosInfo::cancelAndRepair()
 
 void TZ_QryPosInfo::closePosition()
 {
-    static const ActionTexts texts =
-        actionTexts(QStringLiteral("平仓"), QStringLiteral("当前无可以平仓的成分股！"), 300);
+    static const ActionTexts texts = [] {
+        ActionTexts made = actionTexts(QStringLiteral("平仓"), QStringLiteral("当前无可以平仓的成分股！"), 300);
+        made.nothingLeft = QStringLiteral("无需平仓");
+        return made;
+    }();
     sendOrderItems(texts, QStringLiteral("确认进行平仓操作？"), true, m_calls.close);
 }
 

@@ -66,6 +66,7 @@ public:
         QString failure;
         QString noneTicked;
         int noneTickedWidth;
+        QString nothingLeft = QString();   // an order action that had nothing left to send
     };
 
     explicit TZ_QryPosInfo(QWidget* parent = nullptr);
@@ -113,10 +114,14 @@ protected:
     bool takeComponents(const ActionTexts& texts, std::vector<Component>& components);
     static bool anyTicked(const std::vector<Component>& components);
     static bool anyPending(const std::vector<Component>& components);
+    // The components as the position manager has them now, ticked as the shown ones.
+    std::vector<Component> freshComponents(const std::vector<Component>& shown) const;
+    // Whether a ticked component has anything left to send: to open, or to close.
+    static bool anyLeft(const std::vector<Component>& components, bool closing);
     // One cancel item per ticked component, in row order.
     static std::vector<ComCancelItem> cancelItems(const std::vector<Component>& components);
-    // One order item per component, unticked ones flagged not traded; closing turns the
-    // direction of components still in an opening phase.
+    // One order item per component, unticked ones flagged not traded; a close item carries the
+    // other direction than the one its component entered with, in whatever phase it is.
     std::vector<ComEntrustItem> entrustItems(const std::vector<Component>& components, bool closing) const;
     ComReEntrustParams reEntrustParams() const;
     // The failure notice when the position manager refused.

@@ -4,6 +4,8 @@
 #include "platform/win32/WindowMessages.h"
 #include "spreadbook/common/CombModule.h"
 #include <QFileDialog>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 using namespace comb;
@@ -64,7 +66,13 @@ protected:
         EXPECT_TRUE(picked);
         EXPECT_EQ(CombModule::importFileDialog(), nullptr);
         EXPECT_FALSE(trade->importRunning());
-        return answerer.texts;
+        // what the boxes show: a box of several lines is rich text
+        QStringList shown;
+        for (const QString& text : answerer.texts) {
+            QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+            shown << plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        }
+        return shown;
     }
     QString sheet(const char* name, const QList<QStringList>& rows)
     {
@@ -102,7 +110,7 @@ TEST_F(BasketImportTest, CodesStoredAsNumbersGetTheirZerosBackAndTheBasketIsName
                                                   {"AB12C3", "#100", "#0", "买入"}});
     EXPECT_EQ(importFile(path), QStringList{"导入成功！"});
     EXPECT_EQ(dialogTitle, "选中Excel文件");
-    EXPECT_EQ(dialogFilters, QStringList{"Import File(*.xls *.xlsx)"});
+    EXPECT_EQ(dialogFilters, QStringList{"Excel文件(*.xls *.xlsx)"});
     EXPECT_EQ(dialogDirectory, QDir(".").absolutePath());
     EXPECT_EQ(codesOf(trade->items()), (QStringList{"000001", "600000", "AB12C3"}));
     // names come from the code table; a code it does not know has none
@@ -429,4 +437,71 @@ TEST_F(BasketImportTest, WorkbooksOfRealWritersImportTheBasketTheyHoldOrNameTheR
         EXPECT_EQ(trade->skippedSamples(), int(c.box.count('\n')) - int(c.box.contains("已读取工作表")));
         EXPECT_EQ(trade->currentBasketIndex(), TZ_BasketTrade::kImportedBasket);
     }
+}
+
+namespace {
+
+// The import with the demo account logged in for real: what a press sends reaches the broker.
+class BasketImportTradeTest : public BasketImportTest
+{
+protected:
+    BasketImportTradeTest() { realLogin = true; }
+};
+
+} // namespace
+
+// A quantity beyond any basket's is named on import and left out; a quantity that would take
+// more than ten orders of the largest size is refused by the manager, told at the press, and
+// nothing reaches the broker.
+TEST_F(BasketImportTradeTest, AnAbsurdQuantityIsNamedOnImportAndNeverBecomesThousandsOfOrders)
+{
+    const QString path = sheet("大数.xlsx", {kHeader,
+                                            {"600000", "#5000000000", "#0", "买入"},
+                                            {"600036", "#2000000", "#0", "买入"}});
+    EXPECT_EQ(importFile(path),
+              QStringList{QStringLiteral("导入完成，以下行未导入：\n第2行 600000：数量“5000000000”超出范围")});
+    EXPECT_EQ(codesOf(trade->items()), QStringList{"600036"});
+    ASSERT_TRUE(pumpUntil([this] { return label("labelPosCountValue") == "2"; }));
+    struct Case
+    {
+        const char* copies;
+        const char* told;
+    } cases[] = {
+        {"10", "开仓失败！<br>600036 买入 20000000 未委托：数量过大"},
+        {"1e12", "开仓失败！<br>600036 买入 10000000000 未委托：数量过大"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copies);
+        child<QComboBox>("cmbEntrustAmount")->setEditText(QString::fromLatin1(c.copies));
+        testkit::processEvents();
+        const std::size_t before = sim::SimExchange::instance().accountOrders("880001").size();
+        LibraryBoxAnswerer answerer;
+        child<QPushButton>("btnTrade")->click();
+        ASSERT_EQ(answerer.texts.size(), 2) << answerer.texts.join('|').toStdString();
+        EXPECT_TRUE(answerer.texts[1].startsWith(QString::fromUtf8(c.told))) << answerer.texts[1].toStdString();
+        pump(500);
+        EXPECT_EQ(sim::SimExchange::instance().accountOrders("880001").size(), before);
+    }
+}
+
+// Cell texts, sheet names and file names of a workbook are shown as they are written, never as
+// markup.
+TEST_F(BasketImportTest, TheFilesOwnTextsShowLiterallyInTheBoxes)
+{
+    const QString path = sheet("<i>篮子.xlsx", {kHeader,
+                                                   {"<b>600000</b>", "#100", "#0", "买入"},
+                                                   {"600036", "<font color=red>1</font>", "#0", "买入"},
+                                                   {"600000", "#100", "#0", "买入"}});
+    EXPECT_EQ(importFile(path), QStringList{QStringLiteral("导入完成，以下行未导入：\n"
+                                                           "第3行 600036：数量“<font color=red>1</font>”不是数字")})
+        << "the code cell <b>600000</b> is a code the table does not know, taken as written";
+    EXPECT_EQ(basketList()->currentText(), "<i>篮子");
+    const QString broken = files.file(QStringLiteral("<b>坏.xlsx"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04 broken");
+    file.close();
+    const QStringList told = importFile(broken);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("导入失败！\n<b>坏.xlsx："))) << told[0].toStdString();
 }

@@ -137,20 +137,37 @@ TEST_F(CombinationLiveTest, ABasketBoughtOnTheLiveMarketFillsThroughThePushesAnd
     ASSERT_EQ(made.size(), 1u);
     const std::string id(made[0].id);
 
-    // the broker's fills reach the manager as pushes; the list follows
-    ASSERT_TRUE(waitFor([&] { return positionRecord(id).status == ARBPOS_OPENED; }))
-        << "status " << int(positionRecord(id).status);
+    // the broker's fills reach the manager as pushes: every component that was sent opens,
+    // and the suspended one, never sent, keeps the position from being opened
+    const auto sentAllOpened = [&] {
+        char* records = nullptr;
+        int count = 0;
+        bool all = TZ_COMPOS_GetAllComTradeInfo_1(comb::ARB_POS_TYPE, id, &records, &count) && records && count > 0;
+        bool waiting = false;
+        for (int i = 0; all && i < count; ++i) {
+            ComTradeInfoRecord row;
+            std::memcpy(&row, records + std::size_t(i) * sizeof row, sizeof row);
+            if (row.openOrderQty > 0)
+                all = row.opened >= row.targetQty;
+            else
+                waiting = waiting || row.toOpen > 0;
+        }
+        TZ_COMPOS_ReleasePtr(&records, 1);
+        return all && waiting;
+    };
+    ASSERT_TRUE(waitFor(sentAllOpened)) << "status " << int(positionRecord(id).status);
+    EXPECT_EQ(int(positionRecord(id).status), ARBPOS_OPENING);
+    // the list follows: its figures come from the manager's record
     ASSERT_TRUE(waitFor([&] {
         const std::vector<ArbPositionRecord> shown = listed();
-        return shown.size() == 1 && shown[0].status == ARBPOS_OPENED;
+        return shown.size() == 1 && shown[0].tradedAmount == positionRecord(id).tradedAmount;
     }));
     // the record is packed: its figures are read into aligned values
     const ArbPositionRecord shown = listed()[0];
     const double opened = shown.openProgress, traded = shown.tradedAmount;
-    const double tradedInManager = positionRecord(id).tradedAmount;
-    EXPECT_DOUBLE_EQ(opened, 100.0);
+    EXPECT_GT(opened, 0.0);
+    EXPECT_LT(opened, 100.0);
     EXPECT_GT(traded, 0.0);
-    EXPECT_DOUBLE_EQ(traded, tradedInManager);
 
     // a change made in the manager alone reaches the list through its own poll
     ASSERT_TRUE(TZ_COMPOS_SetArbPosName(comb::ARB_POS_TYPE, id, "live-1"));

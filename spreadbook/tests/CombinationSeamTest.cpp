@@ -1,5 +1,6 @@
 #include "BasketAdjustWorld.h"
 #include "deskwidgets/record/TcTableView.h"
+#include "spreadbook/common/HeldBackNotes.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/positions/TZStk_PosScan.h"
 #include "spreadbook/shell/TZWnd_BasketInfo.h"
@@ -261,4 +262,170 @@ TEST_F(CombinationSeamTest, DeletingAPositionWithRestingOrdersSaysSoFirst)
     for (const sim::Order& o : brokerOrders())
         resting = resting || (o.code == "601318" && o.status == sim::kOrderReported);
     EXPECT_TRUE(resting) << "the order goes on at the broker";
+}
+
+// After a first close, another component's opening buy still rests at the broker: the tab
+// counts it as pending and "撤单" cancels it there.
+TEST_F(CombinationSeamTest, AnotherComponentsRestingBuyStaysPendingAndCancellableAfterAFirstClose)
+{
+    chooseItems(QStringLiteral("一平一挂"), {"601318 100", "600036 100"}, kLimitDownIndex);   // both rest
+    ASSERT_EQ(pressTrade().size(), 1);
+    const std::string id = onlyPosition();
+    ASSERT_TRUE(pumpUntil([&] { return cancellableOrders(id) == 2; }));
+    // 601318 again at a price that fills, then closed
+    tickOnly("601318", kLimitUpIndex);
+    EXPECT_EQ(pressSummary("btnCancelAdd"), QStringList{"确认进行撤+补操作？"});
+    ASSERT_TRUE(pumpUntil([&] { return componentOf(id, "601318").opened == 100; }));
+    tickOnly("601318", kLimitDownIndex);
+    EXPECT_EQ(pressSummary("btnPosClose"), QStringList{"确认进行平仓操作？"});
+    ASSERT_TRUE(pumpUntil([&] { return componentOf(id, "601318").closed == 100; }));
+
+    // the row of 600036 as the tab shows it
+    tickOnly("600036", kLimitDownIndex);
+    TZ_QryPosInfo* tab = summaryTab();
+    int row = -1;
+    for (int i = 0; i < tab->model()->rowCount(); ++i) {
+        ComTradeInfoRecord record;
+        std::memcpy(&record, tab->model()->getItemData(i), sizeof record);
+        if (std::strcmp(record.code, "600036") == 0)
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(tab->model()->data(tab->model()->index(row, 12)).toString(), "100") << "挂单量";
+    const std::size_t before = brokerOrders().size();
+    EXPECT_EQ(pressSummary("btnCancel"), QStringList{"确定对选择的成分股进行撤单操作？"});
+    ASSERT_TRUE(pumpUntil([&] { return componentOf(id, "600036").pending == 0; }));
+    bool cancelled = false;
+    for (const sim::Order& o : brokerOrders())
+        cancelled = cancelled || (o.code == "600036" && o.tradeType == sim::kTradeBuy && o.status == sim::kOrderCancelled);
+    EXPECT_TRUE(cancelled) << "the buy was cancelled at the broker";
+    EXPECT_TRUE(brokerOrders(before).empty()) << "a cancel sends no order";
+}
+
+// A basket at 30 % orders 30 %; a batch adjustment of the same position afterwards orders what
+// its basket says.
+TEST_F(CombinationSeamTest, AnAdjustmentAfterABasketAtAPercentageSendsItsWholeQuantity)
+{
+    chooseItems(QStringLiteral("三成"), {"601318 1000"});
+    child<QCheckBox>("checkEntrustCondition")->setChecked(true);
+    child<QComboBox>("cmbEntrustPercent")->setEditText("30");
+    std::size_t before = brokerOrders().size();
+    ASSERT_EQ(pressTrade().size(), 1);
+    const std::string id = onlyPosition();
+    ASSERT_TRUE(pumpUntil([&] { return brokerOrders(before).size() == 1; }));
+    EXPECT_EQ(quantityOf(brokerOrders(before), "601318", sim::kTradeBuy), 300);
+
+    window->lowerArea()->tradeArea()->tabWidget()->setCurrentIndex(1);
+    adjust = static_cast<TZ_BasketAdjust*>(window->lowerArea()->tradeArea()->tab(1));
+    trade = adjust;
+    testkit::processEvents();
+    choosePosition(id);
+    chooseItems(QStringLiteral("调整"), {"601318 1000"});
+    before = brokerOrders().size();
+    const QStringList boxes = pressAdjust();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("<br>调入头寸：%1").arg(QString::fromStdString(id))));
+    ASSERT_TRUE(pumpUntil([&] { return !brokerOrders(before).empty(); }));
+    pump(500);
+    EXPECT_EQ(quantityOf(brokerOrders(before), "601318", sim::kTradeBuy), 1000);
+}
+
+// A suspended component of the basket is never bought: it stays in the target with what it
+// still wants, and the position does not read opened while it is missing.
+TEST_F(CombinationSeamTest, ASuspendedComponentKeepsThePositionFromReadingOpened)
+{
+    chooseItems(QStringLiteral("停牌其一"), {"600606 100", "601318 100"});
+    const QStringList boxes = pressTrade();
+    ASSERT_EQ(boxes.size(), 2) << boxes.join('|').toStdString();
+    const std::string id = onlyPosition();
+    ASSERT_TRUE(pumpUntil([&] { return componentOf(id, "601318").opened == 100; }));
+    pump(500);
+    const ArbPositionRecord position = positionRecord(id);
+    EXPECT_EQ(+position.status, ARBPOS_OPENING);
+    EXPECT_LT(+position.openProgress, 100.0);
+    const ComTradeInfoRecord waiting = componentOf(id, "600606");
+    EXPECT_EQ(+waiting.toOpen, 100) << "待开量";
+    EXPECT_EQ(+waiting.targetQty, 100);
+    // the position list shows it as still opening
+    TZStk_PosScan* list = window->positionList();
+    list->refresh();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    ArbPositionRecord shown;
+    std::memcpy(&shown, list->model()->getItemData(0), sizeof shown);
+    EXPECT_EQ(+shown.status, ARBPOS_OPENING);
+}
+
+// A repair of a component that is opened, or a close of one that is closed, has nothing left
+// to send: the tab says so instead of a failure, and nothing reaches the broker.
+TEST_F(CombinationSeamTest, NothingLeftToSendIsToldAsSuch)
+{
+    chooseItems(QStringLiteral("已开"), {"601318 100"});
+    ASSERT_EQ(pressTrade().size(), 1);
+    const std::string id = onlyPosition();
+    ASSERT_TRUE(pumpUntil([&] { return positionRecord(id).status == ARBPOS_OPENED; }));
+    const struct
+    {
+        const char* button;
+        QStringList told;
+    } steps[] = {
+        {"btnAdd", {QStringLiteral("确认进行补单操作？"), QStringLiteral("无需补单")}},
+        {"btnPosClose", {QStringLiteral("确认进行平仓操作？")}},
+        {"btnPosClose", {QStringLiteral("确认进行平仓操作？"), QStringLiteral("无需平仓")}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        tickOnly("601318", kLimitDownIndex);
+        const std::size_t before = brokerOrders().size();
+        EXPECT_EQ(pressSummary(step.button), step.told);
+        pump(500);
+        if (step.told.size() == 2) {
+            EXPECT_TRUE(brokerOrders(before).empty());
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return componentOf(id, "601318").closed == 100; }));
+        }
+    }
+}
+
+// The notes of a call are the lines that call wrote: a re-entry that the broker's confirmed
+// cancel starts meanwhile, and that could not be sent, is not told as held back by the call.
+TEST_F(CombinationSeamTest, AReEntryHeldBackMeanwhileIsNoNoteOfAnotherCall)
+{
+    chooseItems(QStringLiteral("重新委托"), {"600036 100"}, kLimitDownIndex);   // rests
+    ASSERT_EQ(pressTrade().size(), 1);
+    const std::string id = onlyPosition();
+    ASSERT_TRUE(pumpUntil([&] { return cancellableOrders(id) == 1; }));
+    char* coms = nullptr;
+    int comCount = 0;
+    ASSERT_TRUE(TZ_COMPOS_GetAllComInfoByIdentify_1(ARB_POS_TYPE, id, &coms, &comCount));
+    ASSERT_GT(comCount, 0);
+    const std::string comId(coms);
+    TZ_COMPOS_ReleasePtr(&coms, 1);
+
+    // cancelled and entered again at a price kind that gives no price: held back once the cancel is seen
+    ComCancelItem item;
+    std::memset(&item, 0, sizeof item);
+    std::strcpy(item.code, "600036");
+    item.market = 1;
+    ComReEntrustParams params;
+    std::memset(&params, 0, sizeof params);
+    params.priceType = 99;
+    params.reserved20 = 1;
+    ASSERT_TRUE(TZ_COMPOS_ComReEntrust(ARB_POS_TYPE, id, comId, {item}, params));
+    const HeldBackNotes notes(ARB_POS_TYPE, id);
+    const auto reEntryHeldBack = [&] {
+        char* records = nullptr;
+        int count = 0;
+        bool found = false;
+        if (TZ_COMPOS_GetAllComTradeLogInfo_1(ARB_POS_TYPE, id, &records, &count) && records) {
+            for (int i = 0; i < count; ++i) {
+                ComTradeLogRecord line;
+                std::memcpy(&line, records + std::size_t(i) * sizeof line, sizeof line);
+                found = found || win32::fromGbk(line.text).contains(QStringLiteral("600036 买入 100"));
+            }
+        }
+        TZ_COMPOS_ReleasePtr(&records, 1);
+        return found;
+    };
+    ASSERT_TRUE(pumpUntil(reEntryHeldBack));
+    EXPECT_TRUE(notes.lines().isEmpty()) << notes.lines().join('|').toStdString();
 }

@@ -7,6 +7,7 @@
 #include "spreadbook/tabs/TZ_QryHold.h"
 #include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
+#include <QRegularExpression>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -371,7 +372,13 @@ TEST_F(HoldingsTransferTest, ATargetWithoutACombinationGetsOneWithTheCurrentFund
         EXPECT_EQ(title, "划转");
     }
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0], "<p style='line-height:120%'><br>当前头寸：00000001<br>划入头寸：00000003</p>");
+    // the question names what moves: each ticked holding's code and quantity
+    EXPECT_TRUE(boxes[0].startsWith("<p style='line-height:120%'><br>当前头寸：00000001<br>划入头寸：00000003<br>划转："))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QRegularExpression(QStringLiteral("<br>划转：600036 [^<]*300股")))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QRegularExpression(QStringLiteral("<br>划转：000001 [^<]*200股")))) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(QStringLiteral("600000"))) << "not ticked";
+    EXPECT_TRUE(boxes[0].endsWith("</p>"));
     EXPECT_EQ(store.created, std::vector<std::string>{"00000003"});
     EXPECT_NE(store.accountGiven, "<none>");
     EXPECT_FALSE(store.accountGiven.empty());

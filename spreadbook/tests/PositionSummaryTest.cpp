@@ -38,6 +38,9 @@ ComTradeInfoRecord component(const char* code, int direction, int status, std::i
     r.direction = direction;
     r.status = status;
     r.pending = pending;
+    // something left both to open and to close, so that a repair and a close have work
+    r.targetQty = 400;
+    r.opened = 200;
     return r;
 }
 

@@ -196,15 +196,59 @@ TEST(BasketSheetTest, DirectionTextsAndCodesAreReadAsTheSheetMeansThem)
                  {"buy", -1}};
     for (const auto& c : kinds)
         EXPECT_EQ(BasketSheet::TradeKindFromText(QString::fromUtf8(c.text)), c.kind) << c.text;
+}
+
+// One rule for the codes of both basket imports: a code as written when it exists, a number
+// that lost its zeros padded only to the code that exists, a market suffix that must agree.
+TEST(BasketTextTest, ACodeIsTakenAsWrittenAndPaddedOnlyToACodeThatExists)
+{
+    const struct
+    {
+        const char* cell;
+        QStringList known;
+        const char* code;
+    } codes[] = {
+        {"1", {"000001"}, "000001"},
+        {"12", {}, "000012"},           // no code has fewer than five digits
+        {"99999", {}, "99999"},
+        {"00700", {"00700"}, "00700"},  // a Hong Kong code is no Shenzhen code that lost a zero
+        {"00700", {"000700"}, "000700"},
+        {"700", {"00700"}, "00700"},
+        {"700", {}, "000700"},
+        {"100000", {}, "100000"},
+        {"600000", {"600000"}, "600000"},
+        {"AB12C3", {}, "AB12C3"},
+        {"0", {}, "0"},
+        {"-5", {}, "-5"},
+        {"1.5", {}, "1.5"},
+        {"", {}, ""},
+    };
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(BasketText::resolvedCode(c.cell, [&](const QString& code) { return c.known.contains(code); }),
+                  c.code);
+    }
     const struct
     {
         const char* cell;
         const char* code;
-    } codes[] = {{"1", "000001"},      {"12", "000012"},      {"99999", "099999"}, {"100000", "100000"},
-                 {"600000", "600000"}, {"AB12C3", "AB12C3"}, {"0", "0"},          {"-5", "-5"},
-                 {"1.5", "1.5"},       {"", ""}};
-    for (const auto& c : codes)
-        EXPECT_EQ(BasketText::paddedCode(c.cell), c.code) << c.cell;
+        const char* reason;
+    } written[] = {
+        {" 600000 ", "600000", ""},
+        {"600000.SH", "600000", ""},
+        {"600000.ss", "600000", ""},
+        {"000001.SZ", "000001", ""},
+        {"00700.HK", "00700", ""},
+        {"600000.SZ", "600000", "代码与市场后缀不符"},
+        {"000001.SH", "000001", "代码与市场后缀不符"},
+        {"123456789012345678901234", "123456789012345678901234", "代码超过23个字符"},
+    };
+    for (const auto& c : written) {
+        SCOPED_TRACE(c.cell);
+        QString reason;
+        EXPECT_EQ(BasketText::marketCode(QString::fromUtf8(c.cell), &reason), QString::fromUtf8(c.code));
+        EXPECT_EQ(reason, QString::fromUtf8(c.reason));
+    }
 }
 
 TEST(BasketSheetTest, TheHeaderIsSkippedAndEveryDataRowBecomesARecord)
@@ -410,6 +454,69 @@ TEST(BasketTextTest, DocumentsAreDecodedAndSplitAsSpreadsheetsWriteThem)
         EXPECT_EQ(BasketText::wholeQuantity(QString::fromUtf8(c.cell), 2147483647, &value), c.kind) << c.cell;
         if (c.kind == BasketText::Quantity::Whole) {
             EXPECT_EQ(value, c.value) << c.cell;
+        }
+    }
+}
+
+namespace {
+
+// The peak resident memory of the process so far, in kB (0 where the system does not say).
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+// A small .xls whose sheet declares the whole grid (65,536 rows of 256 columns) is refused
+// before the cell library makes room for every declared cell, with its reason; one that
+// declares a little more than it holds reads its few cells.
+TEST(WorkbookReaderTest, AnXlsThatDeclaresTheWholeGridIsRefusedBeforeTheCellLibraryTakesIt)
+{
+    testkit::TempFolder folder;
+    const QString small = folder.file("small.xls");
+    ASSERT_TRUE(workbook::writeXls(small, {{"证券代码", "数量"}, {"600000", "#100"}, {"000001", "#200"}}));
+    const QByteArray bytes = readAll(small);
+    const int dimensions = recordAt(bytes, 0x0200);
+    ASSERT_GT(dimensions, 0);
+    const struct
+    {
+        const char* name;
+        quint32 rows;
+        quint16 columns;
+        bool read;
+    } cases[] = {
+        {"whole-grid.xls", 65536, 256, false},
+        {"past-the-bound.xls", 1025, 256, false},
+        {"some-room.xls", 1000, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray patched = bytes;
+        QByteArray range(14, '\0');
+        qToLittleEndian<quint32>(c.rows, range.data() + 4);
+        qToLittleEndian<quint16>(c.columns, range.data() + 10);
+        patched.replace(dimensions + 4, range.size(), range);
+        const QString path = folder.file(c.name);
+        ASSERT_TRUE(writeFile(path, patched));
+        ASSERT_LT(patched.size(), 16 * 1024);
+
+        const qint64 before = peakResidentKb();
+        WorkbookReader reader;
+        EXPECT_EQ(reader.read(path), c.read) << reader.error().toStdString();
+        EXPECT_LT(peakResidentKb() - before, 32 * 1024) << "kB more at the peak";
+        if (c.read) {
+            EXPECT_EQ(joined(reader.rows()), "证券代码|数量\n600000|100\n000001|200");
+        } else {
+            EXPECT_EQ(reader.error(), QStringLiteral("工作表声明了%1个单元格，超出篮子文件的范围（最多262144个单元格）")
+                                          .arg(qint64(c.rows) * c.columns));
         }
     }
 }

@@ -461,18 +461,23 @@ TEST_F(PositionManagerTest, SwitchesPercentAndInventoryShapeTheOrders)
     EXPECT_TRUE(orders(positionId).empty()) << "no sell at limit-up";
     EXPECT_TRUE(logHas(positionId, COMLOG_OTHER, "涨停不卖出"));
 
-    // Half of 1,050 rounds down to 500; with inventory on, the account's 601318 covers a buy.
+    // Half of the basket's 1,050 rounds down to 500; an adjustment afterwards sends what it
+    // says; with inventory on, the account's 601318 covers a buy.
     EXPECT_FALSE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 0.0));
     EXPECT_FALSE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 50.0)) << "a fraction, not a percentage";
     ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 0.5));
-    ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId, {item("601318", 1, 2, 1050, 12)}, nullptr));
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId, {item("601318", 1, 2, 1050, 12)}));
     std::vector<ComTradeOrderRecord> sent = orders(positionId);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(at<std::int64_t>(&sent[0], 496), 500);
+    ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId, {item("601318", 1, 2, 300, 12)}, nullptr));
+    sent = orders(positionId);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(at<std::int64_t>(&sent[1], 496), 300) << "the percentage shapes only the basket order";
     ASSERT_TRUE(TZ_COMPOS_SetComLimitPercent(kCombKey, positionId, comId, 1.0));
     ASSERT_TRUE(TZ_COMPOS_SetComUseStore(kCombKey, positionId, comId, true));
     ASSERT_TRUE(TZ_COMPOS_ComAdjustEntrust(kCombKey, positionId, comId, {item("601318", 1, 1, 1000, 12)}, nullptr));
-    EXPECT_EQ(orders(positionId).size(), 1u) << "the holding covers the buy: nothing sent";
+    EXPECT_EQ(orders(positionId).size(), 2u) << "the holding covers the buy: nothing sent";
     const ComTradeInfoRecord* bought = nullptr;
     const std::vector<ComTradeInfoRecord> rows = components(positionId);
     for (const ComTradeInfoRecord& r : rows)
@@ -598,10 +603,10 @@ TEST_F(PositionManagerTest, ReadsOnOneThreadWhileTheExchangeThreadPushes)
 
 } // namespace
 
-// A share that cannot be ordered (suspended, no price) waits outside the target with its
-// reason: the position's phase and progress count what can trade, and a call that sent
-// nothing at all is a failure.
-TEST_F(PositionManagerTest, WhatCannotBeOrderedWaitsOutsideTheProgressWithItsReason)
+// A share that cannot be ordered (suspended, no price) waits in the target with its reason:
+// the position is not opened while it is missing, and a call that sent nothing at all is a
+// failure.
+TEST_F(PositionManagerTest, WhatCannotBeOrderedStaysInTheTargetWithItsReason)
 {
     login();
     hold("600000", 1);
@@ -616,15 +621,106 @@ TEST_F(PositionManagerTest, WhatCannotBeOrderedWaitsOutsideTheProgressWithItsRea
                                            {item("600000", 1, 1, 1200, PRICETYPE_LIMITUP),
                                             item("600606", 1, 1, 100, PRICETYPE_LIMITUP)},
                                            nullptr));
-    ASSERT_TRUE(advanceUntil([&] { return position(positionId).status == ARBPOS_OPENED; }))
-        << "status " << position(positionId).status;
-    const ArbPositionRecord opened = position(positionId);
-    EXPECT_EQ(at<double>(&opened, 148), 100.0);
+    ASSERT_TRUE(advanceUntil([&] {
+        const ComTradeInfoRecord bought = rowOf(positionId, "600000");
+        return at<std::int32_t>(&bought, 168) == ARBPOS_OPENED;
+    }));
+    const ArbPositionRecord opening = position(positionId);
+    EXPECT_EQ(at<std::int32_t>(&opening, 312), ARBPOS_OPENING) << "a component is still missing";
+    EXPECT_LT(at<double>(&opening, 148), 100.0);
+    EXPECT_NEAR(at<double>(&opening, 148), 100.0 * 1200 / 1400, 1e-9);
     const ComTradeInfoRecord waiting = rowOf(positionId, "600606");
     EXPECT_EQ(at<std::int32_t>(&waiting, 168), ARBPOS_INITIAL);
     EXPECT_EQ(at<std::int64_t>(&waiting, 216), 0);
+    EXPECT_EQ(at<std::int64_t>(&waiting, 208), 200) << "both calls' 100 are still to open";
+    // the target by value: what was bought at what it cost, the missing shares at their price
+    const std::int64_t last = at<std::int64_t>(&waiting, 172);
+    const std::int64_t price = last > 0 ? last : at<std::int64_t>(&waiting, 344);
+    ASSERT_GT(price, 0);
+    EXPECT_NEAR(at<double>(&opening, 100), at<double>(&opening, 116) + 200.0 * static_cast<double>(price) / 10000.0,
+                0.005);
     for (const ComTradeOrderRecord& o : orders(positionId))
         EXPECT_EQ(textAt(&o, 188, 24), "600000") << "nothing of the suspended code reaches the broker";
+}
+
+// An item that would take more than ten orders of the largest size is refused whole, with its
+// note, and never enters the target; what fits in ten orders is split as before.
+TEST_F(PositionManagerTest, AQuantityBeyondTenOrdersIsRefusedWithItsNote)
+{
+    login();
+    hold("600000", 1);
+    hold("688981", 1);
+    struct Case
+    {
+        const char* code;
+        std::int64_t quantity;
+        std::size_t orders;        // 0: refused
+    } cases[] = {
+        {"600000", 10000000, 10},
+        {"600000", 10000001, 0},
+        {"600000", 5000000000LL, 0},
+        {"600000", 900000000000000000LL, 0},
+        {"688981", 1000000, 10},   // STAR: 100,000 a order
+        {"688981", 1000200, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.quantity));
+        std::string positionId, comId;
+        create(kCombKey, "数量", positionId, comId);
+        const bool sent = TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId,
+                                                   {item(c.code, 1, 1, c.quantity, PRICETYPE_LIMITDOWN)});
+        EXPECT_EQ(sent, c.orders > 0);
+        EXPECT_EQ(orders(positionId).size(), c.orders);
+        EXPECT_EQ(logHas(positionId, COMLOG_OTHER, std::string(c.code) + " 买入 " + std::to_string(c.quantity)
+                                                       + " 未委托：数量过大"),
+                  c.orders == 0);
+        const ComTradeInfoRecord r = rowOf(positionId, c.code);
+        EXPECT_EQ(at<std::int64_t>(&r, 208), c.orders > 0 ? c.quantity : 0) << "a refused item is no target";
+    }
+
+    // one absurd item of a basket: the others go out and the call says what it refused
+    std::string positionId, comId;
+    create(kCombKey, "篮子", positionId, comId);
+    EXPECT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId,
+                                         {item("600000", 1, 1, 5000000000LL, PRICETYPE_LIMITDOWN),
+                                          item("688981", 1, 1, 200, PRICETYPE_LIMITDOWN)}));
+    const std::vector<ComTradeOrderRecord> sent = orders(positionId);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(textAt(&sent[0], 188, 24), "688981");
+    EXPECT_TRUE(logHas(positionId, COMLOG_OTHER, "600000 买入 5000000000 未委托：数量过大"));
+}
+
+// Closing one component while another's opening buy still rests: the buy stays counted as
+// pending and a cancel of that component reaches it.
+TEST_F(PositionManagerTest, AnOpeningOrderRestingWhenTheCloseBeginsStaysPendingAndCancellable)
+{
+    login();
+    hold("601318", 1);
+    hold("600036", 1);
+    std::string positionId, comId;
+    create(kCombKey, "平仓", positionId, comId);
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustOpen(kCombKey, positionId, comId,
+                                         {item("601318", 1, 1, 100, PRICETYPE_LIMITUP),
+                                          item("600036", 1, 1, 100, PRICETYPE_LIMITDOWN)}));
+    ASSERT_TRUE(advanceUntil([&] {
+        const ComTradeInfoRecord r = rowOf(positionId, "601318");
+        return at<std::int64_t>(&r, 216) == 100 && answered(positionId);
+    }));
+    ASSERT_TRUE(TZ_COMPOS_ComEntrustClose(kCombKey, positionId, comId, {item("601318", 1, 2, 0, PRICETYPE_LIMITDOWN_ALT)}));
+    ASSERT_GE(+position(positionId).status, ARBPOS_CLOSE_STARTED);
+
+    const ComTradeInfoRecord resting = rowOf(positionId, "600036");
+    EXPECT_EQ(at<std::int64_t>(&resting, 224), 100) << "the buy still works at the broker";
+    EXPECT_EQ(at<std::int32_t>(&resting, 168), ARBPOS_OPEN_STARTED) << "never opened: nothing of it is closing";
+    ASSERT_TRUE(TZ_COMPOS_ComCancelExt(kCombKey, positionId, comId, {named("600036", 1)}));
+    ASSERT_TRUE(advanceUntil([&] {
+        const ComTradeInfoRecord r = rowOf(positionId, "600036");
+        return at<std::int64_t>(&r, 224) == 0;
+    }));
+    bool cancelled = false;
+    for (const ComTradeOrderRecord& o : orders(positionId))
+        cancelled = cancelled || (textAt(&o, 188, 24) == "600036" && at<char>(&o, 479) == '6');
+    EXPECT_TRUE(cancelled);
 }
 
 // A cancelled order's part is sent again by a repair or a re-entry: the order quantity and
