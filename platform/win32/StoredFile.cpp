@@ -62,23 +62,28 @@ bool StoredFile::keepAside(QString* error)
     return true;
 }
 
-bool StoredFile::keptIfDamaged(QString* error)
+bool StoredFile::readyToReplace(QString* error)
 {
     return !m_damaged || keepAside(error);
 }
 
-bool StoredFile::save(const QByteArray& bytes, QString* error)
+void StoredFile::replaced()
 {
-    if (!keptIfDamaged(error) || !replaceWhole(m_path, bytes, error))
-        return false;
     m_damaged = false;
     m_keptAs.clear();
+}
+
+bool StoredFile::save(const QByteArray& bytes, QString* error)
+{
+    if (!readyToReplace(error) || !replaceWhole(m_path, bytes, error))
+        return false;
+    replaced();
     return true;
 }
 
 bool StoredFile::remove(QString* error)
 {
-    if (!keptIfDamaged(error))
+    if (!readyToReplace(error))
         return false;
     QFile file(m_path);
     if (file.exists() && !file.remove()) {
@@ -86,8 +91,7 @@ bool StoredFile::remove(QString* error)
             *error = file.errorString();
         return false;
     }
-    m_damaged = false;
-    m_keptAs.clear();
+    replaced();
     return true;
 }
 

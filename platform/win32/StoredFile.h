@@ -34,6 +34,12 @@ public:
     // The copy of the damaged file; empty before one was made.
     const QString& keptAs() const { return m_keptAs; }
 
+    // For a writer of its own (it still writes through a new file renamed over the old one):
+    // true when the file may be written over, being sound or its damaged bytes kept aside now;
+    // replaced() afterwards, once the new file is in place.
+    bool readyToReplace(QString* error = nullptr);
+    void replaced();
+
     // Replaces the file whole with bytes. False, with the file as it was, when a damaged file
     // could not be kept aside first or the bytes did not all reach the new file.
     bool save(const QByteArray& bytes, QString* error = nullptr);
@@ -46,8 +52,6 @@ public:
     static QString saveFailedText(const QString& what, const QString& error);
 
 private:
-    bool keptIfDamaged(QString* error);
-
     QString m_path;
     QString m_keptAs;
     bool m_damaged = false;
