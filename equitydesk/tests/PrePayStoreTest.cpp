@@ -515,3 +515,80 @@ TEST_F(PrePayStoreTest, WindowsOfOneAccountShareOneTable)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrePayStoreTest, TheSideFileOfPiecesKeepsWhatItCannotReadAndAddsTheRecordsOwnNumber)
+{
+    TZ_struPrePay sent = prePayRecord("n1", "000001", 0, 10.0);
+    sent.state1 = PREPAY_ENTRUSTED;
+    std::strcpy(sent.entrustNo1, "E3");   // the last piece, which the side file missed
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        qint64 size;           // grown to this size (a sparse tail) when above the bytes
+        bool damaged;
+        QStringList numbers;   // what the leg's pieces are afterwards
+    } cases[] = {
+        {"as written", "n1\t0\tE1\tE2\n", 0, false, {"E1", "E2", "E3"}},
+        {"a line that cannot be read", "n1\t0\tE1\tE2\nnot a line\n", 0, true, {"E1", "E2", "E3"}},
+        {"a line of an order not held", "n9\t0\tE9\nn1\t0\tE1\n", 0, true, {"E1", "E3"}},
+        {"larger than 64 MB", "n1\t0\tE1\n", 64 * 1024 * 1024 + 1, true, {"E3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempFolder data;
+        CTZ_PrePayDataManager::setProgramFolder(data.path());
+        const QString folderPath = data.path() + "/Data/880001/PrePayData";
+        const QString path = folderPath + "/880001_880001PrePay.pre";
+        QDir().mkpath(folderPath);
+        {
+            QFile orders(path);
+            ASSERT_TRUE(orders.open(QIODevice::WriteOnly));
+            orders.write(headerBytes(20, 1, 560, 1, 1) + recordBytes(sent));
+            QFile side(path + ".entrust");
+            ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+            side.write(c.bytes);
+            if (c.size > c.bytes.size()) {
+                ASSERT_TRUE(side.resize(c.size));
+            }
+        }
+        const QByteArray before = fileBytes(path + ".entrust");
+        auto store = newStore();
+        BoxAnswers answers({true, true});
+        EXPECT_EQ(store->LoadPrePayData(), 0);
+        testkit::processEvents();
+        ASSERT_EQ(store->GetPrePayCount(), 1);
+        EXPECT_EQ(store->GetLegEntrustNos(0, 0), c.numbers);
+        const QStringList copies = filesStartingWith(folderPath, "880001_880001PrePay.pre.entrust.broken-");
+        ASSERT_EQ(copies.size(), c.damaged ? 1 : 0);
+        ASSERT_EQ(answers.opened(), c.damaged ? 2 : 1) << answers.texts.join('|').toStdString();
+        if (c.damaged) {
+            EXPECT_TRUE(fileBytes(folderPath + "/" + copies.front()) == before) << "kept byte for byte";
+            EXPECT_TRUE(answers.texts.at(1).contains(copies.front())) << answers.texts.at(1).toStdString();
+        }
+        // the next save writes what was read; the copy stays
+        EXPECT_EQ(store->SetPrePayState(0, 0, PREPAY_ENTRUSTED), 0);
+        EXPECT_EQ(filesStartingWith(folderPath, "880001_880001PrePay.pre.entrust.broken-"), copies);
+        store.reset();
+        CTZ_PrePayDataManager::setProgramFolder(folder.path());
+    }
+}
+
+TEST_F(PrePayStoreTest, PieceNumbersWithTabsOrLineBreaksComeBackWhole)
+{
+    TZ_struPrePay record = prePayRecord("n1", "000001", 0, 10.0);
+    {
+        auto store = loadedStore();
+        store->AddPrePayData(record);
+        store->SetPrePayState(0, 0, PREPAY_ENTRUSTED);
+        EXPECT_EQ(store->AddLegEntrustNos(0, 0, {"A\tB", "C\nD", "50%"}), 0);
+        EXPECT_STREQ(store->GetPrePayItem(0)->entrustNo1, "50%") << "the last piece is the record's own";
+    }
+    auto next = loadedStore();
+    ASSERT_EQ(next->GetPrePayCount(), 1);
+    EXPECT_EQ(next->GetLegEntrustNos(0, 0), QStringList({"A\tB", "C\nD", "50%"}));
+}
+
+} // namespace

@@ -46,6 +46,10 @@ bool StoredFile::keepAside(QString* error)
     m_damaged = true;
     if (!m_keptAs.isEmpty() || !QFileInfo::exists(m_path))
         return true;
+    // the same damaged file found again (the store went without writing it): its copy stands
+    m_keptAs = sameCopy();
+    if (!m_keptAs.isEmpty())
+        return true;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     QString aside = m_path + QStringLiteral(".broken-") + stamp;
     for (int n = 2; QFileInfo::exists(aside); ++n)
@@ -60,6 +64,26 @@ bool StoredFile::keepAside(QString* error)
     }
     m_keptAs = aside;
     return true;
+}
+
+QString StoredFile::sameCopy() const
+{
+    const QFileInfo info(m_path);
+    QFile original(m_path);
+    if (!original.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes;
+    const QStringList copies = info.dir().entryList({info.fileName() + QStringLiteral(".broken-*")}, QDir::Files);
+    for (const QString& name : copies) {
+        QFile copy(info.dir().filePath(name));
+        if (copy.size() != original.size() || !copy.open(QIODevice::ReadOnly))
+            continue;
+        if (bytes.isEmpty())
+            bytes = original.readAll();
+        if (copy.readAll() == bytes)
+            return copy.fileName();
+    }
+    return QString();
 }
 
 bool StoredFile::readyToReplace(QString* error)

@@ -25,7 +25,8 @@ public:
     Read read(QByteArray& bytes, qint64 maxBytes, QString* error = nullptr);
 
     // The reader could not take the file whole: it is copied aside now, as
-    // "<file>.broken-<yyyyMMddhhmmss>" (a "-2", "-3" ... after it when that name is taken).
+    // "<file>.broken-<yyyyMMddhhmmss>" (a "-2", "-3" ... after it when that name is taken),
+    // unless an earlier copy holds the same bytes.
     // True when the copy exists; false when it could not be made, and the next save or removal
     // tries again before it touches the file.
     bool keepAside(QString* error = nullptr);
@@ -52,6 +53,9 @@ public:
     static QString saveFailedText(const QString& what, const QString& error);
 
 private:
+    // A copy made before of the same bytes; empty for none.
+    QString sameCopy() const;
+
     QString m_path;
     QString m_keptAs;
     bool m_damaged = false;

@@ -80,6 +80,11 @@ TEST(StoredFile, EachDamagedFileGetsItsOwnCopyByteForByte)
     ASSERT_EQ(filesIn(folder).size(), 4) << filesIn(folder).join(' ').toStdString();
     for (int round = 0; round < 3; ++round)
         EXPECT_EQ(readBytes(copies.at(round)), damagedBytes + QByteArray::number(round));
+    // the last file found again by another run: its copy stands, no second one is made
+    win32::StoredFile again(path);
+    ASSERT_TRUE(again.keepAside());
+    EXPECT_EQ(again.keptAs(), copies.at(2));
+    EXPECT_EQ(filesIn(folder).size(), 4);
 }
 
 // Saves over a file, with the process's files limited to `limit` bytes as on a full disk.
