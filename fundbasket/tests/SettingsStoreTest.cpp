@@ -9,7 +9,9 @@
 #include "platform/tradehub/TradeHubRecords.h"
 #include <QDate>
 #include <QDateTime>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QSignalSpy>
 #include <atomic>
@@ -126,6 +128,15 @@ class SettingsStoreTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder.path() + "/Data")); }
+    void TearDown() override
+    {
+        // the store's notices are posted to the GUI thread: each test's end takes its own
+        testkit::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget))
+                box->close();
+        }
+    }
     QString configPath() const { return folder.path() + "/Data/QtEtfConfig.data"; }
 
     testkit::TempFolder folder;
@@ -298,7 +309,7 @@ TEST_F(SettingsStoreTest, TheReaderKeepsWhatAFileDoesNotProperlyHold)
     // every case but the missing and the empty file was told
     EXPECT_TRUE(testkit::processEventsUntil([&] { return boxes.texts().size() == 5; }));
     testkit::processEvents();
-    EXPECT_EQ(boxes.texts().size(), 5);
+    EXPECT_EQ(boxes.texts().size(), 5) << boxes.texts().join('|').toStdString();
 }
 
 // A settings file cut short or with bytes past its lists: what it holds is read, the rest
