@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "platform/testkit/FileSizeLimit.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/win32/StoredFile.h"
@@ -9,19 +10,6 @@ namespace {
 
 const char damagedHead[] = "HEAD\x01\x00\x00\x00 cut short";
 const QByteArray damagedBytes(damagedHead, int(sizeof damagedHead) - 1);
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QStringList filesIn(const testkit::TempFolder& folder)
 {
