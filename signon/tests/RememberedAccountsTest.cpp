@@ -468,19 +468,22 @@ TEST_F(RememberedAccountsTest, AFileNotReadWholeIsKeptAsideToldAndWhatItHoldsLis
     }
 }
 
-TEST_F(RememberedAccountsTest, ADamagedFileWithNoRoomForItsCopyIsNeverWrittenOver)
+TEST_F(RememberedAccountsTest, AFileWithNoRoomForItsCopyIsNeverWrittenOver)
 {
-    const std::vector<RememberedAccountRecord> held = {record("880011", 10111, '0'), record("880002", 10112)};
-    writeFile(accountFile(), {20, 172, 3, 0, 20140124}, recordsBytes(held) + QByteArray(86, 'x'));
+    QByteArray wide;
+    for (const auto& r : {record("880011", 10111, '0'), record("880002", 10112), record("880003", 10113)})
+        wide += QByteArray(reinterpret_cast<const char*>(&r), 172) + QByteArray(28, '\x7f');
+    writeFile(accountFile(), {20, 200, 3, 0, 20140124}, wide);
     const QByteArray before = bytesOf(accountFile());
     CRememberedAccounts file;
     file.setPath(path());
     int result = 0;
     {
+        // the smaller file of two records would fit; the copy of the old one does not
         testkit::FileSizeLimit fullDisk(before.size() - 1);
         EXPECT_EQ(file.load(), 0);
-        EXPECT_EQ(file.count(), 2);
-        result = file.saveAfterLogin("880001", 10111, true, QString(), 48, [](const QString&) { return true; });
+        EXPECT_EQ(file.count(), 3);
+        result = file.saveAfterLogin("880011", 10111, false, QString(), 48, [](const QString&) { return true; });
     }
     EXPECT_FALSE(file.takeDamageNotice().isEmpty());
     EXPECT_EQ(result, -2);
