@@ -318,6 +318,12 @@ QByteArray ConfigManager::configFileBytes() const
 bool ConfigManager::saveConfig()
 {
     std::scoped_lock locks(m_mtxFee, m_mtxSwitch);
+    // without the installation's data folder nothing is kept, as for the day file: no failure
+    // to tell of
+    if (!QFileInfo(configFilePath()).dir().exists()) {
+        qCDebug(logNormal) << "no data folder for" << configFilePath() << "; the settings are not saved";
+        return false;
+    }
     QString error;
     if (!m_configFile.readyToReplace(&error)) {
         qCWarning(logNormal) << "the unread settings file cannot be kept aside; the settings are not saved:" << error;
