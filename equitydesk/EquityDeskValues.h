@@ -12,6 +12,8 @@ namespace equitydesk {
 
 // Private window messages.
 constexpr UINT WM_SHOW_PREPLACED_ORDERS = 5009;   // to the main window: show the pre-placed tabs
+// wParam of WM_SHOW_PREPLACED_ORDERS: the orders view only, the entry area stays as it is
+constexpr WPARAM kShowPrePlacedOrdersOnly = 1;
 constexpr UINT WM_PREPLACED_REMOVED = 5010;       // to the pre-placed entry: a record (sent) or all (posted) deleted
 constexpr UINT WM_PREPLACED_EDIT = 5011;          // to the pre-placed entry: wParam the record to change
 constexpr UINT WM_TOGGLE_TRADE_AREA = 6001;       // from the chart to the main window (F12)

@@ -277,8 +277,10 @@ bool TZDialog_equitydesk::nativeEvent(const QByteArray& eventType, void* message
             PostMessage(win32::handleOf(quickOrder), WM_TRADESET_CHANGED, 0, 0);
         return true;
     case equitydesk::WM_SHOW_PREPLACED_ORDERS:
-        ui->tabStockTrade->setCurrentIndex(kPrePayEntryTab);
-        ui->tabStockTrade->repaint();
+        if (msg->wParam != equitydesk::kShowPrePlacedOrdersOnly) {
+            ui->tabStockTrade->setCurrentIndex(kPrePayEntryTab);
+            ui->tabStockTrade->repaint();
+        }
         ui->tabQueryTrade->setCurrentIndex(kPrePayQueryTab);
         ui->tabQueryTrade->repaint();
         return true;

@@ -1,5 +1,6 @@
 #include "equitydesk/TableLayoutKeeper.h"
 
+#include "deskwidgets/TZQBiz_MessageBoxDlg.h"
 #include "equitydesk/EquityDeskValues.h"
 #include "viewkit/table/BaseTableView.h"
 #include <QDir>
@@ -23,6 +24,16 @@ void TableLayoutKeeper::keep(BaseTableView* view, const QString& name)
         return;
     view->setConfigPath(layoutPath(name));
     view->loadConfig(QString());   // none yet: the table keeps its declared widths
+    const QString notice = view->keptLayoutNotice();
+    if (notice.isEmpty())
+        return;
+    // said beside the module without holding up the table's construction
+    auto* box = new TZQBiz_MessageBoxDlg(view->window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->SetWndSize(430, 170);
+    box->SetShowButtonText(QString(), QString());
+    box->ShowMessage(notice, QStringLiteral("提示"), 0, 1);
+    box->open();
 }
 
 bool TableLayoutKeeper::save() const

@@ -3,6 +3,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WholeFile.h"
 #include "signon/LoginLog.h"
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <cstring>
@@ -69,15 +70,44 @@ QString CRememberedAccounts::keyOf(int accountType, const QString& account)
     return QString("C_%1_%2").arg(accountType).arg(account);
 }
 
+void CRememberedAccounts::setPath(const QByteArray& path)
+{
+    m_path = path;
+    const QString file = win32::fromGbk(path);
+    if (file != m_file.path())
+        m_file.setPath(file);
+}
+
 int CRememberedAccounts::load()
 {
     ReadRecordFile(m_lock, m_records, m_count, nullptr, true);
-    return ReadRecordFile(m_lock, m_records, m_count, m_path.constData(), false);
+    bool whole = true;
+    const int result = ReadRecordFile(m_lock, m_records, m_count, m_path.constData(), false, &whole);
+    // the accounts it held are kept aside before a login writes the file again
+    if (!whole && m_file.keptAs().isEmpty()) {
+        if (m_file.keepAside())
+            m_damageNotice = m_file.keptAsideText(QStringLiteral("账户记录"))
+                             + QStringLiteral("；能读取的%1个账户已列出。").arg(m_count);
+        else
+            m_damageNotice = QStringLiteral("账户记录文件%1已损坏或格式不符，无法完整读取，也无法另存；"
+                                            "在能够另存之前不会改写该文件。")
+                                 .arg(QDir::toNativeSeparators(m_file.path()));
+    }
+    return result;
+}
+
+QString CRememberedAccounts::takeDamageNotice()
+{
+    QString notice;
+    notice.swap(m_damageNotice);
+    return notice;
 }
 
 int CRememberedAccounts::ReadRecordFile(CRITICAL_SECTION& lock, RememberedAccountRecord*& records, int& count,
-                                        const char* path, bool release)
+                                        const char* path, bool release, bool* whole)
 {
+    if (whole)
+        *whole = true;
     if (release) {
         dropRecords(records, count);
         return 0;
@@ -91,24 +121,48 @@ int CRememberedAccounts::ReadRecordFile(CRITICAL_SECTION& lock, RememberedAccoun
         return -2;
     }
     dropRecords(records, count);
+    const qint64 size = file.size();
+    // a file this build did not write whole: another header, version or record size, or cut
+    const auto notWhole = [&](const char* why) {
+        login::log(3, "账户记录文件[%s]%s", win32::gbkToUtf8(path).c_str(), why);
+        if (whole)
+            *whole = false;
+    };
     RecordFileHeader header;
     std::memset(&header, 0, sizeof header);
-    if (file.read(reinterpret_cast<char*>(&header), sizeof header) != sizeof header)
+    if (file.read(reinterpret_cast<char*>(&header), sizeof header) != sizeof header) {
+        if (size > 0)
+            notWhole("短于文件头");
         return 0;
-    if (header.count < 1 || header.headerSize != RECORD_FILE_HEADER_SIZE || header.recordSize > REMEMBERED_RECORD_SIZE
-        || header.recordSize < 1)
+    }
+    if (header.count == 0 && size == RECORD_FILE_HEADER_SIZE)
         return 0;
-    const qint64 held = (file.size() - RECORD_FILE_HEADER_SIZE) / header.recordSize;
+    if (header.headerSize != RECORD_FILE_HEADER_SIZE || header.recordSize < 1 || header.count < 1) {
+        notWhole("的文件头无法识别");
+        return 0;
+    }
+    if (header.recordSize != REMEMBERED_RECORD_SIZE || header.version != RECORD_FILE_VERSION)
+        notWhole("的版本或记录长度与本版本不同");
+    const qint64 held = (size - RECORD_FILE_HEADER_SIZE) / header.recordSize;
     const int wanted = static_cast<int>(std::min<qint64>(header.count, held));
-    if (wanted < header.count)
-        login::log(3, "账户记录文件记录数[%d]超出文件长度, 只读取[%d]条", header.count, wanted);
+    if (size - RECORD_FILE_HEADER_SIZE != qint64(header.count) * header.recordSize) {
+        login::log(3, "账户记录文件记录数[%d]与文件长度不符, 只读取[%d]条", header.count, wanted);
+        notWhole("不完整");
+    }
     if (wanted < 1)
         return 0;
     records = allocateRecords(wanted);
     if (!records)
         return -1;
-    for (int i = 0; i < wanted; ++i)
-        file.read(reinterpret_cast<char*>(&records[i]), header.recordSize);
+    // each record's first bytes, as many as this build's record holds
+    const qint64 taken = std::min<qint64>(header.recordSize, REMEMBERED_RECORD_SIZE);
+    for (int i = 0; i < wanted; ++i) {
+        if (!file.seek(RECORD_FILE_HEADER_SIZE + qint64(i) * header.recordSize)
+            || file.read(reinterpret_cast<char*>(&records[i]), taken) != taken) {
+            dropRecords(records, count);
+            return -2;
+        }
+    }
     count = wanted;
     return 0;
 }
@@ -214,7 +268,14 @@ std::vector<RememberedAccountRecord> CRememberedAccounts::keptRecords() const
 
 int CRememberedAccounts::writeAndKeep(const std::vector<RememberedAccountRecord>& records)
 {
-    const int result = WriteRecordFile(m_lock, records.data(), static_cast<int>(records.size()), m_path.constData());
+    QString error;
+    int result = -2;
+    if (!m_file.readyToReplace(&error))
+        login::log(4, "账户记录文件无法另存, 未写入: %s", error.toUtf8().constData());
+    else
+        result = WriteRecordFile(m_lock, records.data(), static_cast<int>(records.size()), m_path.constData());
+    if (result == 0)
+        m_file.replaced();
     ReadRecordFile(m_lock, m_records, m_count, nullptr, true);
     if (!records.empty() && (m_records = allocateRecords(static_cast<int>(records.size())))) {
         std::memcpy(m_records, records.data(), records.size() * sizeof(RememberedAccountRecord));

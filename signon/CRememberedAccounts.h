@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/win32/CriticalSection.h"
+#include "platform/win32/StoredFile.h"
 #include "signon/RememberedAccountRecords.h"
 #include <QByteArray>
 #include <QString>
@@ -33,11 +34,15 @@ public:
     CRememberedAccounts& operator=(const CRememberedAccounts&) = delete;
 
     // Path of the record file in the local code page.
-    void setPath(const QByteArray& path) { m_path = path; }
+    void setPath(const QByteArray& path);
     const QByteArray& path() const { return m_path; }
 
-    // Reads the file (ReadRecordFile); the records before are dropped.
+    // Reads the file (ReadRecordFile); the records before are dropped. A file it cannot read
+    // whole is copied aside before anything writes over it, and the copy is named once by
+    // takeDamageNotice.
     int load();
+    // What the user is told of the copy: once, empty afterwards and for a sound file.
+    QString takeDamageNotice();
     int count() const { return m_count; }
     const RememberedAccountRecord& record(int index) const { return m_records[index]; }
 
@@ -60,9 +65,11 @@ public:
 
     // The record file: 0 success, -1 out of memory, -2 the file cannot be opened, -4 no path.
     // A release call frees the records. The record size and count of the header are bounded
-    // by the file's length, so that a damaged header reads only the records the file holds.
+    // by the file's length, so that a damaged header reads only the records the file holds;
+    // records of another size give their first bytes. whole (when given) is false for a file
+    // that was not read whole: damaged, cut, of another header, version or record size.
     static int ReadRecordFile(CRITICAL_SECTION& lock, RememberedAccountRecord*& records, int& count,
-                              const char* path, bool release);
+                              const char* path, bool release, bool* whole = nullptr);
     static int WriteRecordFile(CRITICAL_SECTION& lock, const RememberedAccountRecord* records, int count,
                                const char* path);
 
@@ -81,4 +88,6 @@ private:
     RememberedAccountRecord* m_records = nullptr; // rememberedRecords
     int m_count = 0;                              // rememberedCount
     QByteArray m_path;                            // accountFilePath
+    win32::StoredFile m_file;                     // the same file, kept aside when damaged
+    QString m_damageNotice;
 };

@@ -650,6 +650,9 @@ void KZ_QLoginDialog::LoadRememberedAccounts()
 {
     remembered.setPath(settings.accountFilePath);
     const int read = remembered.load();
+    const QString damaged = remembered.takeDamageNotice();
+    if (!damaged.isEmpty())
+        LoginMessageBox::information(this, damaged);
     int chosen = -1;
     if (read == 0 && remembered.count() >= 1 && !settings.accountFilePath.isEmpty()) {
         auto offered = [this](int type) {

@@ -381,20 +381,20 @@ void CTZWnd_QueryPrePay::onEntrustAnswer(bool accepted, std::int64_t key, bool f
         const int row = rowOfNumber(sent->second.number);
         TZ_struPrePay* record = prePayManager->GetPrePayItem(row);
         if (record && PrePayLeg(*record, sent->second.leg).state == PREPAY_ENTRUSTED) {
-            int acceptedPieces = 0;
+            QStringList acceptedPieces;
             if (accepted && haveAnswers) {
                 for (int i = 0; i < m_nEntrustAnsCount; ++i) {
                     const CTZStockAnsFun0200& answer = m_pEntrustAns[i];
                     const QString entrustNo = fieldText(answer.entrustNo, int(sizeof answer.entrustNo));
-                    if (answer.result != 0 || entrustNo.isEmpty())
-                        continue;
-                    // the store keeps every piece's number, so that a later view completes the leg
-                    prePayManager->AddLegEntrustNo(row, sent->second.leg, entrustNo);
-                    ++acceptedPieces;
+                    if (answer.result == 0 && !entrustNo.isEmpty())
+                        acceptedPieces << entrustNo;
                 }
             }
+            // the store keeps every piece's number, so that a later view completes the leg
+            if (!acceptedPieces.isEmpty())
+                prePayManager->AddLegEntrustNos(row, sent->second.leg, acceptedPieces);
             // rejected, or every piece refused: no order exists
-            if (!accepted || (haveAnswers && acceptedPieces == 0))
+            if (!accepted || (haveAnswers && acceptedPieces.isEmpty()))
                 prePayManager->SetPrePayState(row, sent->second.leg, PREPAY_FAILED);
         }
         if (!accepted)

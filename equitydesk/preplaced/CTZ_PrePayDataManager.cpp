@@ -4,20 +4,20 @@
 #include "equitydesk/EquityDeskValues.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/ModuleFile.h"
-#include "platform/win32/WholeFile.h"
+#include "platform/win32/StoredFile.h"
 #include "platform/win32/WindowMessages.h"
 #include "platform/win32/WindowTable.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 
 // The table behind the stores of one account; stores without an account yet keep a private one.
 struct CTZ_PrePayDataManager::Table
@@ -29,9 +29,11 @@ struct CTZ_PrePayDataManager::Table
     QString orderFilePath;
     QString logFilePath;
     bool loaded = false;    // the file of the last run was offered already
-    // orders the file on disk holds but that could not be read: it is not overwritten by
-    // fewer orders unless the user deletes them
-    qint64 unreadOrders = 0;
+    // the order file and the side file of the pieces' numbers: a damaged one is kept aside
+    // before a save replaces it
+    win32::StoredFile orderFile;
+    win32::StoredFile entrustNoFile;
+    bool saveFailureTold = false;   // the user heard of the failed saves since the last good one
     // the entrust numbers of every piece of a sent leg, by order number and leg; the record
     // itself keeps the last piece's number only
     std::map<std::pair<QString, int>, QStringList> legEntrustNos;
@@ -56,6 +58,8 @@ QString programFolder()
 
 // Bigger than any pieces file the store writes: 3000 pieces of two legs of many orders.
 constexpr qint64 kMaxPiecesFileBytes = 64 * 1024 * 1024;
+// Bigger than any order file: a hundred thousand orders.
+constexpr qint64 kMaxOrderFileBytes = 64 * 1024 * 1024;
 
 std::map<QString, std::weak_ptr<void>>& liveTables()
 {
@@ -161,6 +165,8 @@ bool CTZ_PrePayDataManager::InitFilePath()
     if (shared->orderFilePath.isEmpty()) {
         shared->directoryPath = directory;
         shared->orderFilePath = orderPath;
+        shared->orderFile.setPath(orderPath);
+        shared->entrustNoFile.setPath(orderPath + ".entrust");
         shared->logFilePath = QString("%1/%2_PrePay.log").arg(directory, QDate::currentDate().toString("yyyyMMdd"));
     }
     table = shared;
@@ -171,6 +177,16 @@ QString CTZ_PrePayDataManager::directoryPath() const { return table->directoryPa
 QString CTZ_PrePayDataManager::orderFilePath() const { return table->orderFilePath; }
 QString CTZ_PrePayDataManager::logFilePath() const { return table->logFilePath; }
 
+namespace {
+
+// Done with: every leg it has is completely filled.
+bool completed(const TZ_struPrePay& record)
+{
+    return record.state1 == PREPAY_DONE && (!record.leg2Enabled || record.state2 == PREPAY_DONE);
+}
+
+} // namespace
+
 int CTZ_PrePayDataManager::LoadPrePayData()
 {
     if (table->orderFilePath.isEmpty())
@@ -179,82 +195,115 @@ int CTZ_PrePayDataManager::LoadPrePayData()
         return 0;   // another window of this account offered and holds the orders already
     table->loaded = true;
 
-    QFile file(table->orderFilePath);
-    if (!file.open(QIODevice::ReadOnly) && !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    QString error;
+    const win32::StoredFile::Read read = table->orderFile.read(bytes, kMaxOrderFileBytes, &error);
+    if (read == win32::StoredFile::Read::Unreadable) {
+        qWarning("pre-placed orders: %s cannot be read (%s); nothing loaded", qUtf8Printable(table->orderFilePath),
+                 qUtf8Printable(error));
+        tellUnreadable();
         return 0;
-    const qint64 length = file.size();
+    }
+    const qint64 length = bytes.size();
     if (length <= 0)
         return 0;
     TZ_struPrePayFileHead head{};
-    if (length < qint64(sizeof head) || file.read(reinterpret_cast<char*>(&head), sizeof head) != qint64(sizeof head)) {
+    if (length < qint64(sizeof head)) {
         qWarning("pre-placed orders: %s is shorter than its header; nothing loaded",
                  qUtf8Printable(table->orderFilePath));
-        keepBrokenCopy();
+        table->orderFile.keepAside();
+        tellUnreadable();
         return 0;
     }
+    std::memcpy(&head, bytes.constData(), sizeof head);
     table->numberingDate = head.numberingDate;
     table->nextSequence = head.nextSequence;
     if (table->nextSequence < 1)
         table->nextSequence = 1;
     const qint64 bodyBytes = length - qint64(sizeof head);
-    if (head.count <= 0 && bodyBytes == 0)
+    if (head.count <= 0 && bodyBytes == 0 && head.headerSize == int(sizeof head))
         return 0;   // an empty table written by an earlier run
 
     // records of another size are slices of something else: none of them may be armed
-    if (head.recordSize != int(sizeof(TZ_struPrePay)) || head.count <= 0) {
-        qWarning("pre-placed orders: %s claims %d records of %d bytes in %lld bytes; nothing loaded",
-                 qUtf8Printable(table->orderFilePath), head.count, head.recordSize, length);
-        keepBrokenCopy();
-        table->unreadOrders = std::max<qint64>({qint64(head.count), bodyBytes / qint64(sizeof(TZ_struPrePay)), 1});
+    if (head.headerSize != int(sizeof head) || head.recordSize != int(sizeof(TZ_struPrePay)) || head.count <= 0) {
+        qWarning("pre-placed orders: %s claims %d records of %d bytes behind a header of %d in %lld bytes; "
+                 "nothing loaded",
+                 qUtf8Printable(table->orderFilePath), head.count, head.recordSize, head.headerSize, length);
+        table->orderFile.keepAside();
         tellUnreadable();
         return 0;
     }
 
     // what the file holds decides, not what its header claims
-    const qint64 available = bodyBytes / head.recordSize;
-    const qint64 readable = std::min<qint64>(head.count, available);
-    if (readable != head.count) {
-        qWarning("pre-placed orders: %s claims %d records and holds %lld", qUtf8Printable(table->orderFilePath),
-                 head.count, readable);
-        keepBrokenCopy();
+    const qint64 readable = std::min<qint64>(head.count, bodyBytes / head.recordSize);
+    if (bodyBytes != qint64(head.count) * head.recordSize) {
+        qWarning("pre-placed orders: %s claims %d records in %lld bytes of records; %lld read",
+                 qUtf8Printable(table->orderFilePath), head.count, bodyBytes, readable);
+        table->orderFile.keepAside();
         if (readable <= 0) {
             tellUnreadable();
             return 0;
         }
     }
+    std::vector<TZ_struPrePay> records;
+    for (qint64 i = 0; i < readable; ++i) {
+        TZ_struPrePay record;
+        std::memset(&record, 0, sizeof record);
+        std::memcpy(&record, bytes.constData() + sizeof head + i * head.recordSize, sizeof record);
+        record.padding = 0;
+        records.push_back(record);
+    }
 
+    // orders that are all filled arm nothing: they come back without a question
+    const bool anyPending = std::any_of(records.begin(), records.end(), [](const TZ_struPrePay& r) { return !completed(r); });
+    if (!anyPending) {
+        if (table->orderFile.damaged())
+            tellDamaged(int(readable));
+        table->records = std::move(records);
+        loadEntrustNos();
+        return 0;
+    }
+
+    QString question = QStringLiteral("是否加载上次预埋单（所有未执行完成预埋单全部生效!）?\r\n点击删除即删除上次预埋单信息!");
+    if (table->orderFile.damaged())
+        question = damagedText(int(readable)) + QStringLiteral("\r\n") + question;
     TZQBiz_MessageBoxDlg box(qobject_cast<QWidget*>(win32::WindowTable::instance().objectOf(mainWindow)));
-    box.SetWndSize(430, 150);
+    box.SetWndSize(430, table->orderFile.damaged() ? 190 : 150);
     box.SetShowLabelBkColor(QColor(240, 240, 240, 255));
     box.SetShowLabelPadding(0, 5, 0, 5);
     box.SetShowButtonText(QStringLiteral("加载"), QStringLiteral("删除"));
-    box.ShowMessage(QStringLiteral("是否加载上次预埋单（所有未执行完成预埋单全部生效!）?\r\n点击删除即删除上次预埋单信息!"),
-                    QStringLiteral("提示"), 0, 1);
+    box.ShowMessage(question, QStringLiteral("提示"), 0, 1);
     if (box.exec() == 1) {
-        std::vector<char> buffer(size_t(std::max(head.recordSize, 0)));
-        for (qint64 i = 0; i < readable; ++i) {
-            file.seek(qint64(sizeof head) + i * head.recordSize);
-            if (file.read(buffer.data(), head.recordSize) != head.recordSize)
-                break;
-            TZ_struPrePay record;
-            std::memset(&record, 0, sizeof record);
-            std::memcpy(&record, buffer.data(), std::min<size_t>(buffer.size(), sizeof record));
-            record.padding = 0;
-            table->records.push_back(record);
-        }
+        table->records = std::move(records);
         loadEntrustNos();
     } else {
         table->records.clear();
         table->legEntrustNos.clear();
         changed();   // the declined orders are gone from the file at once
     }
-    PostMessage(mainWindow, equitydesk::WM_SHOW_PREPLACED_ORDERS, 0, 0);
+    // the orders view shows what was loaded; the entry area stays on the tab the user had
+    PostMessage(mainWindow, equitydesk::WM_SHOW_PREPLACED_ORDERS, equitydesk::kShowPrePlacedOrdersOnly, 0);
     return 0;
 }
 
-void CTZ_PrePayDataManager::changed()
+int CTZ_PrePayDataManager::changed(bool tell)
 {
-    SavePrePayData();
+    const int saved = SavePrePayData();
+    if (saved == 0)
+        table->saveFailureTold = false;
+    if (saved != kSaveFailed)
+        return 0;   // no file of the account yet: nothing to write to
+    if (tell && !table->saveFailureTold) {
+        table->saveFailureTold = true;
+        showNotice(saveFailedText(), false);
+    }
+    return kSaveFailed;
+}
+
+QString CTZ_PrePayDataManager::saveFailedText() const
+{
+    return win32::StoredFile::saveFailedText(QStringLiteral("预埋单"), lastSaveError)
+           + QStringLiteral("\r\n本次的预埋单变动仅在本次运行中有效，重启后不再保留!");
 }
 
 int CTZ_PrePayDataManager::SavePrePayData()
@@ -263,35 +312,29 @@ int CTZ_PrePayDataManager::SavePrePayData()
     // of an earlier run before that was offered
     if (table->orderFilePath.isEmpty() || table->directoryPath.isEmpty() || !table->loaded)
         return -1;
-    if (table->unreadOrders > 0 && qint64(table->records.size()) < table->unreadOrders) {
-        qWarning("pre-placed orders: %s could not be read; %d orders do not replace its %lld",
-                 qUtf8Printable(table->orderFilePath), int(table->records.size()), table->unreadOrders);
-        return -1;
+    if (!QDir().mkpath(table->directoryPath)) {
+        lastSaveError = QStringLiteral("无法建立目录%1").arg(QDir::toNativeSeparators(table->directoryPath));
+        qWarning("pre-placed orders: cannot make %s", qUtf8Printable(table->directoryPath));
+        return kSaveFailed;
     }
-    table->unreadOrders = 0;
-    if (!QDir().mkpath(table->directoryPath))
-        return -1;
     TZ_struPrePayFileHead head;
     head.headerSize = sizeof head;
     head.count = int(table->records.size());
     head.recordSize = sizeof(TZ_struPrePay);
     head.numberingDate = table->numberingDate;
     head.nextSequence = std::int32_t(std::uint32_t(std::uint64_t(table->nextSequence)));
-    QSaveFile file(table->orderFilePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("pre-placed orders: cannot write %s", qUtf8Printable(table->orderFilePath));
-        return 0;
-    }
-    file.write(reinterpret_cast<const char*>(&head), sizeof head);
+    QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof head);
     if (!table->records.empty())
-        file.write(reinterpret_cast<const char*>(table->records.data()),
-                   qint64(table->records.size() * sizeof(TZ_struPrePay)));
+        bytes.append(reinterpret_cast<const char*>(table->records.data()),
+                     int(table->records.size() * sizeof(TZ_struPrePay)));
     QString error;
-    if (!win32::commitWhole(file, &error))
+    if (!table->orderFile.save(bytes, &error)) {
+        lastSaveError = error;
         qWarning("pre-placed orders: writing %s failed; the file before stays: %s",
                  qUtf8Printable(table->orderFilePath), qUtf8Printable(error));
-    saveEntrustNos();
-    return 0;
+        return kSaveFailed;
+    }
+    return saveEntrustNos() ? 0 : kSaveFailed;
 }
 
 QString CTZ_PrePayDataManager::entrustNoFilePath() const
@@ -299,94 +342,143 @@ QString CTZ_PrePayDataManager::entrustNoFilePath() const
     return table->orderFilePath.isEmpty() ? QString() : table->orderFilePath + ".entrust";
 }
 
-void CTZ_PrePayDataManager::keepBrokenCopy()
+QString CTZ_PrePayDataManager::damagedText(int readOrders) const
 {
-    QFile::remove(table->orderFilePath + ".broken");
-    QFile::copy(table->orderFilePath, table->orderFilePath + ".broken");
+    return QStringLiteral("上次预埋单文件已损坏,只读取到其中%1条预埋单!\r\n原文件已另存为%2")
+        .arg(readOrders)
+        .arg(QDir::toNativeSeparators(table->orderFile.keptAs()));
+}
+
+void CTZ_PrePayDataManager::showNotice(const QString& text, bool wait)
+{
+    auto* box = new TZQBiz_MessageBoxDlg(qobject_cast<QWidget*>(win32::WindowTable::instance().objectOf(mainWindow)));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->SetWndSize(430, 170);
+    box->SetShowLabelBkColor(QColor(240, 240, 240, 255));
+    box->SetShowLabelPadding(0, 5, 0, 5);
+    box->SetShowButtonText(QString(), QString());
+    box->ShowMessage(text, QStringLiteral("提示"), 0, 1);
+    // a save of the trigger engine's turn must not run that turn again inside a box's loop
+    if (wait)
+        box->exec();
+    else
+        box->open();
+}
+
+void CTZ_PrePayDataManager::tellDamaged(int readOrders)
+{
+    showNotice(damagedText(readOrders), true);
 }
 
 void CTZ_PrePayDataManager::tellUnreadable()
 {
-    TZQBiz_MessageBoxDlg box(qobject_cast<QWidget*>(win32::WindowTable::instance().objectOf(mainWindow)));
-    box.SetWndSize(430, 150);
-    box.SetShowLabelBkColor(QColor(240, 240, 240, 255));
-    box.SetShowLabelPadding(0, 5, 0, 5);
-    box.SetShowButtonText(QString(), QString());
-    box.ShowMessage(QStringLiteral("上次预埋单文件已损坏,无法读取,未加载任何预埋单!\r\n原文件已另存为%1")
-                        .arg(QFileInfo(table->orderFilePath + ".broken").fileName()),
-                    QStringLiteral("提示"), 0, 1);
-    box.exec();
+    QString text = QStringLiteral("上次预埋单文件已损坏,无法读取,未加载任何预埋单!");
+    if (!table->orderFile.keptAs().isEmpty())
+        text += QStringLiteral("\r\n原文件已另存为%1").arg(QDir::toNativeSeparators(table->orderFile.keptAs()));
+    showNotice(text, true);
 }
 
+namespace {
+
+// A field of the side file: its GBK bytes with tab, newline and '%' escaped, so that no
+// number of a broker can split a line or a field; plain numbers read as they were written.
+QByteArray sideField(const QString& text)
+{
+    return win32::toGbk(text).toPercentEncoding(QByteArray(), "\t\r\n");
+}
+
+QString sideFieldText(const QByteArray& field)
+{
+    return win32::fromGbk(QByteArray::fromPercentEncoding(field));
+}
+
+} // namespace
+
 // One line per sent leg: order number, leg (0 or 1) and the pieces' entrust numbers, tab
-// separated; ASCII only, as the numbers are.
+// separated.
 void CTZ_PrePayDataManager::loadEntrustNos()
 {
     table->legEntrustNos.clear();
-    QFile file(entrustNoFilePath());
-    if (!file.exists())
-        return;
-    if (file.size() > kMaxPiecesFileBytes || !file.open(QIODevice::ReadOnly)) {
-        qWarning("pre-placed orders: %s cannot be read; legs complete on their last piece only",
-                 qUtf8Printable(file.fileName()));
-        return;
-    }
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray& raw : lines) {
+    QByteArray bytes;
+    QString error;
+    win32::StoredFile& file = table->entrustNoFile;
+    if (file.read(bytes, kMaxPiecesFileBytes, &error) == win32::StoredFile::Read::Unreadable)
+        qWarning("pre-placed orders: %s cannot be read (%s); legs complete on their own numbers only",
+                 qUtf8Printable(file.path()), qUtf8Printable(error));
+    for (const QByteArray& raw : bytes.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty())
             continue;
         const QList<QByteArray> fields = line.split('\t');
         bool ok = false;
         const int leg = fields.size() >= 3 ? fields.at(1).toInt(&ok) : -1;
-        if (!ok || (leg != 0 && leg != 1) || !IsPrePayExist(QString::fromLatin1(fields.at(0)))) {
-            qWarning("pre-placed orders: %s: line skipped", qUtf8Printable(file.fileName()));
+        const QString number = fields.isEmpty() ? QString() : sideFieldText(fields.at(0));
+        if (!ok || (leg != 0 && leg != 1) || !IsPrePayExist(number)) {
+            qWarning("pre-placed orders: %s: a line cannot be read", qUtf8Printable(file.path()));
+            file.keepAside();
             continue;
         }
-        QStringList& numbers = table->legEntrustNos[{QString::fromLatin1(fields.at(0)), leg}];
+        QStringList& numbers = table->legEntrustNos[{number, leg}];
         for (int i = 2; i < fields.size(); ++i) {
-            const QString number = QString::fromLatin1(fields.at(i)).left(23);
-            if (!number.isEmpty() && !numbers.contains(number))
-                numbers << number;
+            const QString entrustNo = sideFieldText(fields.at(i)).left(23);
+            if (!entrustNo.isEmpty() && !numbers.contains(entrustNo))
+                numbers << entrustNo;
         }
     }
+    if (file.damaged())
+        showNotice(file.keptAsideText(QStringLiteral("预埋单分笔委托编号"))
+                       + QStringLiteral("\r\n能读取的委托编号已加载。"),
+                   true);
 }
 
-void CTZ_PrePayDataManager::saveEntrustNos()
+bool CTZ_PrePayDataManager::saveEntrustNos()
 {
     QByteArray bytes;
     for (const auto& entry : table->legEntrustNos) {
         if (entry.second.isEmpty() || !IsPrePayExist(entry.first.first))
             continue;   // the order was deleted
-        bytes += entry.first.first.toLatin1() + '\t' + QByteArray::number(entry.first.second);
+        bytes += sideField(entry.first.first) + '\t' + QByteArray::number(entry.first.second);
         for (const QString& number : entry.second)
-            bytes += '\t' + number.toLatin1();
+            bytes += '\t' + sideField(number);
         bytes += '\n';
     }
-    const QString path = entrustNoFilePath();
-    if (bytes.isEmpty()) {
-        QFile::remove(path);
-        return;
-    }
     QString error;
-    if (!win32::replaceWhole(path, bytes, &error))
-        qWarning("pre-placed orders: writing %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
+    const bool written = bytes.isEmpty() ? table->entrustNoFile.remove(&error)
+                                         : table->entrustNoFile.save(bytes, &error);
+    if (!written) {
+        lastSaveError = error;
+        qWarning("pre-placed orders: writing %s failed: %s", qUtf8Printable(table->entrustNoFile.path()),
+                 qUtf8Printable(error));
+    }
+    return written;
 }
 
 int CTZ_PrePayDataManager::AddLegEntrustNo(int row, int leg, const QString& entrustNo)
 {
+    return AddLegEntrustNos(row, leg, QStringList{entrustNo});
+}
+
+int CTZ_PrePayDataManager::AddLegEntrustNos(int row, int leg, const QStringList& entrustNos)
+{
     TZ_struPrePay* record = GetPrePayItem(row);
-    if (!record || entrustNo.isEmpty() || (leg != 0 && leg != 1))
+    if (!record || (leg != 0 && leg != 1))
         return -1;
     QStringList& numbers = table->legEntrustNos[{numberOf(*record), leg}];
-    const QString number = entrustNo.left(23);
-    if (!numbers.contains(number))
-        numbers << number;
+    QString last;
+    for (const QString& entrustNo : entrustNos) {
+        const QString number = entrustNo.left(23);
+        if (number.isEmpty())
+            continue;
+        if (!numbers.contains(number))
+            numbers << number;
+        last = number;
+    }
+    if (last.isEmpty())
+        return -1;
     PrePayLeg fields(*record, leg);
     std::memset(fields.entrustNo, 0, 24);
-    win32::copyGbk(fields.entrustNo, 24, number);
-    changed();
-    return 0;
+    win32::copyGbk(fields.entrustNo, 24, last);
+    return changed();
 }
 
 QStringList CTZ_PrePayDataManager::GetLegEntrustNos(int row, int leg) const
@@ -395,12 +487,14 @@ QStringList CTZ_PrePayDataManager::GetLegEntrustNos(int row, int leg) const
         return {};
     TZ_struPrePay& record = table->records[size_t(row)];
     const auto found = table->legEntrustNos.find({numberOf(record), leg});
-    if (found != table->legEntrustNos.end() && !found->second.isEmpty())
-        return found->second;
-    // a leg sent before the pieces were kept: its one number
+    QStringList numbers = found != table->legEntrustNos.end() ? found->second : QStringList();
+    // the record's own number too: the last piece, or the one number of a leg sent before the
+    // pieces were kept, or one the side file lost
     PrePayLeg fields(record, leg);
     const QString last = fieldText(fields.entrustNo, 24);
-    return last.isEmpty() ? QStringList() : QStringList{last};
+    if (!last.isEmpty() && !numbers.contains(last))
+        numbers << last;
+    return numbers;
 }
 
 bool CTZ_PrePayDataManager::HasUnTriggered() const
@@ -457,7 +551,7 @@ void CTZ_PrePayDataManager::setLegUntriggered(TZ_struPrePay& record, int leg)
     win32::copyGbk(fields.stateText, 32, stateText(PREPAY_UNTRIGGERED));
 }
 
-void CTZ_PrePayDataManager::AddPrePayData(TZ_struPrePay& record)
+int CTZ_PrePayDataManager::AddPrePayData(TZ_struPrePay& record)
 {
     record.padding = 0;
     if (!IsPrePayExist(numberOf(record))) {
@@ -467,8 +561,7 @@ void CTZ_PrePayDataManager::AddPrePayData(TZ_struPrePay& record)
         stampCreation(record);
         table->records.push_back(record);
         WritePrePayLog(&record, QStringLiteral("增加"));
-        changed();
-        return;
+        return changed(false);   // the entry dialog tells of a failed save
     }
     const QString number = numberOf(record);
     bool anyChange = false;
@@ -504,8 +597,7 @@ void CTZ_PrePayDataManager::AddPrePayData(TZ_struPrePay& record)
             anyChange = true;
         }
     }
-    if (anyChange)
-        changed();
+    return anyChange ? changed(false) : 0;
 }
 
 int CTZ_PrePayDataManager::GetPrePayCount() const
@@ -548,26 +640,25 @@ void CTZ_PrePayDataManager::CopyPrePayData(const int* rows, int count)
 
 void CTZ_PrePayDataManager::DeletePrePayData(const int* rows, int count)
 {
-    const int size = GetPrePayCount();
-    bool anyChange = false;
-    for (int i = count - 1; rows && i >= 0; --i) {
-        if (rows[i] < 0 || rows[i] >= size || rows[i] >= GetPrePayCount())
-            continue;
-        WritePrePayLog(&table->records[size_t(rows[i])], QStringLiteral("删除"));
-        table->records.erase(table->records.begin() + rows[i]);
-        anyChange = true;
+    // the chosen rows in any order, each once: removed from the last, so that no removal
+    // moves a row still to come
+    std::set<int, std::greater<int>> chosen;
+    for (int i = 0; rows && i < count; ++i) {
+        if (rows[i] >= 0 && rows[i] < GetPrePayCount())
+            chosen.insert(rows[i]);
     }
-    if (anyChange) {
-        table->unreadOrders = 0;   // the user's own deletion
+    for (const int row : chosen) {
+        WritePrePayLog(&table->records[size_t(row)], QStringLiteral("删除"));
+        table->records.erase(table->records.begin() + row);
+    }
+    if (!chosen.empty())
         changed();
-    }
 }
 
 void CTZ_PrePayDataManager::ClearPrePayData()
 {
     table->records.clear();
     table->legEntrustNos.clear();
-    table->unreadOrders = 0;   // the user's own deletion
     changed();
 }
 
@@ -580,8 +671,7 @@ int CTZ_PrePayDataManager::SetPrePayState(int row, int leg, int state)
     fields.state = state;
     win32::copyGbk(fields.stateText, 32, stateText(state));
     WritePrePayLog(record, QString());
-    changed();
-    return 0;
+    return changed();
 }
 
 QString CTZ_PrePayDataManager::stateText(int state)

@@ -776,7 +776,12 @@ bool TZDialog_PrePay::savePrePay(bool change)
         showBox(QStringLiteral("已触发的预埋单不能修改，如需重新设置，请删除后再添加！"), 250);
         return false;
     }
-    prePayManager->AddPrePayData(record);
+    if (prePayManager->AddPrePayData(record) != 0) {
+        // the order holds for this run, but a restart would not find it
+        showBox(QStringLiteral("预埋单未能保存到文件,仅在本次运行中有效,重启后将不再保留!\r\n")
+                    + prePayManager->saveFailedText(),
+                420);
+    }
     resetIdleWithSettings();
     return true;
 }

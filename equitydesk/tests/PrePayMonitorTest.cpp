@@ -76,6 +76,7 @@ TEST_F(PrePayMonitorTest, TheStoreLoadsOnTheFirstTickAndTheIndicatorCyclesWhileA
     EXPECT_FALSE(store->IsInitPath()) << "nothing before the first tick";
     EXPECT_EQ(store->GetPrePayCount(), 0);
 
+    window->form()->tabStockTrade->setCurrentIndex(0);
     BoxAnswers load({true});
     window->onMonitorStartTick();
     EXPECT_TRUE(store->IsInitPath());
@@ -83,8 +84,8 @@ TEST_F(PrePayMonitorTest, TheStoreLoadsOnTheFirstTickAndTheIndicatorCyclesWhileA
     EXPECT_TRUE(load.texts.front().contains(QStringLiteral("是否加载上次预埋单")));
     ASSERT_EQ(store->GetPrePayCount(), 1);
     testkit::processEvents();
-    EXPECT_EQ(window->form()->tabStockTrade->currentIndex(), 1) << "5009 shows the pre-placed tabs";
-    EXPECT_EQ(window->form()->tabQueryTrade->currentIndex(), 5);
+    EXPECT_EQ(window->form()->tabStockTrade->currentIndex(), 0) << "the entry area stays on the user's tab";
+    EXPECT_EQ(window->form()->tabQueryTrade->currentIndex(), 5) << "the loaded orders are shown";
     window->onMonitorStartTick();
     EXPECT_EQ(load.opened(), 1) << "loaded once";
 

@@ -1,6 +1,8 @@
 #include "ui_TZDialog_PrePay.h"   // the form the fixture reads (autouic finds it here)
 #include "equitydesk/tests/PrePayEntryFixture.h"
+#include "platform/testkit/FileSizeLimit.h"
 #include "platform/win32/CodePage.h"
+#include <QFile>
 #include <QDate>
 #include <QTime>
 #include <functional>
@@ -370,3 +372,22 @@ TEST_F(PrePaySaveTest, AChangeOfAnOrderTheStoreNoLongerHoldsIsRefused)
 }
 
 } // namespace
+
+TEST_F(PrePaySaveTest, AnOrderThatCannotBeWrittenIsToldAndHoldsForTheRun)
+{
+    newOrderFor("000001");
+    PrePayEntryFixture::LegInput first;
+    first.trigger = 10.80;
+    first.price = 11.20;
+    first.quantity = 200;
+    fillLeg(0, first);
+    BoxAnswers boxes({});
+    {
+        testkit::FileSizeLimit fullDisk(100);
+        clickSave();
+    }
+    ASSERT_EQ(boxes.opened(), 1) << boxes.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.texts.at(0).contains(QStringLiteral("预埋单未能保存到文件"))) << boxes.texts.at(0).toStdString();
+    EXPECT_EQ(store->GetPrePayCount(), 1) << "armed for this run";
+    EXPECT_FALSE(QFile::exists(store->orderFilePath())) << "no cut file";
+}

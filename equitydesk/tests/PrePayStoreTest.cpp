@@ -1,5 +1,7 @@
 #include "equitydesk/preplaced/CTZ_PrePayDataManager.h"
 #include "equitydesk/tests/PrePayTestSupport.h"
+#include "equitydesk/EquityDeskValues.h"
+#include "platform/testkit/FileSizeLimit.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/win32/WindowMessages.h"
 #include <QDate>
@@ -76,6 +78,12 @@ protected:
     MessageSink sink;
 };
 
+// The files of folder whose names start with name.
+QStringList filesStartingWith(const QString& folder, const QString& name)
+{
+    return QDir(folder).entryList({name + "*"}, QDir::Files, QDir::Name);
+}
+
 TEST_F(PrePayStoreTest, OrderFileRoundTripsByteForByte)
 {
     TZ_struPrePay first = prePayRecord("260101_7", "000001", 0, 10.5, 0, true);
@@ -99,73 +107,192 @@ TEST_F(PrePayStoreTest, OrderFileRoundTripsByteForByte)
     EXPECT_EQ(fileBytes(orderFile()), fixture);
 }
 
-TEST_F(PrePayStoreTest, CraftedHeadersLoadOnlyWhatTheFileHolds)
+TEST_F(PrePayStoreTest, ADamagedFileIsKeptAsideToldAndWhatItHoldsComesBack)
 {
     const TZ_struPrePay a = prePayRecord("260101_1", "000001", 0, 10.0);
     const TZ_struPrePay b = prePayRecord("260101_2", "000002", 0, 11.0);
-    const QString unreadable = QStringLiteral("无法读取");
+    TZ_struPrePay done = prePayRecord("260101_3", "000003", 0, 12.0);
+    done.state1 = PREPAY_DONE;
     struct Case
     {
         const char* what;
         QByteArray bytes;
-        int expected;
-        bool toldUnreadable;   // the load question says the file cannot be read
+        int expected;     // orders that come back
+        bool question;    // the load question comes (some order is not completed)
     } cases[] = {
-        {"huge count", headerBytes(20, 0x7fffffff, 560, 1, 1) + recordBytes(a) + recordBytes(b), 2, false},
-        {"short file", headerBytes(20, 2, 560, 1, 1) + recordBytes(a) + recordBytes(b).left(300), 1, false},
-        {"short header", headerBytes(20, 2, 560, 1, 1).left(12), 0, false},
-        // records of another size are slices of something else: never armed
-        {"record size 100", headerBytes(20, 3, 100, 1, 1) + recordBytes(a).left(250), 0, true},
-        {"record size 1000", headerBytes(20, 2, 1000, 1, 1) + recordBytes(a) + QByteArray(440, '\0') + recordBytes(b), 0, true},
-        {"record size 0", headerBytes(20, 2, 0, 1, 1) + recordBytes(a), 0, true},
-        {"negative record size", headerBytes(20, 2, -560, 1, 1) + recordBytes(a), 0, true},
-        {"count 0 over records", headerBytes(20, 0, 560, 1, 1) + recordBytes(a), 0, true},
-        {"negative count over records", headerBytes(20, -3, 560, 1, 1) + recordBytes(a) + recordBytes(b), 0, true},
+        {"huge count", headerBytes(20, 0x7fffffff, 560, 1, 1) + recordBytes(a) + recordBytes(b), 2, true},
+        {"cut in a record", headerBytes(20, 2, 560, 1, 1) + recordBytes(a) + recordBytes(b).left(300), 1, true},
+        {"more records than counted", headerBytes(20, 1, 560, 1, 1) + recordBytes(a) + recordBytes(b), 1, true},
+        {"cut, completed orders only", headerBytes(20, 2, 560, 1, 1) + recordBytes(done) + QByteArray(7, 'x'), 1, false},
+        {"shorter than its header", headerBytes(20, 2, 560, 1, 1).left(12), 0, false},
+        // records of another size or behind another header are slices of something else
+        {"record size 100", headerBytes(20, 3, 100, 1, 1) + recordBytes(a).left(250), 0, false},
+        {"record size 1000", headerBytes(20, 2, 1000, 1, 1) + recordBytes(a) + QByteArray(440, '\0') + recordBytes(b), 0, false},
+        {"record size 0", headerBytes(20, 2, 0, 1, 1) + recordBytes(a), 0, false},
+        {"negative record size", headerBytes(20, 2, -560, 1, 1) + recordBytes(a), 0, false},
+        {"header of another version", headerBytes(24, 1, 560, 1, 1) + recordBytes(a), 0, false},
+        {"count 0 over records", headerBytes(20, 0, 560, 1, 1) + recordBytes(a), 0, false},
+        {"negative count over records", headerBytes(20, -3, 560, 1, 1) + recordBytes(a) + recordBytes(b), 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeOrderFile(c.bytes);
-        auto store = newStore();
+        testkit::TempFolder data;
+        CTZ_PrePayDataManager::setProgramFolder(data.path());
+        const QString path = data.path() + "/Data/880001/PrePayData/880001_880001PrePay.pre";
+        const QString folderPath = QFileInfo(path).absolutePath();
+        QDir().mkpath(folderPath);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        const QString copyName = QFileInfo(path).fileName() + ".broken-";
+        {
+            auto store = newStore();
+            BoxAnswers answers({true, true});
+            EXPECT_EQ(store->LoadPrePayData(), 0);
+            testkit::processEvents();
+            ASSERT_EQ(store->GetPrePayCount(), c.expected);
+            if (c.expected > 0) {
+                EXPECT_STREQ(store->GetPrePayItem(0)->number, c.question ? "260101_1" : "260101_3");
+            }
+            // the old bytes are kept byte for byte, and the one box says where
+            const QStringList copies = filesStartingWith(folderPath, copyName);
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(fileBytes(folderPath + "/" + copies.front()), c.bytes);
+            ASSERT_EQ(answers.opened(), 1) << answers.texts.join('|').toStdString();
+            EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral("已损坏")));
+            EXPECT_TRUE(answers.texts.at(0).contains(copies.front())) << answers.texts.at(0).toStdString();
+            EXPECT_EQ(answers.texts.at(0).contains(QStringLiteral("是否加载上次预埋单")), c.question);
+
+            // an order entered after the damaged file is stored like any other
+            TZ_struPrePay fresh = prePayRecord("n1", "600000", 1, 7.0);
+            EXPECT_EQ(store->AddPrePayData(fresh), 0);
+        }
+        auto next = newStore();
         BoxAnswers answers({true});
-        EXPECT_EQ(store->LoadPrePayData(), 0);
+        EXPECT_EQ(next->LoadPrePayData(), 0);
         testkit::processEvents();
-        ASSERT_EQ(store->GetPrePayCount(), c.expected);
-        if (c.expected > 0) {
-            EXPECT_STREQ(store->GetPrePayItem(0)->number, "260101_1");
-        }
-        EXPECT_EQ(answers.opened() == 1 && answers.texts.at(0).contains(unreadable), c.toldUnreadable)
-            << answers.texts.join('|').toStdString();
-        // the broken file is kept beside for the user
-        EXPECT_TRUE(QFile::exists(orderFile() + ".broken"));
-        EXPECT_EQ(fileBytes(orderFile() + ".broken"), c.bytes);
-        if (c.toldUnreadable) {
-            // nothing the user did deletes them: the file stays as it was, also on close
-            store.reset();
-            EXPECT_EQ(fileBytes(orderFile()), c.bytes);
-        }
-        QFile::remove(orderFile() + ".broken");
+        ASSERT_EQ(next->GetPrePayCount(), c.expected + 1);
+        EXPECT_STREQ(next->GetPrePayItem(c.expected)->number, "n1");
+        ASSERT_EQ(answers.opened(), 1);
+        EXPECT_FALSE(answers.texts.at(0).contains(QStringLiteral("已损坏")));
+        EXPECT_EQ(filesStartingWith(folderPath, copyName).size(), 1);
+        next.reset();
+        CTZ_PrePayDataManager::setProgramFolder(folder.path());
     }
 }
 
-TEST_F(PrePayStoreTest, AnUnreadableFileIsReplacedOnlyByAsManyOrdersOrTheUsersDeletion)
+TEST_F(PrePayStoreTest, ASaveThatFailsKeepsTheFileBeforeAndIsToldOnce)
 {
-    const QByteArray damaged = headerBytes(20, 0, 560, 1, 1) + recordBytes(prePayRecord("260101_1", "000001", 0, 10.0))
-                               + recordBytes(prePayRecord("260101_2", "000002", 0, 11.0));
+    const QByteArray before = headerBytes(20, 1, 560, 1, 1) + recordBytes(prePayRecord("n0", "000001", 0, 10.0));
+    writeOrderFile(before);
+    auto store = loadedStore();
+    ASSERT_EQ(store->GetPrePayCount(), 1);
+    BoxAnswers answers({});
     {
-        writeOrderFile(damaged);
-        auto store = loadedStore();
-        TZ_struPrePay fresh = prePayRecord("n1", "600000", 1, 7.0);
-        store->AddPrePayData(fresh);
-        EXPECT_EQ(fileBytes(orderFile()), damaged) << "one order does not replace the two it held";
-        TZ_struPrePay second = prePayRecord("n2", "600000", 1, 7.5);
-        store->AddPrePayData(second);
-        EXPECT_EQ(fileBytes(orderFile()).mid(4, 4), headerBytes(20, 2, 560, 1, 1).mid(4, 4));
+        testkit::FileSizeLimit fullDisk(before.size() + 100);
+        TZ_struPrePay added = prePayRecord("n1", "600000", 1, 7.0);
+        // the entry dialog tells of this one
+        EXPECT_EQ(store->AddPrePayData(added), CTZ_PrePayDataManager::kSaveFailed);
+        EXPECT_EQ(fileBytes(orderFile()), before);
+        // the trigger engine's changes: the store tells, once until a save succeeds
+        EXPECT_EQ(store->SetPrePayState(1, 0, PREPAY_TRIGGERED), CTZ_PrePayDataManager::kSaveFailed);
+        EXPECT_EQ(store->SetPrePayState(1, 0, PREPAY_ENTRUSTED), CTZ_PrePayDataManager::kSaveFailed);
+        EXPECT_EQ(store->AddLegEntrustNos(1, 0, {"E1", "E2"}), CTZ_PrePayDataManager::kSaveFailed);
+        EXPECT_TRUE(testkit::processEventsUntil([&] { return answers.opened() >= 1; }));
+        testkit::processEvents();
     }
+    EXPECT_EQ(fileBytes(orderFile()), before);
+    ASSERT_EQ(answers.opened(), 1) << answers.texts.join('|').toStdString();
+    EXPECT_TRUE(answers.texts.at(0).contains(QStringLiteral("保存失败")));
+    EXPECT_EQ(store->GetPrePayCount(), 2) << "the orders hold for this run";
+    // room again: the next change writes all of them
+    EXPECT_EQ(store->SetPrePayState(1, 0, PREPAY_DONE), 0);
+    EXPECT_EQ(fileBytes(orderFile()).size(), 20 + 2 * 560);
+}
+
+TEST_F(PrePayStoreTest, DeletionsRemoveExactlyTheChosenRows)
+{
+    struct Case
     {
-        writeOrderFile(damaged);
+        const char* what;
+        std::vector<int> rows;
+        QStringList left;
+    } cases[] = {
+        {"ascending", {1, 3}, {"n0", "n2"}},
+        {"descending", {3, 1}, {"n0", "n2"}},
+        {"mixed with a repeat", {2, 0, 2, 3}, {"n1"}},
+        {"outside the table", {-1, 4, 0}, {"n1", "n2", "n3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempFolder data;
+        CTZ_PrePayDataManager::setProgramFolder(data.path());
         auto store = loadedStore();
-        store->ClearPrePayData();   // the user deleted them
-        EXPECT_EQ(fileBytes(orderFile()).size(), 20);
+        for (int i = 0; i < 4; ++i) {
+            TZ_struPrePay record = prePayRecord(qPrintable(QString("n%1").arg(i)), "000001", 0, 10.0 + i);
+            store->AddPrePayData(record);
+        }
+        store->DeletePrePayData(c.rows.data(), int(c.rows.size()));
+        QStringList left;
+        for (int row = 0; row < store->GetPrePayCount(); ++row)
+            left << store->GetPrePayItem(row)->number;
+        EXPECT_EQ(left, c.left);
+        store.reset();
+        auto next = loadedStore();
+        EXPECT_EQ(next->GetPrePayCount(), c.left.size());
+        next.reset();
+        CTZ_PrePayDataManager::setProgramFolder(folder.path());
+    }
+}
+
+TEST_F(PrePayStoreTest, TheReloadQuestionComesOnlyForOrdersNotCompletedAndKeepsTheEntryTab)
+{
+    TZ_struPrePay done = prePayRecord("d1", "000001", 0, 10.0, 0, true);
+    done.state1 = PREPAY_DONE;
+    done.state2 = PREPAY_DONE;
+    TZ_struPrePay doneOneLeg = prePayRecord("d2", "000001", 0, 10.0);
+    doneOneLeg.state1 = PREPAY_DONE;
+    TZ_struPrePay halfDone = prePayRecord("h1", "000001", 0, 10.0, 0, true);
+    halfDone.state1 = PREPAY_DONE;
+    TZ_struPrePay failed = prePayRecord("f1", "000001", 0, 10.0);
+    failed.state1 = PREPAY_FAILED;
+    struct Case
+    {
+        const char* what;
+        std::vector<TZ_struPrePay> records;
+        bool question;
+    } cases[] = {
+        {"all completed", {done, doneOneLeg}, false},
+        {"leg 2 still waits", {done, halfDone}, true},
+        {"a failed leg", {failed}, true},
+        {"untriggered", {prePayRecord("u1", "000001", 0, 10.0)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempFolder data;
+        CTZ_PrePayDataManager::setProgramFolder(data.path());
+        QByteArray bytes = headerBytes(20, int(c.records.size()), 560, 1, 1);
+        for (const TZ_struPrePay& record : c.records)
+            bytes += recordBytes(record);
+        QDir().mkpath(data.path() + "/Data/880001/PrePayData");
+        {
+            QFile file(data.path() + "/Data/880001/PrePayData/880001_880001PrePay.pre");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        sink.received.clear();
+        int prompts = 0;
+        auto store = loadedStore(true, &prompts);
+        EXPECT_EQ(prompts, c.question ? 1 : 0);
+        EXPECT_EQ(store->GetPrePayCount(), int(c.records.size()));
+        ASSERT_EQ(sink.count(5009), c.question ? 1 : 0);
+        if (c.question) {
+            EXPECT_EQ(sink.received.back().wParam, equitydesk::kShowPrePlacedOrdersOnly);
+        }
+        store.reset();
+        CTZ_PrePayDataManager::setProgramFolder(folder.path());
     }
 }
 
@@ -385,6 +512,83 @@ TEST_F(PrePayStoreTest, WindowsOfOneAccountShareOneTable)
     TZ_struPrePay b = prePayRecord("n2", "000001", 0, 10.0);
     second->AddPrePayData(b);
     EXPECT_EQ(first->GetPrePayCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrePayStoreTest, TheSideFileOfPiecesKeepsWhatItCannotReadAndAddsTheRecordsOwnNumber)
+{
+    TZ_struPrePay sent = prePayRecord("n1", "000001", 0, 10.0);
+    sent.state1 = PREPAY_ENTRUSTED;
+    std::strcpy(sent.entrustNo1, "E3");   // the last piece, which the side file missed
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        qint64 size;           // grown to this size (a sparse tail) when above the bytes
+        bool damaged;
+        QStringList numbers;   // what the leg's pieces are afterwards
+    } cases[] = {
+        {"as written", "n1\t0\tE1\tE2\n", 0, false, {"E1", "E2", "E3"}},
+        {"a line that cannot be read", "n1\t0\tE1\tE2\nnot a line\n", 0, true, {"E1", "E2", "E3"}},
+        {"a line of an order not held", "n9\t0\tE9\nn1\t0\tE1\n", 0, true, {"E1", "E3"}},
+        {"larger than 64 MB", "n1\t0\tE1\n", 64 * 1024 * 1024 + 1, true, {"E3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempFolder data;
+        CTZ_PrePayDataManager::setProgramFolder(data.path());
+        const QString folderPath = data.path() + "/Data/880001/PrePayData";
+        const QString path = folderPath + "/880001_880001PrePay.pre";
+        QDir().mkpath(folderPath);
+        {
+            QFile orders(path);
+            ASSERT_TRUE(orders.open(QIODevice::WriteOnly));
+            orders.write(headerBytes(20, 1, 560, 1, 1) + recordBytes(sent));
+            QFile side(path + ".entrust");
+            ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+            side.write(c.bytes);
+            if (c.size > c.bytes.size()) {
+                ASSERT_TRUE(side.resize(c.size));
+            }
+        }
+        const QByteArray before = fileBytes(path + ".entrust");
+        auto store = newStore();
+        BoxAnswers answers({true, true});
+        EXPECT_EQ(store->LoadPrePayData(), 0);
+        testkit::processEvents();
+        ASSERT_EQ(store->GetPrePayCount(), 1);
+        EXPECT_EQ(store->GetLegEntrustNos(0, 0), c.numbers);
+        const QStringList copies = filesStartingWith(folderPath, "880001_880001PrePay.pre.entrust.broken-");
+        ASSERT_EQ(copies.size(), c.damaged ? 1 : 0);
+        ASSERT_EQ(answers.opened(), c.damaged ? 2 : 1) << answers.texts.join('|').toStdString();
+        if (c.damaged) {
+            EXPECT_TRUE(fileBytes(folderPath + "/" + copies.front()) == before) << "kept byte for byte";
+            EXPECT_TRUE(answers.texts.at(1).contains(copies.front())) << answers.texts.at(1).toStdString();
+        }
+        // the next save writes what was read; the copy stays
+        EXPECT_EQ(store->SetPrePayState(0, 0, PREPAY_ENTRUSTED), 0);
+        EXPECT_EQ(filesStartingWith(folderPath, "880001_880001PrePay.pre.entrust.broken-"), copies);
+        store.reset();
+        CTZ_PrePayDataManager::setProgramFolder(folder.path());
+    }
+}
+
+TEST_F(PrePayStoreTest, PieceNumbersWithTabsOrLineBreaksComeBackWhole)
+{
+    TZ_struPrePay record = prePayRecord("n1", "000001", 0, 10.0);
+    {
+        auto store = loadedStore();
+        store->AddPrePayData(record);
+        store->SetPrePayState(0, 0, PREPAY_ENTRUSTED);
+        EXPECT_EQ(store->AddLegEntrustNos(0, 0, {"A\tB", "C\nD", "50%"}), 0);
+        EXPECT_STREQ(store->GetPrePayItem(0)->entrustNo1, "50%") << "the last piece is the record's own";
+    }
+    auto next = loadedStore();
+    ASSERT_EQ(next->GetPrePayCount(), 1);
+    EXPECT_EQ(next->GetLegEntrustNos(0, 0), QStringList({"A\tB", "C\nD", "50%"}));
 }
 
 } // namespace

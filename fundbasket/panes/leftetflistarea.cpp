@@ -1,6 +1,7 @@
 #include "fundbasket/panes/leftetflistarea.h"
 
 #include "fundbasket/bridge/datamanager.h"
+#include "fundbasket/common/promptbox.h"
 #include "fundbasket/etflist/etflistmodel.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -283,6 +285,13 @@ void LeftEtfListArea::setupTable()
 
     view->setConfigPath(layoutFilePath());
     view->loadConfig(QString());
+    const QString notice = view->keptLayoutNotice();
+    if (!notice.isEmpty()) {
+        QMessageBox* box = PromptBox::create(this, notice, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
 }
 
 bool LeftEtfListArea::eventFilter(QObject* watched, QEvent* event)

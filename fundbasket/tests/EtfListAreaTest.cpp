@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -23,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -242,6 +244,30 @@ TEST_F(EtfListAreaTest, TheLayoutFileSetsTheWidthsItHolds)
         }
         splitter.reset();
     }
+}
+
+// A layout file that is no layout: the table keeps its widths, the file is kept aside byte for
+// byte and the user is told where, once the pane is built.
+TEST_F(EtfListAreaTest, ALayoutFileThatIsNoLayoutIsKeptAsideAndNamed)
+{
+    const QByteArray cut = R"({"width": [11, 12)";
+    writeLayout(cut);
+    openArea();
+    const QFileInfo layout(LeftEtfListArea::layoutFilePath());
+    const QStringList copies = layout.dir().entryList({layout.fileName() + ".broken-*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(layout.dir().filePath(copies.front()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), cut);
+    QString told;
+    ASSERT_TRUE(testkit::processEventsUntil([&] {
+        for (QMessageBox* box : area->findChildren<QMessageBox*>())
+            told = box->isVisible() ? box->text() : told;
+        return !told.isEmpty();
+    }));
+    EXPECT_TRUE(told.contains(copies.front())) << told.toStdString();
+    splitter.reset();   // the pane's save replaces the file; the copy stays
+    EXPECT_EQ(layout.dir().entryList({layout.fileName() + ".broken-*"}, QDir::Files), copies);
 }
 
 TEST_F(EtfListAreaTest, ClosingWritesTheWidthsOfEveryColumnIndented)

@@ -9,7 +9,9 @@
 #include "platform/tradehub/TradeHubRecords.h"
 #include <QDate>
 #include <QDateTime>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QSignalSpy>
 #include <atomic>
@@ -126,6 +128,15 @@ class SettingsStoreTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder.path() + "/Data")); }
+    void TearDown() override
+    {
+        // the store's notices are posted to the GUI thread: each test's end takes its own
+        testkit::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget))
+                box->close();
+        }
+    }
     QString configPath() const { return folder.path() + "/Data/QtEtfConfig.data"; }
 
     testkit::TempFolder folder;
@@ -264,11 +275,12 @@ TEST_F(SettingsStoreTest, TheReaderKeepsWhatAFileDoesNotProperlyHold)
     append(shortList, codeEntry("510300", 1));
     shortList.append(QByteArray(100, '\0'));
 
-    fundbaskettest::BoxAnswerer boxes;   // the version-2 file's notice
+    fundbaskettest::BoxAnswerer boxes;   // the notices of the files not read whole
     const std::vector<Case> cases = {
         {"missing", QByteArray(), false, defaultBasket, defaultEtf, 0},
         {"version 2", withList, false, defaultBasket, defaultEtf, 0},
-        {"cut after the switches", headOfFile(1), true, {}, {}, 0},
+        // a list whose count is cut off keeps its defaults
+        {"cut after the switches", headOfFile(1), true, defaultBasket, defaultEtf, 0},
         {"7 basket units", sevenUnits, true, defaultBasket, {30, 60}, 1},
         {"-1 basket units", negativeCount, true, defaultBasket, {40}, 0},
         {"common list cut inside a record", shortList, true, {}, {}, 1},
@@ -294,7 +306,72 @@ TEST_F(SettingsStoreTest, TheReaderKeepsWhatAFileDoesNotProperlyHold)
     ConfigManager empty(folder.path());
     EXPECT_TRUE(empty.functionSwitch(0));
     EXPECT_EQ(empty.basketUnits(), defaultBasket);
-    EXPECT_TRUE(testkit::processEventsUntil([&] { return boxes.texts().size() == 1; }));
+    // every case but the missing and the empty file was told
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return boxes.texts().size() == 5; }));
+    testkit::processEvents();
+    EXPECT_EQ(boxes.texts().size(), 5) << boxes.texts().join('|').toStdString();
+}
+
+// A settings file cut short or with bytes past its lists: what it holds is read, the rest
+// keeps its defaults, the file is kept aside before the next save and the user told once.
+TEST_F(SettingsStoreTest, AFileNotReadWholeIsKeptAsideToldAndWhatItHoldsRead)
+{
+    const std::vector<std::int32_t> defaultBasket{1, 2, 3, 4, 5, 10};
+    QByteArray whole;
+    {
+        ConfigManager written(folder.path());
+        written.setFunctionSwitch(7, true);
+        written.setPercentSetting1(0.5);
+        ASSERT_TRUE(written.saveConfig());
+        whole = readAll(configPath());
+    }
+    ASSERT_EQ(whole.size(), FixedPartSize + 3 * 4);
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        rlim_t limit;    // the process's file size limit while the store reads and saves
+        bool kept;       // the copy could be made, and the save replaced the file
+    } cases[] = {
+        {"cut at 40 bytes", whole.left(40), RLIM_INFINITY, true},
+        {"cut in the side prices", whole.left(120), RLIM_INFINITY, true},
+        {"bytes past the lists", whole + QByteArray(5, '\x01'), RLIM_INFINITY, true},
+        {"cut, no room for its copy", whole.left(40), 39, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QDir(folder.path() + "/Data").entryList({"QtEtfConfig.data.broken-*"}))
+            QFile::remove(folder.path() + "/Data/" + name);
+        writeAll(configPath(), c.bytes);
+        fundbaskettest::BoxAnswerer boxes;
+        bool saved = false;
+        {
+            testkit::FileSizeLimit disk(c.limit);
+            ConfigManager store(folder.path());
+            EXPECT_TRUE(store.functionSwitch(7));
+            EXPECT_EQ(store.percentSetting1(), 0.5);
+            EXPECT_EQ(store.basketUnits(), defaultBasket);
+            saved = store.saveConfig();
+            store.saveConfig();
+        }
+        const QStringList aside = QDir(folder.path() + "/Data").entryList({"QtEtfConfig.data.broken-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), c.kept ? 1 : 0);
+        EXPECT_EQ(saved, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(readAll(folder.path() + "/Data/" + aside.first()), c.bytes);
+            EXPECT_EQ(readAll(configPath()), whole);
+        } else {
+            EXPECT_EQ(readAll(configPath()), c.bytes) << "never written over without its copy";
+        }
+        // told once what was kept where (or that it could not be), and once of the failed saves
+        const int told = c.kept ? 1 : 2;
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return boxes.texts().size() >= told; }));
+        testkit::processEvents();
+        ASSERT_EQ(boxes.texts().size(), told) << boxes.texts().join('|').toStdString();
+        if (c.kept) {
+            EXPECT_TRUE(boxes.texts().first().contains(aside.first())) << boxes.texts().first().toStdString();
+        }
+    }
 }
 
 // A settings file of a version this store does not read (a newer program's, say) is never
@@ -460,6 +537,7 @@ TEST_F(SettingsStoreTest, TheWindowsFeeRecordsFollowTheStoreInThePositionsOfTheR
 
 TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileByteForByte)
 {
+    fundbaskettest::BoxAnswerer boxes;
     ConfigManager store(folder.path());
     store.setCommon1Codes({codeEntry("510300", 1)});
     const QByteArray before = readAll(configPath());
@@ -484,8 +562,11 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileByteForByte)
     // memory kept every change; the next good save writes them
     EXPECT_TRUE(store.functionSwitch(7));
     EXPECT_EQ(store.entrustNumbers(), (QStringList{"1001", "1002"}));
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return !boxes.texts().isEmpty(); }));
     EXPECT_TRUE(store.saveConfig());
     EXPECT_TRUE(ConfigManager(folder.path()).functionSwitch(7));
+    testkit::processEvents();
+    EXPECT_EQ(boxes.texts().size(), 1) << "told once, not at each failed save";
     // no temporary file is left beside the settings
     EXPECT_EQ(QDir(folder.path() + "/Data").entryList(QDir::Files), QStringList{"QtEtfConfig.data"});
 }
@@ -494,6 +575,7 @@ TEST_F(SettingsStoreTest, AFailedWriteKeepsTheOldFileByteForByte)
 // out at the end is what fails.
 TEST_F(SettingsStoreTest, ASaveCutByAFullDiskKeepsTheOldFileAndFails)
 {
+    fundbaskettest::BoxAnswerer boxes;
     ConfigManager store(folder.path());
     store.setCommon1Codes({codeEntry("510300", 1)});
     const QByteArray before = readAll(configPath());
@@ -505,6 +587,8 @@ TEST_F(SettingsStoreTest, ASaveCutByAFullDiskKeepsTheOldFileAndFails)
     }
     EXPECT_EQ(readAll(configPath()), before);
     EXPECT_EQ(QDir(folder.path() + "/Data").entryList(QDir::Files), QStringList{"QtEtfConfig.data"});
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return !boxes.texts().isEmpty(); }));
+    EXPECT_TRUE(boxes.texts().first().contains(QStringLiteral("保存失败"))) << boxes.texts().first().toStdString();
     EXPECT_TRUE(store.saveConfig());
     EXPECT_TRUE(ConfigManager(folder.path()).functionSwitch(7));
 }

@@ -6,7 +6,6 @@
 #include "platform/panelhub/PanelHub.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,15 +58,16 @@ int CBasketKeeper::Init()
     const QString path = FilePath();
     std::vector<Basket> baskets;
     Source source = Source::None;
-    bool broken = false;
+    win32::StoredFile file(path);
     QString error;
     if (QFileInfo::exists(path)) {
         if (CBasketFile::Read(path, baskets, error)) {
             source = Source::File;
         } else {
-            broken = true;
-            LISTKEEPER_LOG(LKLOG_ERROR, "basket file %s is broken (%s); it stays on disk, the default baskets are used",
-                           path.toUtf8().constData(), error.toUtf8().constData());
+            // copied aside at once: the file stays what it was until a save replaces it
+            file.keepAside();
+            LISTKEEPER_LOG(LKLOG_ERROR, "basket file %s is broken (%s); kept as %s, the default baskets are used",
+                           path.toUtf8().constData(), error.toUtf8().constData(), file.keptAs().toUtf8().constData());
         }
     }
     if (source == Source::None) {
@@ -85,7 +85,7 @@ int CBasketKeeper::Init()
     std::lock_guard<std::mutex> guard(m_lock);
     m_baskets = std::move(baskets);
     m_source = source;
-    m_fileBroken = broken;
+    m_file = file;
     return source == Source::None ? -1 : 0;
 }
 
@@ -98,7 +98,13 @@ CBasketKeeper::Source CBasketKeeper::LoadedFrom() const
 bool CBasketKeeper::FileBroken() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_fileBroken;
+    return m_file.damaged();
+}
+
+QString CBasketKeeper::BrokenFileCopy() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_file.keptAs();
 }
 
 std::vector<Basket> CBasketKeeper::Baskets() const
@@ -119,31 +125,24 @@ bool CBasketKeeper::Find(int id, Basket& out) const
     return false;
 }
 
-bool CBasketKeeper::MoveBrokenFileAside(QString& error)
-{
-    const QString path = FilePath();
-    if (!QFileInfo::exists(path))
-        return true;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    QString aside = path + QStringLiteral(".broken-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(path, aside)) {
-        error = QStringLiteral("无法移走损坏的篮子文件 %1，未保存").arg(QDir::toNativeSeparators(path));
-        LISTKEEPER_LOG(LKLOG_ERROR, "cannot move the broken basket file %s aside; nothing saved", path.toUtf8().constData());
-        return false;
-    }
-    LISTKEEPER_LOG(LKLOG_WARN, "broken basket file kept as %s", aside.toUtf8().constData());
-    return true;
-}
-
 bool CBasketKeeper::Save(const std::vector<Basket>& baskets, QString& error)
 {
     const QString path = FilePath();
-    if (FileBroken() && !MoveBrokenFileAside(error))
-        return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    win32::StoredFile file;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        file = m_file;
+    }
+    if (file.path() != path)
+        file.setPath(path);
     QString reason;
+    if (!file.readyToReplace(&reason)) {
+        error = QStringLiteral("无法另存损坏的篮子文件 %1，未保存").arg(QDir::toNativeSeparators(path));
+        LISTKEEPER_LOG(LKLOG_ERROR, "cannot keep the broken basket file %s aside (%s); nothing saved",
+                       path.toUtf8().constData(), reason.toUtf8().constData());
+        return false;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
     if (!CBasketFile::Write(path, baskets, reason)) {
         LISTKEEPER_LOG(LKLOG_ERROR, "saving the baskets failed: %s", reason.toUtf8().constData());
         error = QStringLiteral("保存篮子失败：%1").arg(reason);
@@ -153,7 +152,8 @@ bool CBasketKeeper::Save(const std::vector<Basket>& baskets, QString& error)
         std::lock_guard<std::mutex> guard(m_lock);
         m_baskets = baskets;
         m_source = Source::File;
-        m_fileBroken = false;
+        file.replaced();
+        m_file = file;
     }
     const int told = NotifyOpenWindows();
     LISTKEEPER_LOG(LKLOG_INFO, "%d baskets saved to %s; %d windows told", int(baskets.size()),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/listkeeper/BasketData.h"
+#include "platform/win32/StoredFile.h"
 #include <QString>
 #include <mutex>
 #include <vector>
@@ -19,12 +20,15 @@ public:
 
     static CBasketKeeper& Instance();
 
-    // Reads the basket file again; without one, or with a broken one (logged, left on disk as
-    // it is), the defaults. 0, or -1 when not even the defaults could be read (no baskets then).
+    // Reads the basket file again; without one, or with a broken one (logged, copied aside and
+    // left on disk as it is), the defaults. 0, or -1 when not even the defaults could be read
+    // (no baskets then).
     int Init();
     Source LoadedFrom() const;
-    // The basket file was there but could not be read; it is moved aside by the next save.
+    // The basket file was there but could not be read, and no save has replaced it since.
     bool FileBroken() const;
+    // The copy of the broken file; empty when none could be made (the next save tries first).
+    QString BrokenFileCopy() const;
 
     std::vector<Basket> Baskets() const;
     bool Find(int id, Basket& out) const;
@@ -42,13 +46,12 @@ public:
 
 private:
     CBasketKeeper() = default;
-    bool MoveBrokenFileAside(QString& error);
     static int NotifyOpenWindows();
 
     mutable std::mutex m_lock;
     std::vector<Basket> m_baskets;
     Source m_source = Source::None;
-    bool m_fileBroken = false;
+    win32::StoredFile m_file;    // the basket file, kept aside when broken
     QString m_dataFolder;        // test override
     QString m_defaultsFile;      // test override
 };

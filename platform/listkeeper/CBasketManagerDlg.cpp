@@ -4,6 +4,7 @@
 #include "platform/listkeeper/BasketRecords.h"
 #include "platform/listkeeper/CBasketKeeper.h"
 #include "platform/win32/CodePage.h"
+#include <QDir>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -145,8 +146,13 @@ CBasketManagerDlg::CBasketManagerDlg(QWidget* parent)
     LoadCodeTable();
     FillBasketTable();
     ShowBasket(m_baskets.empty() ? -1 : 0);
-    if (CBasketKeeper::Instance().FileBroken())
-        ShowStatus(QStringLiteral("篮子文件已损坏，现显示默认篮子；保存时原文件将另存备份"), true);
+    if (CBasketKeeper::Instance().FileBroken()) {
+        const QString copy = CBasketKeeper::Instance().BrokenFileCopy();
+        ShowStatus(copy.isEmpty() ? QStringLiteral("篮子文件已损坏，现显示默认篮子；原文件无法另存，在另存之前不会保存")
+                                  : QStringLiteral("篮子文件已损坏，现显示默认篮子；原文件已另存为%1")
+                                        .arg(QDir::toNativeSeparators(copy)),
+                   true);
+    }
 }
 
 CBasketManagerDlg::~CBasketManagerDlg() = default;

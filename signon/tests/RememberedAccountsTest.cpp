@@ -113,7 +113,8 @@ TEST_F(RememberedAccountsTest, DamagedHeadersReadOnlyWhatTheFileHolds)
 {
     const HeaderCase cases[] = {
         {"header size not 20", {24, 172, 2, 0, 20140124}, 2, 0},
-        {"record size above 172", {20, 200, 2, 0, 20140124}, 2, 0},
+        // the first 172 bytes of each 200-byte slot the file holds
+        {"record size above 172", {20, 200, 2, 0, 20140124}, 2, 1},
         {"record size 0", {20, 0, 2, 0, 20140124}, 2, 0},
         {"negative record size", {20, -172, 2, 0, 20140124}, 2, 0},
         {"no records", {20, 172, 0, 0, 20140124}, 2, 0},
@@ -391,4 +392,101 @@ TEST_F(RememberedAccountsTest, LoginSaysOnceThatTheAccountCouldNotBeRemembered)
     EXPECT_EQ(boxes.texts(), (QStringList{QString::fromUtf8(CRememberedAccounts::saveQuestion()),
                                           QString::fromUtf8(CRememberedAccounts::saveFailedText())}));
     EXPECT_TRUE(QFileInfo(accountFile()).isDir());
+}
+
+namespace {
+
+// The copies of the record file kept aside.
+QStringList keptCopies(const QString& folder)
+{
+    return QDir(folder).entryList({"Account.data.broken-*"}, QDir::Files);
+}
+
+} // namespace
+
+// A file this build cannot read whole: what it holds is listed, its bytes are kept aside
+// before the login writes the file again, and the user is told once where.
+TEST_F(RememberedAccountsTest, AFileNotReadWholeIsKeptAsideToldAndWhatItHoldsListed)
+{
+    const std::vector<RememberedAccountRecord> held = {record("880011", 10111, '0'), record("880002", 10112)};
+    QByteArray wide;
+    for (const auto& r : held)
+        wide += QByteArray(reinterpret_cast<const char*>(&r), 172) + QByteArray(28, '\x7f');
+    struct Case
+    {
+        const char* name;
+        RecordFileHeader header;
+        QByteArray body;
+        int listed;
+        bool login;   // through the dialog's login, else the store's save after one
+    } cases[] = {
+        {"another version", {20, 172, 2, 0, 20990101}, recordsBytes(held), 2, false},
+        {"cut in a record", {20, 172, 3, 0, 20140124}, recordsBytes(held) + QByteArray(86, 'x'), 2, false},
+        {"another header", {24, 172, 2, 0, 20140124}, recordsBytes(held), 0, false},
+        // last: the logged-in account is offered no more afterwards
+        {"records of 200 bytes", {20, 200, 2, 0, 20140124}, wide, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& copy : keptCopies(dataFolder()))
+            QFile::remove(dataFolder() + "/" + copy);
+        writeFile(accountFile(), c.header, c.body);
+        const QByteArray before = bytesOf(accountFile());
+        boxes.clear();
+        {
+            auto dialog = openDialog(LOGIN_ANY);
+            auto* accounts = child<RemovableComboBox>(*dialog, "accountComboBox");
+            EXPECT_EQ(accounts->count(), c.listed);
+            const QStringList copies = keptCopies(dataFolder());
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(bytesOf(dataFolder() + "/" + copies.front()), before);
+            ASSERT_EQ(boxes.texts().size(), 1);
+            EXPECT_TRUE(boxes.texts().front().contains(copies.front())) << boxes.texts().front().toStdString();
+
+            if (c.login) {
+                ASSERT_TRUE(waitTradeLinked(*dialog));
+                enter(*dialog, "880001", "111111");
+                clickLogin(*dialog);
+                ASSERT_TRUE(advanceUntil([&] { return dialog->loginResult() == 1; }));
+                advance(100);
+            }
+        }
+        if (!c.login) {
+            CRememberedAccounts file;
+            file.setPath(path());
+            EXPECT_EQ(file.load(), 0);
+            EXPECT_EQ(file.saveAfterLogin("880001", 10111, true, QString(), 48, [](const QString&) { return true; }), 0);
+        }
+        // what could be read stays remembered beside the account just logged in
+        const auto after = readBack();
+        ASSERT_EQ(after.size(), size_t(c.listed + 1));
+        EXPECT_STREQ(after.back().account, "880001");
+        if (c.listed > 0) {
+            EXPECT_STREQ(after.front().account, "880011");
+        }
+        EXPECT_EQ(keptCopies(dataFolder()).size(), 1);
+    }
+}
+
+TEST_F(RememberedAccountsTest, AFileWithNoRoomForItsCopyIsNeverWrittenOver)
+{
+    QByteArray wide;
+    for (const auto& r : {record("880011", 10111, '0'), record("880002", 10112), record("880003", 10113)})
+        wide += QByteArray(reinterpret_cast<const char*>(&r), 172) + QByteArray(28, '\x7f');
+    writeFile(accountFile(), {20, 200, 3, 0, 20140124}, wide);
+    const QByteArray before = bytesOf(accountFile());
+    CRememberedAccounts file;
+    file.setPath(path());
+    int result = 0;
+    {
+        // the smaller file of two records would fit; the copy of the old one does not
+        testkit::FileSizeLimit fullDisk(before.size() - 1);
+        EXPECT_EQ(file.load(), 0);
+        EXPECT_EQ(file.count(), 3);
+        result = file.saveAfterLogin("880011", 10111, false, QString(), 48, [](const QString&) { return true; });
+    }
+    EXPECT_FALSE(file.takeDamageNotice().isEmpty());
+    EXPECT_EQ(result, -2);
+    EXPECT_EQ(bytesOf(accountFile()), before);
+    EXPECT_TRUE(keptCopies(dataFolder()).isEmpty());
 }

@@ -296,6 +296,11 @@ void BaseTableView::copyAllDataToClipboard(const QModelIndex& from, const QModel
         }));
 }
 
+namespace {
+// Far more than any layout of widths and column settings.
+constexpr qint64 kMaxLayoutBytes = 4 * 1024 * 1024;
+} // namespace
+
 bool BaseTableView::saveConfig(const QString& path) const
 {
     QJsonArray widths;
@@ -306,24 +311,38 @@ bool BaseTableView::saveConfig(const QString& path) const
     layout.insert(widthKey, widths);
     if (m_model)
         layout.insert(modelKey, m_model->saveConfig());
-    QFile file(path.isEmpty() ? m_configPath : path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QString target = path.isEmpty() ? m_configPath : path;
+    win32::StoredFile other(target);
+    win32::StoredFile& file = target == m_layoutFile.path() ? m_layoutFile : other;
+    QString error;
+    if (!file.save(QJsonDocument(layout).toJson(QJsonDocument::Indented), &error)) {
+        qWarning("table layout %s not saved, the file before stays: %s", qUtf8Printable(target), qUtf8Printable(error));
         return false;
-    file.write(QJsonDocument(layout).toJson(QJsonDocument::Indented));
-    file.close();
+    }
     return true;
 }
 
 bool BaseTableView::loadConfig(const QString& path)
 {
-    QFile file(path.isEmpty() ? m_configPath : path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    m_layoutFile.setPath(path.isEmpty() ? m_configPath : path);
+    QByteArray bytes;
+    QString error;
+    const win32::StoredFile::Read read = m_layoutFile.read(bytes, kMaxLayoutBytes, &error);
+    if (read == win32::StoredFile::Read::Unreadable)
+        qWarning("table layout %s cannot be read (%s); kept as %s", qUtf8Printable(m_layoutFile.path()),
+                 qUtf8Printable(error), qUtf8Printable(m_layoutFile.keptAs()));
+    if (read != win32::StoredFile::Read::Whole || bytes.isEmpty())
         return false;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || document.isNull() || document.isEmpty()
-        || !document.isObject())
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError || document.isNull() || document.isEmpty()
+        || !document.isObject()) {
+        m_layoutFile.keepAside();
+        qWarning("table layout %s is no layout (%s); the table keeps its widths, the file is kept as %s",
+                 qUtf8Printable(m_layoutFile.path()), qUtf8Printable(parse.errorString()),
+                 qUtf8Printable(m_layoutFile.keptAs()));
         return false;
+    }
     const QJsonObject layout = document.object();
     QHeaderView* header = horizontalHeader();
     if (header && layout.contains(widthKey)) {
@@ -335,6 +354,13 @@ bool BaseTableView::loadConfig(const QString& path)
     if (m_model && layout.contains(modelKey))
         m_model->loadConfig(layout.value(modelKey));
     return true;
+}
+
+QString BaseTableView::keptLayoutNotice() const
+{
+    if (m_layoutFile.keptAs().isEmpty())
+        return QString();
+    return m_layoutFile.keptAsideText(QStringLiteral("表格布局")) + QStringLiteral("；表格使用默认列宽。");
 }
 
 void BaseTableView::declareRecordColumns(const QList<BaseHeaderSetItem>& columns, int checkColumn,

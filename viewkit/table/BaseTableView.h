@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/win32/StoredFile.h"
 #include "viewkit/table/BaseHeaderSetItem.h"
 
 #include <QList>
@@ -49,10 +50,15 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     // Copies in on-screen order, the filler column included when to is invalid.
     virtual void copyAllDataToClipboard(const QModelIndex& from, const QModelIndex& to);
-    // An empty path means the layout path; false when the file cannot be written.
+    // An empty path means the layout path; false when the file cannot be written whole (the
+    // file before stays as it was).
     virtual bool saveConfig(const QString& path) const;
-    // False, with no width changed, for a missing, unreadable or non-object file.
+    // False, with no width changed, for a missing, unreadable or non-object file; one with
+    // bytes that are no layout is first kept aside.
     virtual bool loadConfig(const QString& path);
+    // What the owner tells the user when the last loadConfig kept the file aside: which file,
+    // and the copy's name; empty otherwise.
+    QString keptLayoutNotice() const;
 
 public slots:
     // order 1 descending, 2 ascending; a negative column or order 0 shows the source order.
@@ -102,5 +108,7 @@ private:
     QAbstractProxyModel* m_proxy = nullptr;
     int m_rememberedRow = -1;   // view row selected when the model last began a reset
     QString m_configPath;
+    // the layout file last read: one that could not be read is kept aside before a save
+    mutable win32::StoredFile m_layoutFile;
     QMetaObject::Connection m_checkToggle;
 };

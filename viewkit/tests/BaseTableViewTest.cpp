@@ -1,4 +1,5 @@
 #include "TableTestRows.h"
+#include "platform/testkit/FileSizeLimit.h"
 #include "platform/testkit/TestSupport.h"
 #include "viewkit/table/BaseHeaderView.h"
 #include "viewkit/table/BaseTableDelegate.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QJsonObject>
@@ -420,4 +422,70 @@ TEST(BaseTableView, NeverScrollsForColumnZero)
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     view.scrollTo(view.model()->index(50, 1));
     EXPECT_GT(view.verticalScrollBar()->value(), 0);
+}
+
+// A layout file the table cannot read leaves the declared widths and is kept aside byte for
+// byte; the next save replaces it, and the copy stays.
+TEST_F(ShownTable, ALayoutFileThatCannotBeReadIsKeptAsideAndTheTableKeepsItsWidths)
+{
+    const QByteArray whole = "{\n    \"width\": [50, 60, 75, 40]\n}\n";
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;   // empty: no file
+        bool kept;
+    } cases[] = {
+        {"cut", whole.left(20), true},
+        {"not JSON", "width=50,60", true},
+        {"an array", "[1, 2, 3]", true},
+        {"missing", QByteArray(), false},
+    };
+    const QList<int> declared{80, 90, 100, 70};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempFolder folder;
+        const QString path = folder.file("layout.json");
+        if (!c.bytes.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        view.setConfigPath(path);
+        EXPECT_FALSE(view.loadConfig(QString()));
+        QList<int> widths;
+        for (int column = 0; column < 4; ++column)
+            widths.append(header()->sectionSize(column));
+        EXPECT_EQ(widths, declared);
+        const QStringList copies = QDir(folder.path()).entryList({"layout.json.broken-*"}, QDir::Files);
+        ASSERT_EQ(copies.size(), c.kept ? 1 : 0);
+        EXPECT_EQ(view.keptLayoutNotice().contains(c.kept ? copies.front() : QStringLiteral("layout.json")), c.kept)
+            << view.keptLayoutNotice().toStdString();
+        if (!c.kept)
+            continue;
+        QFile copy(folder.file(copies.front()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.bytes);
+        EXPECT_TRUE(view.saveConfig(QString()));
+        EXPECT_TRUE(view.loadConfig(QString()));
+        EXPECT_EQ(QDir(folder.path()).entryList({"layout.json.broken-*"}, QDir::Files), copies);
+    }
+}
+
+TEST_F(ShownTable, ALayoutSaveCutByAFullDiskFailsAndLeavesTheFileBefore)
+{
+    testkit::TempFolder folder;
+    view.setConfigPath(folder.file("layout.json"));
+    ASSERT_TRUE(view.saveConfig(QString()));
+    QFile file(folder.file("layout.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    view.setColumnWidth(0, 33);
+    {
+        testkit::FileSizeLimit fullDisk(rlim_t(before.size() / 4));
+        EXPECT_FALSE(view.saveConfig(QString()));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"layout.json"});
 }

@@ -2,6 +2,8 @@
 #include "fundbasket/settingsdialog/tabcommonsetting.h"
 #include "fundbasket/settingsdialog/tabfunctionsetting.h"
 #include "fundbasket/workers/settings/configmanager.h"
+#include "platform/testkit/FileSizeLimit.h"
+#include "platform/testkit/TestSupport.h"
 #include "platform/testkit/WheelEvents.h"
 #include "platform/win32/CodePage.h"
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -439,4 +442,48 @@ TEST_F(SettingsDialogTest, TheWheelChangesOnlyTheBoxThatHasTheFocus)
         wheel(combo, -1);
         EXPECT_NE(combo->currentIndex(), entry);
     }
+}
+
+namespace {
+
+// The text of a visible message box showing among the top-level widgets; empty for none.
+QString shownMessageBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box->text();
+    }
+    return QString();
+}
+
+void closeMessageBoxes()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            box->close();
+    }
+}
+
+} // namespace
+
+TEST_F(SettingsDialogTest, AConfirmThatCannotBeSavedIsToldAndTheFileKept)
+{
+    ASSERT_TRUE(store()->saveConfig());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EtfSettingDialog dialog;
+    part<QSpinBox>(dialog.functionPage(), "boxBasketUnit2")->setValue(20);
+    dialog.show();
+    {
+        testkit::FileSizeLimit fullDisk(rlim_t(before.size() / 2));
+        QTest::mouseClick(part<QPushButton>(&dialog, "btnOk"), Qt::LeftButton);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    ASSERT_TRUE(testkit::processEventsUntil([] { return !shownMessageBox().isEmpty(); }));
+    EXPECT_TRUE(shownMessageBox().contains(QStringLiteral("保存失败"))) << shownMessageBox().toStdString();
+    closeMessageBoxes();
+    EXPECT_EQ(store()->basketUnits().at(1), 20) << "kept for this run";
 }

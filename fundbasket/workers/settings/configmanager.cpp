@@ -66,8 +66,10 @@ public:
     explicit FieldReader(const QByteArray& bytes) : m_bytes(bytes) {}
     bool read(void* field, int size)
     {
-        if (size < 0 || m_bytes.size() - m_at < size)
+        if (size < 0 || m_bytes.size() - m_at < size) {
+            m_cut = true;
             return false;
+        }
         std::memcpy(field, m_bytes.constData() + m_at, static_cast<size_t>(size));
         m_at += size;
         return true;
@@ -80,10 +82,14 @@ public:
         return read(value) ? value : 0;
     }
     void skip(qint64 size) { m_at = static_cast<int>(std::min<qint64>(m_bytes.size(), m_at + size)); }
+    // Some field wanted more bytes than were left.
+    bool cut() const { return m_cut; }
+    bool atEnd() const { return m_at == m_bytes.size(); }
 
 private:
     const QByteArray& m_bytes;
     int m_at = 0;
+    bool m_cut = false;
 };
 
 template <typename T> void append(QByteArray& bytes, const T& value)
@@ -91,25 +97,32 @@ template <typename T> void append(QByteArray& bytes, const T& value)
     bytes.append(reinterpret_cast<const char*>(&value), static_cast<int>(sizeof value));
 }
 
-// Reads a unit list: a count within the limit replaces the list; any other count keeps it,
-// and the values that a count above the limit announces are skipped.
-void readUnits(FieldReader& reader, std::vector<std::int32_t>& units, int limit)
+// Reads a unit list: a count within the limit replaces the list (with the values the file
+// still holds); any other count, or none, keeps it, and the values that a count above the
+// limit announces are skipped. False when the list was not read whole.
+bool readUnits(FieldReader& reader, std::vector<std::int32_t>& units, int limit)
 {
-    const std::int32_t count = reader.count();
+    std::int32_t count = 0;
+    if (!reader.read(count))
+        return false;
     if (static_cast<std::uint32_t>(count) > static_cast<std::uint32_t>(limit)) {
         qCWarning(logNormal) << "settings file: unit count" << count << "out of range, the list is kept";
         if (count > 0)
             reader.skip(qint64(count) * 4);
-        return;
+        return false;
     }
     units.clear();
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t unit = 0;
         if (!reader.read(unit))
-            break;
+            return false;
         units.push_back(unit);
     }
+    return true;
 }
+
+// Bigger than any settings file: the common lists of every ETF.
+constexpr qint64 MaxSettingsFileBytes = 16 * 1024 * 1024;
 
 // One entry of the day file: the number's first 24 characters, zero-filled.
 QByteArray entrustEntry(const QString& number)
@@ -137,6 +150,7 @@ ConfigManager* ConfigManager::instance()
 ConfigManager::ConfigManager(const QString& programFolder, QObject* parent)
     : QObject(parent)
     , m_strProgramFolder(programFolder)
+    , m_configFile(programFolder + SettingsFilePath)
 {
     loadDefaults();
     loadConfig();
@@ -209,25 +223,37 @@ double ConfigManager::feeRate(unsigned index) const
 bool ConfigManager::loadConfig()
 {
     std::scoped_lock locks(m_mtxFee, m_mtxSwitch);
-    QFile file(configFilePath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+    QByteArray bytes;
+    QString error;
+    if (m_configFile.read(bytes, MaxSettingsFileBytes, &error) == win32::StoredFile::Read::Unreadable) {
+        qCWarning(logNormal) << "settings file" << configFilePath() << "cannot be read:" << error;
+        tellKeptAside(QStringLiteral("ETF模块设置文件%1无法读取，本次使用默认设置").arg(QDir::toNativeSeparators(configFilePath())));
         return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
+    if (bytes.isEmpty())
+        return false;
     m_vCommonCodes[0].clear();
     std::int32_t version = 0;
     FieldReader reader(bytes);
     if (!reader.read(version) || version != FileVersion) {
         qCWarning(logNormal) << "settings file" << configFilePath() << "of version" << version
-                             << "is not read; it is copied aside before the settings are saved";
-        m_bUnreadFile = true;
+                             << "is not read; it is kept aside before the settings are saved";
+        m_configFile.keepAside();
+        tellKeptAside(QStringLiteral("ETF模块设置文件%1不是本版本能读取的格式，本次使用默认设置")
+                          .arg(QDir::toNativeSeparators(configFilePath())));
         return false;
     }
-    readConfigFileBytes(bytes);
+    if (!readConfigFileBytes(bytes)) {
+        qCWarning(logNormal) << "settings file" << configFilePath() << "of" << bytes.size()
+                             << "bytes is not whole; what it holds is read, it is kept aside";
+        m_configFile.keepAside();
+        tellKeptAside(QStringLiteral("ETF模块设置文件%1已损坏或不完整，能读取的设置已使用，其余为默认设置")
+                          .arg(QDir::toNativeSeparators(configFilePath())));
+    }
     return true;
 }
 
-void ConfigManager::readConfigFileBytes(const QByteArray& bytes)
+bool ConfigManager::readConfigFileBytes(const QByteArray& bytes)
 {
     FieldReader reader(bytes);
     reader.skip(sizeof(std::int32_t));
@@ -241,8 +267,8 @@ void ConfigManager::readConfigFileBytes(const QByteArray& bytes)
         for (unsigned i = 0; i < SwitchCount; ++i)
             m_bSwitches[i] = switches[i] != 0;
     }
-    readUnits(reader, m_vBasketUnits, MaxBasketUnits);
-    readUnits(reader, m_vEtfUnits, MaxEtfUnits);
+    bool whole = readUnits(reader, m_vBasketUnits, MaxBasketUnits);
+    whole = readUnits(reader, m_vEtfUnits, MaxEtfUnits) && whole;
     reader.read(m_mapSidePrices[0].priceType);
     reader.read(m_mapSidePrices[0].floatTicks);
     reader.read(m_mapSidePrices[1].priceType);
@@ -252,6 +278,7 @@ void ConfigManager::readConfigFileBytes(const QByteArray& bytes)
     for (std::vector<STTZ_SecurityCode>& list : m_vCommonCodes) {
         list.clear();
         const std::int32_t count = reader.count();
+        whole = whole && count >= 0;
         for (std::int32_t i = 0; i < count; ++i) {
             STTZ_SecurityCode code;
             if (!reader.read(code))
@@ -259,6 +286,7 @@ void ConfigManager::readConfigFileBytes(const QByteArray& bytes)
             list.push_back(code);
         }
     }
+    return whole && !reader.cut() && reader.atEnd();
 }
 
 QByteArray ConfigManager::configFileBytes() const
@@ -290,26 +318,42 @@ QByteArray ConfigManager::configFileBytes() const
 bool ConfigManager::saveConfig()
 {
     std::scoped_lock locks(m_mtxFee, m_mtxSwitch);
-    if (m_bUnreadFile && !keepUnreadFileAside())
-        return false;
-    return SettingsFileWriter::current().replaceFile(configFilePath(), configFileBytes());
-}
-
-bool ConfigManager::keepUnreadFileAside()
-{
-    const QString path = configFilePath();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    QString aside = path + QStringLiteral(".broken-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (QFileInfo::exists(path) && !QFile::copy(path, aside)) {
-        qCWarning(logNormal) << "cannot copy the unread settings file" << path << "aside; the settings are not saved";
+    // without the installation's data folder nothing is kept, as for the day file: no failure
+    // to tell of
+    if (!QFileInfo(configFilePath()).dir().exists()) {
+        qCDebug(logNormal) << "no data folder for" << configFilePath() << "; the settings are not saved";
         return false;
     }
-    m_bUnreadFile = false;
-    qCWarning(logNormal) << "the unread settings file is kept as" << aside;
-    const QString text = QStringLiteral("ETF模块设置文件%1不是本版本能读取的格式，本次使用默认设置；原文件已另存为%2")
-                             .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
+    QString error;
+    if (!m_configFile.readyToReplace(&error)) {
+        qCWarning(logNormal) << "the unread settings file cannot be kept aside; the settings are not saved:" << error;
+    } else if (SettingsFileWriter::current().replaceFile(configFilePath(), configFileBytes())) {
+        m_configFile.replaced();
+        m_bSaveFailureTold = false;
+        return true;
+    } else {
+        error = QStringLiteral("文件%1未能写完整，原文件保持不变").arg(QDir::toNativeSeparators(configFilePath()));
+    }
+    // every caller's failed save is told here, once until a save succeeds again
+    if (!m_bSaveFailureTold) {
+        m_bSaveFailureTold = true;
+        tellUser(win32::StoredFile::saveFailedText(QStringLiteral("ETF模块设置"), error));
+    }
+    return false;
+}
+
+void ConfigManager::tellKeptAside(const QString& what)
+{
+    if (m_configFile.keptAs().isEmpty()) {
+        tellUser(what + QStringLiteral("；原文件无法另存，在另存之前不会保存设置"));
+        return;
+    }
+    qCWarning(logNormal) << "the settings file is kept as" << m_configFile.keptAs();
+    tellUser(what + QStringLiteral("；原文件已另存为%1").arg(QDir::toNativeSeparators(m_configFile.keptAs())));
+}
+
+void ConfigManager::tellUser(const QString& text)
+{
     // the store lives on any thread and waits for nobody: the box shows on the GUI thread
     if (QCoreApplication* app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(app, [text] {
@@ -319,7 +363,6 @@ bool ConfigManager::keepUnreadFileAside()
             box->show();
         }, Qt::QueuedConnection);
     }
-    return true;
 }
 
 bool ConfigManager::functionSwitch(unsigned index) const

@@ -2,6 +2,7 @@
 
 #include "fundbasket/workers/settings/settingsrecords.h"
 #include "include/MarketRecords.h"
+#include "platform/win32/StoredFile.h"
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -39,8 +40,8 @@ public:
     ~ConfigManager() override;
 
     QString configFilePath() const;
-    // Writes the whole settings file; false, with the old file kept, when it could not be
-    // written completely.
+    // Writes the whole settings file; false, with the old file kept and the user told (once
+    // until a save succeeds), when it could not be written completely.
     bool saveConfig();
     bool loadConfig();
     void loadDefaults();
@@ -113,14 +114,17 @@ private:
     // Copies the 24 kept rates of a parameter-15 block; false (rates kept) for none.
     bool readFeeBlock();
     QByteArray configFileBytes() const;
-    void readConfigFileBytes(const QByteArray& bytes);
-    // A settings file of another version is never written over: it is copied aside (and the
-    // user told) before the first save. False, with nothing to be saved, when that failed.
-    bool keepUnreadFileAside();
+    // False when the bytes were not a whole settings file of this version's layout.
+    bool readConfigFileBytes(const QByteArray& bytes);
+    // Tells the user what was not read and where the file was kept aside.
+    void tellKeptAside(const QString& what);
+    static void tellUser(const QString& text);
     QString entrustFilePathOf(const QString& accountText) const;
     bool writeEntrustFile(const QString& accountText);
 
     const QString m_strProgramFolder;
+    // the settings file: one that cannot be read whole is kept aside before it is saved over
+    win32::StoredFile m_configFile;
 
     mutable std::recursive_mutex m_mtxFee;
     mutable std::recursive_mutex m_mtxSwitch;   // also the user lists, units, side prices and tab records
@@ -141,7 +145,7 @@ private:
     QString m_strEntrustAccount;               // the account whose day file was last loaded
     std::int32_t m_nEntrustFileCount = -1;     // entries the day file holds of the list; -1: unknown
     std::int32_t m_nEntrustFileDate = 0;       // the date it was written with
-    bool m_bUnreadFile = false;                // the settings file is of a version not read
+    bool m_bSaveFailureTold = false;           // the user heard of the failed saves since the last good one
     ChaseSettings m_chaseSettings{};
     ClosePositionSettings m_closePositionSettings{};
 };

@@ -6,6 +6,7 @@
 #include "platform/testkit/FileSizeLimit.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <atomic>
 #include <thread>
@@ -177,6 +178,11 @@ TEST_F(ListKeeper, BrokenFileGivesTheDefaultsALogLineAndStaysOnDisk)
         EXPECT_EQ(ReadBaskets().size(), 5u);
         EXPECT_TRUE(log.text().contains("is broken")) << log.text().constData();
         EXPECT_EQ(ReadAll(BasketFile()), c.content);
+        // its bytes are kept aside at once, and the copy is named
+        const QString copy = CBasketKeeper::Instance().BrokenFileCopy();
+        ASSERT_FALSE(copy.isEmpty());
+        EXPECT_EQ(ReadAll(copy), c.content);
+        EXPECT_TRUE(log.text().contains(QFileInfo(copy).fileName().toUtf8())) << log.text().constData();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "platform/testkit/FileSizeLimit.h"
 #include "platform/testkit/TestSupport.h"
 #include "platform/win32/WholeFile.h"
@@ -9,19 +10,6 @@
 namespace {
 
 const QByteArray oldContents("old contents, kept whole\r\n");
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Writes the new contents in pieces, as the writers that format piece by piece do.
 bool writeInPieces(const QString& path, const QByteArray& bytes, QString* error)
