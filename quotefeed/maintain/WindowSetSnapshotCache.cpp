@@ -77,6 +77,16 @@ std::vector<std::string> WindowSetSnapshotCache::RetryKeyList() const
     return m_engine.RetryKeys();
 }
 
+std::size_t WindowSetSnapshotCache::RequestCodeBytes(const MarketRequestHead& head) const
+{
+    return m_engine.RequestBytes(head.codeCount);
+}
+
+bool WindowSetSnapshotCache::NeedsCodeTable() const
+{
+    return m_texts.emptyCodeList != nullptr;
+}
+
 int WindowSetSnapshotCache::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*,
                                     char*, char*)
 {

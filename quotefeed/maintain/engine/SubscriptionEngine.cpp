@@ -139,6 +139,11 @@ void ReadCodeRecord(const SubscriptionPolicy::CodeRecord& shape, const char* cod
 
 } // namespace
 
+std::size_t SubscriptionEngine::RequestBytes(int count) const
+{
+    return CTZ_MarketMaintian::RecordBytes(count, m_policy.codeRecord.stride);
+}
+
 std::vector<SubscriptionEngine::Entry> SubscriptionEngine::ReadRequestCodes(const char* codes, int count) const
 {
     return ReadRequestCodes(codes, count, m_policy.codeRecord.stride);

@@ -172,6 +172,8 @@ public:
     // The same for records of the given stride (the request head's record size).
     std::vector<Entry> ReadRequestCodes(const char* codes, int count, std::size_t stride) const;
     std::vector<std::string> ReadRequestKeys(const char* codes, int count) const;
+    // Bytes of count code records of the policy's shape.
+    std::size_t RequestBytes(int count) const;
     std::vector<std::string> ReadRequestKeys(const char* codes, int count,
                                              const SubscriptionPolicy::CodeRecord& shape) const;
 
