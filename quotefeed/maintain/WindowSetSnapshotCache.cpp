@@ -101,8 +101,10 @@ int WindowSetSnapshotCache::ReqData(int loggedIn, int apiKind, MarketRequestHead
         return -1;
     }
     const HWND reply = head->replyWindow;
-    const SubscriptionEngine::Registered registered = m_engine.Register(
-        reply, m_engine.ReadRequestCodes(codes, head->codeCount), SubscriptionEngine::WindowMode::AddWindow);
+    const SubscriptionEngine::Registered registered =
+        m_engine.RegisterRequest(reply, codes, m_engine.RequestBytes(head->codeCount),
+                                 SubscriptionEngine::WindowMode::AddWindow,
+                                 [&] { return m_engine.ReadRequestCodes(codes, head->codeCount); });
     if (m_texts.newCode) {
         for (const SubscriptionEngine::Entry& entry : registered.fresh)
             MARKET_LOG(MLOG_DEBUG, m_texts.tag, m_texts.newCode, FieldText(entry.second.code, sizeof(entry.second.code)).c_str(),
