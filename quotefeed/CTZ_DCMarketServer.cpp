@@ -9,7 +9,12 @@
 #include "quotefeed/LocalAddress.h"
 #include "quotefeed/MarketAccountSetting.h"
 #include "quotefeed/MarketLog.h"
+#include "quotefeed/MarketNotifyRecords.h"
+#include "quotefeed/MarketSingleton.h"
+#include "include/WindowMessageIds.h"
+#include "platform/win32/WindowMessages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -136,15 +141,23 @@ int CTZ_DCMarketServer::SetServerList(const CTZDCMarketServerInfo* infos, int co
 {
     if (!infos || count < 1)
         return 0;
-    m_sites.clear();
-    try {
-        for (int i = 0; i < count; ++i)
-            m_sites.push_back(infos[i]);
-    } catch (const std::bad_alloc&) {
+    {
+        std::lock_guard<std::mutex> guard(m_sitesLock);
+        m_sites.clear();
+        try {
+            for (int i = 0; i < count; ++i)
+                m_sites.push_back(infos[i]);
+        } catch (const std::bad_alloc&) {
+            m_sites.shrink_to_fit();
+            count = -1;
+        }
+        if (count > 0)
+            m_currentIndex = (start >= 1 && start < static_cast<int>(m_sites.size())) ? start : 0;
+    }
+    if (count < 0) {
         MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
         return 0;
     }
-    m_currentIndex = (start >= 1 && start < static_cast<int>(m_sites.size())) ? start : 0;
 
     if (MDApi_GetServiceStatus(m_serviceHandle) != MDAPI_STATUS_IDLE) {
         // Leave the old site first; the chosen site is then connected at once rather than
@@ -161,20 +174,34 @@ int CTZ_DCMarketServer::AddServerInfo(const CTZDCMarketServerInfo* infos, int co
 {
     if (!infos || count < 1)
         return -1;
-    try {
-        for (int i = 0; i < count; ++i)
-            m_sites.push_back(infos[i]);
-    } catch (const std::bad_alloc&) {
+    bool full = false;
+    {
+        std::lock_guard<std::mutex> guard(m_sitesLock);
+        try {
+            for (int i = 0; i < count; ++i)
+                m_sites.push_back(infos[i]);
+        } catch (const std::bad_alloc&) {
+            full = true;
+        }
+    }
+    if (full) {
         MARKET_LOG(MLOG_ERROR, TAG, "申请内存失败");
         return -1;
     }
     return 0;
 }
 
+int CTZ_DCMarketServer::SiteCount() const
+{
+    std::lock_guard<std::mutex> guard(m_sitesLock);
+    return static_cast<int>(m_sites.size());
+}
+
 int CTZ_DCMarketServer::DelServerInfo(const CTZDCMarketServerInfo* info)
 {
     if (!info)
         return -1;
+    std::lock_guard<std::mutex> guard(m_sitesLock);
     for (size_t i = 0; i < m_sites.size(); ++i) {
         const CTZDCMarketServerInfo& site = m_sites[i];
         if (std::strncmp(site.address, info->address, sizeof(site.address)) != 0
@@ -192,24 +219,31 @@ int CTZ_DCMarketServer::DelServerInfo(const CTZDCMarketServerInfo* info)
 
 int CTZ_DCMarketServer::Connect(int next)
 {
-    const int siteCount = static_cast<int>(m_sites.size());
-    if (siteCount == 0) {
+    CTZDCMarketServerInfo site;
+    {
+        std::lock_guard<std::mutex> guard(m_sitesLock);
+        const int siteCount = static_cast<int>(m_sites.size());
+        if (siteCount == 0) {
+            next = -1;
+        } else {
+            int index = m_currentIndex.load();
+            if (next == 1)
+                ++index;
+            // Round robin; deletions may also have left the index past the end.
+            if (index < 0 || index >= siteCount)
+                index = 0;
+            // A site that said it serves none of our markets is passed over while another may serve.
+            const int serving = NextServingSite(index);
+            if (serving >= 0)
+                index = serving;
+            m_currentIndex = index;
+            site = m_sites[index];
+        }
+    }
+    if (next == -1) {
         MARKET_LOG(MLOG_ERROR, TAG, "本机[%s],没有可连接的行情站点", m_serverName.c_str());
         return 0;
     }
-    int index = m_currentIndex.load();
-    if (next == 1)
-        ++index;
-    // Round robin; deletions may also have left the index past the end.
-    if (index < 0 || index >= siteCount)
-        index = 0;
-    // A site that said it serves none of our markets is passed over while another may serve.
-    const int serving = NextServingSite(index);
-    if (serving >= 0)
-        index = serving;
-    m_currentIndex = index;
-
-    const CTZDCMarketServerInfo& site = m_sites[index];
     const bool byName = site.domainFlag == 1;
     {
         std::lock_guard<std::mutex> guard(m_currentSiteMutex);
@@ -236,10 +270,13 @@ void CTZ_DCMarketServer::OnEvent(const MDAPI_ConnectEvent* event, const char* ms
     const char* name = m_serverName.c_str();
     char address[sizeof(CTZDCMarketServerInfo::address) + 1] = {};
     unsigned port = 0;
-    const int index = m_currentIndex.load();
-    if (index >= 0 && index < static_cast<int>(m_sites.size())) {
-        std::memcpy(address, m_sites[index].address, sizeof(m_sites[index].address));
-        port = static_cast<unsigned>(m_sites[index].port) & 0xFFFF;
+    {
+        std::lock_guard<std::mutex> guard(m_sitesLock);
+        const int index = m_currentIndex.load();
+        if (index >= 0 && index < static_cast<int>(m_sites.size())) {
+            std::memcpy(address, m_sites[index].address, sizeof(m_sites[index].address));
+            port = static_cast<unsigned>(m_sites[index].port) & 0xFFFF;
+        }
     }
 
     switch (event->code) {
@@ -368,6 +405,7 @@ void CTZ_DCMarketServer::StartCodeList()
 void CTZ_DCMarketServer::OnFastTimer()
 {
     LeaveUnservingSite();
+    ServeKeptRequests();
     if (MDApi_GetServiceStatus(m_serviceHandle) != MDAPI_STATUS_CONNECTED)
         return;
     const std::int64_t now = CTZ_MarketMaintian::ClockNow();
@@ -449,20 +487,131 @@ void CTZ_DCMarketServer::StopWorkers()
     m_slowEvent = nullptr;
 }
 
+namespace {
+
+int MarketClassOf(TZDCMARKET_TYPE marketType)
+{
+    switch (marketType) {
+    case TZDCMARKET_FUTURE: return 1;
+    case TZDCMARKET_OPTION: return 2;
+    case TZDCMARKET_HKSTOCK: return 3;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+bool CTZ_DCMarketServer::LinkReady() const
+{
+    return m_loggedIn.load() == 1 && MDApi_GetServiceStatus(m_serviceHandle) == MDAPI_STATUS_CONNECTED;
+}
+
+bool CTZ_DCMarketServer::CodeTableReady() const
+{
+    // The library's first login fills the table a moment after the login answer.
+    return MarketSingleton::GetInstance()->GetCodeCount(MarketClassOf(m_marketType)) > 0;
+}
+
+bool CTZ_DCMarketServer::KeptOfType(int dataType) const
+{
+    return std::any_of(m_kept.begin(), m_kept.end(),
+                       [dataType](const KeptRequest& kept) { return kept.head.dataType == dataType; });
+}
+
+std::size_t CTZ_DCMarketServer::KeptRequestCount() const
+{
+    std::lock_guard<std::mutex> guard(m_keptLock);
+    return m_kept.size();
+}
+
 int CTZ_DCMarketServer::ReqData(MarketRequestHead* head, char* codes, char* list2, char* list3, char* list4,
                                 char* list5)
 {
     if (!head)
         return -1;
-    const int loggedIn = m_loggedIn.load();
+    util::ReadLockGuard guard(m_maintianLock);
+    auto it = m_maintians.find(head->dataType);
+    if (it == m_maintians.end())
+        return -1;
+    const bool ready = LinkReady() && (!it->second->NeedsCodeTable() || CodeTableReady());
+    {
+        std::lock_guard<std::mutex> keptGuard(m_keptLock);
+        // Behind a kept request of its type a new one waits too: a window's later request
+        // replaces what its earlier one asked for.
+        if (!ready || KeptOfType(head->dataType)) {
+            try {
+                KeptRequest kept;
+                std::memcpy(&kept.head, head, sizeof(kept.head));
+                const std::size_t bytes = codes ? it->second->RequestCodeBytes(*head) : 0;
+                kept.codes.assign(codes, codes + bytes);
+                kept.since = CTZ_MarketMaintian::ClockNow();
+                m_kept.push_back(std::move(kept));
+                return 0;
+            } catch (const std::bad_alloc&) {
+                return -1;
+            }
+        }
+    }
+    return RouteRequest(head, codes, list2, list3, list4, list5);
+}
+
+void CTZ_DCMarketServer::ServeKeptRequests()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_keptLock);
+        if (m_kept.empty())
+            return;
+    }
+    const bool linkReady = LinkReady();
+    const bool tableReady = CodeTableReady();
+    const std::int64_t now = CTZ_MarketMaintian::ClockNow();
+    std::vector<KeptRequest> due;
+    std::vector<KeptRequest> expired;
+    util::ReadLockGuard mapGuard(m_maintianLock);
+    {
+        std::lock_guard<std::mutex> guard(m_keptLock);
+        std::vector<KeptRequest> waiting;
+        for (KeptRequest& kept : m_kept) {
+            auto it = m_maintians.find(kept.head.dataType);
+            const bool needsTable = it != m_maintians.end() && it->second->NeedsCodeTable();
+            if (linkReady && (tableReady || !needsTable))
+                due.push_back(std::move(kept));
+            else if (now - kept.since > KEPT_REQUEST_MS)
+                expired.push_back(std::move(kept));
+            else
+                waiting.push_back(std::move(kept));
+        }
+        m_kept.swap(waiting);
+    }
+    for (const KeptRequest& kept : expired)
+        FailRequest(kept.head, !linkReady ? "行情服务器未登陆或连接未恢复" : "行情代码表未取得");
+    for (KeptRequest& kept : due) {
+        char* codes = kept.codes.empty() ? nullptr : kept.codes.data();
+        if (RouteRequest(&kept.head, codes, nullptr, nullptr, nullptr, nullptr) != 0)
+            FailRequest(kept.head, "请求被拒绝");
+    }
+}
+
+void CTZ_DCMarketServer::FailRequest(const MarketRequestHead& head, const char* reason)
+{
+    MARKET_LOG(MLOG_ERROR, TAG, "本机[%s],请求行情失败，类型为：%d，窗口[0x%x]，原因：%s", m_serverName.c_str(),
+               static_cast<int>(head.dataType), static_cast<unsigned>(head.replyWindow), reason);
+    const HWND window = head.replyWindow;
+    if (window != 0)
+        PostMessage(window, WM_MARKET_ANSWER,
+                    reinterpret_cast<WPARAM>(MarketNotifyRecords::ForDataType(head.dataType, -1)), 0);
+}
+
+int CTZ_DCMarketServer::RouteRequest(MarketRequestHead* head, char* codes, char* list2, char* list3, char* list4,
+                                     char* list5)
+{
     const int dataType = head->dataType;
     int result = -1;
-    util::ReadLockGuard guard(m_maintianLock);
     auto it = m_maintians.find(dataType);
     if (it != m_maintians.end()) {
         int apiKind = -1;
         DataTypeToApiKind(dataType, apiKind);
-        result = it->second->ReqData(loggedIn, apiKind, head, codes, list2, list3, list4, list5);
+        result = it->second->ReqData(1, apiKind, head, codes, list2, list3, list4, list5);
     }
     // Every stock snapshot request is also a Level2 snapshot request.
     if (dataType == DATATYPE_STOCK_SNAPSHOT) {
@@ -473,7 +622,7 @@ int CTZ_DCMarketServer::ReqData(MarketRequestHead* head, char* codes, char* list
             copy.dataType = DATATYPE_LEVEL2_SNAPSHOT;
             int apiKind = -1;
             DataTypeToApiKind(DATATYPE_LEVEL2_SNAPSHOT, apiKind);
-            level2->second->ReqData(loggedIn, apiKind, &copy, codes, list2, list3, list4, list5);
+            level2->second->ReqData(1, apiKind, &copy, codes, list2, list3, list4, list5);
         }
     }
     return result;
@@ -603,8 +752,13 @@ void CTZ_DCMarketServer::LeaveUnservingSite()
 {
     if (!m_leaveSite.exchange(false))
         return;
-    const int siteCount = static_cast<int>(m_sites.size());
-    const int serving = siteCount > 0 ? NextServingSite((m_currentIndex.load() + 1) % siteCount) : -1;
+    int serving = -1;
+    {
+        std::lock_guard<std::mutex> guard(m_sitesLock);
+        const int siteCount = static_cast<int>(m_sites.size());
+        if (siteCount > 0)
+            serving = NextServingSite((m_currentIndex.load() + 1) % siteCount);
+    }
     // With no site that may serve better the feed stays where it is.
     if (serving < 0 || serving == m_currentIndex.load())
         return;
@@ -621,8 +775,18 @@ int CTZ_DCMarketServer::End()
 {
     if (m_serviceHandle != 0)
         MDApi_DisconnectService(m_serviceHandle);
-    m_sites.clear();
+    {
+        std::lock_guard<std::mutex> guard(m_sitesLock);
+        m_sites.clear();
+    }
     StopWorkers();
+    std::vector<KeptRequest> kept;
+    {
+        std::lock_guard<std::mutex> guard(m_keptLock);
+        kept.swap(m_kept);
+    }
+    for (const KeptRequest& request : kept)
+        FailRequest(request.head, "行情服务器已停止");
     ClearMaintians();
     return 0;
 }

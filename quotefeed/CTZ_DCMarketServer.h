@@ -36,7 +36,13 @@ public:
     int AddServerInfo(const CTZDCMarketServerInfo* infos, int count);
     int DelServerInfo(const CTZDCMarketServerInfo* info);
 
+    // A request that comes while the server is not ready for it (the link down or not logged
+    // in yet, the market's code table not come) is kept, answered 0, and sent at the first
+    // fast pass at which the server is ready; one kept longer than KEPT_REQUEST_MS, or kept
+    // when the server ends, is failed to its window.
     int ReqData(MarketRequestHead* head, char* codes, char* list2, char* list3, char* list4, char* list5);
+    static constexpr std::int64_t KEPT_REQUEST_MS = 30000;
+    std::size_t KeptRequestCount() const;
     int GetData(int dataType, char*& out, int& count, int reserved, char* codes, int codeCount,
                 TZ_ENUM_TICKDATA tick);
     int GetETFInfo(char*& head, char*& list, int reserved, char* code, int market);
@@ -72,7 +78,7 @@ public:
     // Copy of the site record that the last connect used; all zero before the first.
     CTZDCMarketServerInfo CurrentSite() const;
     int CurrentIndex() const { return m_currentIndex.load(); }
-    int SiteCount() const { return static_cast<int>(m_sites.size()); }
+    int SiteCount() const;
     bool IsLoggedIn() const { return m_loggedIn.load() == 1; }
     // The maintainer of a data type, or null. Valid while the server lives and is not ending.
     CTZ_MarketMaintian* FindMaintian(int dataType) const;
@@ -89,8 +95,31 @@ protected:
     void AppendWindowCheckList(const std::vector<int>& dataTypes);
 
 private:
+    // A caller's request kept until the server is ready: its head, the code bytes its
+    // maintainer reads and when it came.
+    struct KeptRequest
+    {
+        MarketRequestHead head;
+        std::vector<char> codes;
+        std::int64_t since;
+    };
+
+    // Whether the link is up and logged in, and whether the market's code table has come.
+    bool LinkReady() const;
+    bool CodeTableReady() const;
+    // Whether a request of a data type waits behind another of the same type; the caller
+    // holds m_keptLock.
+    bool KeptOfType(int dataType) const;
+    // Hands a request to its maintainer; the caller holds the maintainer-map lock.
+    int RouteRequest(MarketRequestHead* head, char* codes, char* list2, char* list3, char* list4, char* list5);
+    // The fast worker's turn: sends the kept requests once the server is ready, and fails
+    // those kept too long.
+    void ServeKeptRequests();
+    // Tells the request's window that it failed, with the reason in the log.
+    void FailRequest(const MarketRequestHead& head, const char* reason);
     int Connect(int next);
     // From index on (inclusive), the first site not known to serve nothing; -1 when all are.
+    // The caller holds m_sitesLock.
     int NextServingSite(int index) const;
     bool ServesOwnMarket(const std::int32_t* table) const;
     void LeaveUnservingSite();
@@ -107,6 +136,9 @@ private:
     TZDCMARKET_TYPE m_marketType;
     std::string m_serverName;
     std::vector<CTZDCMarketServerInfo> m_sites;   // the sites of this market, in list order
+    // Guards the site list: the fast worker and the API's threads read it while callers
+    // change it. Never held across an API call (a disconnect waits for the event thread).
+    mutable std::mutex m_sitesLock;
     std::atomic<int> m_currentIndex{0};
     MarketLoginAccount m_loginAccount;
 
@@ -129,4 +161,6 @@ private:
     std::set<std::string> m_unserving;         // "address:port" of sites serving none of our markets
     mutable std::mutex m_unservingMutex;
     std::atomic<bool> m_leaveSite{false};      // the current site serves nothing: the fast pass moves on
+    std::vector<KeptRequest> m_kept;           // oldest first
+    mutable std::mutex m_keptLock;             // a leaf: nothing is called while it is held
 };

@@ -58,6 +58,21 @@ int CTZ_MarketMaintian::OnStart()
     return 0;
 }
 
+std::size_t CTZ_MarketMaintian::RequestCodeBytes(const MarketRequestHead& head) const
+{
+    return RecordBytes(head.codeCount, sizeof(STTZ_SecurityCode));
+}
+
+bool CTZ_MarketMaintian::NeedsCodeTable() const
+{
+    return false;
+}
+
+std::size_t CTZ_MarketMaintian::RecordBytes(int count, std::size_t stride)
+{
+    return count > 0 ? static_cast<std::size_t>(count) * stride : 0;
+}
+
 MarketLoginAccount CTZ_MarketMaintian::LoginAccount() const
 {
     std::lock_guard<std::mutex> guard(m_accountMutex);

@@ -47,6 +47,14 @@ public:
     virtual void ReUpdateCode(int reserved);
     virtual int OnStart();
 
+    // Bytes of the caller's code list that ReqData reads for this head: a request kept until
+    // its server is ready is copied by it. By default the head's count of STTZ_SecurityCode.
+    virtual std::size_t RequestCodeBytes(const MarketRequestHead& head) const;
+    // Whether ReqData refuses while the market's code table is empty (it looks the codes up).
+    virtual bool NeedsCodeTable() const;
+    // count records of stride bytes; 0 for a count below 1.
+    static std::size_t RecordBytes(int count, std::size_t stride);
+
     // What the server reads and writes of every maintainer.
     int ApiKind() const { return m_apiKind; }
     int DataType() const { return m_dataType; }

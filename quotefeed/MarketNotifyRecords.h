@@ -8,6 +8,7 @@
 class MarketNotifyRecords
 {
 public:
-    // The record {size 237, data type, result 0, all else 0} of that data type.
-    static const AnswerHead* ForDataType(int dataType);
+    // The record {size 237, data type, result, all else 0} of that data type: result 0 tells
+    // of new data, -1 that a request failed.
+    static const AnswerHead* ForDataType(int dataType, int result = 0);
 };

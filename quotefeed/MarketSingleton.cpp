@@ -96,10 +96,7 @@ MarketSingleton* MarketSingleton::GetInstance()
 MarketSingleton::~MarketSingleton()
 {
     EndAllServers();
-    for (LockedTable* table : {&m_stockCodes, &m_futureCodes, &m_optionCodes, &m_hkCodes}) {
-        util::WriteLockGuard guard(table->lock);
-        table->entries.clear();
-    }
+    ClearCodeTables();
     {
         util::WriteLockGuard guard(m_hkBasicLock);
         m_hkBasic.clear();
@@ -470,6 +467,14 @@ void MarketSingleton::StoreIn(LockedTable& table, const CodeLists& lists, bool r
             std::memcpy(code, item.code, sizeof(item.code));
             table.entries[CTZ_MarketMaintian::CodeKey(code, item.market)] = item;
         }
+    }
+}
+
+void MarketSingleton::ClearCodeTables()
+{
+    for (LockedTable* table : {&m_stockCodes, &m_futureCodes, &m_optionCodes, &m_hkCodes}) {
+        util::WriteLockGuard guard(table->lock);
+        table->entries.clear();
     }
 }
 

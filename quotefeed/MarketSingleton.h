@@ -70,6 +70,8 @@ public:
     void SetOptionCodeTable(const CodeLists& lists);
     void SetHKStockCodeTable(const CodeLists& lists);
     void SetHKStockBasicTable(const char* records, int count);
+    // Empties the four code tables, as before the first code list (the library's end; tests).
+    void ClearCodeTables();
     // A login answer's served-market table for every maintainer of the server of that id.
     void SetServedMarkets(int serviceHandle, const std::int32_t* table);
 

@@ -318,7 +318,7 @@ TEST(Level2ControllerLibrary, WithoutMarketDataServersTheSwitchStaysInLevel1)
     EXPECT_EQ(GetPrivateProfileIntA("Market", "MarketMode", -7, ".\\config\\UserConfig.ini"), 0u);
 }
 
-TEST(Level2ControllerLibrary, StockServerThatIsNotLoggedInRefusesTheRequest)
+TEST(Level2ControllerLibrary, StockServerThatIsNotLoggedInKeepsTheRequestAndNoRightComes)
 {
     ASSERT_TRUE(TZ_DCMarketStart());
     // a site that nothing serves: the server exists but never logs in
@@ -344,12 +344,14 @@ TEST(Level2ControllerLibrary, StockServerThatIsNotLoggedInRefusesTheRequest)
         frametest::BoxAnswerer boxes({QMessageBox::Yes});
         EXPECT_EQ(level2.SwitchMarketMode(0), -1);
         EXPECT_NE(level2.serverId(), -1);
-        ASSERT_EQ(boxes.boxes.size(), 2u);
-        EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("发送Level2鉴权请求失败"));
+        // The library keeps the request until its server is logged in: it is not refused.
+        ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(level2.ReadLevel2Auth(), -1);   // no answer
         EXPECT_FALSE(level2.CheckLevel2Right());
         EXPECT_FALSE(level2.CheckLevel2Right());
         EXPECT_EQ(level2.IsLevel2Requested(), 0);
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("无Level2权限或权限被取消，切换到Level1"));
         QFile::remove(Level2Controller::RecordFilePath());
     }
     CTZDCMarketServerAccountInfo* servers = nullptr;

@@ -438,6 +438,18 @@ void MarketOperate::buildEtfEntries()
 {
     const auto table = stockCodes();
     const auto etfs = etfList();
+    if (!table || !etfs || table != m_spEntriesCodes || etfs != m_spEntriesList) {
+        m_bEntriesBothMarkets = buildEtfEntries(table, etfs);
+        m_spEntriesCodes = table;
+        m_spEntriesList = etfs;
+    }
+    if (m_bEntriesBothMarkets)
+        requestMonitor();
+}
+
+bool MarketOperate::buildEtfEntries(const std::shared_ptr<const CodeTable>& table,
+                                    const std::shared_ptr<const EtfList>& etfs)
+{
     std::vector<STTZ_SecurityCode> collected[2];
     for (int market : {0, 1}) {
         for (const CTZMD_struETFRedemptionHead& head : etfs->heads) {
@@ -478,9 +490,8 @@ void MarketOperate::buildEtfEntries()
         RecursiveLock lock(m_mtxEntries);
         m_mapEtfEntries.swap(entries);
     }
-    // outside the entry lock: the monitor lock is never taken inside it
-    if (!collected[0].empty() && !collected[1].empty())
-        requestMonitor();
+    // the monitor is asked for outside the entry lock: the monitor lock is never taken inside it
+    return !collected[0].empty() && !collected[1].empty();
 }
 
 bool MarketOperate::requestMonitor()
@@ -985,6 +996,8 @@ void MarketOperate::newMarketMessage(QByteArray msg)
     switch (head.id) {
     case TypeEtfListChanged:
         reloadEtfList();
+        // the ETFs' constituents may have changed under the same heads
+        m_spEntriesList = nullptr;
         buildEtfEntries();
         break;
     case TypeSnapshot:

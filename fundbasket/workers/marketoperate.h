@@ -148,6 +148,8 @@ public:
     bool initMarket();
     // Reloads the all-ETF list and asks for the snapshots of every ETF; true when that was sent.
     bool reloadEtfList();
+    // The entries of the listed ETFs, built again when the code table or the list changed, and
+    // the monitor request.
     void buildEtfEntries();
     // True when the monitor request was sent.
     bool requestMonitor();
@@ -243,6 +245,8 @@ private:
     // The stock server id when its state is usable, else 0.
     int usableServerId();
     int sendMarketRequest(int dataType, int count, int recordSize, char* codes);
+    // Builds the entries of the listed ETFs from the tables; true when both markets have ETFs.
+    bool buildEtfEntries(const std::shared_ptr<const CodeTable>& table, const std::shared_ptr<const EtfList>& etfs);
     // Sends the built monitor request (worker thread).
     bool sendMonitorRequest();
     // Fetches data type 1101 for codes into a buffer that keeps its capacity.
@@ -306,6 +310,11 @@ private:
     char* m_pEtfSnapshots = nullptr;
     int m_nEtfSnapshots = 0;
     int m_nEtfCapacity = 0;
+    // the tables the ETF entries were built from (worker thread): the cycle builds them again
+    // only when one of them changed, and asks for the monitor when both markets have ETFs
+    std::shared_ptr<const CodeTable> m_spEntriesCodes;
+    std::shared_ptr<const EtfList> m_spEntriesList;
+    bool m_bEntriesBothMarkets = false;
     std::vector<MonitorCodeRecord> m_vMonitorRequest;
     // the tables m_vMonitorRequest was built from: the cycle asks twice with the same ones
     std::shared_ptr<const CodeTable> m_spMonitorCodes;

@@ -130,12 +130,10 @@ int QuoteWireEngine::start()
 {
     ensureThreads();
     const std::shared_ptr<MarketServerLink> far = startedFarSide();
-    // Without a far side the API still runs (the program may install one right after); its
-    // connects fail until then.
-    if (!far) {
-        log(1, std::string("启动：") + NO_FAR_SIDE + "，安装前连接将失败");
+    // Without a far side the API still runs: the program installs one right after the start,
+    // and a connect or request that comes before it says so itself.
+    if (!far)
         return 0;
-    }
     return far->start() ? 0 : -1;
 }
 

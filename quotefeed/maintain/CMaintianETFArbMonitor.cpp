@@ -55,8 +55,10 @@ int CMaintianETFArbMonitor::ReqData(int loggedIn, int apiKind, MarketRequestHead
     if (apiKind != m_apiKind || !head || !codes)
         return -1;
     const HWND hwnd = head->replyWindow;
-    const SubscriptionEngine::Registered registered = m_engine.Register(
-        hwnd, m_engine.ReadRequestCodes(codes, head->codeCount), SubscriptionEngine::WindowMode::AddWindow);
+    const SubscriptionEngine::Registered registered =
+        m_engine.RegisterRequest(hwnd, codes, m_engine.RequestBytes(head->codeCount),
+                                 SubscriptionEngine::WindowMode::AddWindow,
+                                 [&] { return m_engine.ReadRequestCodes(codes, head->codeCount); });
     if (registered.fresh.empty()) {
         NotifyCodeWnd({}, hwnd);
         return 0;

@@ -16,9 +16,6 @@ CMaintianServerLogin::CMaintianServerLogin(const LoginTexts& texts) : m_texts(te
     m_apiKind = MDAPI_KIND_LOGIN;
     SetDataType(DATATYPE_LOGIN);
     SetLoginAccount(MarketAccountSetting::Load());
-    // The first attempt goes at the first fast pass of the link: the 3 s pace is for attempts
-    // on one link. Waiting here left every request of the first seconds refused.
-    m_clockStamp = ClockNow() - LOGIN_RETRY_MS - 1;
 }
 
 void CMaintianServerLogin::OnTimer(int)
@@ -27,7 +24,10 @@ void CMaintianServerLogin::OnTimer(int)
         return;
     const std::int64_t now = ClockNow();
     const std::int64_t passed = now - m_clockStamp;
-    if (passed < 0 || passed <= LOGIN_RETRY_MS)
+    // The first attempt of a link goes at its first fast pass: the 3 s pace is for attempts
+    // on one link.
+    const bool newLink = m_newLink.exchange(false);
+    if (!newLink && (passed < 0 || passed <= LOGIN_RETRY_MS))
         return;
     const MarketLoginAccount account = LoginAccount();
     if (const char* missing = MarketAccountSetting::MissingKey(account)) {
@@ -55,8 +55,9 @@ void CMaintianServerLogin::ClearCache()
 void CMaintianServerLogin::ReUpdate()
 {
     m_loggedIn = 0;
-    // A new link: its login goes at its first pass, as the first link's did.
-    m_clockStamp = ClockNow() - LOGIN_RETRY_MS - 1;
+    // A new link: its login goes at its first pass, as the first link's did. The stamp itself
+    // belongs to the fast worker; this runs on the API's event thread.
+    m_newLink = true;
 }
 
 void CMaintianServerLogin::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsLayout* layout, const char* data,

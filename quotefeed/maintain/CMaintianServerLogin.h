@@ -37,4 +37,6 @@ protected:
 private:
     LoginTexts m_texts;
     std::atomic<int> m_loggedIn{0};
+    std::atomic<bool> m_newLink{true};   // the next OnTimer is the first pass of a link
 };
+

@@ -52,6 +52,11 @@ bool CMaintianStkAuthLevel2::Send(const Level2AuthPayload& payload)
     return taken;
 }
 
+std::size_t CMaintianStkAuthLevel2::RequestCodeBytes(const MarketRequestHead&) const
+{
+    return sizeof(Level2AuthPayload);
+}
+
 int CMaintianStkAuthLevel2::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*,
                                     char*, char*)
 {

@@ -28,6 +28,7 @@ public:
     // codes is the 377-byte Level2AuthPayload.
     int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
                 char* list4, char* list5) override;
+    std::size_t RequestCodeBytes(const MarketRequestHead& head) const override;
     // codes is the payload whose account is looked up; out gets one int32 (0 when unknown).
     int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
                 TZ_ENUM_TICKDATA tick) override;

@@ -60,6 +60,11 @@ public:
     // Sends the retry set again, at most every 10 s.
     virtual int SendSubscribe() { return m_engine.SendRetry(); }
 
+    std::size_t RequestCodeBytes(const MarketRequestHead& head) const override
+    {
+        return m_engine.RequestBytes(head.codeCount);
+    }
+
     // The identity of the subscription, as the answers gave it (tests).
     std::int64_t Identity() const { return m_engine.Identity(); }
 
@@ -82,12 +87,20 @@ protected:
         const bool logRecords = MarketLog::Enabled(MLOG_DEBUG);
         std::vector<std::string> keys;
         std::string key;
+        static_assert(sizeof(Value) >= 20, "the key's market and code lie in the first 20 bytes");
+        Value padded;   // a record shorter than ours, zero-filled to our size before its key is read
         {
             std::lock_guard<std::mutex> guard(m_cacheLock);
             snapshotfamily::ForEachRecord(layout, data, sizeof(Value), tag, [&](const char* record, std::size_t bytes) {
-                RecordKeyInto(record, key);
+                const bool shorter = bytes < sizeof(Value);
+                if (shorter)
+                    snapshotfamily::StoreRecord(padded, record, bytes);
+                RecordKeyInto(shorter ? reinterpret_cast<const char*>(&padded) : record, key);
                 Value& slot = m_cache[key];
-                snapshotfamily::StoreRecord(slot, record, bytes);
+                if (shorter)
+                    slot = padded;
+                else
+                    snapshotfamily::StoreRecord(slot, record, bytes);
                 keys.push_back(key);
                 if (logRecords)
                     log(slot);

@@ -32,6 +32,12 @@ void ListCacheMaintian::CheckWnd()
         m_windows.RemoveDead();
 }
 
+std::size_t ListCacheMaintian::RequestCodeBytes(const MarketRequestHead&) const
+{
+    // A list request carries no codes that are read.
+    return 0;
+}
+
 int ListCacheMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char*, char*, char*, char*, char*)
 {
     if (loggedIn == 0) {

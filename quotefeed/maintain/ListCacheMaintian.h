@@ -47,6 +47,7 @@ public:
     void CheckWnd() override;
     int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
                 char* list4, char* list5) override;
+    std::size_t RequestCodeBytes(const MarketRequestHead& head) const override;
 
 protected:
     enum class DeadWindows

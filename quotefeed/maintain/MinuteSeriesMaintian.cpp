@@ -9,6 +9,7 @@
 #include "quotefeed/maintain/RecordText.h"
 #include "quotefeed/maintain/SeriesFamily.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -57,20 +58,42 @@ bool MinuteSeriesMaintian::Policy::FindTableCode(const std::string& key, MarketC
 
 int MinuteSeriesMaintian::Policy::SendAll(const std::vector<MarketCodeItem>&)
 {
+    m_cache.RequestForWindows(nullptr);
+    // A failed request is not repeated: the window asks again when it needs the series.
+    return 0;
+}
+
+int MinuteSeriesMaintian::Policy::SendRetry(int, const std::vector<MarketCodeItem>& items)
+{
+    std::vector<std::string> keys;
+    for (const MarketCodeItem& item : items)
+        keys.push_back(CodeKey(recordtext::Of(item.code).c_str(), item.market));
+    return m_cache.RequestForWindows(&keys);
+}
+
+int MinuteSeriesMaintian::RequestForWindows(const std::vector<std::string>* only)
+{
+    int failed = 0;
     // Only the windows alive now: a dead window's codes are asked for nobody.
-    for (const auto& entry : Engine().WindowCodes()) {
+    for (const auto& entry : m_engine.WindowCodes()) {
         std::vector<MarketCodeItem> items;
         for (const std::string& key : entry.second) {
             MarketCodeItem item;
-            if (m_cache.FindCode(key, &item))
+            if (only && std::find(only->begin(), only->end(), key) == only->end())
+                continue;
+            if (FindCode(key, &item))
                 items.push_back(item);
         }
-        // Also without a code: the answer tells the window that its series are back.
-        if (m_cache.Request(entry.first, 0, items, true) == ApiBatch::NO_MEMORY)
-            break;
+        // Also without a code after a reconnect: the answer tells the window that its series are back.
+        if (only && items.empty())
+            continue;
+        const int result = Request(entry.first, 0, items, true);
+        if (result == ApiBatch::NO_MEMORY)
+            return result;
+        if (result != 0)
+            failed = result;
     }
-    // A failed request is not repeated: the window asks again when it needs the series.
-    return 0;
+    return failed;
 }
 
 MinuteSeriesMaintian::~MinuteSeriesMaintian() = default;
@@ -101,6 +124,16 @@ int MinuteSeriesMaintian::Request(HWND hwnd, int start, const std::vector<Market
                           fromTimer ? m_profile.timerFailed : m_profile.requestFailed};
     const ApiBatch::SeriesAsk ask{m_profile.call, m_marketClass, TagOfWindow(hwnd), start, 0, 0};
     return ApiBatch::RequestSeries(m_serviceHandle, ask, items, lines);
+}
+
+std::size_t MinuteSeriesMaintian::RequestCodeBytes(const MarketRequestHead& head) const
+{
+    return RecordBytes(head.codeCount, static_cast<std::size_t>(m_profile.codeStride));
+}
+
+bool MinuteSeriesMaintian::NeedsCodeTable() const
+{
+    return true;
 }
 
 int MinuteSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*, char*,
@@ -174,8 +207,16 @@ void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsL
     // One walk over the blocks: repeating it for the head's count would only store the points again.
     std::int64_t lastTag = 0;
     const bool logPoints = MarketLog::Enabled(MLOG_DEBUG);
+    std::vector<SubscriptionEngine::Entry> noMinutes;   // asked for, without a minute yet
     MaintianAnswerGroups::ForEachBlock(layout, data, m_profile.tag, [&](const MDAPI_DataBlock& block) {
         lastTag = block.requestId;
+        for (std::int32_t i = 0; block.noDataCodes && i < block.noDataCount; ++i) {
+            const MDAPI_CodeEntry& entry = block.noDataCodes[i];
+            const std::string key = CodeKey(recordtext::Of(entry.code).c_str(), ConvertApiMarket(entry.market));
+            MarketCodeItem item;
+            if (FindCode(key, &item))
+                noMinutes.emplace_back(key, item);
+        }
         // One hold of the cache lock per group; StoreAnswer stores through SavePoint.
         std::lock_guard<std::mutex> guard(m_cacheLock);
         m_storeSeries = nullptr;
@@ -189,6 +230,10 @@ void MinuteSeriesMaintian::OnRspData(const MDAPI_AnsHead* head, const MDAPI_AnsL
         }
         m_storeSeries = nullptr;
     });
+    // A code without a minute yet (before its first trade) would otherwise stay empty for the
+    // window that asked: it is asked for again at the retry pace until its minutes come.
+    if (!noMinutes.empty())
+        m_engine.PutRetry(noMinutes);
     // An answer for a window that is gone is for no one; only an untagged one is for all.
     const HWND window = WindowOfTag(lastTag);
     if (window == 0)

@@ -75,6 +75,8 @@ public:
                    int msgLen) override;
     int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3, char* list4,
                 char* list5) override;
+    std::size_t RequestCodeBytes(const MarketRequestHead& head) const override;
+    bool NeedsCodeTable() const override;
     int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,
                 TZ_ENUM_TICKDATA tick) override;
 
@@ -107,12 +109,17 @@ private:
         bool FindTableCode(const std::string& key, MarketCodeItem* item) const override;
         bool ResendsBySubscription() const override { return false; }
         int SendAll(const std::vector<MarketCodeItem>& items) override;
+        // Codes an answer had no minutes of yet are asked for again, for the windows that watch them.
+        int SendRetry(int subType, const std::vector<MarketCodeItem>& items) override;
 
     private:
         MinuteSeriesMaintian& m_cache;
     };
 
     int Request(HWND hwnd, int start, const std::vector<MarketCodeItem>& items, bool fromTimer);
+    // One request per live window for the codes of its last request (only: those of the keys
+    // alone, and no window without one of them); 0, or the result of a failed call.
+    int RequestForWindows(const std::vector<std::string>* only);
     bool MarketHandled(int market) const;
     void ReadCode(const char* codes, int index, std::string& code, int& market) const;
 

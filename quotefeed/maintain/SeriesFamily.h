@@ -32,13 +32,20 @@ constexpr int MAX_CODE_RECORD_SIZE = 136;
 // Distance of the callers' code records: the record size of the head when it holds the code
 // and the market, else the cache's own. Callers write the size of the records they send; a
 // size beyond the largest code record is refused (0) rather than walked past their records.
+inline int CodeStrideOf(const MarketRequestHead& head, int ownStride)
+{
+    if (head.recordSize > MAX_CODE_RECORD_SIZE)
+        return 0;
+    return head.recordSize >= SERIES_CODE_FIELDS_END ? head.recordSize : ownStride;
+}
+
+// The same, with the refusal logged.
 inline int CodeStride(const MarketRequestHead& head, int ownStride, const char* tag)
 {
-    if (head.recordSize > MAX_CODE_RECORD_SIZE) {
+    const int stride = CodeStrideOf(head, ownStride);
+    if (stride == 0)
         MARKET_LOG(MLOG_ERROR, tag, "请求代码记录大小[%d]超出范围,请求被拒绝!", head.recordSize);
-        return 0;
-    }
-    return head.recordSize >= SERIES_CODE_FIELDS_END ? head.recordSize : ownStride;
+    return stride;
 }
 
 // Code text (codeWidth bytes at codeOffset, up to its first NUL) and market (at

@@ -71,6 +71,16 @@ SubscribedSeriesMaintian::SubscribedSeriesMaintian(const Profile& profile)
 
 SubscribedSeriesMaintian::~SubscribedSeriesMaintian() = default;
 
+std::size_t SubscribedSeriesMaintian::RequestCodeBytes(const MarketRequestHead& head) const
+{
+    return RecordBytes(head.codeCount, static_cast<std::size_t>(seriesfamily::CodeStrideOf(head, m_profile.codeStride)));
+}
+
+bool SubscribedSeriesMaintian::NeedsCodeTable() const
+{
+    return true;
+}
+
 int SubscribedSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*,
                                       char*, char*)
 {

@@ -39,6 +39,11 @@ bool SubscribedSnapshotCache::FindRegistered(const std::string& key, MarketCodeI
     return m_engine.Find(key, item);
 }
 
+std::size_t SubscribedSnapshotCache::RequestCodeBytes(const MarketRequestHead& head) const
+{
+    return m_engine.RequestBytes(head.codeCount);
+}
+
 int SubscribedSnapshotCache::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*,
                                      char*, char*)
 {

@@ -56,6 +56,7 @@ public:
     void OnRspSubscribe(const MDAPI_AnsSubscription* answer) override;
     int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
                 char* list4, char* list5) override;
+    std::size_t RequestCodeBytes(const MarketRequestHead& head) const override;
     // Drops a window's interest in some or all codes, then cancels what nobody watches.
     int ReSubscribeWnd(HWND hwnd, char* codes, int count) override;
     int GetData(int apiKind, char*& out, int& count, int reserved, char* codes, int codeCount,

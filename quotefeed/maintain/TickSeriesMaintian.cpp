@@ -143,6 +143,13 @@ int TickSeriesMaintian::Request(std::int64_t tag, int start, int end, const std:
     return ApiBatch::RequestSeries(m_serviceHandle, ask, items, lines);
 }
 
+std::size_t TickSeriesMaintian::RequestCodeBytes(const MarketRequestHead& head) const
+{
+    const int stride =
+        m_kind.strideFromHead ? seriesfamily::CodeStrideOf(head, m_kind.codeStride) : m_kind.codeStride;
+    return RecordBytes(head.codeCount, static_cast<std::size_t>(stride));
+}
+
 int TickSeriesMaintian::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*, char*,
                                 char*)
 {

@@ -77,6 +77,16 @@ std::vector<std::string> WindowSetSnapshotCache::RetryKeyList() const
     return m_engine.RetryKeys();
 }
 
+std::size_t WindowSetSnapshotCache::RequestCodeBytes(const MarketRequestHead& head) const
+{
+    return m_engine.RequestBytes(head.codeCount);
+}
+
+bool WindowSetSnapshotCache::NeedsCodeTable() const
+{
+    return m_texts.emptyCodeList != nullptr;
+}
+
 int WindowSetSnapshotCache::ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char*, char*,
                                     char*, char*)
 {
@@ -91,8 +101,10 @@ int WindowSetSnapshotCache::ReqData(int loggedIn, int apiKind, MarketRequestHead
         return -1;
     }
     const HWND reply = head->replyWindow;
-    const SubscriptionEngine::Registered registered = m_engine.Register(
-        reply, m_engine.ReadRequestCodes(codes, head->codeCount), SubscriptionEngine::WindowMode::AddWindow);
+    const SubscriptionEngine::Registered registered =
+        m_engine.RegisterRequest(reply, codes, m_engine.RequestBytes(head->codeCount),
+                                 SubscriptionEngine::WindowMode::AddWindow,
+                                 [&] { return m_engine.ReadRequestCodes(codes, head->codeCount); });
     if (m_texts.newCode) {
         for (const SubscriptionEngine::Entry& entry : registered.fresh)
             MARKET_LOG(MLOG_DEBUG, m_texts.tag, m_texts.newCode, FieldText(entry.second.code, sizeof(entry.second.code)).c_str(),

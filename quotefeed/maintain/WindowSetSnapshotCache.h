@@ -81,6 +81,8 @@ public:
     void OnRspSubscribe(const MDAPI_AnsSubscription* answer) override;
     int ReqData(int loggedIn, int apiKind, MarketRequestHead* head, char* codes, char* list2, char* list3,
                 char* list4, char* list5) override;
+    std::size_t RequestCodeBytes(const MarketRequestHead& head) const override;
+    bool NeedsCodeTable() const override;
 
     // Posts WM_MARKET_ANSWER: to hwnd when given; else once to each live window of the keys
     // (every live window when the list is empty), in handle order.

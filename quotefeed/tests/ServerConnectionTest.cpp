@@ -390,7 +390,7 @@ TEST_F(ServerConnection, RequestsGoToTheMaintainerOfTheirDataType)
     TZ_MarketReleaseData(buffer, true);
 }
 
-TEST_F(ServerConnection, RequestsBeforeLoginCarryTheLoggedOutState)
+TEST_F(ServerConnection, RequestsBeforeLoginWaitForItAndThenReachTheirMaintainer)
 {
     std::vector<CTZDCMarketServerInfo> sites = SiteList();
     ASSERT_EQ(TZ_DCMarketCreateServer(TZDCMARKET_STOCK, sites.data(), 3, 0), 0);
@@ -400,8 +400,17 @@ TEST_F(ServerConnection, RequestsBeforeLoginCarryTheLoggedOutState)
     head.dataType = DATATYPE_STOCK_SNAPSHOT;
     EXPECT_EQ(TZ_DCMarketSendReqData(server->ServiceHandle(), reinterpret_cast<char*>(&head), nullptr, nullptr,
                                      nullptr, nullptr, nullptr),
-              -1);
-    EXPECT_EQ(m_stockProbes->at(DATATYPE_STOCK_SNAPSHOT).lastLoggedIn.load(), 0);
+              0);
+    EXPECT_EQ(m_stockProbes->at(DATATYPE_STOCK_SNAPSHOT).reqData.load(), 0);
+    EXPECT_EQ(server->KeptRequestCount(), 1u);
+
+    ASSERT_TRUE(StepUntilConnected(server));
+    RunFast(server, 4000);
+    ASSERT_TRUE(server->IsLoggedIn());
+    EXPECT_EQ(server->KeptRequestCount(), 0u);
+    EXPECT_EQ(m_stockProbes->at(DATATYPE_STOCK_SNAPSHOT).reqData.load(), 1);
+    EXPECT_EQ(m_stockProbes->at(DATATYPE_STOCK_SNAPSHOT).lastLoggedIn.load(), 1);
+    EXPECT_EQ(m_stockProbes->at(DATATYPE_LEVEL2_SNAPSHOT).reqData.load(), 1);
 }
 
 TEST_F(ServerConnection, AnswersGoByKindAndSubKind)

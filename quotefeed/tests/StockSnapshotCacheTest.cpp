@@ -268,3 +268,28 @@ TEST_F(StockSnapshotCache, ARemovalOfTheWholeSubscriptionStartsOver)
     EXPECT_EQ(SubscribedKeys(m_server, m_cache->SubscriptionIdentity()),
               (std::vector<std::string>{"0000010", "6000001"}));
 }
+
+TEST_F(StockSnapshotCache, AWindowAskingTheSameCodesEveryCycleIsToldAtOnceEachTimeAndSubscribesOnce)
+{
+    AnswerReceiver window;
+    ASSERT_EQ(Request(m_server, DATATYPE_STOCK_SNAPSHOT, window, twoCodes), 0);
+    Step(SITE_DELAY_MS);
+    Deliver();
+    const std::int64_t identity = m_cache->SubscriptionIdentity();
+    ASSERT_EQ(SubscribedKeys(m_server, identity), (std::vector<std::string>{"0000010", "6000001"}));
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        window.answers.clear();
+        ASSERT_EQ(Request(m_server, DATATYPE_STOCK_SNAPSHOT, window, twoCodes), 0);
+        Deliver();
+        EXPECT_EQ(window.answers.size(), 1u);
+        EXPECT_EQ(m_cache->SubscriptionIdentity(), identity);
+        EXPECT_EQ(SubscribedKeys(m_server, identity), (std::vector<std::string>{"0000010", "6000001"}));
+        EXPECT_EQ(CopyOut<CTZDCM_struStockMarketData>(m_server, DATATYPE_STOCK_SNAPSHOT, twoCodes).size(), 2u);
+    }
+    // Another code from the same window is read and subscribed as a new one.
+    const std::vector<Code> threeCodes{{"600000", 1}, {"000001", 0}, {"600004", 1}};
+    ASSERT_EQ(Request(m_server, DATATYPE_STOCK_SNAPSHOT, window, threeCodes), 0);
+    Deliver();
+    EXPECT_EQ(SubscribedKeys(m_server, identity), (std::vector<std::string>{"0000010", "6000001", "6000041"}));
+}

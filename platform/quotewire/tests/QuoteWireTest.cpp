@@ -689,6 +689,10 @@ TEST_F(QuoteWireFarSide, OneInstalledAfterTheStartIsStartedAndServesTheNextConne
     const int service = connectedService();
     EXPECT_EQ(m_far->connects, (std::vector<std::string>{"10.0.0.9:7300"}));
     EXPECT_EQ(g_recorder.eventCodes(service), (std::vector<int>{MDAPI_EVENT_CONNECTING, MDAPI_EVENT_CONNECTED}));
+    // Nothing failed for want of the far side, so no line says it was missing.
+    std::lock_guard<std::mutex> guard(g_recorder.mutex);
+    for (const std::string& line : g_recorder.logs)
+        EXPECT_EQ(win32::gbkToUtf8(line).find("未安装行情服务端连接"), std::string::npos) << win32::gbkToUtf8(line);
 }
 
 TEST_F(QuoteWireFarSide, RefusedConnectCarriesTheFarSidesReason)

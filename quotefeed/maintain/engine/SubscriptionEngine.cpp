@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 SubscriptionPolicy::SubscriptionPolicy(const Texts& texts, int marketClass, int subDataType)
     : m_texts(texts), m_marketClass(marketClass), m_subDataType(subDataType)
@@ -139,6 +140,11 @@ void ReadCodeRecord(const SubscriptionPolicy::CodeRecord& shape, const char* cod
 
 } // namespace
 
+std::size_t SubscriptionEngine::RequestBytes(int count) const
+{
+    return CTZ_MarketMaintian::RecordBytes(count, m_policy.codeRecord.stride);
+}
+
 std::vector<SubscriptionEngine::Entry> SubscriptionEngine::ReadRequestCodes(const char* codes, int count) const
 {
     return ReadRequestCodes(codes, count, m_policy.codeRecord.stride);
@@ -215,6 +221,38 @@ SubscriptionEngine::Registered SubscriptionEngine::Register(HWND hwnd, const std
         registration.slot = InsertSlotLocked(code.first);
         m_registrationOf[registration.slot] = &registration;
         result.fresh.push_back(code);
+    }
+    return result;
+}
+
+SubscriptionEngine::Registered SubscriptionEngine::RegisterRequest(HWND hwnd, const char* records, std::size_t bytes,
+                                                                   WindowMode mode,
+                                                                   const std::function<std::vector<Entry>()>& codes)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        auto last = m_lastRequests.find(hwnd);
+        if (last != m_lastRequests.end() && last->second.mode == mode && records && bytes > 0
+            && last->second.records.size() == bytes && std::memcmp(last->second.records.data(), records, bytes) == 0) {
+            Registered repeated;
+            repeated.held = true;
+            return repeated;
+        }
+    }
+    const std::vector<Entry> entries = codes();
+    Registered result = Register(hwnd, entries, mode);
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    // Only a request that registered codes is remembered: its codes now stand for the window.
+    if (!entries.empty() && records && bytes > 0) {
+        try {
+            LastRequest& last = m_lastRequests[hwnd];
+            last.records.assign(records, records + bytes);
+            last.mode = mode;
+        } catch (const std::bad_alloc&) {
+            m_lastRequests.erase(hwnd);
+        }
+    } else {
+        m_lastRequests.erase(hwnd);
     }
     return result;
 }
@@ -549,6 +587,8 @@ std::vector<std::string> SubscriptionEngine::CheckWindows()
         }
         for (auto it = m_windows.begin(); it != m_windows.end();)
             it = IsWindow(it->first) ? std::next(it) : m_windows.erase(it);
+        for (auto it = m_lastRequests.begin(); it != m_lastRequests.end();)
+            it = IsWindow(it->first) ? std::next(it) : m_lastRequests.erase(it);
         open = m_phase == Phase::Open;
         identity = m_identity;
     }
@@ -567,6 +607,8 @@ std::vector<std::string> SubscriptionEngine::CheckWindows()
 void SubscriptionEngine::RemoveWindow(HWND hwnd, const std::vector<std::string>* keys)
 {
     std::lock_guard<std::mutex> guard(m_stateLock);
+    // What the window's last request registered no longer stands whole.
+    m_lastRequests.erase(hwnd);
     for (auto& entry : m_codes) {
         if (keys && std::find(keys->begin(), keys->end(), entry.first) == keys->end())
             continue;

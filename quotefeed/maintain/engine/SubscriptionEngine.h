@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -172,11 +173,19 @@ public:
     // The same for records of the given stride (the request head's record size).
     std::vector<Entry> ReadRequestCodes(const char* codes, int count, std::size_t stride) const;
     std::vector<std::string> ReadRequestKeys(const char* codes, int count) const;
+    // Bytes of count code records of the policy's shape.
+    std::size_t RequestBytes(int count) const;
     std::vector<std::string> ReadRequestKeys(const char* codes, int count,
                                              const SubscriptionPolicy::CodeRecord& shape) const;
 
     // Registers a window's request of codes (key and item each).
     Registered Register(HWND hwnd, const std::vector<Entry>& codes, WindowMode mode);
+    // Registers a window's request as it lies in the caller's records (bytes long): a request
+    // repeating the window's last one byte for byte, while none of its registrations was
+    // removed, registers nothing anew and is not read again (a window asking for the same
+    // codes every cycle). codes gives the entries of a request that must be read.
+    Registered RegisterRequest(HWND hwnd, const char* records, std::size_t bytes, WindowMode mode,
+                               const std::function<std::vector<Entry>()>& codes);
     // Subscribes codes nobody carried: opens the subscription, adds to it, or, while the
     // opening call's answer is awaited, adds them as soon as it names the subscription. A
     // refused call leaves the codes in the retry set (and a refused opening unsubscribed).
@@ -291,6 +300,13 @@ private:
     CodeSlots m_slots;
     std::vector<Registration*> m_registrationOf;
     std::map<HWND, std::vector<std::string>> m_windows;
+    // The last request of each window that registered codes, byte for byte, and its mode.
+    struct LastRequest
+    {
+        std::vector<char> records;
+        WindowMode mode;
+    };
+    std::unordered_map<HWND, LastRequest> m_lastRequests;
     std::map<std::string, MarketCodeItem> m_retry;
     std::map<std::string, MarketCodeItem> m_waiting;   // to add once the identity is known
     std::map<std::string, MarketCodeItem> m_waitingRemoval;
