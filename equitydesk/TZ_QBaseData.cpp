@@ -204,7 +204,8 @@ void TZ_QBaseData::showEtfList()
 void TZ_QBaseData::showLoadedEtfList()
 {
     if (etfComponents && etfComponents[0].code[0] != '\0' && etfHead) {
-        auto* popup = new TZ_QEtfListPopup(*etfHead, etfComponents, owner);
+        // the market-data library hands the list out whole, with the head of that list
+        auto* popup = new TZ_QEtfListPopup(*etfHead, etfComponents, std::max(etfHead->componentCount, 0), owner);
         popup->exec();
         delete popup;
         return;
