@@ -59,7 +59,8 @@ const char* const kModuleStyleSheet = R"css(
 } // namespace
 
 TZDialog_equitydesk::TZDialog_equitydesk(QWidget* parent)
-    : QWidget(parent), ui(new Ui::TZDialog_equitydesk)
+    // value-initialised: the form's pointers stay null until setupUi, while the login runs
+    : QWidget(parent), ui(new Ui::TZDialog_equitydesk())
 {
     initModuleResources();
     // the chart made inside the form binds its F12 to this window
@@ -109,6 +110,11 @@ void TZDialog_equitydesk::keepPanesWhole()
     const QSize needed = entry->minimumSizeHint().expandedTo(entry->minimumSize());
     entry->setMinimumSize(needed);
     entry->setMaximumWidth(std::max(entry->maximumWidth(), needed.width()));
+}
+
+bool TZDialog_equitydesk::formBuilt() const
+{
+    return ui->tabStockTrade != nullptr;
 }
 
 bool TZDialog_equitydesk::isLoggedIn() const
@@ -239,6 +245,10 @@ void TZDialog_equitydesk::toggleTradeArea()
 
 void TZDialog_equitydesk::keyPressEvent(QKeyEvent* event)
 {
+    if (!formBuilt()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     // a key the quick order dialog leaves unhandled comes back up here: not again
     if (!forwardingKey && equitydesk::hotKeyIdOf(event->key()) != 0
         && ui->tabStockTrade->currentIndex() == kQuickOrderTab) {
@@ -270,6 +280,9 @@ bool TZDialog_equitydesk::nativeEvent(const QByteArray& eventType, void* message
     const MSG* msg = static_cast<const MSG*>(message);
     if (!msg)
         return false;
+    // the login dialog runs its own event loop before the form exists: nothing to act on yet
+    if (!formBuilt())
+        return QWidget::nativeEvent(eventType, message, result);
     switch (msg->message) {
     case WM_TRADESET_CHANGED:
         loadHotKeys();

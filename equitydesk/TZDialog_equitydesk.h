@@ -55,6 +55,8 @@ protected:
 
 private:
     bool isLoggedIn() const;
+    // setupUi has run (the login before it may have been refused or be running still).
+    bool formBuilt() const;
     void keepPanesWhole();
     void initPrePayMonitor();
     void fillFromHolding(const char* record);

@@ -245,6 +245,59 @@ TEST_F(MainWindowTest, WithoutAnAccountTheCancelledLoginLeavesTheOutputsAlone)
         EXPECT_EQ(qobject_cast<TZDialog_equitydesk*>(top), nullptr) << "the window was destroyed";
 }
 
+// While the module's login dialog runs, the window already has its handle: the trade
+// settings' change message and the module's own messages and keys may reach it before its
+// form exists, and are let pass.
+TEST_F(MainWindowTest, MessagesAndKeysDuringTheLoginArePassedOver)
+{
+    ASSERT_NO_FATAL_FAILURE(useLoginFolderWithTheStockRight());
+    const UINT messages[] = {WM_TRADESET_CHANGED, equitydesk::WM_SHOW_PREPLACED_ORDERS, equitydesk::WM_TOGGLE_TRADE_AREA,
+                             equitydesk::WM_QUICK_ORDER_FILL};
+    static char holding[271] = "600000";
+    int posted = 0;
+    bool keyed = false;
+    QTimer during;
+    QStringList others;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<KZ_QLoginDialog*>(modal);
+        if (modal && !dialog && modal->isVisible()) {
+            others << QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
+            return;
+        }
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (posted == 0) {
+            for (UINT message : messages)
+                posted += PostMessage(equitydesk::mainWindowHandle, message,
+                                      message == equitydesk::WM_QUICK_ORDER_FILL ? WPARAM(holding) : 0, 0)
+                    ? 1
+                    : 0;
+            return;   // delivered on the dialog's own loop before the next turn
+        }
+        if (!keyed) {
+            keyed = true;
+            if (QObject* window = win32::objectOf(equitydesk::mainWindowHandle)) {
+                for (int key : {int(Qt::Key_F12), int(Qt::Key_F6)}) {
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                    QCoreApplication::sendEvent(window, &press);
+                }
+            }
+            return;
+        }
+        dialog->reject();
+    });
+    during.start(2);
+    QWidget* widget = nullptr;
+    int winId = 0;
+    EXPECT_FALSE(TZ_CreateQtWidget(nullptr, &widget, &winId));
+    EXPECT_EQ(posted, 4) << "the window took the messages while its login ran; " << others.join(",").toStdString();
+    EXPECT_TRUE(keyed);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TZDialog_equitydesk*>(top), nullptr) << "the window was destroyed";
+}
+
 // Logs the demo normal account in through the login dialog the module brings up, as a user
 // does: once its trade site is connected, the account and password typed and 登录 pressed; the
 // message boxes after it (keep the account?) are answered no. The simulation moves between turns.
