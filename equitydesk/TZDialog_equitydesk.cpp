@@ -172,6 +172,9 @@ void TZDialog_equitydesk::initPrePayMonitor()
     layout->addWidget(toggleHint);
     ui->tabQueryTrade->setCornerWidget(corner, Qt::TopRightCorner);
     connect(ui->tabLog, &CTZWnd_LogQuery::newLogSignal, this, &TZDialog_equitydesk::showRealTradeInfo);
+    // the line follows the window's width, never sets it
+    ui->labelRealTradeInfo->setSizePolicy(QSizePolicy::Ignored, ui->labelRealTradeInfo->sizePolicy().verticalPolicy());
+    ui->labelRealTradeInfo->installEventFilter(this);
 
     prePayStore = new CTZ_PrePayDataManager;
     prePayStore->SetMainWnd(win32::handleOf(this));
@@ -224,11 +227,27 @@ QString TZDialog_equitydesk::realTradeInfoText(const TZ_struLog& record)
 
 void TZDialog_equitydesk::showRealTradeInfo(std::vector<TZ_struLog> vecFliterLogData)
 {
-    if (vecFliterLogData.empty()) {
-        ui->labelRealTradeInfo->clear();
-        return;
-    }
-    ui->labelRealTradeInfo->setText(realTradeInfoText(vecFliterLogData.front()));
+    realTradeLine = vecFliterLogData.empty() ? QString() : realTradeInfoText(vecFliterLogData.front());
+    showRealTradeLine();
+}
+
+void TZDialog_equitydesk::showRealTradeLine()
+{
+    QLabel* label = ui->labelRealTradeInfo;
+    // a long line (a trigger, a refusal) is cut where the window ends instead of widening it
+    const int room = label->contentsRect().width();
+    label->setText(label->isVisible() && room > 0
+                       ? label->fontMetrics().elidedText(realTradeLine, Qt::ElideRight, room)
+                       : realTradeLine);
+    label->setToolTip(realTradeLine);
+}
+
+bool TZDialog_equitydesk::eventFilter(QObject* watched, QEvent* event)
+{
+    if (formBuilt() && watched == ui->labelRealTradeInfo
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        showRealTradeLine();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TZDialog_equitydesk::toggleTradeArea()

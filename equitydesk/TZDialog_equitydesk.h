@@ -50,6 +50,7 @@ public:
     static QString realTradeInfoText(const TZ_struLog& record);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
@@ -60,8 +61,11 @@ private:
     void keepPanesWhole();
     void initPrePayMonitor();
     void fillFromHolding(const char* record);
+    // The newest log line in the one-line display, cut to the width it has (whole in its tip).
+    void showRealTradeLine();
 
     Ui::TZDialog_equitydesk* ui = nullptr;
+    QString realTradeLine;   // the newest log line, whole
     bool tradeAreaHidden = false;
     QTimer monitorStartTimer;
     QTimer monitorIndicatorTimer;

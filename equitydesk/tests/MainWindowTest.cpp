@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include "platform/testkit/TestSupport.h"
@@ -418,6 +419,40 @@ TEST_F(MainWindowTest, RealTradeInfoShowsTheFirstRecordAndAnEmptyVectorClears)
     window->showRealTradeInfo({});
     EXPECT_TRUE(window->form()->labelRealTradeInfo->text().isEmpty());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+// The one-line display shows the newest line of 日志 (a trigger line may be long): cut where
+// the window ends, whole in its tip, never widening the window.
+TEST_F(MainWindowTest, ALongLogLineIsCutToTheWindowInsteadOfWideningIt)
+{
+    login();
+    std::unique_ptr<TZDialog_equitydesk> window(create());
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(1024, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    TZ_struLog record;
+    std::memset(&record, 0, sizeof record);
+    record.date = 20220105;
+    record.time = 93015123;
+    const std::string gbk = win32::utf8ToGbk(std::string(60, 'x') + "预埋单号:20220105093015,证券代码:600000,预埋单1已委托,未收到委托应答,当日委托中也未找到,请核对"
+                                             + std::string(60, 'y'));
+    std::memcpy(record.message, gbk.data(), std::min(gbk.size(), sizeof record.message - 1));
+    window->showRealTradeInfo({record});
+    testkit::processEvents();
+    QLabel* label = window->form()->labelRealTradeInfo;
+    const QString whole = TZDialog_equitydesk::realTradeInfoText(record);
+    EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_NE(label->text(), whole);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_EQ(window->width(), 1024);
+    EXPECT_GE(label->width(), label->minimumSizeHint().width()) << "what it shows fits";
+    // wider, more of the line shows
+    const int shown = label->text().size();
+    window->resize(1600, 700);
+    testkit::processEvents();
+    EXPECT_GT(label->text().size(), shown);
 }
 
 TEST_F(MainWindowTest, F12AndTheChartsMessageToggleTheTradeArea)
