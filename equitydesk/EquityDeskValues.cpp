@@ -1,6 +1,7 @@
 #include "equitydesk/EquityDeskValues.h"
 
 #include "include/AnswerHead.h"
+#include "platform/tradehub/CTZTradeBase.h"
 #include "platform/log/Log.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
@@ -113,8 +114,10 @@ bool answerFetched(int fetchResult, const AnswerHead& head)
     return fetched(fetchResult, head.id, head.requestKey);
 }
 
-bool cacheFetched(int fetchResult, int functionId)
+bool cacheFetched(const CTZTradeBase& trade, int fetchResult, int functionId)
 {
+    if (fetchResult < 0 && !trade.IsAnswerKept(functionId))
+        return false;
     return fetched(fetchResult, functionId, 0);
 }
 

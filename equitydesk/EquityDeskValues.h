@@ -3,6 +3,7 @@
 #include "platform/win32/Win32Types.h"
 #include <QString>
 
+class CTZTradeBase;
 class QObject;
 struct AnswerHead;
 
@@ -68,7 +69,8 @@ void keepHotKeysSwitchedOn(bool on);
 // Whether a fetch of the trading core (its return value) gave the answer of head: a failed
 // one writes an error line to the operation log, and the caller skips the answer.
 bool answerFetched(int fetchResult, const AnswerHead& head);
-// The same for a read of what the trading core keeps for the account (no answer head).
-bool cacheFetched(int fetchResult, int functionId);
+// The same for a read of what the trading core keeps for the account (no answer head): while
+// no answer of the function has come at all there is nothing to read and nothing is written.
+bool cacheFetched(const CTZTradeBase& trade, int fetchResult, int functionId);
 
 } // namespace equitydesk

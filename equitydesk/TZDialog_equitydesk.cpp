@@ -59,7 +59,8 @@ const char* const kModuleStyleSheet = R"css(
 } // namespace
 
 TZDialog_equitydesk::TZDialog_equitydesk(QWidget* parent)
-    : QWidget(parent), ui(new Ui::TZDialog_equitydesk)
+    // value-initialised: the form's pointers stay null until setupUi, while the login runs
+    : QWidget(parent), ui(new Ui::TZDialog_equitydesk())
 {
     initModuleResources();
     // the chart made inside the form binds its F12 to this window
@@ -109,6 +110,11 @@ void TZDialog_equitydesk::keepPanesWhole()
     const QSize needed = entry->minimumSizeHint().expandedTo(entry->minimumSize());
     entry->setMinimumSize(needed);
     entry->setMaximumWidth(std::max(entry->maximumWidth(), needed.width()));
+}
+
+bool TZDialog_equitydesk::formBuilt() const
+{
+    return ui->tabStockTrade != nullptr;
 }
 
 bool TZDialog_equitydesk::isLoggedIn() const
@@ -166,6 +172,9 @@ void TZDialog_equitydesk::initPrePayMonitor()
     layout->addWidget(toggleHint);
     ui->tabQueryTrade->setCornerWidget(corner, Qt::TopRightCorner);
     connect(ui->tabLog, &CTZWnd_LogQuery::newLogSignal, this, &TZDialog_equitydesk::showRealTradeInfo);
+    // the line follows the window's width, never sets it
+    ui->labelRealTradeInfo->setSizePolicy(QSizePolicy::Ignored, ui->labelRealTradeInfo->sizePolicy().verticalPolicy());
+    ui->labelRealTradeInfo->installEventFilter(this);
 
     prePayStore = new CTZ_PrePayDataManager;
     prePayStore->SetMainWnd(win32::handleOf(this));
@@ -218,11 +227,27 @@ QString TZDialog_equitydesk::realTradeInfoText(const TZ_struLog& record)
 
 void TZDialog_equitydesk::showRealTradeInfo(std::vector<TZ_struLog> vecFliterLogData)
 {
-    if (vecFliterLogData.empty()) {
-        ui->labelRealTradeInfo->clear();
-        return;
-    }
-    ui->labelRealTradeInfo->setText(realTradeInfoText(vecFliterLogData.front()));
+    realTradeLine = vecFliterLogData.empty() ? QString() : realTradeInfoText(vecFliterLogData.front());
+    showRealTradeLine();
+}
+
+void TZDialog_equitydesk::showRealTradeLine()
+{
+    QLabel* label = ui->labelRealTradeInfo;
+    // a long line (a trigger, a refusal) is cut where the window ends instead of widening it
+    const int room = label->contentsRect().width();
+    label->setText(label->isVisible() && room > 0
+                       ? label->fontMetrics().elidedText(realTradeLine, Qt::ElideRight, room)
+                       : realTradeLine);
+    label->setToolTip(realTradeLine);
+}
+
+bool TZDialog_equitydesk::eventFilter(QObject* watched, QEvent* event)
+{
+    if (formBuilt() && watched == ui->labelRealTradeInfo
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        showRealTradeLine();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TZDialog_equitydesk::toggleTradeArea()
@@ -239,6 +264,10 @@ void TZDialog_equitydesk::toggleTradeArea()
 
 void TZDialog_equitydesk::keyPressEvent(QKeyEvent* event)
 {
+    if (!formBuilt()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     // a key the quick order dialog leaves unhandled comes back up here: not again
     if (!forwardingKey && equitydesk::hotKeyIdOf(event->key()) != 0
         && ui->tabStockTrade->currentIndex() == kQuickOrderTab) {
@@ -270,6 +299,9 @@ bool TZDialog_equitydesk::nativeEvent(const QByteArray& eventType, void* message
     const MSG* msg = static_cast<const MSG*>(message);
     if (!msg)
         return false;
+    // the login dialog runs its own event loop before the form exists: nothing to act on yet
+    if (!formBuilt())
+        return QWidget::nativeEvent(eventType, message, result);
     switch (msg->message) {
     case WM_TRADESET_CHANGED:
         loadHotKeys();

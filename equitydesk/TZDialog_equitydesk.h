@@ -50,16 +50,22 @@ public:
     static QString realTradeInfoText(const TZ_struLog& record);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
     bool isLoggedIn() const;
+    // setupUi has run (the login before it may have been refused or be running still).
+    bool formBuilt() const;
     void keepPanesWhole();
     void initPrePayMonitor();
     void fillFromHolding(const char* record);
+    // The newest log line in the one-line display, cut to the width it has (whole in its tip).
+    void showRealTradeLine();
 
     Ui::TZDialog_equitydesk* ui = nullptr;
+    QString realTradeLine;   // the newest log line, whole
     bool tradeAreaHidden = false;
     QTimer monitorStartTimer;
     QTimer monitorIndicatorTimer;

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kRetryMs = 500;
+constexpr int kFundsDelayMs = 300;   // a burst of answers and fills asks once
 
 QString gbkField(const char* field, size_t size)
 {
@@ -98,8 +99,19 @@ void TZ_QBaseData::requestHoldingsAndFund()
     ReqFundData(win32Handle());
 }
 
+void TZ_QBaseData::askFundsSoon()
+{
+    if (!fundsTimer.isActive())
+        fundsTimer.start(kFundsDelayMs, this);
+}
+
 void TZ_QBaseData::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == fundsTimer.timerId()) {
+        fundsTimer.stop();
+        ReqFundData(win32Handle());
+        return;
+    }
     if (event->timerId() != retryTimer.timerId()) {
         QWidget::timerEvent(event);
         return;
@@ -193,6 +205,20 @@ void TZ_QBaseData::loadEtfInfo(const QString& etf, int etfMarket)
     }
 }
 
+bool TZ_QBaseData::hasEtfList(const QString& etf, int etfMarket) const
+{
+    QByteArray local = win32::toGbk(etf);
+    char* head = nullptr;
+    char* list = nullptr;
+    TZ_DCMarketETFInfo(m_nMarketServerId, local.data(), etfMarket, head, list, 0);
+    const bool found = head != nullptr;
+    void* block = head;
+    TZ_MarketReleaseData(block, true);
+    block = list;
+    TZ_MarketReleaseData(block, true);
+    return found;
+}
+
 void TZ_QBaseData::showEtfList()
 {
     if (code.isEmpty())
@@ -204,7 +230,8 @@ void TZ_QBaseData::showEtfList()
 void TZ_QBaseData::showLoadedEtfList()
 {
     if (etfComponents && etfComponents[0].code[0] != '\0' && etfHead) {
-        auto* popup = new TZ_QEtfListPopup(*etfHead, etfComponents, owner);
+        // the market-data library hands the list out whole, with the head of that list
+        auto* popup = new TZ_QEtfListPopup(*etfHead, etfComponents, std::max(etfHead->componentCount, 0), owner);
         popup->exec();
         delete popup;
         return;
@@ -290,6 +317,7 @@ bool TZ_QBaseData::nativeEvent(const QByteArray& eventType, void* message, long*
         // a failed fetch holds nothing of this request: an earlier refusal is not shown again
         if (equitydesk::answerFetched(GetEntrustAns(head.requestKey), head))
             reportOrderAnswers();
+        askFundsSoon();   // an order freezes funds
         break;
     case TRADE_FUNC_STOCK_FUNDS:
         if (head.result == 0 && equitydesk::answerFetched(GetFundData(), head)) {
@@ -301,6 +329,7 @@ bool TZ_QBaseData::nativeEvent(const QByteArray& eventType, void* message, long*
         if (head.result == 0 && equitydesk::answerFetched(GetHoldData(), head)) {
             if (owned)
                 owned->onHoldArrived();
+            askFundsSoon();   // the holdings change with every fill, and so do the funds
         }
         break;
     default:

@@ -34,6 +34,8 @@ public:
     // The market server's code table is loaded: a code it does not list is not a security.
     bool codeTableLoaded() const { return codeTablePresent(); }
     void loadEtfInfo(const QString& code, int market);
+    // Whether the market holds a creation/redemption list of the code (the members stay as they are).
+    bool hasEtfList(const QString& etf, int etfMarket) const;
     void showEtfList();
     // Gives the ETF blocks back and forgets the creation/redemption code and list kind.
     void releaseEtfInfo();
@@ -80,7 +82,12 @@ private:
     void showMessage(const QString& text);
     TZ_QBaseDataOwner* callbacks() const;
 
+    // Asks for the funds again a moment after an order answer or a fill (a holdings change),
+    // once for a burst of them, so that the buyable quantity follows what was spent.
+    void askFundsSoon();
+
     QBasicTimer retryTimer;
+    QBasicTimer fundsTimer;
     bool codeTableAsked = false;
     bool codeTableTold = false;
     QLineEdit* quickCodeEdit = nullptr;

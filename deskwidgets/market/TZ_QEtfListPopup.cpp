@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -82,15 +83,15 @@ const QString& separator()
 
 } // namespace
 
-TZ_QEtfListPopup::TZ_QEtfListPopup(CTZMD_struETFRedemptionHead head, CTZMD_struETFRedemptionCodeList* list,
-                                   QWidget* parent)
+TZ_QEtfListPopup::TZ_QEtfListPopup(CTZMD_struETFRedemptionHead head, const CTZMD_struETFRedemptionCodeList* list,
+                                   int listCount, QWidget* parent)
     : QDialog(parent)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(QStringLiteral("ETF申购赎回清单"));
     setFixedSize(1020, 635);
     initUi();
-    setEtfInformation(head, list);
+    setEtfInformation(head, list, listCount);
     initOperate();
 }
 
@@ -127,7 +128,7 @@ void TZ_QEtfListPopup::initUi()
 }
 
 void TZ_QEtfListPopup::setEtfInformation(const CTZMD_struETFRedemptionHead& head,
-                                         const CTZMD_struETFRedemptionCodeList* list)
+                                         const CTZMD_struETFRedemptionCodeList* list, int listCount)
 {
     if (!list) {
         std::memset(&listHead, 0, sizeof listHead);
@@ -135,11 +136,14 @@ void TZ_QEtfListPopup::setEtfInformation(const CTZMD_struETFRedemptionHead& head
     }
     delete[] components;
     components = nullptr;
+    componentCount = 0;
     std::memcpy(&listHead, &head, sizeof listHead);
-    const int count = at<std::int32_t>(&listHead, 144);
+    // the head's count is the list's own figure; the lines are the records that came with it
+    const int count = std::min(at<std::int32_t>(&listHead, 144), listCount);
     if (count > 0) {
         components = new char[static_cast<std::size_t>(count) * kComponentSize];
         std::memcpy(components, list, static_cast<std::size_t>(count) * kComponentSize);
+        componentCount = count;
     }
 }
 
@@ -223,7 +227,7 @@ void TZ_QEtfListPopup::makeEtfList()
     for (const QString& heading : heads)
         headLine += QLatin1Char(' ') + padded(heading, ListColumnWidth);
     text += headLine + QStringLiteral(" \n");
-    for (int i = 0; components && i < count; ++i) {
+    for (int i = 0; components && i < componentCount; ++i) {
         const char* c = components + static_cast<std::size_t>(i) * kComponentSize;
         const QString cells[] = {textAt(c, 0, 24),
                                  textAt(c, 24, 32),

@@ -16,7 +16,10 @@ class TZ_QEtfListPopup : public QDialog, public CTZMarketStock
     Q_OBJECT
 
 public:
-    TZ_QEtfListPopup(CTZMD_struETFRedemptionHead head, CTZMD_struETFRedemptionCodeList* list, QWidget* parent);
+    // list holds listCount component records: no more than those are copied, whatever the
+    // head's count says.
+    TZ_QEtfListPopup(CTZMD_struETFRedemptionHead head, const CTZMD_struETFRedemptionCodeList* list, int listCount,
+                     QWidget* parent);
     ~TZ_QEtfListPopup() override;
 
     // The text as shown (tests).
@@ -30,14 +33,16 @@ protected:
 
 private:
     void initUi();
-    void setEtfInformation(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list);
+    void setEtfInformation(const CTZMD_struETFRedemptionHead& head, const CTZMD_struETFRedemptionCodeList* list,
+                           int listCount);
     void initOperate();
     bool tryBuild();
     void makeEtfList();
 
     QTextBrowser* listView = nullptr;
     CTZMD_struETFRedemptionHead listHead{};
-    char* components = nullptr;   // count x 130 bytes
+    char* components = nullptr;   // componentCount x 130 bytes
+    int componentCount = 0;
     char etfName[32] = {};
     QMenu* copyMenu = nullptr;
     QTimer* waitTimer = nullptr;

@@ -113,14 +113,20 @@ int TZDialog_NormalTrade::creationRedemptionCode(const QString& op) const
     const bool creation = op == QStringLiteral("申购");
     if (!creation && op != QStringLiteral("赎回"))
         return -1;
-    const int lowByte = data->securityType & 0xFF;
-    if (lowByte == 34 || lowByte == 39)
+    if (isCreatedFund())
         return creation ? 9 : 10;
     if (data->etfType == 1)
         return creation ? 50 : 51;
     if (data->etfType == 2)
         return creation ? 5 : 6;
     return creation ? 3 : 4;
+}
+
+bool TZDialog_NormalTrade::isCreatedFund() const
+{
+    // the funds created and redeemed under their own code (trade types 9 and 10)
+    const int lowByte = data->securityType & 0xFF;
+    return lowByte == 34 || lowByte == 39;
 }
 
 void TZDialog_NormalTrade::sendCreationRedemption(const QString& op)
@@ -146,6 +152,11 @@ void TZDialog_NormalTrade::sendCreationRedemption(const QString& op)
             return;
         }
         orderCode = data->etfCode;
+    } else if (!isCreatedFund() && !data->hasEtfList(orderCode, data->market)) {
+        // a stock would only be refused by the broker, after the question and a log line
+        sender.refuse(QStringLiteral("该证券不是可申购赎回的基金,不允许%1!").arg(op));
+        focusAndSelect(ui.editStockCode);
+        return;
     }
     std::int64_t quantity = 0;
     if (!sender.readQuantity(quantity))

@@ -19,6 +19,8 @@ public:
     void sendCreationRedemption(const QString& op);
     // The business code of a creation or redemption of the selected ETF; -1 for another op.
     int creationRedemptionCode(const QString& op) const;
+    // A fund that is created and redeemed under its own code (security type 0x22 or 0x27).
+    bool isCreatedFund() const;
     // The key's name of the punctuation keys the trade settings name by their character
     // (";" or ":" by Shift); empty for any other key.
     static QString punctuationKeyName(int key, bool shift);

@@ -224,6 +224,7 @@ void TZ_QOrderEntryBase::resetForm()
     data->market = -1;
     data->securityType = 0;
     bondUnits = false;
+    fundInLots = false;
     equitydesk::fillPriceTypeCombo(ui.cmbPriceType, -1, false, data->securityType);
     onPriceTypeChanged();
     data->releaseEtfInfo();
@@ -259,6 +260,7 @@ void TZ_QOrderEntryBase::onSnapshotArrived()
     }
     const int nibble = first.kind & 0xF0;
     bondUnits = nibble == 0x30 || nibble == 0x40;
+    fundInLots = data->hasEtfList(data->code, data->market);
     data->securityType = first.kind;
     marketStatus = CTZ_MarketManager::GetStockMarketStatus(&first);
     updateBuyable();
@@ -343,7 +345,8 @@ void TZ_QOrderEntryBase::updateBuyable()
             quantity = 0;
         break;
     }
-    if (!bondUnits)
+    // the broker takes a fund's buy in lots only, though its kind is of the group traded in units
+    if (!bondUnits || fundInLots)
         quantity -= quantity % 100;
     buyable = quantity;
     ui.btnCanBuy->setText(QStringLiteral("可买：") + grouped(buyable));

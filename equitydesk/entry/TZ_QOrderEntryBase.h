@@ -92,6 +92,9 @@ protected:
     bool levelPricing = false;
     bool fillPriceOnSnapshot = false;
     bool bondUnits = false;
+    // a fund the market creates and redeems (it has a creation/redemption list): whatever its
+    // security kind, its shares are bought in lots of 100
+    bool fundInLots = false;
     int maxOrderQuantity = 1000000;
     std::int64_t buyable = 0;
     std::int64_t sellable = 0;

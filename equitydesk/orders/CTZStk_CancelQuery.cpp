@@ -584,7 +584,7 @@ bool CTZStk_CancelQuery::matchByContract(std::vector<StockFillRecord>& work)
 
 void CTZStk_CancelQuery::matchByReport(std::vector<StockFillRecord>& work)
 {
-    if (!equitydesk::cacheFetched(GetEntrustData(), TRADE_FUNC_STOCK_ORDERS))
+    if (!equitydesk::cacheFetched(*this, GetEntrustData(), TRADE_FUNC_STOCK_ORDERS))
         return;   // the entries wait for the next turn
     for (int i = 0; i < pendingReEntrust.size();) {
         const QByteArray contract = win32::toGbk(pendingReEntrust.at(i));
@@ -623,7 +623,7 @@ void CTZStk_CancelQuery::reEntrustPending()
         return;
     pumping = true;
     // fills that could not be read confirm nothing: the entries wait for the next turn
-    if (!equitydesk::cacheFetched(GetBusinessData(false), TRADE_FUNC_STOCK_FILLS)) {
+    if (!equitydesk::cacheFetched(*this, GetBusinessData(false), TRADE_FUNC_STOCK_FILLS)) {
         pumping = false;
         return;
     }
@@ -636,7 +636,7 @@ void CTZStk_CancelQuery::reEntrustPending()
     }
     makeEntrustRoom(int(work.size()));
     // without the holdings a sell's rest goes out as it is: never more than was cancelled
-    if (!equitydesk::cacheFetched(GetHoldData(), TRADE_FUNC_STOCK_HOLD))
+    if (!equitydesk::cacheFetched(*this, GetHoldData(), TRADE_FUNC_STOCK_HOLD))
         m_nHoldDataCount = 0;
     int prepared = 0;
     for (const StockFillRecord& fill : work) {

@@ -348,6 +348,14 @@ bool CTZWnd_QueryPrePay::sendLegOrder(int row, int leg, std::uint32_t price, int
     SentLeg& sent = sentLegs[key];
     sent.number = fieldText(record->number, 32);
     sent.leg = leg;
+    sent.code = QByteArray(record->code, int(strnlen(record->code, sizeof record->code)));
+    sent.exchange = exchange;
+    sent.tradeType = tradeType;
+    sent.sentTime = snapshot && snapshot->time > 0 ? snapshot->time / 1000 : 0;
+    for (std::int64_t i = 0; i < pieces; ++i) {
+        const std::int64_t pieceQuantity = m_pEntrustReq[i].quantity;   // a packed field: copied out
+        sent.pieces.push_back(pieceQuantity);
+    }
     return true;
 }
 
@@ -403,23 +411,56 @@ void CTZWnd_QueryPrePay::onEntrustAnswer(bool accepted, std::int64_t key, bool f
     showPendingBoxes();
 }
 
+bool CTZWnd_QueryPrePay::fillsReadable(int row, int leg)
+{
+    if (fillsRead == -2)
+        fillsRead = GetBusinessData(false);
+    if (fillsRead >= 0) {
+        legsWithoutFills.clear();
+        return true;
+    }
+    // no fills answer in this session yet: nothing has filled that could be read
+    if (!IsAnswerKept(TRADE_FUNC_STOCK_FILLS))
+        return false;
+    const TZ_struPrePay* record = prePayManager->GetPrePayItem(row);
+    const QString number = fieldText(record->number, 32);
+    if (legsWithoutFills.insert({number, leg}).second) {
+        const QString line = tr("错误日志:预埋单号[%1]预埋单%2的成交数据读取失败,暂不判断是否完成").arg(number).arg(leg + 1);
+        TZ_AddLogInfo(equitydesk::kModuleLogId, 2, "%s", win32::toGbk(line).constData());
+    }
+    return false;
+}
+
+void CTZWnd_QueryPrePay::answerLost(std::int64_t key)
+{
+    // the trading core posts an answer once: the leg's orders are looked for in the day's orders
+    auto sent = sentLegs.find(key);
+    if (sent == sentLegs.end() || sent->second.answered || sent->second.searchTurns >= kLostAnswerTurns)
+        return;
+    sent->second.answerLost = true;
+    ReqEntrustData(win32::handleOf(this), 0, '1');
+}
+
 void CTZWnd_QueryPrePay::checkCompletion()
 {
     if (!prePayManager)
         return;
+    findLostLegs();
     // the filled quantity of each entrust number, summed once per turn
+    fillsRead = -2;
     std::map<QByteArray, std::int64_t> filledOf;
-    bool fillsRead = false;
+    bool summed = false;
     const auto legFilled = [&](int row, int leg) {
-        if (!fillsRead) {
-            // fills that could not be read complete nothing this turn
-            const bool fetched = equitydesk::cacheFetched(GetBusinessData(false), TRADE_FUNC_STOCK_FILLS);
-            for (int i = 0; fetched && m_pBusinessData && i < m_nBusinessDataCount; ++i) {
+        // fills that could not be read complete nothing this turn
+        if (!fillsReadable(row, leg))
+            return false;
+        if (!summed) {
+            for (int i = 0; m_pBusinessData && i < m_nBusinessDataCount; ++i) {
                 const StockFillRecord& fill = m_pBusinessData[i];
                 filledOf[QByteArray(fill.contractNo, int(strnlen(fill.contractNo, sizeof fill.contractNo)))] +=
                     fill.fillQty;
             }
-            fillsRead = true;
+            summed = true;
         }
         TZ_struPrePay* record = prePayManager->GetPrePayItem(row);
         PrePayLeg fields(*record, leg);
@@ -440,6 +481,73 @@ void CTZWnd_QueryPrePay::checkCompletion()
         if (record->state1 == PREPAY_DONE && record->leg2Enabled && record->state2 == PREPAY_ENTRUSTED
             && legFilled(row, 1))
             prePayManager->SetPrePayState(row, 1, PREPAY_DONE);
+    }
+}
+
+QStringList CTZWnd_QueryPrePay::ordersOfLeg(const SentLeg& sent) const
+{
+    // the numbers every leg of the store holds already are no other leg's
+    std::set<QString> held;
+    for (int row = 0; row < prePayManager->GetPrePayCount(); ++row) {
+        for (int leg = 0; leg < 2; ++leg) {
+            for (const QString& number : prePayManager->GetLegEntrustNos(row, leg))
+                held.insert(number);
+        }
+    }
+    QStringList found;
+    for (const std::int64_t quantity : sent.pieces) {
+        bool matched = false;
+        for (int i = 0; m_pEntrustData && i < m_nEntrustDataCount && !matched; ++i) {
+            const CTZStockAnsFun0304& order = m_pEntrustData[i];
+            const QString number = fieldText(order.contractNo, int(sizeof order.contractNo));
+            // the same code, side and quantity, sent no earlier than the leg
+            if (number.isEmpty() || held.count(number) || found.contains(number)
+                || QByteArray(order.code, int(strnlen(order.code, sizeof order.code))) != sent.code
+                || order.exchange != sent.exchange || order.tradeType != sent.tradeType || order.quantity != quantity
+                || (sent.sentTime > 0 && order.time > 0 && order.time < sent.sentTime))
+                continue;
+            found << number;
+            matched = true;
+        }
+        if (!matched)
+            return QStringList();
+    }
+    return found;
+}
+
+void CTZWnd_QueryPrePay::findLostLegs()
+{
+    bool ordersRead = false;
+    bool readable = false;
+    for (auto& entry : sentLegs) {
+        SentLeg& sent = entry.second;
+        // legs already said to need a check are not looked for again
+        const int row = sent.answerLost && !sent.answered ? rowOfNumber(sent.number) : -1;
+        TZ_struPrePay* record = row >= 0 ? prePayManager->GetPrePayItem(row) : nullptr;
+        if (!record || PrePayLeg(*record, sent.leg).state != PREPAY_ENTRUSTED)
+            continue;
+        if (!ordersRead) {
+            readable = equitydesk::cacheFetched(*this, GetEntrustData(), TRADE_FUNC_STOCK_ORDERS);
+            ordersRead = true;
+        }
+        const QStringList numbers = readable ? ordersOfLeg(sent) : QStringList();
+        if (!numbers.isEmpty()) {
+            for (const QString& number : numbers)
+                prePayManager->AddLegEntrustNo(row, sent.leg, number);
+            sent.answered = true;
+            continue;
+        }
+        if (++sent.searchTurns < kLostAnswerTurns) {
+            ReqEntrustData(win32::handleOf(this), 0, '1');
+            continue;
+        }
+        // the leg stays sent and is never sent again: the user looks at the broker's orders (an
+        // answer that still comes is taken)
+        const QString line = tr("预埋单号:%1,证券代码:%2,预埋单%3已委托,未收到委托应答,当日委托中也未找到,请核对")
+                                 .arg(sent.number, fieldText(record->code, 24))
+                                 .arg(sent.leg + 1);
+        TZ_AddLogInfo(equitydesk::kModuleLogId, 2, "%s", win32::toGbk(line).constData());
+        sent.answerLost = false;
     }
 }
 
@@ -491,6 +599,8 @@ bool CTZWnd_QueryPrePay::nativeEvent(const QByteArray& eventType, void* message,
                 const bool fetched = equitydesk::answerFetched(GetEntrustAns(head.requestKey), head);
                 if (fetched || head.result != 0)
                     onEntrustAnswer(head.result == 0, head.requestKey, fetched);
+                else
+                    answerLost(head.requestKey);
             }
         }
         return true;

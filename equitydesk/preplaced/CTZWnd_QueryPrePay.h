@@ -58,6 +58,8 @@ public:
     void editOrder(const QModelIndex& index);
 
     int maxEntrustAmount = 1000000;
+    // Completion turns a leg whose answer was lost is looked for before it is said to need a check.
+    static constexpr int kLostAnswerTurns = 10;
 
 protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
@@ -69,6 +71,15 @@ private:
         QString number;              // the record's order number
         int leg = 0;
         bool answered = false;
+        // the answer came but could not be read: the leg's orders are looked for in the day's
+        // orders by what was sent
+        bool answerLost = false;
+        int searchTurns = 0;
+        QByteArray code;
+        int exchange = 0;
+        int tradeType = 0;
+        int sentTime = 0;                    // hhmmss of the market when it went out; 0 unknown
+        std::vector<std::int64_t> pieces;    // the quantity of each piece
     };
 
     void setupUi();
@@ -80,6 +91,16 @@ private:
     void triggerLeg(int row, int leg, const CTZDCM_struStockMarketData* snapshot);
     // fetched: the answers of this request are in the entrust answer block.
     void onEntrustAnswer(bool accepted, std::int64_t key, bool fetched);
+    // The legs whose answer was lost take their numbers from the day's orders, or are said to
+    // need a check after kLostAnswerTurns turns.
+    void findLostLegs();
+    // The accepted answer of a sent leg could not be read.
+    void answerLost(std::int64_t key);
+    // The pieces of the leg in the day's orders (one order each, none another leg holds);
+    // empty until all are there.
+    QStringList ordersOfLeg(const SentLeg& sent) const;
+    // Whether the fills can be read this turn; a failed read is said once per leg waiting.
+    bool fillsReadable(int row, int leg);
     int rowOfNumber(const QString& number) const;
     int currentRow() const;
     void showBox(const QString& text, int width);
@@ -101,6 +122,8 @@ private:
     std::map<std::int64_t, SentLeg> sentLegs;   // by request key, legs of this run only
     bool passRunning = false;
     std::set<std::pair<QString, int>> legsWithoutPrice;   // order number and leg, logged once
+    std::set<std::pair<QString, int>> legsWithoutFills;   // told that the fills could not be read
+    int fillsRead = -2;   // the fills read of this completion turn; -2 not read yet
     std::vector<std::pair<QString, int>> pendingBoxes;   // text and width, shown after the pass
     TableLayoutKeeper layoutKeeper;   // last: it writes the layout while the table still lives
 };

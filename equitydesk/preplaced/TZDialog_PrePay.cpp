@@ -643,8 +643,9 @@ bool TZDialog_PrePay::legOrderPrice(const Leg& l, std::int64_t& price)
             price = isEmptyText(l.entrustPrice) ? 0 : typedPrice(l.entrustPrice->value());
             if (price <= 0)
                 return refusePrice(QStringLiteral("请输入正确的委托价格！"));
+            // the order would go out at another price than the one the user sees: refused
             if (price > kHighestOrderPrice)
-                price = kHighestOrderPrice;
+                return refusePrice(QStringLiteral("委托价格不能超过9999.99元！"));
             if (star) {
                 const std::int32_t tick = tickOf(basicInfo.priceTick);
                 if (tick == 0) {

@@ -36,10 +36,11 @@ std::int64_t CTZStk_CloseOut::sellQuantity(std::int64_t sellable, int percent, b
     return quantity / 100 * 100;
 }
 
-QString CTZStk_CloseOut::confirmationText(const Settings& settings)
+QString CTZStk_CloseOut::confirmationText(const Settings& settings, const Plan& plan)
 {
     auto tr = [](const char* text) { return QCoreApplication::translate("CTZStk_HoldQuery", text); };
     return QStringLiteral("<p style='line-height:120%'>") + tr("确定对选择持仓记录进行平仓?")
+        + tr("<br>平仓持仓：%1只，共%2股").arg(plan.holdings).arg(plan.shares)
         + tr("<br>价格类型：%1").arg(CTZ_TradeManager::PriceTypeToStr(settings.priceLevel))
         + tr("<br>浮动类型：%1").arg(CTZ_TradeManager::FloatTypeToStr(settings.floatTicks))
         + tr("<br>可卖百分比：%1%").arg(settings.percent)
@@ -76,20 +77,54 @@ int CTZStk_CloseOut::prepare(const std::vector<CTZStockAnsFun0302>& holdings, co
     return prepared;
 }
 
-const char* CTZStk_CloseOut::prepareSell(const CTZStockAnsFun0302& holding, const Settings& settings,
-                                         CTZStockReqFun0200& request)
+CTZStk_CloseOut::Plan CTZStk_CloseOut::plan(const std::vector<CTZStockAnsFun0302>& holdings,
+                                            const Settings& settings) const
 {
-    if (holding.sellable <= 0)
-        return QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]可卖数量为0,不委托");
+    Plan planned;
+    for (const CTZStockAnsFun0302& holding : holdings) {
+        const char* refusal = nullptr;
+        const std::int64_t quantity = quantityToSell(holding, settings, refusal);
+        if (quantity <= 0)
+            continue;
+        ++planned.holdings;
+        planned.shares += quantity;
+    }
+    return planned;
+}
+
+std::int64_t CTZStk_CloseOut::quantityToSell(const CTZStockAnsFun0302& holding, const Settings& settings,
+                                             const char*& refusal) const
+{
+    refusal = nullptr;
+    if (holding.sellable <= 0) {
+        refusal = QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]可卖数量为0,不委托");
+        return 0;
+    }
     char code[sizeof holding.code] = {};
     std::memcpy(code, holding.code, sizeof code - 1);
     const int entry = market.IsValidCode(code);
-    if (entry < 0 || !market.m_pCodeTable || entry >= market.m_nCodeTableCount)
-        return QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]代码列表中找不到该代码相关信息,不委托");
+    if (entry < 0 || !market.m_pCodeTable || entry >= market.m_nCodeTableCount) {
+        refusal = QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]代码列表中找不到该代码相关信息,不委托");
+        return 0;
+    }
     const bool lotExempt = CTZStk_CancelQuery::isLotExempt(market.m_pCodeTable[entry].kind);
     const std::int64_t quantity = sellQuantity(holding.sellable, settings.percent, lotExempt);
+    if (quantity <= 0) {
+        refusal = QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]委托数量为0,不委托");
+        return 0;
+    }
+    return quantity;
+}
+
+const char* CTZStk_CloseOut::prepareSell(const CTZStockAnsFun0302& holding, const Settings& settings,
+                                         CTZStockReqFun0200& request)
+{
+    const char* refusal = nullptr;
+    const std::int64_t quantity = quantityToSell(holding, settings, refusal);
     if (quantity <= 0)
-        return QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]委托数量为0,不委托");
+        return refusal;
+    char code[sizeof holding.code] = {};
+    std::memcpy(code, holding.code, sizeof code - 1);
     const CTZDCM_struStockMarketData* snapshot = snapshotOf(code, holding.exchange);
     if (!snapshot)
         return QT_TRANSLATE_NOOP("CTZStk_HoldQuery", "错误日志:代码[%1],市场[%2]获取行情数据失败,不委托");

@@ -427,15 +427,16 @@ void CTZStk_HoldQuery::closeOutPositions()
     settings.floatTicks = CTZStk_CloseOut::floatTicksOfIndex(ui->comboBoxUpDownFloat->currentIndex());
     settings.percent = CTZ_TradeManager::EnablePercentToInt(ui->comboBoxCanSellPercentum->currentIndex());
     settings.skipLimitUp = ui->checkBoxCheckAllTradeLimit->isChecked();
-    if (!OnMessageBoxWnd(this, tr("提示"), CTZStk_CloseOut::confirmationText(settings), QSize(300, 220),
-                         QRect(25, 0, 25, 0), QColor(240, 240, 240, 255)))
+    // the question says what goes: how many holdings and shares, before anything is priced
+    CTZStk_CloseOut closeOut(*this, *this);
+    if (!OnMessageBoxWnd(this, tr("提示"), CTZStk_CloseOut::confirmationText(settings, closeOut.plan(checked, settings)),
+                         QSize(300, 240), QRect(25, 0, 25, 0), QColor(240, 240, 240, 255)))
         return;
 
     if (GetMarketSnapShot() <= 0 || m_nSnapShotCount <= 0) {
         showBox(tr("获取行情数据失败,不允许交易"), 300);
         return;
     }
-    CTZStk_CloseOut closeOut(*this, *this);
     if (closeOut.prepare(checked, settings) <= 0)
         return;   // every holding was left out, each with its log line
     if (SplitEntrust(m_pEntrustReq, m_nEntrustReqCount, kLargestOrder) != 0) {

@@ -8,8 +8,10 @@
 #include "equitydesk/TZ_QListView.h"
 #include "equitydesk/query/QueryViewSupport.h"
 #include "include/AnswerHead.h"
+#include "include/ETFRecords.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include "platform/win32/WindowMessages.h"
+#include "quotefeed/TZDCMarketApi.h"
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
@@ -160,6 +162,27 @@ void CTZStk_TradeStatistcsQuery::collectQuoteCodes()
         ReqMarketSnapShot(win32::handleOf(this));
 }
 
+TradeStatisticsBook::FundCodes CTZStk_TradeStatistcsQuery::fundCodes() const
+{
+    TradeStatisticsBook::FundCodes codes;
+    if (m_nMarketServerId == -1)
+        return codes;
+    char* heads = nullptr;
+    int count = 0;
+    if (TZ_DCMarketAllETFInfo(m_nMarketServerId, heads, count, 0) == 0) {
+        for (int i = 0; heads && i < count; ++i) {
+            CTZMD_struETFRedemptionHead head;
+            std::memcpy(&head, heads + std::size_t(i) * sizeof head, sizeof head);
+            codes.emplace(head.code, strnlen(head.code, sizeof head.code));
+            codes.emplace(head.redemptionCode, strnlen(head.redemptionCode, sizeof head.redemptionCode));
+        }
+    }
+    void* block = heads;
+    TZ_MarketReleaseData(block, true);
+    codes.erase(std::string());
+    return codes;
+}
+
 void CTZStk_TradeStatistcsQuery::computeStatistics()
 {
     rows.clear();
@@ -179,7 +202,7 @@ void CTZStk_TradeStatistcsQuery::computeStatistics()
     const bool haveShots = GetMarketSnapShot() > 0 && m_pSnapShot
         && m_nSnapShotSize == int(sizeof(CTZDCM_struStockMarketData));
     statistics.compute(m_pBusinessData, m_nBusinessDataCount, haveShots ? snapshots() : nullptr,
-                       haveShots ? m_nSnapShotCount : 0);
+                       haveShots ? m_nSnapShotCount : 0, fundCodes());
     showTotals(statistics.tradedSecurities(), statistics.totalAmount(), statistics.totalProfit());
     redrawTable();
 }

@@ -49,6 +49,8 @@ protected:
 private:
     void initTable();
     void collectQuoteCodes();
+    // The trading and creation/redemption codes of the ETF lists the market server holds.
+    TradeStatisticsBook::FundCodes fundCodes() const;
     void computeStatistics();
     void showTotals(int tradedCount, double totalAmount, double totalProfit);
     void redrawTable();

@@ -83,7 +83,8 @@ void CTZWnd_LogQuery::refresh()
     for (int i = 0; logBlock && i < logCount; ++i) {
         TZ_struLog entry;
         std::memcpy(&entry, block + std::size_t(i) * sizeof entry, sizeof entry);
-        if (entry.writerId == equitydesk::kModuleLogId)
+        // the module writes under two ids: the sweep's and the trigger engine's orders have their own
+        if (entry.writerId == equitydesk::kModuleLogId || entry.writerId == equitydesk::kSweepAndTriggerLogId)
             ownEntries.push_back(entry);
     }
     if (ownEntries.empty()) {

@@ -3,6 +3,7 @@
 #include "equitydesk/query/QueryViewSupport.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -70,13 +71,30 @@ bool TradeStatisticsBook::isCreationOrRedemption(int tradeType)
     }
 }
 
+bool TradeStatisticsBook::countsAsCreation(const StockFillRecord& fill, const FundCodes& fundCodes,
+                                           std::unordered_set<std::string>& counted)
+{
+    const std::string code(fill.code, strnlen(fill.code, sizeof fill.code));
+    const std::string contract(fill.contractNo, strnlen(fill.contractNo, sizeof fill.contractNo));
+    if (fundCodes.empty()) {
+        // no fund known: the first record of an entrust number stands for the order
+        return contract.empty() || counted.insert(contract).second;
+    }
+    // the components handed in or delivered are no trades of the account, whichever comes first
+    if (fundCodes.count(code) == 0)
+        return false;
+    // without an entrust number nothing tells two orders apart: each record is one
+    return contract.empty() || counted.insert(contract + '\t' + code).second;
+}
+
 void TradeStatisticsBook::compute(const StockFillRecord* fills, int fillCount,
-                                  const CTZDCM_struStockMarketData* snapshots, int snapshotCount)
+                                  const CTZDCM_struStockMarketData* snapshots, int snapshotCount,
+                                  const FundCodes& fundCodes)
 {
     clear();
     StatisticsKey key;
     // a creation or redemption fills once for the fund and once more, under the same entrust
-    // number, for every component handed in or delivered: those are no trades of the account
+    // number, for every component handed in or delivered
     std::unordered_set<std::string> creations;
     for (int i = 0; fills && i < fillCount; ++i) {
         const StockFillRecord& fill = fills[i];
@@ -84,7 +102,7 @@ void TradeStatisticsBook::compute(const StockFillRecord* fills, int fillCount,
         if (codeLength == 0 || QueryViewSupport::isHongKongConnect(fill.exchange))
             continue;
         if (fill.status == STOCK_FILL_NORMAL && isCreationOrRedemption(fill.tradeType)
-            && !creations.insert(std::string(fill.contractNo, strnlen(fill.contractNo, sizeof fill.contractNo))).second)
+            && !countsAsCreation(fill, fundCodes, creations))
             continue;
         key.code.assign(fill.code, codeLength);
         key.exchange = fill.exchange;
@@ -117,7 +135,8 @@ void TradeStatisticsBook::compute(const StockFillRecord* fills, int fillCount,
             if (isFill) {
                 row.amount += amount;
                 row.filledQty += fill.fillQty;
-                row.averagePrice = row.filledQty != 0 ? std::int64_t(row.amount / double(row.filledQty) * 10000.0) : 0;
+                // 4060 / 400 * 10000 is 101499.99...: rounded, not cut
+                row.averagePrice = row.filledQty != 0 ? std::llround(row.amount / double(row.filledQty) * 10000.0) : 0;
                 profit = fillProfit(row.latestPrice, fill.fillPrice, fill.fillQty, fill.tradeType);
                 row.profit += profit;
             } else {

@@ -4,6 +4,7 @@
 #include "include/SnapshotRecords.h"
 #include "platform/tradehub/StockTradeRecords.h"
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,10 +21,16 @@ public:
 
     TradeStatisticsBook();
 
+    // The codes of the funds the market creates and redeems (their trading and their
+    // creation/redemption codes).
+    using FundCodes = std::unordered_set<std::string>;
+
     // Sums the fills anew; the latest price of a row is that of the first snapshot of its
-    // code and market (its previous close while it has no last price), 0 without one.
+    // code and market (its previous close while it has no last price), 0 without one. Of a
+    // creation or redemption only the fund's own record counts, once per entrust number;
+    // without fund codes the first record of an entrust number stands for it.
     void compute(const StockFillRecord* fills, int fillCount, const CTZDCM_struStockMarketData* snapshots,
-                 int snapshotCount);
+                 int snapshotCount, const FundCodes& fundCodes = FundCodes());
     // No rows, no traded security, totals 0.
     void clear();
 
@@ -42,6 +49,10 @@ public:
     static bool isCreationOrRedemption(int tradeType);
 
 private:
+    // Whether a creation or redemption record is the order's own (the others are skipped).
+    static bool countsAsCreation(const StockFillRecord& fill, const FundCodes& fundCodes,
+                                 std::unordered_set<std::string>& counted);
+
     RowMap statistics;
     int tradedCount = 0;
     double amountTotal = 0.0;

@@ -276,6 +276,9 @@ TEST_F(ChaseTest, FillsThatCouldNotBeFetchedConfirmNoCancellation)
     ScriptedCancelQuery view;
     list(view, {cancellable("721", "600000", 2, 1, 93000)});
     chase(view, {"721"});
+    // the session has a fills answer, whose read fails
+    view.ReqBusinessData(win32::handleOf(&view), 0, 0);
+    ASSERT_TRUE(advanceUntil([&] { return view.IsAnswerKept(110306); }));
     const int skipped = moduleLogCount(skippedAnswerText());
     view.failFillFetch = true;   // what is left in the block is no answer of this turn
     confirmCancels(view, {cancelFill("721", "R721", "600000", 2, 1, 1000)});

@@ -295,6 +295,35 @@ TEST_F(CloseOutTest, EachPreconditionGivesItsBoxAndNothingIsSent)
     }
 }
 
+// The question names what goes before the user answers: the holdings with a quantity to sell
+// and their shares, rounded as the orders will be.
+TEST_F(CloseOutTest, TheQuestionSaysHowManyHoldingsAndSharesItSells)
+{
+    struct Case
+    {
+        const char* percent;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"50", "平仓持仓：2只，共1200股"},     // 617 each, in lots; 601318 has nothing to sell
+        {"100", "平仓持仓：2只，共2468股"},    // the whole sellable quantity, odd lots included
+        {"20", "平仓持仓：2只，共400股"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        ScriptedHoldQuery view;
+        readyToCloseOut(view, {heldRecord("600000", 2, 2000, 1234), heldRecord("601318", 2, 1000, 0),
+                               heldRecord("000001", 1, 3000, 1234)});
+        view.listModel()->checkAllRow(true);
+        choose(view, "买①", "不浮动", c.percent);
+        BoxAnswerer refuse(false);
+        click(view, "pushButtonCloseOut");
+        ASSERT_EQ(refuse.texts.size(), 1);
+        EXPECT_TRUE(refuse.saw(QString::fromUtf8(c.said))) << refuse.texts.value(0).toStdString();
+        EXPECT_EQ(view.sends, 0) << "said before anything goes";
+    }
+}
+
 TEST_F(CloseOutTest, ARefusedQuestionSendsNothing)
 {
     ScriptedHoldQuery view;

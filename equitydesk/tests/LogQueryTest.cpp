@@ -1,5 +1,7 @@
 #include "QueryViewsFixture.h"
 #include "platform/log/CTZLogBook.h"
+#include "platform/tradehub/CTZ_LogManager.h"
+#include <cstring>
 #include <QTimerEvent>
 #include <gtest/gtest.h>
 
@@ -128,6 +130,46 @@ TEST(LogQuery, ReadsTheModulesLinesFromTheLog)
     CTZLogBook::instance().clear();
     view.refresh();
     EXPECT_EQ(view.listModel()->rowCount(), 0);
+}
+
+// The sweep's orders and the pre-placed legs are logged under the module's second id: their
+// lines show as a quick order's do, and the newest reaches the one-line display.
+TEST(LogQuery, TheSweepAndTheTriggerEnginesOrdersHaveTheirLines)
+{
+    CTZLogBook::instance().clear();
+    CTZStockReqFun0200 request;
+    std::memset(&request, 0, sizeof request);
+    std::strcpy(request.code, "600000");
+    request.tradeType = 1;
+    request.quantity = 300;
+    request.price = 105000;
+    struct Case
+    {
+        int writer;
+        const char* what;
+    };
+    const Case writers[] = {{equitydesk::kModuleLogId, "quick order"},
+                            {equitydesk::kSweepAndTriggerLogId, "sweep or pre-placed leg"}};
+    for (const Case& c : writers)
+        CTZ_LogManager::TZ_AddStockEntrustReqLog(c.writer, &request, 1);
+    TZ_AddLogInfo(equitydesk::kSweepAndTriggerLogId, 2, "%s",
+                  win32::toGbk(QStringLiteral("预埋单号:1,证券代码:600000,预埋单1触发")).constData());
+    TZ_AddLogInfo(kOtherModule, 2, "%s", "other module");
+    ScriptedLogQuery view;
+    view.refresh();
+    ASSERT_EQ(view.emitted.size(), 1u);
+    const std::vector<TZ_struLog>& shown = view.emitted[0];
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(view.listModel()->rowCount(), 3);
+    EXPECT_EQ(win32::fromGbk(shown.front().message), QStringLiteral("预埋单号:1,证券代码:600000,预埋单1触发"))
+        << "the newest, for the one-line display";
+    int requests = 0;
+    for (const TZ_struLog& entry : shown) {
+        EXPECT_NE(entry.writerId, kOtherModule);
+        requests += entry.type == 2 && win32::fromGbk(entry.message).contains(QStringLiteral("600000")) ? 1 : 0;
+    }
+    EXPECT_EQ(requests, 3);
+    CTZLogBook::instance().clear();
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include "platform/testkit/TestSupport.h"
@@ -245,6 +246,59 @@ TEST_F(MainWindowTest, WithoutAnAccountTheCancelledLoginLeavesTheOutputsAlone)
         EXPECT_EQ(qobject_cast<TZDialog_equitydesk*>(top), nullptr) << "the window was destroyed";
 }
 
+// While the module's login dialog runs, the window already has its handle: the trade
+// settings' change message and the module's own messages and keys may reach it before its
+// form exists, and are let pass.
+TEST_F(MainWindowTest, MessagesAndKeysDuringTheLoginArePassedOver)
+{
+    ASSERT_NO_FATAL_FAILURE(useLoginFolderWithTheStockRight());
+    const UINT messages[] = {WM_TRADESET_CHANGED, equitydesk::WM_SHOW_PREPLACED_ORDERS, equitydesk::WM_TOGGLE_TRADE_AREA,
+                             equitydesk::WM_QUICK_ORDER_FILL};
+    static char holding[271] = "600000";
+    int posted = 0;
+    bool keyed = false;
+    QTimer during;
+    QStringList others;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<KZ_QLoginDialog*>(modal);
+        if (modal && !dialog && modal->isVisible()) {
+            others << QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
+            return;
+        }
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (posted == 0) {
+            for (UINT message : messages)
+                posted += PostMessage(equitydesk::mainWindowHandle, message,
+                                      message == equitydesk::WM_QUICK_ORDER_FILL ? WPARAM(holding) : 0, 0)
+                    ? 1
+                    : 0;
+            return;   // delivered on the dialog's own loop before the next turn
+        }
+        if (!keyed) {
+            keyed = true;
+            if (QObject* window = win32::objectOf(equitydesk::mainWindowHandle)) {
+                for (int key : {int(Qt::Key_F12), int(Qt::Key_F6)}) {
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                    QCoreApplication::sendEvent(window, &press);
+                }
+            }
+            return;
+        }
+        dialog->reject();
+    });
+    during.start(2);
+    QWidget* widget = nullptr;
+    int winId = 0;
+    EXPECT_FALSE(TZ_CreateQtWidget(nullptr, &widget, &winId));
+    EXPECT_EQ(posted, 4) << "the window took the messages while its login ran; " << others.join(",").toStdString();
+    EXPECT_TRUE(keyed);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TZDialog_equitydesk*>(top), nullptr) << "the window was destroyed";
+}
+
 // Logs the demo normal account in through the login dialog the module brings up, as a user
 // does: once its trade site is connected, the account and password typed and 登录 pressed; the
 // message boxes after it (keep the account?) are answered no. The simulation moves between turns.
@@ -365,6 +419,40 @@ TEST_F(MainWindowTest, RealTradeInfoShowsTheFirstRecordAndAnEmptyVectorClears)
     window->showRealTradeInfo({});
     EXPECT_TRUE(window->form()->labelRealTradeInfo->text().isEmpty());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+// The one-line display shows the newest line of 日志 (a trigger line may be long): cut where
+// the window ends, whole in its tip, never widening the window.
+TEST_F(MainWindowTest, ALongLogLineIsCutToTheWindowInsteadOfWideningIt)
+{
+    login();
+    std::unique_ptr<TZDialog_equitydesk> window(create());
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(1024, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    TZ_struLog record;
+    std::memset(&record, 0, sizeof record);
+    record.date = 20220105;
+    record.time = 93015123;
+    const std::string gbk = win32::utf8ToGbk(std::string(60, 'x') + "预埋单号:20220105093015,证券代码:600000,预埋单1已委托,未收到委托应答,当日委托中也未找到,请核对"
+                                             + std::string(60, 'y'));
+    std::memcpy(record.message, gbk.data(), std::min(gbk.size(), sizeof record.message - 1));
+    window->showRealTradeInfo({record});
+    testkit::processEvents();
+    QLabel* label = window->form()->labelRealTradeInfo;
+    const QString whole = TZDialog_equitydesk::realTradeInfoText(record);
+    EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_NE(label->text(), whole);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_EQ(window->width(), 1024);
+    EXPECT_GE(label->width(), label->minimumSizeHint().width()) << "what it shows fits";
+    // wider, more of the line shows
+    const int shown = label->text().size();
+    window->resize(1600, 700);
+    testkit::processEvents();
+    EXPECT_GT(label->text().size(), shown);
 }
 
 TEST_F(MainWindowTest, F12AndTheChartsMessageToggleTheTradeArea)

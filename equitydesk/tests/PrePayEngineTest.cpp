@@ -5,7 +5,10 @@
 #include "equitydesk/tests/ViewTestSupport.h"
 #include "platform/log/Log.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/win32/WindowMessageEvent.h"
 #include "platform/win32/WindowMessages.h"
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -97,6 +100,18 @@ TEST(PrePayTrigger, OrderPriceByLevelWithFallbacksAndClamping)
         EXPECT_EQ(CTZWnd_QueryPrePay::legOrderPrice(c.snapshot, c.priceType, c.entrust, c.level), c.price) << c.what;
 }
 
+// The engine whose fills read can be made to fail (a fills answer the trading core holds but
+// cannot hand out).
+class EngineView : public CTZWnd_QueryPrePay
+{
+public:
+    bool failFillsRead = false;
+    int GetBusinessData(bool flag) override
+    {
+        return failFillsRead ? -1 : CTZWnd_QueryPrePay::GetBusinessData(flag);
+    }
+};
+
 // The engine over the simulated broker and the stock market server: prices are forced and
 // held, the passes run as the timers would run them.
 class PrePayEngineTest : public PrePayStoreFixture
@@ -113,7 +128,7 @@ protected:
     // A view over the store, as the main window builds it.
     void openView()
     {
-        view = std::make_unique<CTZWnd_QueryPrePay>();
+        view = std::make_unique<EngineView>();
         view->stopTimers();   // the test runs each turn itself
         view->setPrePayManager(store.get(), win32::handleOf(&entry));
         view->GetMarketAccountInfo();
@@ -205,7 +220,7 @@ protected:
     }
 
     MessageSink entry;
-    std::unique_ptr<CTZWnd_QueryPrePay> view;
+    std::unique_ptr<EngineView> view;
 };
 
 TEST_F(PrePayEngineTest, ASplitLegGoesOutInPiecesCompletesOnTheirFillsAndArmsLeg2)
@@ -421,6 +436,134 @@ TEST_F(PrePayEngineTest, AFailedAnswerFetchLendsNoLegTheNumbersOfTheAnswerBefore
     ASSERT_TRUE(advanceUntil([&] { return row(1).entrustNo1[0] != '\0'; })) << "its own answer still counts";
     EXPECT_STRNE(row(1).entrustNo1, row(0).entrustNo1);
     EXPECT_TRUE(completes(1, 0));
+}
+
+// Swallows the order answer of one request key before the view sees it, and lets the trading
+// core forget it: the answer the core posts once is gone, as when its fetch fails.
+class AnswerSwallower : public QObject
+{
+public:
+    // the messages go to the window's port, not to the widget: the application's filter sees them
+    explicit AnswerSwallower(QObject* view) : m_window(win32::handleOf(view)) { qApp->installEventFilter(this); }
+    ~AnswerSwallower() override { qApp->removeEventFilter(this); }
+    std::int64_t key = 0;
+    int swallowed = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != win32::WindowMessageEvent::eventType())
+            return false;
+        const MSG& msg = static_cast<win32::WindowMessageEvent*>(event)->msg();
+        if (msg.hwnd != m_window || msg.message != WM_TRADE_ANSWER || !msg.wParam)
+            return false;
+        AnswerHead head;
+        std::memcpy(&head, reinterpret_cast<const void*>(msg.wParam), sizeof head);
+        if (head.id != 110200 || key == 0 || head.requestKey != key)
+            return false;
+        ++swallowed;
+        return true;
+    }
+
+private:
+    HWND m_window;
+};
+
+TEST_F(PrePayEngineTest, ALegWhoseAnswerIsLostTakesItsNumberFromTheDaysOrdersAndCompletes)
+{
+    // an order of the same code, side and quantity before it, which is not the leg's
+    TZ_struPrePay other = prePayRecord("other1", "000001", 0, 10.0);
+    other.orderPrice1 = 11.0;   // above the ask: fills at once
+    add(other);
+    ASSERT_TRUE(priceAt("000001", 0, 105000));
+    view->checkTriggers();
+    ASSERT_TRUE(advanceUntil([&] { return row(0).entrustNo1[0] != '\0'; }));
+
+    TZ_struPrePay lost = prePayRecord("lost1", "000001", 0, 10.0, 0, true);
+    lost.orderPrice1 = 11.0;
+    lost.triggerPrice2 = 10.0;
+    lost.orderPrice2 = 9.60;
+    add(lost);
+    AnswerSwallower swallow(view.get());
+    view->checkTriggers();
+    ASSERT_EQ(row(1).state1, PREPAY_ENTRUSTED);
+    // the leg's own answer reaches the view no more, and the trading core forgets it
+    swallow.key = row(1).requestKey1;
+    ASSERT_TRUE(advanceUntil([&] { return swallow.swallowed == 1; }));
+    CTradeFunctionRouter::instance().answers().clear();
+    const std::int64_t key = swallow.key;
+    swallow.key = 0;
+    postAnswer(key, 0);
+    EXPECT_TRUE(store->GetLegEntrustNos(1, 0).isEmpty());
+
+    // the completion turns, a second apart as their timer runs them
+    for (int turn = 0; turn < CTZWnd_QueryPrePay::kLostAnswerTurns && store->GetLegEntrustNos(1, 0).isEmpty(); ++turn) {
+        advanceUntil([] { return false; }, 1000);
+        view->checkCompletion();
+    }
+    ASSERT_FALSE(store->GetLegEntrustNos(1, 0).isEmpty()) << "found again among the day's orders";
+    ASSERT_EQ(store->GetLegEntrustNos(1, 0).size(), 1);
+    EXPECT_FALSE(store->GetLegEntrustNos(0, 0).contains(store->GetLegEntrustNos(1, 0).front()))
+        << "not the other order's number";
+    EXPECT_TRUE(completes(1, 0)) << "its fills complete it";
+    view->checkTriggers();
+    EXPECT_EQ(row(1).state2, PREPAY_ENTRUSTED) << "and its leg 2 is armed and sent";
+}
+
+TEST_F(PrePayEngineTest, ALegWhoseAnswerIsLostAndWhoseOrderIsNowhereIsSaidToNeedACheck)
+{
+    TZ_struPrePay lost = prePayRecord("lost2", "000001", 0, 10.0);
+    lost.orderPrice1 = 11.0;
+    add(lost);
+    ASSERT_TRUE(priceAt("000001", 0, 105000));
+    // the order reaches the broker only long after: the day's orders do not show it meanwhile
+    sim::SimExchange::instance().delayNextAnswer(sim::RequestKind::PlaceOrder, 3600 * 1000);
+    view->checkTriggers();
+    ASSERT_EQ(row(0).state1, PREPAY_ENTRUSTED);
+    const std::int64_t key = row(0).requestKey1;
+    const auto checkLines = [] {
+        return int(logLinesOf(10101).filter(QStringLiteral("预埋单号:lost2,")).filter(QStringLiteral("请核对")).size());
+    };
+    const int before = checkLines();
+    const int requests = int(logLinesOf(10001).size());
+    postAnswer(key, 0);   // its answer cannot be fetched
+    for (int turn = 0; turn < CTZWnd_QueryPrePay::kLostAnswerTurns + 2; ++turn) {
+        advanceUntil([] { return false; }, 1000);
+        view->checkCompletion();
+    }
+    EXPECT_EQ(checkLines(), before + 1) << "in 日志 and the one-line display, once";
+    EXPECT_EQ(row(0).state1, PREPAY_ENTRUSTED);
+    EXPECT_TRUE(store->GetLegEntrustNos(0, 0).isEmpty());
+    for (int pass = 0; pass < 3; ++pass)
+        view->checkTriggers();
+    EXPECT_EQ(int(logLinesOf(10001).size()), requests) << "never sent again";
+}
+
+// No fills answer has come in this session yet: nothing to read, and no error line; a fills
+// read that fails for real is said once for each leg that waits on it.
+TEST_F(PrePayEngineTest, FillsNotAnsweredYetWriteNothingAndAFailedReadIsSaidOncePerLeg)
+{
+    for (const char* number : {"wait1", "wait2"}) {
+        add(prePayRecord(number, "000001", 0, 10.0));
+        store->SetPrePayState(store->GetPrePayCount() - 1, 0, PREPAY_ENTRUSTED);
+        store->AddLegEntrustNo(store->GetPrePayCount() - 1, 0, QStringLiteral("999999"));
+    }
+    const int skipped = moduleLogCount(QStringLiteral("读取失败"));
+    ASSERT_FALSE(view->IsAnswerKept(110306));
+    for (int turn = 0; turn < 5; ++turn)
+        view->checkCompletion();
+    EXPECT_EQ(moduleLogCount(QStringLiteral("读取失败")), skipped);
+    EXPECT_EQ(row(0).state1, PREPAY_ENTRUSTED);
+
+    // a fills answer is kept now, but the view's read of it fails
+    view->ReqBusinessData(win32::handleOf(view.get()), 0, 0);
+    ASSERT_TRUE(advanceUntil([&] { return view->IsAnswerKept(110306); }));
+    view->failFillsRead = true;
+    for (int turn = 0; turn < 5; ++turn)
+        view->checkCompletion();
+    EXPECT_EQ(moduleLogCount(QStringLiteral("成交数据读取失败")), 2) << "one line per leg";
+    EXPECT_EQ(moduleLogCount(QStringLiteral("预埋单号[wait1]预埋单1的成交数据读取失败")), 1);
+    EXPECT_EQ(moduleLogCount(skippedAnswerText()), skipped);
 }
 
 TEST_F(PrePayEngineTest, ALegWithoutPriceIsLoggedOnceUntilItsPriceComes)

@@ -213,18 +213,42 @@ TEST_F(PrePaySaveTest, ASecurityWithoutPriceLimitsTakesAnyPositiveQuantityUnchec
     EXPECT_EQ(win32::fromGbk(store->GetPrePayItem(1)->directionText1), QStringLiteral("卖出"));
 }
 
-TEST_F(PrePaySaveTest, AManualLimitPriceAboveTheCeilingIsStoredAs9999Point99)
+// The order goes out at the price the form shows, or not at all.
+TEST_F(PrePaySaveTest, AManualLimitPriceAboveTheCeilingIsRefusedNamingIt)
 {
-    newOrderFor("000001");
-    PrePayEntryFixture::LegInput leg;
-    leg.price = 12345.67;
-    fillLeg(0, leg);
-    BoxAnswers boxes({});
-    clickSave();
-    ASSERT_EQ(boxes.opened(), 0);
-    ASSERT_EQ(store->GetPrePayCount(), 1);
-    EXPECT_DOUBLE_EQ(store->GetPrePayItem(0)->orderPrice1, 9999.99);
-    EXPECT_STREQ(store->GetPrePayItem(0)->priceText1, "9999.99");
+    struct Case
+    {
+        int leg;
+        double price;
+        bool stored;
+    };
+    const Case cases[] = {{0, 12345.67, false}, {0, 10000.01, false}, {1, 12345.67, false}, {0, 9999.99, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "leg " << c.leg + 1 << " at " << c.price);
+        store->ClearPrePayData();
+        newOrderFor("000001");
+        PrePayEntryFixture::LegInput leg;
+        leg.price = c.leg == 0 ? c.price : 10.0;
+        fillLeg(0, leg);
+        if (c.leg == 1) {
+            leg.price = c.price;
+            leg.direction = 1;
+            fillLeg(1, leg);
+        }
+        BoxAnswers boxes({});
+        clickSave();
+        if (!c.stored) {
+            ASSERT_EQ(boxes.opened(), 1);
+            EXPECT_EQ(boxes.texts.front(), QStringLiteral("委托价格不能超过9999.99元！"));
+            EXPECT_EQ(dialog->focusWidget(), c.leg == 0 ? f()->dSpinEntrustPrice : f()->dSpinEntrustPrice_Pre);
+            EXPECT_EQ(store->GetPrePayCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(boxes.opened(), 0) << boxes.texts.join('|').toStdString();
+        ASSERT_EQ(store->GetPrePayCount(), 1);
+        EXPECT_DOUBLE_EQ(store->GetPrePayItem(0)->orderPrice1, 9999.99);
+        EXPECT_STREQ(store->GetPrePayItem(0)->priceText1, "9999.99");
+    }
 }
 
 TEST_F(PrePaySaveTest, TypedPricesKeepTheirLastDecimal)

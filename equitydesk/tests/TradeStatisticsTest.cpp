@@ -1,4 +1,5 @@
 #include "QueryViewsFixture.h"
+#include "quotefeed/TZDCMarketApi.h"
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
@@ -124,12 +125,45 @@ TEST_F(TradeStatisticsTest, FillsInRowsAndTotalsOut)
          {{"510300", 2, 3, 0, 900000, 40000, 3600000.0, 0.0}, {"510300", 2, 4, 0, 900000, 40000, 3600000.0, 0.0},
           {"600000", 2, 2, 0, 100, 100000, 1000.0, 0.0}},
          "2", "7201000.00", "0.00", kBlack},
+        {"a creation whose components come first counts its fund's record",
+         {withContract(fillOf("600000", 2, 3, 1000, 100000), "81"), withContract(fillOf("600036", 2, 3, 500, 300000), "81"),
+          withContract(fillOf("510300", 2, 3, 900000, 40000), "81")},
+         {},
+         {{"510300", 2, 3, 0, 900000, 40000, 3600000.0, 0.0}},
+         "1", "3600000.00", "0.00", kBlack},
+        {"creations without entrust numbers merge nothing",
+         {withContract(fillOf("510300", 2, 3, 900000, 40000), ""), withContract(fillOf("600000", 2, 3, 1000, 100000), ""),
+          withContract(fillOf("510500", 2, 3, 500000, 60000), ""), withContract(fillOf("600036", 2, 3, 500, 300000), "")},
+         {},
+         {{"510300", 2, 3, 0, 900000, 40000, 3600000.0, 0.0}, {"510500", 2, 3, 0, 500000, 60000, 3000000.0, 0.0}},
+         "2", "6600000.00", "0.00", kBlack},
+        {"a creation under its creation/redemption code",
+         {withContract(fillOf("600000", 2, 4, 1000, 100000), "82"), withContract(fillOf("510051", 2, 4, 900000, 30000), "82")},
+         {},
+         {{"510051", 2, 4, 0, 900000, 30000, 2700000.0, 0.0}},
+         "1", "2700000.00", "0.00", kBlack},
+        {"the average price is rounded, not cut",
+         {fillOf("600000", 2, 1, 100, 100100), fillOf("600000", 2, 1, 100, 100200), fillOf("600000", 2, 1, 100, 100200)},
+         {},
+         {{"600000", 2, 1, 0, 300, 100167, 3005.0, 0.0}},
+         "1", "3005.00", "0.00", kBlack},
         {"other trade types have no profit",
          {fillOf("600000", 2, 11, 100, 100000)},
          {snapshotOf("600000", 1, 110000, 100000)},
          {{"600000", 2, 11, 0, 100, 100000, 1000.0, 0.0}},
          "1", "1000.00", "0.00", kBlack},
     };
+    // the funds are told from their components by the market's ETF lists
+    CTZMarketStock market;
+    ASSERT_TRUE(advanceUntil([&] {
+        market.GetMarketAccountInfo();
+        char* heads = nullptr;
+        int count = 0;
+        const bool held = TZ_DCMarketAllETFInfo(market.m_nMarketServerId, heads, count, 0) == 0 && count > 0;
+        void* block = heads;
+        TZ_MarketReleaseData(block, true);
+        return held;
+    }));
     for (const StatisticsCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedStatisticsQuery view;

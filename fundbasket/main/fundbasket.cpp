@@ -241,8 +241,10 @@ void fundbasket::showEtfList()
     if (headOut && listOut) {
         CTZMD_struETFRedemptionHead listHead;
         std::memcpy(&listHead, headOut, sizeof listHead);
-        // the popup copies the head and the constituents it counts
-        TZ_QEtfListPopup popup(listHead, reinterpret_cast<CTZMD_struETFRedemptionCodeList*>(listOut), this);
+        // the popup copies the head and the constituents it counts: the library hands the list
+        // out whole, with the head of that list
+        TZ_QEtfListPopup popup(listHead, reinterpret_cast<CTZMD_struETFRedemptionCodeList*>(listOut),
+                               std::max(listHead.componentCount, 0), this);
         popup.exec();
     } else {
         showMessageBox(this, noList, QMessageBox::Ok);

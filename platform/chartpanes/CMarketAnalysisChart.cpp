@@ -58,6 +58,9 @@ CMarketAnalysisChart::CMarketAnalysisChart(QWidget* parent)
 
     m_plot = new QCustomPlot(this);
     m_plot->setFocusPolicy(Qt::NoFocus);
+    // the plot draws into buffers of its own size: a chart squeezed to nothing by the trade
+    // area below still leaves it a pixel, so that no drawing starts on an empty buffer
+    m_plot->setMinimumSize(1, 1);
     layout->addWidget(m_plot, 1);
 
     // price on top (three parts of the height), volume below (one part)

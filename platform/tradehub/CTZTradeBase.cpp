@@ -192,6 +192,12 @@ std::int64_t CTZTradeBase::query(HWND window, int functionId)
     return key;
 }
 
+bool CTZTradeBase::IsAnswerKept(int functionId) const
+{
+    return m_nTradeServerId >= 0
+        && CTradeFunctionRouter::instance().answers().contains(m_nTradeServerId, m_account, functionId, 0);
+}
+
 int CTZTradeBase::fetch(int functionId, std::int64_t requestKey, int recordSize, char*& data, int& count)
 {
     CTZ_TradeManager::TZ_ReleasePointer(data, true);

@@ -37,6 +37,10 @@ public:
     virtual int GetFundData();
     virtual std::int64_t ReFreshReqData(HWND window, int functionId);
 
+    // Whether the trading core keeps an answer of the function for the current account in the
+    // current session (what the getters above read); false before the first answer came.
+    bool IsAnswerKept(int functionId) const;
+
     // The current account record; null before a login.
     const CTZTradeAccount* currentAccount() const;
     // The current entry of the account table (what the position manager keeps a copy of);

@@ -3,7 +3,9 @@
 #include "platform/win32/CodePage.h"
 #include "quotefeed/tests/SnapshotFixture.h"
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -47,7 +49,7 @@ TEST_F(EtfListPopupTest, TextOfTheListWithDatesFlagsAndRates)
     ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
     CTZMD_struETFRedemptionCodeList list[2] = {component("600000", "浦发银行", '5', 0.1),
                                                component("600036", "招商银行", 'X', 0)};
-    TZ_QEtfListPopup popup(head(20220718, 2), list, nullptr);
+    TZ_QEtfListPopup popup(head(20220718, 2), list, 2, nullptr);
     EXPECT_EQ(popup.windowTitle(), QStringLiteral("ETF申购赎回清单"));
     EXPECT_EQ(popup.size(), QSize(1020, 635));
     const QString text = popup.listText();
@@ -108,7 +110,7 @@ TEST_F(EtfListPopupTest, ColumnsLineUpWhateverMixANameHolds)
                                                component("510300", "沪深300ETF", '3', 0),
                                                component("600036", "招商银行", '7', 0),
                                                component("AAPL", "ABC", '2', 0)};
-    TZ_QEtfListPopup popup(head(20220718, 4), list, nullptr);
+    TZ_QEtfListPopup popup(head(20220718, 4), list, 4, nullptr);
     const QStringList lines = popup.listText().split(QLatin1Char('\n'));
     std::vector<int> heading;
     std::vector<std::vector<int>> rows;
@@ -128,7 +130,7 @@ TEST_F(EtfListPopupTest, ColumnsLineUpWhateverMixANameHolds)
 TEST_F(EtfListPopupTest, NullComponentsAndDateZero)
 {
     ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
-    TZ_QEtfListPopup popup(head(0, 5), nullptr, nullptr);
+    TZ_QEtfListPopup popup(head(0, 5), nullptr, 0, nullptr);
     const QString text = popup.listText();
     EXPECT_TRUE(text.contains(QStringLiteral("(2000-1-1)")));
     EXPECT_TRUE(text.contains(QStringLiteral("2000-1-1日    信息内容")));
@@ -138,10 +140,38 @@ TEST_F(EtfListPopupTest, NullComponentsAndDateZero)
     EXPECT_TRUE(text.split(QLatin1Char('\n'))[0].trimmed() == QStringLiteral("申购赎回清单"));
 }
 
+// A head that claims more components than its list brings shows the records that came and
+// reads nothing past them.
+TEST_F(EtfListPopupTest, AHeadClaimingMoreComponentsThanTheListHoldsShowsTheListOnly)
+{
+    ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
+    struct Case
+    {
+        int headCount;
+        int listCount;
+        int lines;
+    };
+    for (const Case c : {Case{5, 2, 2}, Case{2, 2, 2}, Case{1, 2, 1}, Case{3, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.headCount << " claimed, " << c.listCount << " held");
+        // a block of exactly the records held, as the market-data library hands it out
+        std::unique_ptr<CTZMD_struETFRedemptionCodeList[]> list(new CTZMD_struETFRedemptionCodeList[std::max(c.listCount, 1)]);
+        const char* const codes[] = {"600000", "600036"};
+        for (int i = 0; i < c.listCount; ++i)
+            list[i] = component(codes[i], "银行", '1', 0);
+        TZ_QEtfListPopup popup(head(20220718, c.headCount), list.get(), c.listCount, nullptr);
+        const QString text = popup.listText();
+        EXPECT_TRUE(text.contains(QStringLiteral("申购赎回组合证券数量:    %1 ").arg(c.headCount)));
+        int lines = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            lines += line.startsWith(QStringLiteral("  6000")) ? 1 : 0;
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST_F(EtfListPopupTest, WaitsForTheMarketAccountEverySecond)
 {
     CTZMD_struETFRedemptionCodeList list[1] = {component("600000", "浦发银行", '1', 0)};
-    TZ_QEtfListPopup popup(head(20220718, 1), list, nullptr);
+    TZ_QEtfListPopup popup(head(20220718, 1), list, 1, nullptr);
     EXPECT_TRUE(popup.listText().isEmpty());
     ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
     EXPECT_TRUE(popup.listText().isEmpty()) << "only the next tick builds it";

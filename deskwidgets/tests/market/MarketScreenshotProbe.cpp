@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -73,7 +74,8 @@ int main(int argc, char** argv)
         if (TZ_DCMarketETFInfo(access->marketServerId(TZTRADE_STOCK), const_cast<char*>("510050"), 1, head, list, 0) == 0 && head) {
             CTZMD_struETFRedemptionHead copy;
             std::memcpy(&copy, head, sizeof copy);
-            TZ_QEtfListPopup popup(copy, reinterpret_cast<CTZMD_struETFRedemptionCodeList*>(list), nullptr);
+            TZ_QEtfListPopup popup(copy, reinterpret_cast<CTZMD_struETFRedemptionCodeList*>(list), std::max(copy.componentCount, 0),
+                                   nullptr);
             popup.show();
             testkit::processEventsUntil([&] { return !popup.listText().isEmpty(); }, std::chrono::milliseconds(3000));
             result |= popup.grab().save(folder + "/etf_list_popup.png") ? 0 : 1;

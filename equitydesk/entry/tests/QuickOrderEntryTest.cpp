@@ -269,6 +269,37 @@ TEST_F(QuickOrderEntryTest, BuyableQuantityFromTheFundsAndTheHoldingButtons)
     EXPECT_TRUE(ui.iSpinEntrustAmount->text().isEmpty());
 }
 
+// An ETF's kind is of the group traded in units, but the broker takes its buys in lots only:
+// its buyable quantity is whole lots, that of a bond is not rounded.
+TEST_F(QuickOrderEntryTest, TheBuyableQuantityOfAnEtfIsWholeLots)
+{
+    loginAll();
+    struct Case
+    {
+        const char* code;
+        bool lots;
+    };
+    for (const Case c : {Case{"510050", true}, Case{"159915", true}, Case{"588000", true}, Case{"113050", false}}) {
+        SCOPED_TRACE(c.code);
+        auto dialog = makeDialog();
+        ASSERT_TRUE(waitForHoldingsAndFunds(*dialog));
+        enter(*dialog, c.code);
+        ASSERT_TRUE(waitForSnapshot(*dialog));
+        EXPECT_TRUE(dialog->isBondUnits()) << "the kind's own rule stays";
+        TZ_QOrderEntryForm& ui = dialog->form();
+        bool odd = false;
+        for (double price : {2.531, 1.777, 0.913, 117.3}) {
+            ui.dSpinEntrustPrice->setValue(price);
+            EXPECT_GT(dialog->buyableQuantity(), 0) << price;
+            odd |= dialog->buyableQuantity() % 100 != 0;
+            if (c.lots) {
+                EXPECT_EQ(dialog->buyableQuantity() % 100, 0) << price << ": " << dialog->buyableQuantity();
+            }
+        }
+        EXPECT_EQ(odd, !c.lots) << "a bond's quantity is not rounded";
+    }
+}
+
 TEST_F(QuickOrderEntryTest, EtfCodesLoadTheListOfTheirTradingCode)
 {
     loginAll();

@@ -5,6 +5,7 @@
 #include "include/NewIssueRecords.h"
 #include "platform/tradehub/CTZ_TradeManager.h"
 #include <QCheckBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -395,6 +396,87 @@ TEST_F(QuickOrderSendTest, CreationAndRedemptionOfEtfs)
         EXPECT_EQ(dialog->creationRedemptionCode(QStringLiteral("赎回")), c.redemption);
     }
     EXPECT_EQ(dialog->creationRedemptionCode(QStringLiteral("买入")), -1);
+}
+
+// A creation or redemption of a code the market creates no fund of is refused before the
+// question, by button and by hot key; a fund with a list of its own still gets the question.
+TEST_F(QuickOrderSendTest, CreationsAndRedemptionsOfAPlainStockAreRefusedBeforeTheQuestion)
+{
+    writeSettings("[HotKey]\nBuy=F1\nSell=F2\nEtfCreate=F3\nEtfRedeem=F4\n");
+    loginAll();
+    equitydesk::resetHotKeys();
+    equitydesk::hotKeyOf(equitydesk::HOTKEY_PURCHASE)->code = Qt::Key_F3;
+    equitydesk::hotKeyOf(equitydesk::HOTKEY_REDEEM)->code = Qt::Key_F4;
+    struct Case
+    {
+        const char* code;
+        const char* op;
+        bool byKey;
+        const char* said;   // null: the question comes
+    };
+    const Case cases[] = {
+        {"600000", "申购", false, "该证券不是可申购赎回的基金,不允许申购!"},
+        {"600000", "赎回", false, "该证券不是可申购赎回的基金,不允许赎回!"},
+        {"600000", "申购", true, "该证券不是可申购赎回的基金,不允许申购!"},
+        {"000001", "赎回", true, "该证券不是可申购赎回的基金,不允许赎回!"},
+        {"588000", "申购", false, nullptr},   // a fund whose code names no ETF by its digits
+        {"510050", "赎回", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.op << (c.byKey ? " by key" : ""));
+        auto dialog = dialogOn(c.code);
+        TZ_QOrderEntryForm& ui = dialog->form();
+        showActive(*dialog);
+        if (c.byKey && !ui.checkFastKey->isChecked())
+            QTest::mouseClick(ui.checkFastKey, Qt::LeftButton);
+        ui.iSpinEntrustAmount->setValue(900000);
+        forgetRequests(*dialog);
+        BoxAnswerer boxes;   // refuses the question
+        const bool creation = QString::fromUtf8(c.op) == QStringLiteral("申购");
+        if (c.byKey)
+            QTest::keyClick(dialog.get(), creation ? Qt::Key_F3 : Qt::Key_F4);
+        else
+            QTest::mouseClick(creation ? ui.btnPurchase : ui.btnRedeem, Qt::LeftButton);
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("/").toStdString();
+        if (c.said) {
+            EXPECT_EQ(boxes.titles[0], QStringLiteral("提示"));
+            EXPECT_TRUE(boxes.texts[0].contains(QString::fromUtf8(c.said))) << boxes.texts[0].toStdString();
+        } else {
+            EXPECT_EQ(boxes.titles[0], QString::fromUtf8(c.op)) << "the question";
+        }
+        EXPECT_TRUE(sentRequests(*dialog).empty());
+        ui.checkFastKey->setChecked(false);
+        equitydesk::keepHotKeysSwitchedOn(false);
+    }
+    equitydesk::resetHotKeys();
+}
+
+// The funds are asked again after each order answer and fill: 可买 follows what an order
+// froze and what a sale brought, at the same price in the box.
+TEST_F(QuickOrderSendTest, TheBuyableQuantityFollowsTheFundsSpentAndGained)
+{
+    loginAll();
+    auto dialog = dialogOn("601318");
+    TZ_QOrderEntryForm& ui = dialog->form();
+    withoutConfirmation(*dialog);
+    const CTZDCM_struStockMarketData board = *snapshotRecord(*dialog);
+    ASSERT_GT(board.limitDown, 0u);
+    // a buy far below the market rests and freezes its amount
+    const double restingPrice = (board.limitDown + 100) / 10000.0;
+    typeOrder(*dialog, restingPrice, 1000);
+    const std::int64_t before = dialog->buyableQuantity();
+    ASSERT_GT(before, 2000);
+    QTest::mouseClick(ui.btnBuy, Qt::LeftButton);
+    EXPECT_TRUE(refreshUntil([&] { return dialog->buyableQuantity() <= before - 1000; }))
+        << before << " then " << dialog->buyableQuantity();
+    EXPECT_EQ(ui.btnCanBuy->text(), QStringLiteral("可买：") + QLocale(QLocale::English).toString(dialog->buyableQuantity()));
+
+    // a sale priced below the bids fills at them and brings more than its own price's worth back
+    typeOrder(*dialog, (board.limitDown + 200) / 10000.0, 200);
+    const std::int64_t beforeSale = dialog->buyableQuantity();
+    QTest::mouseClick(ui.btnSell, Qt::LeftButton);
+    EXPECT_TRUE(refreshUntil([&] { return dialog->buyableQuantity() >= beforeSale + 100; }))
+        << beforeSale << " then " << dialog->buyableQuantity();
 }
 
 TEST_F(QuickOrderSendTest, OrdersFillOnTheBrokerAndTheQuantitiesFollow)

@@ -95,6 +95,54 @@ TEST(ChartPanes, ChildOfTheParentAtItsRectAndTheBoundKeySendsTheMessage)
     EXPECT_TRUE(parent.findChildren<CMarketAnalysisChart*>().isEmpty());
 }
 
+// Keeps the warnings Qt writes while it lives.
+class WarningsKept
+{
+public:
+    WarningsKept() { previous = qInstallMessageHandler(&WarningsKept::keep); }
+    ~WarningsKept() { qInstallMessageHandler(previous); }
+    static QStringList& lines()
+    {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg || type == QtCriticalMsg)
+            lines() << text;
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+// The module opens with its chart squeezed to nothing by the trade area below: nothing is
+// painted on a device without room.
+TEST(ChartPanes, AChartWithoutRoomPaintsNothing)
+{
+    const QSize sizes[] = {QSize(0, 0), QSize(300, 0), QSize(0, 200), QSize(1, 1)};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        QWidget parent;
+        parent.resize(600, 400);
+        void* chart = nullptr;
+        WarningsKept warnings;
+        WarningsKept::lines().clear();
+        ASSERT_EQ(CreateMarketAnslysis(chart, nullptr, "走势图", 0x56000000, rectOf(0, 0, 600, 400),
+                                       win32::handleOf(&parent), 2015),
+                  0);
+        parent.show();
+        ASSERT_EQ(SetMarketAnslysisSize(chart, rectOf(0, 0, size.width(), size.height())), 0);
+        SetMarketAnslysisStockCode(chart, 1, "");
+        SetMarketAnslysisStockCode(chart, 1, "600000");
+        testkit::processEvents();
+        chartOf(chart)->repaint();
+        EXPECT_TRUE(WarningsKept::lines().filter(QStringLiteral("Paint")).isEmpty())
+            << WarningsKept::lines().join("\n").toStdString();
+        ASSERT_EQ(CloseMarketAnslysis(chart), 0);
+    }
+}
+
 using ChartSeriesTest = SnapshotFixture;
 
 TEST_F(ChartSeriesTest, DrawsTheCodesMinutesAndFollowsNewOnes)
