@@ -113,17 +113,18 @@ void NumberColumnFit::fitNow()
         if (!delegate)
             delegate = m_view->itemDelegate();
         int widest = 0;
+        // only a figure longer than every one measured before it can widen the column: the
+        // rows of one fit are measured as they come, so a thousand prices of the same length
+        // are measured once, not a thousand times
         int& longest = m_longestMeasured[std::size_t(column)];
-        int longestNow = longest;
         for (int row = first; row <= last; ++row) {
             const QModelIndex index = m_model->index(row, column);
             const QString text = index.data(Qt::DisplayRole).toString();
             if (text.size() <= longest || !isFigure(text))
                 continue;
-            longestNow = std::max(longestNow, int(text.size()));
+            longest = int(text.size());
             widest = std::max(widest, delegate->sizeHint(option, index).width());
         }
-        longest = longestNow;
         if (widest > 0 && header->sectionSize(column) < widest + kSlack)
             header->resizeSection(column, widest + kSlack);
     }
