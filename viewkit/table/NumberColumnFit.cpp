@@ -38,7 +38,14 @@ bool NumberColumnFit::isFigure(const QString& text)
 {
     static const QRegularExpression figure(
         QStringLiteral("^[+-]?(\\d{1,3}(,\\d{3})+|\\d+)(\\.\\d+)?(%|万|亿)?$"));
-    return !text.isEmpty() && figure.match(text.trimmed()).hasMatch();
+    const QString shown = text.trimmed();
+    if (shown.isEmpty())
+        return false;
+    // a figure starts with a sign or a digit: a name is told at its first character
+    const QChar first = shown.at(0);
+    if (first != '+' && first != '-' && !(first >= '0' && first <= '9'))
+        return false;
+    return figure.match(shown).hasMatch();
 }
 
 void NumberColumnFit::watchModel()
