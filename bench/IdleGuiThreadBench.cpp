@@ -1,7 +1,8 @@
 // The terminal's GUI thread while nobody touches it: logged in, the stock, ETF and combination
 // modules open and the simulated market moving, on the X display the benchmark runs on (under
 // Xvfb: DISPLAY=:N). A child process runs the terminal's own start-up from the program folder,
-// its login dialog answered as a user would, and opens the three modules from the menu window;
+// its login dialog answered as a user would, and opens the three modules from the menu window
+// (a code typed into the stock module);
 // the parent reads the child's GUI thread from /proc. One iteration is a window of 5 s; the
 // counters are that thread's share of one core and its wake-ups per second.
 #include "deskwidgets/MessageBoxFrame.h"
@@ -91,6 +92,16 @@ void actAsUser(int readyPipe)
                     std::fprintf(stderr, "no menu entry %s\n", kModules[i]);
             });
         }
+        // the stock module works on a code: its quote board and intraday chart follow it
+        QTimer::singleShot(1500 + 1000, qApp, [] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (widget->objectName() == QLatin1String("editStockCode") && widget->isVisible())
+                    if (auto* code = qobject_cast<QLineEdit*>(widget)) {
+                        code->setText(QStringLiteral("600000"));
+                        return;
+                    }
+            std::fprintf(stderr, "no code box in the stock module\n");
+        });
         QTimer::singleShot(1500 * 3 + kSettleMs, qApp, [readyPipe] {
             const char ready = 'r';
             if (write(readyPipe, &ready, 1) != 1)
