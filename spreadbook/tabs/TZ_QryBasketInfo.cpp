@@ -58,6 +58,8 @@ TZ_QryBasketInfo::TZ_QryBasketInfo(QWidget* parent) : CombQueryTab(parent), m_vi
     m_model->setTableKind(TZ_QListView::KindBasketItem);
     m_model->setCheckCompareColumn(kCodeColumn);
     m_model->setTcItemSize(int(sizeof(BasketItemRecord)));
+    // each cell shows its own field: a repricing reports the cells it moved, not all of them
+    m_model->setReportsChangedCells(true);
     m_view->setTcColumnSet(sampleColumns());
     m_view->sortByColumn(1, Qt::AscendingOrder);
 

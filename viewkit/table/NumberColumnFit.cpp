@@ -66,7 +66,7 @@ void NumberColumnFit::watchModel()
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 if (!topLeft.parent().isValid())
-                    markRows(topLeft.row(), bottomRight.row());
+                    markRows(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
             });
     markAll();
 }
@@ -76,10 +76,19 @@ void NumberColumnFit::markAll()
     markRows(0, m_model ? m_model->rowCount() - 1 : -1);
 }
 
-void NumberColumnFit::markRows(int first, int last)
+void NumberColumnFit::markRows(int first, int last, int firstColumn, int lastColumn)
 {
     if (last < first)
         return;
+    // the columns of a change that names them (a model reporting the cells that moved), so
+    // that a mark in the check column and a new quantity do not read every column between
+    if (lastColumn < 0) {
+        m_everyColumn = true;
+    } else if (!m_everyColumn) {
+        if (int(m_markedColumns.size()) <= lastColumn)
+            m_markedColumns.resize(std::size_t(lastColumn) + 1, false);
+        std::fill(m_markedColumns.begin() + std::max(firstColumn, 0), m_markedColumns.begin() + lastColumn + 1, true);
+    }
     m_firstRow = m_firstRow < 0 ? first : std::min(m_firstRow, first);
     m_lastRow = std::max(m_lastRow, last);
     if (m_scheduled)
@@ -99,6 +108,10 @@ void NumberColumnFit::fitNow()
     m_scheduled = false;
     const int first = m_firstRow;
     const int last = m_model ? std::min(m_lastRow, m_model->rowCount() - 1) : -1;
+    std::vector<bool> columnsMarked;
+    columnsMarked.swap(m_markedColumns);
+    const bool everyColumn = m_everyColumn;
+    m_everyColumn = false;
     m_firstRow = m_lastRow = -1;
     if (!m_model || first < 0 || last < first)
         return;
@@ -111,7 +124,8 @@ void NumberColumnFit::fitNow()
     if (int(m_longestMeasured.size()) < columns)
         m_longestMeasured.resize(std::size_t(columns), 0);
     for (int column = 0; column < columns; ++column) {
-        if (m_view->isColumnHidden(column))
+        const bool marked = everyColumn || (column < int(columnsMarked.size()) && columnsMarked[std::size_t(column)]);
+        if (!marked || m_view->isColumnHidden(column))
             continue;
         const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
         if (mode != QHeaderView::Interactive && mode != QHeaderView::Fixed)
