@@ -194,15 +194,23 @@ TEST_F(SamplesTabTest, ARepricingOfTheSameItemsReportsOnlyTheCellsItMoved)
              items[1].orderPrice = 0;
          },
          {1, 10, 1, 12}},
-        {"the price of the first and the last item",
+        {"the price and change of the first and the last item",
          [](std::vector<BasketItemRecord>& items) {
              items[0].currentPrice = 101000;
+             items[0].change = 1.0;
              items[2].currentPrice = 99000;
+             items[2].change = -1.0;
          },
-         {0, 7, 2, 7}},
-        // the price's colour follows the change of its record: a lone cell repaints its row
+         {0, 6, 2, 7}},
+        // the price's colour follows the change of its record: a lone column repaints its rows
         {"only the change of one item", [](std::vector<BasketItemRecord>& items) { items[2].change = 1.5; },
          {2, 0, 2, 14}},
+        {"only the change of two items",
+         [](std::vector<BasketItemRecord>& items) {
+             items[0].change = 1.5;
+             items[1].change = -1.5;
+         },
+         {0, 0, 1, 14}},
     };
     for (const RepriceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,6 +264,39 @@ TEST_F(SamplesTabTest, AfterARepricingTheTableShowsItsFiguresMarksAndOrder)
     const QModelIndex wide = view()->model()->index(0, 11);
     EXPECT_GT(view()->horizontalHeader()->sectionSize(11), narrow);
     EXPECT_GE(view()->visualRect(wide).width(), view()->itemDelegate(wide)->sizeHint(option, wide).width());
+}
+
+// A press on the check header and a repricing repaint the cells that moved, not the table.
+TEST_F(SamplesTabTest, APressAndARepricingRepaintTheCellsThatMoved)
+{
+    std::vector<BasketItemRecord> items{sample("600000", 100, 100000), sample("600016", 200, 50000),
+                                        sample("000001", 300, 120000)};
+    tab.setSamples(items);
+    // the window's activation and the view's focus repaint it whole: over before counting
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    view()->setFocus();
+    const auto cell = [this](int row, int column) { return view()->visualRect(view()->model()->index(row, column)); };
+    testkit::PaintCounter counter({view()->viewport()});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int before = counter.paints;
+        testkit::processEvents();
+        return counter.paints == before;
+    }, 5000));
+    counter.reset();
+
+    pressHeader(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    EXPECT_TRUE(counter.painted.contains(cell(0, 0)) && counter.painted.contains(cell(2, 0)));
+    EXPECT_FALSE(counter.painted.intersects(cell(0, 2))) << "the code column did not change";
+
+    counter.reset();
+    items[1].orderQuantity = 500;
+    tab.setSamples(items);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    EXPECT_TRUE(counter.painted.contains(cell(1, 11) & view()->viewport()->rect()));
+    EXPECT_FALSE(counter.painted.intersects(cell(1, 2)));
+    EXPECT_EQ(shown(1, 11), "500");
 }
 
 TEST_F(SamplesTabTest, NoItemsAgainDrawNothing)

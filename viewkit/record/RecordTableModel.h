@@ -110,8 +110,8 @@ protected:
     }
 
     // The rows and declared columns whose field bytes differ between before and the block now
-    // (of the same length); a single cell is widened to its row, which a colour read from a
-    // neighbouring field of the record follows.
+    // (of the same length); a single column is widened to its rows, so that a colour read from
+    // a neighbouring field of the record (a price coloured by its change) follows it.
     QItemSelectionRange changedCells(const QByteArray& before) const
     {
         const int size = m_records.recordSize();
@@ -137,7 +137,7 @@ protected:
         }
         if (firstRow < 0)
             return {};
-        if (firstRow == lastRow && firstColumn == lastColumn) {
+        if (firstColumn == lastColumn) {
             firstColumn = 0;
             lastColumn = int(m_offsets.size()) - 1;
         }

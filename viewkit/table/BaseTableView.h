@@ -47,6 +47,9 @@ public:
     QModelIndex modelDataIndex(const QModelIndex& index) const;
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // For a table whose model reports the cells that moved and whose cells look only at their
+    // own values: a change of a range repaints the range's cells in sight, not the viewport.
+    void setRepaintsChangedCellsOnly(bool only) { m_repaintsChangedCellsOnly = only; }
     // Copies in on-screen order, the filler column included when to is invalid.
     virtual void copyAllDataToClipboard(const QModelIndex& from, const QModelIndex& to);
     // An empty path means the layout path; false when the file cannot be written.
@@ -80,6 +83,8 @@ protected:
     void initDefaultSet();
 
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QVector<int>& roles = QVector<int>()) override;
 
     void installProxy(QAbstractProxyModel* proxy);
     QAbstractProxyModel* proxyModel() const;
@@ -103,4 +108,5 @@ private:
     int m_rememberedRow = -1;   // view row selected when the model last began a reset
     QString m_configPath;
     QMetaObject::Connection m_checkToggle;
+    bool m_repaintsChangedCellsOnly = false;
 };

@@ -7,7 +7,6 @@
 #include <QHelpEvent>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 
@@ -93,14 +92,18 @@ void NumberColumnFit::markRows(int first, int last, int firstColumn, int lastCol
     m_lastRow = std::max(m_lastRow, last);
     if (m_scheduled)
         return;
-    // a burst of changes is measured once, when the event loop comes round; a table out of
-    // sight (a module tab behind another) is measured when it shows, not with every update
+    // a burst of changes is measured once, when the event loop comes round (with the events
+    // already posted, not a timer's pass later); a table out of sight (a module tab behind
+    // another) is measured when it shows, not with every update
     m_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_scheduled = false;
-        if (m_view->isVisible())
-            fitNow();
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scheduled = false;
+            if (m_view->isVisible())
+                fitNow();
+        },
+        Qt::QueuedConnection);
 }
 
 void NumberColumnFit::fitNow()
