@@ -1,5 +1,6 @@
 #include "frame/menu/MenuWindow.h"
 
+#include "frame/menu/CachedDropShadow.h"
 #include "frame/menu/FunctionNotice.h"
 
 #include "bulletin/CNoticeManager.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -113,7 +113,7 @@ MenuWindow::MenuWindow(QWidget* parent) : QMainWindow(parent)
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
+    auto* shadow = new CachedDropShadow(this);
     shadow->setOffset(2, 3);
     shadow->setColor(QColor("#8D8D8D"));
     shadow->setBlurRadius(20);

@@ -1,5 +1,6 @@
 #include "frame/status/ScrollLabel.h"
 
+#include "platform/win32/Clock.h"
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -11,7 +12,8 @@ ScrollLabel::ScrollLabel(QWidget* parent) : QLabel(parent)
 {
     // the label draws its own ground, so that a frame of the run repaints nothing beneath it
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_timer.start(kStepMs, this);
+    m_steppedAtMs = win32::tickCount64();
+    m_timer.start(kFrameMs, this);
 }
 
 void ScrollLabel::timerEvent(QTimerEvent* event)
@@ -20,14 +22,28 @@ void ScrollLabel::timerEvent(QTimerEvent* event)
         QLabel::timerEvent(event);
         return;
     }
+    // the run follows the clock, 1 pixel per 20 ms however late a tick comes
+    const std::uint64_t now = win32::tickCount64();
+    const std::uint64_t steps = now > m_steppedAtMs ? (now - m_steppedAtMs) / kStepMs : 0;
+    if (steps == 0)
+        return;
+    m_steppedAtMs += steps * kStepMs;
     const QRect before = textArea();
-    ++m_offset;
-    if (m_offset > m_textWidth + m_labelWidth)
-        m_offset = 0;
-    // only the strip the text moves in changes, and only a label on the screen need show it:
-    // the rest of the label is not drawn again 50 times a second, nor a minimised window
-    if (shownOnScreen())
-        update(before | textArea());
+    const int start = m_offset;
+    // past text width + label width the run starts again at 0
+    const std::uint64_t cycle = std::uint64_t(m_textWidth) + std::uint64_t(m_labelWidth) + 1;
+    m_offset = int((std::uint64_t(m_offset) + steps) % cycle);
+    // only a label on the screen need show it, not a hidden one nor a minimised window
+    if (!shownOnScreen())
+        return;
+    const QRect strip = before | textArea();
+    if (m_offset < start || strip.isEmpty()) {
+        update(strip);   // the text comes round to the right edge again
+        return;
+    }
+    // the text already drawn moves left within its strip: only the column it uncovers on the
+    // right is painted again, not the whole text 50 times a second
+    scroll(start - m_offset, 0, strip);
 }
 
 QRect ScrollLabel::textArea() const

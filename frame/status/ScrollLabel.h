@@ -3,15 +3,19 @@
 #include <QBasicTimer>
 #include <QLabel>
 #include <QPixmap>
+#include <cstdint>
 
-// A label whose text runs from its right edge to its left edge, 1 pixel every 20 ms, and
-// starts again at the right edge once it has fully left.
+// A label whose text runs from its right edge to its left edge, 1 pixel every 20 ms (50 pixels
+// a second), and starts again at the right edge once it has fully left.
 class ScrollLabel : public QLabel
 {
     Q_OBJECT
 
 public:
-    static constexpr int kStepMs = 20;
+    static constexpr int kStepMs = 20;   // one pixel of the run
+    // how often the label moves: 2 pixels every 40 ms run as evenly to the eye as 1 every 20 ms,
+    // at half the frames drawn and sent to the screen
+    static constexpr int kFrameMs = 40;
 
     explicit ScrollLabel(QWidget* parent = nullptr);
 
@@ -44,4 +48,5 @@ private:
     int m_textWidth = 0;
     int m_labelWidth = 0;
     int m_offset = 0;
+    std::uint64_t m_steppedAtMs = 0;   // the clock's time of the last step taken
 };

@@ -1,4 +1,5 @@
 #include "frame/menu/MenuWindow.h"
+#include "frame/menu/CachedDropShadow.h"
 
 #include "frame/startup/AppPluginManager.h"
 #include "frame/level2/Level2AccountDialog.h"
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -105,6 +107,40 @@ protected:
 };
 
 } // namespace
+
+TEST_F(MenuWindowTest, TheShadowIsDrawnOncePerSizeAndLooksAsThePlainDropShadow)
+{
+    MenuWindow& window = make();
+    // the ground of both shipped skins: the bar is opaque over its shadow
+    window.centralWidget()->setStyleSheet("QWidget#centralwidget { background-color: #1b222d; border: 1px solid #0b1a2a; }");
+    window.show();
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    QApplication::processEvents();
+    auto* shadow = qobject_cast<CachedDropShadow*>(window.centralWidget()->graphicsEffect());
+    ASSERT_NE(shadow, nullptr);
+    const int drawn = shadow->shadowsDrawn();
+    EXPECT_EQ(drawn, 1);
+    auto* version = window.findChild<QLabel*>("labelVersion");
+    ASSERT_NE(version, nullptr);
+    for (int round = 0; round < 5; ++round) {   // the figures of the bar change all day long
+        version->setText(QStringLiteral("V3.%1").arg(round));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(shadow->shadowsDrawn(), drawn);
+    window.resize(window.width() + 40, window.height());
+    QApplication::processEvents();
+    EXPECT_EQ(shadow->shadowsDrawn(), drawn + 1);
+
+    // the picture of the bar against Qt's own drop shadow, which draws and blurs it all again
+    const QImage cached = window.grab().toImage();
+    EXPECT_EQ(shadow->shadowsDrawn(), drawn + 1);   // a picture of the same size draws none
+    auto* plain = new QGraphicsDropShadowEffect;
+    plain->setOffset(shadow->offset());
+    plain->setColor(shadow->color());
+    plain->setBlurRadius(shadow->blurRadius());
+    window.centralWidget()->setGraphicsEffect(plain);
+    EXPECT_EQ(cached, window.grab().toImage());
+}
 
 TEST_F(MenuWindowTest, FramelessTranslucentBarWithShadow)
 {

@@ -5,10 +5,12 @@
 #include "platform/testkit/EventCounter.h"
 #include "platform/testkit/PaintCounter.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/Clock.h"
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimerEvent>
 #include <gtest/gtest.h>
@@ -128,18 +130,25 @@ TEST(ToolTip, GoesWithItsLight)
     EXPECT_TRUE(testkit::processEventsUntil([&]() { return tip.isNull(); }));
 }
 
+// The test owns the clock: the label's own timer may fire at any time, but the run moves only
+// when the test moves the clock.
 class ScrollLabelTest : public ::testing::Test
 {
 protected:
-    void tick()
+    void tick(int steps = 1)
     {
+        clock.advance(std::uint64_t(steps) * ScrollLabel::kStepMs);
         QTimerEvent event(label.timerId());
         QApplication::sendEvent(&label, &event);
     }
     void SetUp() override { label.show(); }
     void resizeTo(int width) { label.resize(width, 20); }
     void paint() { label.grab(); }
+    // what the window's backing store holds: the frames as the screen got them
+    QImage shown() { return label.screen()->grabWindow(label.winId()).toImage().convertToFormat(QImage::Format_RGB32); }
 
+    win32::ManualClock clock;
+    win32::ScopedClock installed{&clock};
     ScrollLabel label;
 };
 
@@ -205,7 +214,7 @@ TEST_F(ScrollLabelTest, EachFrameMovesTheSamePictureOfTheText)
     EXPECT_FALSE(redLeftOfIt);
 }
 
-TEST_F(ScrollLabelTest, AFrameRepaintsOnlyTheStripTheTextMovesIn)
+TEST_F(ScrollLabelTest, AFrameMovesTheTextDrawnAndRepaintsOnlyTheColumnItUncovers)
 {
     label.setText("Quillon");
     resizeTo(400);
@@ -217,23 +226,67 @@ TEST_F(ScrollLabelTest, AFrameRepaintsOnlyTheStripTheTextMovesIn)
     tick();   // offset 1: the text's first column enters at the right edge
     QApplication::processEvents();
     EXPECT_EQ(counter.paints, 1);
-    for (int i = 0; i < 99; ++i)
-        tick();
+    EXPECT_EQ(counter.painted.boundingRect(), QRect(399, 0, 1, label.height()));
+    tick(99);
     QApplication::processEvents();
     counter.reset();
-    tick();   // offset 101: the text moves from x 300 to x 299
+    tick();   // offset 101: the text moves from x 300 to x 299, and uncovers the column behind it
     QApplication::processEvents();
     EXPECT_EQ(counter.paints, 1);
-    const QRect strip = counter.painted.boundingRect();
-    EXPECT_EQ(strip, QRect(299, 0, width + 1, label.height()));   // not the whole 400 px
-    for (int i = 0; i < width + 400 - 101; ++i)
-        tick();
+    EXPECT_EQ(counter.painted.boundingRect(), QRect(299 + width, 0, 1, label.height()));
+    tick(width + 400 - 101);
     QApplication::processEvents();
     counter.reset();
     tick();   // the text has left at the left edge and waits beyond the right edge: nothing shows
     QApplication::processEvents();
     EXPECT_EQ(label.offset(), 0);
     EXPECT_EQ(counter.paints, 0);
+}
+
+TEST_F(ScrollLabelTest, TheFramesOnTheScreenAreWhatAWholePaintDraws)
+{
+    label.setStyleSheet("color: rgb(255, 0, 0); background: rgb(14, 93, 152);");
+    label.setText("Quillon");
+    resizeTo(200);
+    paint();
+    QApplication::processEvents();
+    const int width = label.textWidth();
+    ASSERT_GT(width, 0);
+    // into the label, across it, out at the left edge and round again, one and several steps
+    struct FrameCase { int steps; };
+    const FrameCase cases[] = {{1}, {7}, {100}, {1}, {3}, {width + 60}, {40}, {1}};
+    for (const FrameCase& c : cases) {
+        tick(c.steps);
+        QApplication::processEvents();
+        SCOPED_TRACE(label.offset());
+        EXPECT_EQ(shown(), label.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+TEST_F(ScrollLabelTest, TheRunFollowsTheClockNotTheTicks)
+{
+    label.setText("Quillon");
+    resizeTo(200);
+    paint();
+    struct ClockCase { int advanceMs; int offset; };
+    const ClockCase cases[] = {
+        {0, 0},     // a tick of the label's own timer with the clock standing: nothing moves
+        {19, 0},    // not yet a whole step
+        {1, 1},     // the step is complete
+        {60, 4},    // a late tick takes every step it missed
+        {10, 4},
+        {10, 5},
+    };
+    for (const ClockCase& c : cases) {
+        clock.advance(std::uint64_t(c.advanceMs));
+        QTimerEvent event(label.timerId());
+        QApplication::sendEvent(&label, &event);
+        EXPECT_EQ(label.offset(), c.offset) << "after " << c.advanceMs << " ms";
+    }
+    // a run of many missed steps comes round past the right edge as the single steps would
+    const int cycle = label.textWidth() + label.labelWidth() + 1;
+    tick(cycle + 2);
+    EXPECT_EQ(label.offset(), 7);
 }
 
 TEST_F(ScrollLabelTest, ALabelOffTheScreenGoesOnCountingWithoutPainting)

@@ -215,6 +215,12 @@ void CMarketAnalysisChart::loadSeries()
 
 void CMarketAnalysisChart::drawSeries(const StockMinutePoint* points, int count)
 {
+    // the cache answers every refresh: minutes that did not change are not drawn again
+    const auto* bytes = reinterpret_cast<const char*>(points);
+    const std::size_t size = std::size_t(count) * sizeof(StockMinutePoint);
+    if (m_drawnPoints.size() == size && std::memcmp(m_drawnPoints.data(), bytes, size) == 0)
+        return;
+    m_drawnPoints.assign(bytes, bytes + size);
     QVector<double> x;
     QVector<double> price;
     QVector<double> volume;
@@ -250,8 +256,27 @@ void CMarketAnalysisChart::drawSeries(const StockMinutePoint* points, int count)
     const QString colour = m_lastPrice > m_prevClose ? "rgb(255,0,30)"
         : m_lastPrice < m_prevClose                  ? "rgb(0,128,0)"
                                                      : "rgb(30,30,30)";
-    m_header->setStyleSheet(QString("font: 13px \"黑体\"; color: %1;").arg(colour));
-    m_plot->replot();
+    const QString sheet = QString("font: 13px \"黑体\"; color: %1;").arg(colour);
+    if (m_header->styleSheet() != sheet)
+        m_header->setStyleSheet(sheet);
+    replotWhenSeen();
+}
+
+void CMarketAnalysisChart::replotWhenSeen()
+{
+    // a chart on a tab behind another is drawn when it shows, with what it holds by then
+    m_replotWhenShown = !isVisible();
+    if (!m_replotWhenShown)
+        m_plot->replot();
+}
+
+void CMarketAnalysisChart::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_replotWhenShown) {
+        m_replotWhenShown = false;
+        m_plot->replot();
+    }
 }
 
 void CMarketAnalysisChart::showEmptyAxes(bool empty)
@@ -271,9 +296,10 @@ void CMarketAnalysisChart::clearSeries()
     m_priceLine->data()->clear();
     m_closeLine->data()->clear();
     m_volumeBars->data()->clear();
+    m_drawnPoints.clear();
     showEmptyAxes(true);
     m_header->setText(headerText());
-    m_plot->replot();
+    replotWhenSeen();
 }
 
 int CMarketAnalysisChart::pointCount() const

@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QCustomPlot;
 class QCPGraph;
@@ -44,12 +45,14 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     MinuteCodeRecord codeRecord() const;
     void loadSeries();
     void drawSeries(const StockMinutePoint* points, int count);
     void clearSeries();
+    void replotWhenSeen();
     // No series: the value axes go blank and a hint says what the chart waits for.
     void showEmptyAxes(bool empty);
 
@@ -60,6 +63,8 @@ private:
     QCPBars* m_volumeBars = nullptr;
     QCPItemText* m_emptyHint = nullptr;
     QTimer m_refresh;
+    std::vector<char> m_drawnPoints;   // the minutes drawn last, as the cache gave them
+    bool m_replotWhenShown = false;
     std::unique_ptr<CTZMarketStock> m_marketData;
     QString m_code;
     QString m_name;

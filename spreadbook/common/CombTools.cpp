@@ -174,6 +174,15 @@ int CombTools::priceBasketItems(std::vector<BasketItemRecord>& items, CTZDCM_str
     return int(items.size());
 }
 
+namespace {
+
+std::string sampleCode(const char* code)
+{
+    return std::string(code, strnlen(code, sizeof(BasketItemRecord::code)));
+}
+
+} // namespace
+
 bool CombTools::setSampleTraded(std::vector<BasketItemRecord>& items, const char* code, bool notTraded) const
 {
     if (!code || !code[0])
@@ -184,6 +193,26 @@ bool CombTools::setSampleTraded(std::vector<BasketItemRecord>& items, const char
             break;
         }
     }
+    return true;
+}
+
+CombTools::SampleIndex CombTools::sampleIndex(const std::vector<BasketItemRecord>& items) const
+{
+    SampleIndex index;
+    index.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        index.emplace(sampleCode(items[i].code), i);   // a later item of the same code is not the first
+    return index;
+}
+
+bool CombTools::setSampleTraded(std::vector<BasketItemRecord>& items, const SampleIndex& index, const char* code,
+                                bool notTraded) const
+{
+    if (!code || !code[0])
+        return false;
+    const auto found = index.find(sampleCode(code));
+    if (found != index.end() && found->second < items.size())
+        items[found->second].takePart = notTraded ? 0 : 1;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct CTZDCM_struStockMarketData;
@@ -52,6 +53,12 @@ public:
     // The first item with exactly that code takes part or not; false (nothing changed) for an
     // empty code, so that the caller does not recalculate for nothing.
     bool setSampleTraded(std::vector<BasketItemRecord>& items, const char* code, bool notTraded) const;
+    // The first item of each code, for a run of marks over many items (a press on the check
+    // header): each mark then finds its item at once instead of searching the list.
+    using SampleIndex = std::unordered_map<std::string, std::size_t>;
+    SampleIndex sampleIndex(const std::vector<BasketItemRecord>& items) const;
+    bool setSampleTraded(std::vector<BasketItemRecord>& items, const SampleIndex& index, const char* code,
+                         bool notTraded) const;
     // One order item per item with an order quantity above 0, in item order, with the
     // settings' price kind and offset; marketOf gives the market of a code (-1 unknown) and
     // fixedPrice goes with the specified-price kind only.

@@ -876,8 +876,19 @@ void TZ_BasketTrade::SetSampleTraded(const char* code, bool notTraded)
         RefreshBasketInfo();
 }
 
+void TZ_BasketTrade::onSampleToggled(const char* code, bool notTraded)
+{
+    // a press on the check header marks every sample: the codes are looked up in an index
+    // made once for the run (the samples do not change within it), not searched one by one
+    if (!code)
+        m_runIndex = notTraded ? combTools().sampleIndex(m_items) : CombTools::SampleIndex();
+    CombTradeTab::onSampleToggled(code, notTraded);
+}
+
 bool TZ_BasketTrade::markSample(const char* code, bool notTraded)
 {
+    if (!m_runIndex.empty())
+        return combTools().setSampleTraded(m_items, m_runIndex, code, notTraded);
     return combTools().setSampleTraded(m_items, code, notTraded);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/tradehub/CTZMarketStock.h"
 #include "platform/tradehub/CTZTradeNormal.h"
 #include "spreadbook/common/CombRecords.h"
+#include "spreadbook/common/CombTools.h"
 #include "spreadbook/tabs/CombTradeTab.h"
 #include <QBasicTimer>
 #include <QString>
@@ -72,6 +73,8 @@ public:
     int codeTableTimerId() const { return m_codeTableTimer.timerId(); }
     int accountTimerId() const { return m_accountTimer.timerId(); }
 
+    void onSampleToggled(const char* code, bool notTraded) override;
+
 protected:
     bool markSample(const char* code, bool notTraded) override;
     void recomputeMarkedSamples() override;
@@ -114,6 +117,7 @@ protected:
     QCheckBox* m_checkHighLimitUnSell = nullptr;
     QCheckBox* m_checkLowLimitUnBuy = nullptr;
     std::vector<BasketItemRecord> m_items;
+    CombTools::SampleIndex m_runIndex;   // the samples' codes while a run of marks lasts
     BasketOrderSettings m_settings{};
     bool m_basketSource = false;         // true: basket manager or import; false: ETF code
     int m_currentBasket = -1;

@@ -58,6 +58,10 @@ TZ_QryBasketInfo::TZ_QryBasketInfo(QWidget* parent) : CombQueryTab(parent), m_vi
     m_model->setTableKind(TZ_QListView::KindBasketItem);
     m_model->setCheckCompareColumn(kCodeColumn);
     m_model->setTcItemSize(int(sizeof(BasketItemRecord)));
+    // each cell shows its own field: a repricing reports and repaints the cells it moved, not
+    // all of them
+    m_model->setReportsChangedCells(true);
+    m_view->setRepaintsChangedCellsOnly(true);
     m_view->setTcColumnSet(sampleColumns());
     m_view->sortByColumn(1, Qt::AscendingOrder);
 
@@ -89,8 +93,8 @@ void TZ_QryBasketInfo::setSamples(const std::vector<BasketItemRecord>& items)
         item.orderValue = double(item.orderQuantity * item.orderPrice) / 10000.0;
     if (!isVisible())
         return;
+    // the model's reset or its changed cells repaint what moved
     m_model->setByteData(reinterpret_cast<const char*>(m_items.data()), int(m_items.size()));
-    m_view->viewport()->update();
 }
 
 void TZ_QryBasketInfo::refresh()

@@ -7,6 +7,9 @@
 #include "spreadbook/shell/TZWnd_BasketInfo.h"
 #include <QApplication>
 #include <QTabWidget>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace comb;
 using namespace combtest;
@@ -197,4 +200,47 @@ TEST_F(BasketPlacementWithoutMarket, TheMarketLinkDownIsAQuestion)
     ASSERT_EQ(accepting.texts.size(), 3);
     EXPECT_TRUE(accepting.texts[1].contains("<br>篮子交易：沪深样本三十"));
     EXPECT_EQ(accepting.texts[2], "成分股没有委托数量，无法下单！");
+}
+
+// A press on the samples' check header marks every sample in one run; whatever order the marks
+// come in, each lands on the first sample of its code, as marks one by one do.
+TEST_F(BasketPlacementTest, ARunOfMarksLandsOnTheSamplesAMarkOneByOneDoes)
+{
+    const auto item = [](const char* code) {
+        BasketItemRecord record;
+        std::memset(&record, 0, sizeof record);
+        std::strncpy(record.code, code, sizeof record.code - 1);
+        record.takePart = 1;
+        record.sampleQuantity = 100;
+        record.direction = 1;
+        return record;
+    };
+    struct RunCase { const char* name; std::vector<std::pair<const char*, bool>> marks; };
+    const RunCase cases[] = {
+        {"in the samples' order", {{"600000", true}, {"600036", true}, {"601318", true}}},
+        {"backwards", {{"601318", true}, {"600036", true}, {"600000", true}}},
+        {"a code twice, marked back", {{"600036", true}, {"600036", false}, {"601318", true}}},
+        {"a code not in the basket and an empty one", {{"000001", true}, {"", true}, {"600000", true}}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 600000 is in the basket twice: only its first sample is marked
+        const std::vector<BasketItemRecord> basket = {item("600000"), item("600036"), item("600000"), item("601318")};
+        trade->takeImportedItems(basket, 0);
+        for (const auto& mark : c.marks)
+            trade->SetSampleTraded(mark.first, mark.second);
+        std::vector<int> oneByOne;
+        for (const BasketItemRecord& sample : trade->items())
+            oneByOne.push_back(sample.takePart);
+        trade->takeImportedItems(basket, 0);
+        trade->onSampleToggled(nullptr, true);
+        for (const auto& mark : c.marks)
+            trade->onSampleToggled(mark.first, mark.second);
+        trade->onSampleToggled(nullptr, false);
+        std::vector<int> inARun;
+        for (const BasketItemRecord& sample : trade->items())
+            inARun.push_back(sample.takePart);
+        EXPECT_EQ(inARun, oneByOne);
+        EXPECT_EQ(inARun[2], 1);   // the second sample of 600000 is never marked
+    }
 }

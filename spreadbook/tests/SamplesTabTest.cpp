@@ -11,12 +11,15 @@
 #include "spreadbook/tabs/TZ_BasketTrade.h"
 #include "spreadbook/tabs/TZ_QryBasketInfo.h"
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimerEvent>
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -161,6 +164,139 @@ TEST_F(SamplesTabTest, TicksStayWithTheirRowsAcrossARefresh)
     QList<bool> ticks;
     tab.model()->getAllItemChecked(ticks);
     EXPECT_EQ(ticks, (QList<bool>{false, true}));
+}
+
+// The box of cells a reload of the same items reports changed: first row, first column, last
+// row, last column; all -1 for none.
+struct ChangedBox { int top = -1, left = -1, bottom = -1, right = -1; };
+bool operator==(const ChangedBox& a, const ChangedBox& b)
+{
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+std::ostream& operator<<(std::ostream& out, const ChangedBox& box)
+{
+    return out << "rows " << box.top << ".." << box.bottom << ", columns " << box.left << ".." << box.right;
+}
+
+TEST_F(SamplesTabTest, ARepricingOfTheSameItemsReportsOnlyTheCellsItMoved)
+{
+    struct RepriceCase {
+        const char* name;
+        std::function<void(std::vector<BasketItemRecord>&)> change;
+        ChangedBox reported;
+    };
+    const RepriceCase cases[] = {
+        {"nothing moved", [](std::vector<BasketItemRecord>&) {}, {}},
+        {"an item marked not to trade: its price, quantity and value",
+         [](std::vector<BasketItemRecord>& items) {
+             items[1].takePart = 0;
+             items[1].orderQuantity = 0;
+             items[1].orderPrice = 0;
+         },
+         {1, 10, 1, 12}},
+        {"the price and change of the first and the last item",
+         [](std::vector<BasketItemRecord>& items) {
+             items[0].currentPrice = 101000;
+             items[0].change = 1.0;
+             items[2].currentPrice = 99000;
+             items[2].change = -1.0;
+         },
+         {0, 6, 2, 7}},
+        // the price's colour follows the change of its record: a lone column repaints its rows
+        {"only the change of one item", [](std::vector<BasketItemRecord>& items) { items[2].change = 1.5; },
+         {2, 0, 2, 14}},
+        {"only the change of two items",
+         [](std::vector<BasketItemRecord>& items) {
+             items[0].change = 1.5;
+             items[1].change = -1.5;
+         },
+         {0, 0, 1, 14}},
+    };
+    for (const RepriceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BasketItemRecord> items{sample("600000", 100, 100000), sample("600016", 200, 50000),
+                                            sample("000001", 300, 120000)};
+        tab.setSamples(items);
+        QSignalSpy changed(tab.model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(tab.model(), &QAbstractItemModel::modelReset);
+        c.change(items);
+        tab.setSamples(items);
+        EXPECT_EQ(reset.count(), 0);
+        ChangedBox box;
+        for (const QList<QVariant>& signal : changed) {
+            const auto topLeft = signal.at(0).toModelIndex();
+            const auto bottomRight = signal.at(1).toModelIndex();
+            box = box.top < 0 ? ChangedBox{topLeft.row(), topLeft.column(), bottomRight.row(), bottomRight.column()}
+                              : ChangedBox{std::min(box.top, topLeft.row()), std::min(box.left, topLeft.column()),
+                                           std::max(box.bottom, bottomRight.row()),
+                                           std::max(box.right, bottomRight.column())};
+        }
+        EXPECT_EQ(box, c.reported);
+        EXPECT_LE(changed.count(), 1);
+    }
+}
+
+// What a user sees after such a reload stays: the moved figures, the marks by code, the order
+// of a sorted column and a column wide enough for a longer figure.
+TEST_F(SamplesTabTest, AfterARepricingTheTableShowsItsFiguresMarksAndOrder)
+{
+    std::vector<BasketItemRecord> items{sample("600000", 100, 100000), sample("600016", 200, 50000),
+                                        sample("000001", 300, 120000)};
+    tab.setSamples(items);
+    clickCell(1, 0);
+    view()->sortByColumn(11, Qt::DescendingOrder);
+    QApplication::processEvents();
+    ASSERT_EQ(shown(0, 2), "000001");
+    const int narrow = view()->horizontalHeader()->sectionSize(11);
+
+    items[0].orderQuantity = 123456789012LL;   // the first item now the largest, and far wider
+    tab.setSamples(items);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(0, 2), "600000");
+    EXPECT_EQ(shown(0, 11), "123456789012");
+    EXPECT_EQ(shown(1, 2), "000001");
+    QList<bool> ticks;
+    tab.model()->getAllItemChecked(ticks);
+    EXPECT_EQ(ticks, (QList<bool>{false, true, false}));
+    QStyleOptionViewItem option;
+    option.initFrom(view());
+    option.font = view()->font();
+    const QModelIndex wide = view()->model()->index(0, 11);
+    EXPECT_GT(view()->horizontalHeader()->sectionSize(11), narrow);
+    EXPECT_GE(view()->visualRect(wide).width(), view()->itemDelegate(wide)->sizeHint(option, wide).width());
+}
+
+// A press on the check header and a repricing repaint the cells that moved, not the table.
+TEST_F(SamplesTabTest, APressAndARepricingRepaintTheCellsThatMoved)
+{
+    std::vector<BasketItemRecord> items{sample("600000", 100, 100000), sample("600016", 200, 50000),
+                                        sample("000001", 300, 120000)};
+    tab.setSamples(items);
+    // the window's activation and the view's focus repaint it whole: over before counting
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    view()->setFocus();
+    const auto cell = [this](int row, int column) { return view()->visualRect(view()->model()->index(row, column)); };
+    testkit::PaintCounter counter({view()->viewport()});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int before = counter.paints;
+        testkit::processEvents();
+        return counter.paints == before;
+    }, 5000));
+    counter.reset();
+
+    pressHeader(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    EXPECT_TRUE(counter.painted.contains(cell(0, 0)) && counter.painted.contains(cell(2, 0)));
+    EXPECT_FALSE(counter.painted.intersects(cell(0, 2))) << "the code column did not change";
+
+    counter.reset();
+    items[1].orderQuantity = 500;
+    tab.setSamples(items);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    EXPECT_TRUE(counter.painted.contains(cell(1, 11) & view()->viewport()->rect()));
+    EXPECT_FALSE(counter.painted.intersects(cell(1, 2)));
+    EXPECT_EQ(shown(1, 11), "500");
 }
 
 TEST_F(SamplesTabTest, NoItemsAgainDrawNothing)

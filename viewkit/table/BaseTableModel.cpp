@@ -182,6 +182,20 @@ void BaseTableModel::reloadKeepingChecks(bool sameShape, const std::function<voi
     endResetModel();
 }
 
+void BaseTableModel::reloadChangedCells(const std::function<void()>& replace,
+                                        const std::function<QItemSelectionRange()>& changed)
+{
+    const QList<bool> marks = m_checkStates;
+    saveCheckState();
+    replace();
+    restoreCheckState();
+    const QItemSelectionRange cells = changed();
+    if (cells.isValid())
+        emit dataChanged(cells.topLeft(), cells.bottomRight());
+    if (m_checkStates != marks)
+        emitCheckColumnChanged();
+}
+
 void BaseTableModel::setBasicTableData(QList<QSharedPointer<BaseTableData>> rows)
 {
     reloadKeepingChecks(rows.size() == m_rows.size(), [&]() { m_rows = std::move(rows); });

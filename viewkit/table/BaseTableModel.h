@@ -3,6 +3,7 @@
 #include "viewkit/table/BaseTableData.h"
 
 #include <QAbstractTableModel>
+#include <QItemSelectionRange>
 #include <QJsonValue>
 #include <QList>
 #include <QSharedPointer>
@@ -87,6 +88,11 @@ protected:
     // (row count, or byte length of a record block) reports every cell changed, other data
     // resets the model.
     void reloadKeepingChecks(bool sameShape, const std::function<void()>& replace);
+    // The same for data of the same shape whose changed cells the caller knows: changed gives,
+    // after replace, the box of cells to report (none when invalid); marks the restore moved
+    // are reported on the check column.
+    void reloadChangedCells(const std::function<void()>& replace,
+                            const std::function<QItemSelectionRange()>& changed);
     bool checkRowInRange(int row) const;
 
     QList<QStandardItem*> m_horHeaderItems;   // the last one is the empty filler column

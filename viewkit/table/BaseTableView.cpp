@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QRegion>
 #include <QStandardItem>
 #include <algorithm>
 
@@ -262,6 +263,25 @@ void BaseTableView::contextMenuEvent(QContextMenuEvent* event)
         return;
     emit tableRightClicked();   // a listener may still adjust the menu
     m_contextMenu->popup(event->globalPos());
+}
+
+void BaseTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                const QVector<int>& roles)
+{
+    // the item view repaints its whole viewport for any range; a press on the check header
+    // changes the check column and two figures out of sight, not the thirteen others in sight
+    if (!m_repaintsChangedCellsOnly || topLeft == bottomRight || !topLeft.isValid() || !bottomRight.isValid()
+        || topLeft.parent() != bottomRight.parent() || !isVisible()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int top = rowViewportPosition(topLeft.row());
+    const int bottom = rowViewportPosition(bottomRight.row()) + rowHeight(bottomRight.row());
+    QRegion cells;
+    for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
+        if (!isColumnHidden(column))
+            cells += QRect(columnViewportPosition(column), top, columnWidth(column), bottom - top);
+    viewport()->update(cells & viewport()->rect());
 }
 
 void BaseTableView::scrollTo(const QModelIndex& index, ScrollHint hint)

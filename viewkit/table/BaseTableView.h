@@ -48,6 +48,9 @@ public:
     QModelIndex modelDataIndex(const QModelIndex& index) const;
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // For a table whose model reports the cells that moved and whose cells look only at their
+    // own values: a change of a range repaints the range's cells in sight, not the viewport.
+    void setRepaintsChangedCellsOnly(bool only) { m_repaintsChangedCellsOnly = only; }
     // Copies in on-screen order, the filler column included when to is invalid.
     virtual void copyAllDataToClipboard(const QModelIndex& from, const QModelIndex& to);
     // An empty path means the layout path; false when the file cannot be written whole (the
@@ -86,6 +89,8 @@ protected:
     void initDefaultSet();
 
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QVector<int>& roles = QVector<int>()) override;
 
     void installProxy(QAbstractProxyModel* proxy);
     QAbstractProxyModel* proxyModel() const;
@@ -111,4 +116,5 @@ private:
     // the layout file last read: one that could not be read is kept aside before a save
     mutable win32::StoredFile m_layoutFile;
     QMetaObject::Connection m_checkToggle;
+    bool m_repaintsChangedCellsOnly = false;
 };

@@ -7,7 +7,6 @@
 #include <QHelpEvent>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 
@@ -38,7 +37,14 @@ bool NumberColumnFit::isFigure(const QString& text)
 {
     static const QRegularExpression figure(
         QStringLiteral("^[+-]?(\\d{1,3}(,\\d{3})+|\\d+)(\\.\\d+)?(%|万|亿)?$"));
-    return !text.isEmpty() && figure.match(text.trimmed()).hasMatch();
+    const QString shown = text.trimmed();
+    if (shown.isEmpty())
+        return false;
+    // a figure starts with a sign or a digit: a name is told at its first character
+    const QChar first = shown.at(0);
+    if (first != '+' && first != '-' && !(first >= '0' && first <= '9'))
+        return false;
+    return figure.match(shown).hasMatch();
 }
 
 void NumberColumnFit::watchModel()
@@ -59,7 +65,7 @@ void NumberColumnFit::watchModel()
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 if (!topLeft.parent().isValid())
-                    markRows(topLeft.row(), bottomRight.row());
+                    markRows(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
             });
     markAll();
 }
@@ -69,22 +75,35 @@ void NumberColumnFit::markAll()
     markRows(0, m_model ? m_model->rowCount() - 1 : -1);
 }
 
-void NumberColumnFit::markRows(int first, int last)
+void NumberColumnFit::markRows(int first, int last, int firstColumn, int lastColumn)
 {
     if (last < first)
         return;
+    // the columns of a change that names them (a model reporting the cells that moved), so
+    // that a mark in the check column and a new quantity do not read every column between
+    if (lastColumn < 0) {
+        m_everyColumn = true;
+    } else if (!m_everyColumn) {
+        if (int(m_markedColumns.size()) <= lastColumn)
+            m_markedColumns.resize(std::size_t(lastColumn) + 1, false);
+        std::fill(m_markedColumns.begin() + std::max(firstColumn, 0), m_markedColumns.begin() + lastColumn + 1, true);
+    }
     m_firstRow = m_firstRow < 0 ? first : std::min(m_firstRow, first);
     m_lastRow = std::max(m_lastRow, last);
     if (m_scheduled)
         return;
-    // a burst of changes is measured once, when the event loop comes round; a table out of
-    // sight (a module tab behind another) is measured when it shows, not with every update
+    // a burst of changes is measured once, when the event loop comes round (with the events
+    // already posted, not a timer's pass later); a table out of sight (a module tab behind
+    // another) is measured when it shows, not with every update
     m_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_scheduled = false;
-        if (m_view->isVisible())
-            fitNow();
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scheduled = false;
+            if (m_view->isVisible())
+                fitNow();
+        },
+        Qt::QueuedConnection);
 }
 
 void NumberColumnFit::fitNow()
@@ -92,6 +111,10 @@ void NumberColumnFit::fitNow()
     m_scheduled = false;
     const int first = m_firstRow;
     const int last = m_model ? std::min(m_lastRow, m_model->rowCount() - 1) : -1;
+    std::vector<bool> columnsMarked;
+    columnsMarked.swap(m_markedColumns);
+    const bool everyColumn = m_everyColumn;
+    m_everyColumn = false;
     m_firstRow = m_lastRow = -1;
     if (!m_model || first < 0 || last < first)
         return;
@@ -104,7 +127,8 @@ void NumberColumnFit::fitNow()
     if (int(m_longestMeasured.size()) < columns)
         m_longestMeasured.resize(std::size_t(columns), 0);
     for (int column = 0; column < columns; ++column) {
-        if (m_view->isColumnHidden(column))
+        const bool marked = everyColumn || (column < int(columnsMarked.size()) && columnsMarked[std::size_t(column)]);
+        if (!marked || m_view->isColumnHidden(column))
             continue;
         const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
         if (mode != QHeaderView::Interactive && mode != QHeaderView::Fixed)
@@ -113,17 +137,18 @@ void NumberColumnFit::fitNow()
         if (!delegate)
             delegate = m_view->itemDelegate();
         int widest = 0;
+        // only a figure longer than every one measured before it can widen the column: the
+        // rows of one fit are measured as they come, so a thousand prices of the same length
+        // are measured once, not a thousand times
         int& longest = m_longestMeasured[std::size_t(column)];
-        int longestNow = longest;
         for (int row = first; row <= last; ++row) {
             const QModelIndex index = m_model->index(row, column);
             const QString text = index.data(Qt::DisplayRole).toString();
             if (text.size() <= longest || !isFigure(text))
                 continue;
-            longestNow = std::max(longestNow, int(text.size()));
+            longest = int(text.size());
             widest = std::max(widest, delegate->sizeHint(option, index).width());
         }
-        longest = longestNow;
         if (widest > 0 && header->sectionSize(column) < widest + kSlack)
             header->resizeSection(column, widest + kSlack);
     }

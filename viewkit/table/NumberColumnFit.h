@@ -32,7 +32,7 @@ private:
     explicit NumberColumnFit(QTableView* view);
 
     void watchModel();
-    void markRows(int first, int last);
+    void markRows(int first, int last, int firstColumn = 0, int lastColumn = -1);
     void markAll();
     bool showCutText(const QPoint& pos, const QPoint& globalPos);
 
@@ -43,5 +43,7 @@ private:
     std::vector<int> m_longestMeasured;
     int m_firstRow = -1;   // rows to measure at the next fit; -1: none
     int m_lastRow = -1;
+    std::vector<bool> m_markedColumns;   // the columns of those rows to measure ...
+    bool m_everyColumn = false;          // ... unless a change did not say which
     bool m_scheduled = false;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
@@ -132,3 +133,37 @@ TEST_F(NarrowColumns, ACutNameShowsWholeInItsTooltip)
 }
 
 } // namespace
+
+namespace {
+
+// The view's own delegate, counting what it is asked to measure.
+class CountingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+};
+
+} // namespace
+
+TEST_F(NarrowColumns, AThousandRowsMeasureOnlyTheFiguresThatCanWidenTheirColumn)
+{
+    CountingDelegate delegate(&view);
+    view.setItemDelegate(&delegate);
+    QList<QVariantList> cells;
+    for (int row = 0; row < 1000; ++row)
+        cells.append({"恒生ETF", QString::number(10 + row % 80) + ".04", QString::number(-100 - row % 800) + ".45"});
+    cells[500] = {"恒生ETF", "123456789.00", "-2.45"};   // the widest price comes in the middle
+    show(cells);
+    // per column a figure is measured only when it is longer than every one before it
+    EXPECT_LE(delegate.measured, 8);
+    expectWhole(1);
+    expectWhole(2);
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(0), 40);
+    view.setItemDelegate(nullptr);
+}

@@ -3,11 +3,17 @@
 #include "platform/testkit/TestSupport.h"
 #include "platform/win32/WindowMessages.h"
 #include "quotefeed/tests/SnapshotFixture.h"
+#include "include/AnswerHead.h"
+#include "include/MarketTypes.h"
+#include "include/WindowMessageIds.h"
 #include <QKeyEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 namespace {
 
@@ -183,6 +189,68 @@ TEST_F(ChartSeriesTest, DrawsTheCodesMinutesAndFollowsNewOnes)
     for (int i = 0; i < 20 && widget->pointCount() == first; ++i)
         Deliver();
     EXPECT_GT(widget->pointCount(), first);
+    CloseMarketAnslysis(chart);
+}
+
+// The cache's answer of a refresh, as it reaches the chart.
+void answerMinutes(CMarketAnalysisChart* chart)
+{
+    AnswerHead head;
+    std::memset(&head, 0, sizeof head);
+    head.size = int(sizeof head);
+    head.id = DATATYPE_STOCK_MIN;
+    SendMessage(win32::handleOf(chart), WM_MARKET_ANSWER, reinterpret_cast<WPARAM>(&head), 0);
+}
+
+TEST_F(ChartSeriesTest, DrawsAgainOnlyWhenItsMinutesChangedAndOnlyWhenSeen)
+{
+    ASSERT_NE(LoggedIn(TZDCMARKET_STOCK), nullptr);
+    Step(5 * 60 * 1000);
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    void* chart = nullptr;
+    ASSERT_EQ(CreateMarketAnslysis(chart, nullptr, "走势图", 0x56000000, rectOf(0, 0, 400, 300),
+                                   win32::handleOf(&parent), 2015),
+              0);
+    CMarketAnalysisChart* widget = chartOf(chart);
+    ASSERT_NE(widget, nullptr);
+    auto* plot = widget->findChild<QCustomPlot*>();
+    ASSERT_NE(plot, nullptr);
+    QSignalSpy replots(plot, &QCustomPlot::afterReplot);
+    ASSERT_EQ(SetMarketAnslysisStockCode(chart, 1, "600000"), 0);
+    for (int i = 0; i < 20 && widget->pointCount() == 0; ++i)
+        Deliver();
+    ASSERT_GT(widget->pointCount(), 0);
+
+    struct RefreshCase { const char* name; bool shown; int minutes; int replots; };
+    const RefreshCase cases[] = {
+        {"the same minutes again", true, 0, 0},
+        {"a new minute on the screen", true, 1, 1},
+        {"new minutes behind another tab", false, 2, 0},
+        {"the same minutes behind another tab", false, 0, 0},
+    };
+    for (const RefreshCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        parent.setVisible(c.shown);
+        replots.clear();
+        const int before = widget->pointCount();
+        if (c.minutes > 0) {
+            Step(c.minutes * 60 * 1000);
+            widget->requestSeries();
+            for (int i = 0; i < 20 && widget->pointCount() == before; ++i)
+                Deliver();
+            EXPECT_EQ(widget->pointCount(), before + c.minutes);   // the series itself follows
+        } else {
+            answerMinutes(widget);
+            answerMinutes(widget);
+            EXPECT_EQ(widget->pointCount(), before);
+        }
+        EXPECT_EQ(replots.count(), c.replots);
+    }
+    replots.clear();
+    parent.show();   // its tab comes forward: what came meanwhile is drawn once
+    EXPECT_EQ(replots.count(), 1);
     CloseMarketAnslysis(chart);
 }
 
