@@ -521,6 +521,13 @@ void TradeOperate::handleOrderAnswer(qint64 key, bool succeeded)
                 for (const CTZStockAnsFun0200& answer : answers)
                     m_vAutoEntrustNo.push_back(fieldText(answer.entrustNo));
             }
+            // each armed basket waits for the fills of its own orders only
+            for (ArmedBasket& basket : m_vAutoPurchaseBaskets) {
+                if (std::find(basket.requestKeys.begin(), basket.requestKeys.end(), key) == basket.requestKeys.end())
+                    continue;
+                for (const CTZStockAnsFun0200& answer : answers)
+                    basket.entrustNumbers.push_back(fieldText(answer.entrustNo));
+            }
         }
     }
     const bool fromPanel = takeSingleEntrustRequestId(key);
@@ -563,10 +570,18 @@ void TradeOperate::addEntrustRequestId(qint64 key)
     m_vEntrustReqId.push_back(key);
 }
 
-void TradeOperate::addReEntrustRequestId(qint64 key)
+void TradeOperate::addReEntrustRequestId(qint64 key, const std::vector<std::string>& replaced)
 {
     RecursiveLock lock(m_mtxLists);
     m_vAutoEntrustReqId.push_back(key);
+    for (ArmedBasket& basket : m_vAutoPurchaseBaskets) {
+        const auto own = [&](const std::string& number) {
+            return std::find(basket.entrustNumbers.begin(), basket.entrustNumbers.end(), number)
+                   != basket.entrustNumbers.end();
+        };
+        if (std::any_of(replaced.begin(), replaced.end(), own))
+            basket.requestKeys.push_back(key);
+    }
 }
 
 void TradeOperate::addSingleEntrustRequestId(qint64 key)
@@ -1430,6 +1445,8 @@ bool TradeOperate::sendBasketDirect(const std::vector<CTZStockReqFun0200>& reque
             m_bFlagAutoPurchase = true;
             m_bFlagEntrustState = true;
             addReEntrustRequestId(key);
+            m_nextAutoPurchase.requestKeys = {key};
+            m_nextAutoPurchase.ordersSent = true;
         }
         writeLog(4, "界面操作：买 + 申");
     }
@@ -1493,6 +1510,8 @@ bool TradeOperate::sendBasketTask(const std::vector<CTZStockReqFun0200>&, const 
         m_bFlagAutoPurchase = true;
         m_bFlagEntrustState = true;
         addAutoPurchasePosition(m_hWnd, position);
+        m_nextAutoPurchase.positions = QStringList{position};
+        m_nextAutoPurchase.ordersSent = true;
         writeLog(4, "界面操作：买 + 申");
     }
     QString caption = (buy ? QStringLiteral("买") : QStringLiteral("卖")) + QString::fromStdString(etfCode)
@@ -1521,8 +1540,20 @@ void TradeOperate::armAutoPurchase(const std::string& etfCode, bool armed)
         {
             // the creation follows the basket as it was bought, not what is shown when it fires
             RecursiveLock lock(m_mtxLists);
+            ArmedBasket armedNow = m_nextAutoPurchase;
+            // a basket of the same ETF still waiting: the new one waits for its orders too
+            for (const ArmedBasket& earlier : m_vAutoPurchaseBaskets) {
+                if (fieldText(earlier.etf.head.code) != etfCode)
+                    continue;
+                armedNow.requestKeys.insert(armedNow.requestKeys.end(), earlier.requestKeys.begin(),
+                                            earlier.requestKeys.end());
+                armedNow.entrustNumbers.insert(armedNow.entrustNumbers.end(), earlier.entrustNumbers.begin(),
+                                               earlier.entrustNumbers.end());
+                armedNow.positions += earlier.positions;
+                armedNow.ordersSent = armedNow.ordersSent || earlier.ordersSent;
+            }
             forgetAutoPurchase(etfCode);
-            m_vAutoPurchaseBaskets.push_back(m_nextAutoPurchase);
+            m_vAutoPurchaseBaskets.push_back(armedNow);
         }
         if (m_nAutoPurchaseTimer)
             killTimer(m_nAutoPurchaseTimer);
@@ -1842,24 +1873,30 @@ void TradeOperate::forgetAutoPurchase(const std::string& etfCode)
                                  m_vAutoPurchaseBaskets.end());
 }
 
+void TradeOperate::forgetAutoEntrusts(const ArmedBasket& basket)
+{
+    RecursiveLock lock(m_mtxLists);
+    const auto removeAll = [](auto& list, const auto& gone) {
+        for (const auto& item : gone)
+            list.erase(std::remove(list.begin(), list.end(), item), list.end());
+    };
+    removeAll(m_vAutoEntrustReqId, basket.requestKeys);
+    removeAll(m_vAutoEntrustNo, basket.entrustNumbers);
+}
+
 std::vector<TradeOperate::ArmedBasket> TradeOperate::autoPurchaseBaskets() const
 {
     RecursiveLock lock(m_mtxLists);
     return m_vAutoPurchaseBaskets;
 }
 
-std::vector<std::string> TradeOperate::autoPurchaseEntrustNumbers(QStringList& positions)
+std::vector<std::string> TradeOperate::autoPurchaseEntrustNumbers(const ArmedBasket& basket)
 {
-    positions.clear();
     if (!ConfigManager::instance() || !ConfigManager::instance()->functionSwitch(SwitchTaskMode))
-        return autoEntrustNumbers();
-    {
-        RecursiveLock lock(m_mtxLists);
-        positions = m_vAutoPurchasePosId;
-    }
+        return basket.entrustNumbers;
     std::vector<std::string> numbers;
     const std::string transaction = OemSetManager::etfTransactionId();
-    for (const QString& id : positions) {
+    for (const QString& id : basket.positions) {
         auto** records = reinterpret_cast<char**>(&m_pComEntrustInfo);
         TZ_COMPOS_ReleasePtr(records, 1);
         m_nComEntrustInfo = 0;
@@ -1939,13 +1976,13 @@ bool TradeOperate::checkAutoPurchase()
                          __LINE__);
             continue;
         }
-        QStringList positions;
-        const std::vector<std::string> numbers = autoPurchaseEntrustNumbers(positions);
-        if (m_bFlagEntrustState && numbers.empty()) {
-            logWaitState(loop, LOG_LEVEL_ERROR,
+        const std::vector<std::string> numbers = autoPurchaseEntrustNumbers(basket);
+        // this basket's orders are not answered yet: the others need not wait for them
+        if (basket.ordersSent && numbers.empty()) {
+            logWaitState(basketLoop, LOG_LEVEL_ERROR,
                          "m_bFlagEntrustState && vAutoEntrustNo.empty(), vAutoEntrustNo中元素数量 = [0]", __FILE__,
                          __LINE__);
-            return false;
+            continue;
         }
         std::map<std::string, CTZStockAnsFun0306> fills;
         if (!collectFills(numbers, fills)) {
@@ -1975,8 +2012,10 @@ bool TradeOperate::checkAutoPurchase()
             continue;
         }
         m_mapWaitLog.erase(basketLoop);
-        for (const QString& id : positions)
+        // firing takes off this basket's own positions, keys and numbers only
+        for (const QString& id : basket.positions)
             removeAutoPurchasePosition(m_hWnd, id);
+        forgetAutoEntrusts(basket);
         ETF_LOG(LOG_LEVEL_INFO, etfLine("触发自动申购！ETF代码 = [%s]", code));
         // disarmed before it is sent, so that a tick during a box of the send cannot send it again
         m_setAutoPurchaseEtf.remove(QString::fromStdString(code));

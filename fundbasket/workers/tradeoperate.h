@@ -86,7 +86,9 @@ public:
 
     // Bookkeeping (any thread).
     void addEntrustRequestId(qint64 key);
-    void addReEntrustRequestId(qint64 key);
+    // replaced: the entrust numbers of the orders the request enters again; an armed basket
+    // that holds one of them waits for the new orders too.
+    void addReEntrustRequestId(qint64 key, const std::vector<std::string>& replaced = {});
     void addSingleEntrustRequestId(qint64 key);
     bool takeSingleEntrustRequestId(qint64 key);
     void clearSellHistory();
@@ -290,6 +292,13 @@ public:
         EtfFullInfo etf;
         bool imported = false;
         int units = 1;
+        // what ties the fills to this basket: the request keys of its orders (and of their
+        // re-entries), the entrust numbers their answers brought, and in task mode the
+        // combination positions that bought it
+        std::vector<qint64> requestKeys;
+        std::vector<std::string> entrustNumbers;
+        QStringList positions;
+        bool ordersSent = false;
     };
     // The baskets waiting for their automatic creation, in arming order.
     std::vector<ArmedBasket> autoPurchaseBaskets() const;
@@ -313,11 +322,13 @@ protected:
     void sendPurchaseRedem(int tradeType, bool automatic, bool redeemThenSell, const ArmedBasket& basket);
     CreationOrderFigures::FillInputs fillInputs(const ArmedBasket& basket,
                                                 const std::map<std::string, CTZStockAnsFun0306>& fills);
-    // The creation/redemption answers' entrust numbers of the armed basket orders.
-    std::vector<std::string> autoPurchaseEntrustNumbers(QStringList& positions);
+    // The entrust numbers of one armed basket's orders (in task mode those of its positions).
+    std::vector<std::string> autoPurchaseEntrustNumbers(const ArmedBasket& basket);
     std::vector<CTZStockAnsFun0302> refreshedHoldings();
     // Drops the armed basket of an ETF (under m_mtxLists).
     void forgetAutoPurchase(const std::string& etfCode);
+    // Takes the request keys and entrust numbers of a fired basket off the window's lists.
+    void forgetAutoEntrusts(const ArmedBasket& basket);
     // The buy side's basket settings of the basket area, and the codes marked not to trade.
     BasketSideSet buySideSet(std::set<std::string>& untraded) const;
 
