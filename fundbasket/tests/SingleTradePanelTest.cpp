@@ -29,6 +29,7 @@
 #include "quotefeed/tests/SnapshotFixture.h"
 #include "platform/win32/ThreadOrder.h"
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -1027,6 +1028,41 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("请输入正确的委托数量！")});
         EXPECT_EQ(window->focusWidget(), all->findChild<QWidget*>("boxEntrustAmount"));
         EXPECT_EQ(sent.count(), 2);
+    }
+}
+
+TEST_F(SingleTradePanelTest, TheConfirmedAmountIsThePriceTimesTheQuantitySentInEveryMarket)
+{
+    SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    const char* codes[] = {"510050", "159901", "600036", "000001"};
+    for (const char* c : codes) {
+        SCOPED_TRACE(c);
+        showCode(all, QString::fromLatin1(c));
+        const double price = box(all, "boxStockPrice")->value();
+        ASSERT_GT(price, 0);
+        QStringList shown;
+        BoxAnswerer unexpected;
+        tradeworkertest::ScriptedWindows<EntrustDialog> dialogs([&](EntrustDialog* d) {
+            shown << dialogLabel(d);
+            press(d, "下单");
+        });
+        const int before = sentLines().size();
+        order(all, price, 1000, 1, false);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return sentLines().size() > before; }))
+            << unexpected.texts().join('|').toStdString();
+        ASSERT_EQ(shown.size(), 1);
+        static const QRegularExpression amountText(QStringLiteral("委托金额：([0-9.]+)"));
+        static const QRegularExpression sentText(QStringLiteral("数量:([0-9]+),价格:([0-9.]+)"));
+        const QRegularExpressionMatch confirmed = amountText.match(shown[0]);
+        const QRegularExpressionMatch sentOrder = sentText.match(sentLines().last());
+        ASSERT_TRUE(confirmed.hasMatch()) << shown[0].toStdString();
+        ASSERT_TRUE(sentOrder.hasMatch()) << sentLines().last().toStdString();
+        const double sentAmount = sentOrder.captured(1).toDouble() * sentOrder.captured(2).toDouble();
+        EXPECT_EQ(sentOrder.captured(1), QStringLiteral("1000"));
+        EXPECT_EQ(confirmed.captured(1).toStdString(), QString::number(sentAmount, 'f', 2).toStdString())
+            << sentLines().last().toStdString();
     }
 }
 
