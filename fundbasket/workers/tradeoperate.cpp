@@ -168,6 +168,30 @@ const char* answerPriceText(int priceType)
     }
 }
 
+// The amount of a basket's orders: yuan, with the Hong Kong orders converted at the rate given;
+// without a rate (0) their Hong Kong dollars stay apart, never added to yuan.
+struct BasketAmounts
+{
+    double yuan = 0;
+    double hkd = 0;   // not converted
+};
+
+BasketAmounts basketAmounts(const std::vector<CTZStockReqFun0200>& requests, double hkRate)
+{
+    BasketAmounts amounts;
+    for (const CTZStockReqFun0200& request : requests) {
+        const double value = static_cast<double>(request.price) * static_cast<double>(request.quantity) / 10000.0;
+        const bool hongKong = request.exchange == TRADE_EXCHANGE_SH_HK || request.exchange == TRADE_EXCHANGE_SZ_HK;
+        if (!hongKong)
+            amounts.yuan += value;
+        else if (hkRate > 0)
+            amounts.yuan += value * hkRate;
+        else
+            amounts.hkd += value;
+    }
+    return amounts;
+}
+
 bool isCreationOrRedemption(int tradeType)
 {
     return tradeType == 3 || tradeType == 4;
@@ -214,7 +238,7 @@ const SingleOrderKind singleOrderKinds[] = {
 // The confirmation of an order kind (0 to 7); nothing for any other kind.
 std::optional<EntrustConfirmation> entrustConfirmation(int kind, qint64 kindCount, qint64 quantity, double amount,
                                                        const char* code, const char* name, double cashRatio,
-                                                       double requiredFunds)
+                                                       double requiredFunds, double hkAmount)
 {
     const QColor buyColor(161, 23, 21);
     const QColor sellColor(107, 193, 54);
@@ -232,10 +256,13 @@ std::optional<EntrustConfirmation> entrustConfirmation(int kind, qint64 kindCoun
     }
     if (kind == 4 || kind == 5) {
         const bool buy = kind == 4;
+        QStringList lines{line(buy ? "买入品种数：%1" : "卖出品种数：%1", QString::number(kindCount)),
+                          line("委托金额：%1", money(amount))};
+        if (hkAmount > 0)
+            lines << line("港股委托金额：%1港币", money(hkAmount));
+        lines << line("交易单位：%1份", units);
         return EntrustConfirmation{buy ? QStringLiteral("篮子买入") : QStringLiteral("篮子卖出"),
-                                   buy ? buyColor : sellColor,
-                                   {line(buy ? "买入品种数：%1" : "卖出品种数：%1", QString::number(kindCount)),
-                                    line("委托金额：%1", money(amount)), line("交易单位：%1份", units)}};
+                                   buy ? buyColor : sellColor, lines};
     }
     if (kind == 6)
         return EntrustConfirmation{QStringLiteral("ETF申购"), fundColor,
@@ -1066,10 +1093,10 @@ bool TradeOperate::confirmComboDefaults()
 // ---- order confirmation and self-trade check ----
 
 bool TradeOperate::confirmEntrust(int kind, qint64 kindCount, qint64 quantity, double amount, const char* code,
-                                  const char* name, double cashRatio, double requiredFunds)
+                                  const char* name, double cashRatio, double requiredFunds, double hkAmount)
 {
     const std::optional<EntrustConfirmation> content =
-        entrustConfirmation(kind, kindCount, quantity, amount, code, name, cashRatio, requiredFunds);
+        entrustConfirmation(kind, kindCount, quantity, amount, code, name, cashRatio, requiredFunds, hkAmount);
     if (!content) {
         qCWarning(logNormal) << "confirmEntrust: unknown order kind" << kind << "- not confirmed";
         return false;
@@ -1276,23 +1303,22 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     // the builder took a Shanghai fund's quantity by 10 already
     std::vector<CTZStockReqFun0200> requests;
     requests.reserve(built.orders.size());
-    double amount = 0;
     std::set<std::string> orderedCodes;
     for (BasketOrderBuilder::Order& order : built.orders) {
-        CTZStockReqFun0200& request = order.request;
-        const std::string code = fieldText(request.code);
-        amount += static_cast<double>(request.price) * static_cast<double>(request.quantity) / 10000.0;
-        orderedCodes.insert(code);
-        requests.push_back(request);
+        orderedCodes.insert(fieldText(order.request.code));
+        requests.push_back(order.request);
     }
+    // Hong Kong constituents trade through the connect of the ETF's exchange, priced in HKD
+    const double hkRate = m_pMarketOperate->hkExchangeRate(in.list.head.market == 0 ? 8 : 1);
+    const BasketAmounts amounts = basketAmounts(requests, hkRate);
     const auto logSkips = [&] {
         for (const std::string& message : built.skipMessages)
             writeLog(KindSent, "%s", message.c_str());
     };
 
     if (switchOn(SwitchBasketConfirm) && !afterRedeem
-        && !confirmEntrust(buy ? 4 : 5, static_cast<qint64>(orderedCodes.size()), in.basket.units, amount, nullptr,
-                           nullptr, 0, 0))
+        && !confirmEntrust(buy ? 4 : 5, static_cast<qint64>(orderedCodes.size()), in.basket.units, amounts.yuan,
+                           nullptr, nullptr, 0, 0, amounts.hkd))
         return;
     if (requests.empty()) {
         if (buy && buyAndCreate) {
@@ -1329,9 +1355,11 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     }
 
     if (buy && switchOn(SwitchBasketFundCheck)) {
-        double total = 0;
-        for (const CTZStockReqFun0200& request : requests)
-            total += static_cast<double>(request.price) * static_cast<double>(request.quantity) / 10000.0;
+        // with no rate known the yuan part is checked alone: the RMB funds say nothing of HKD
+        double total = amounts.yuan + (hkRate > 0 ? built.substitutedHkd * hkRate : 0.0);
+        const double unconverted = amounts.hkd + (hkRate > 0 ? 0.0 : built.substitutedHkd);
+        if (unconverted > 0)
+            writeLog(KindSent, "未获取到港股汇率，港股部分%.2f港币不计入资金检查", unconverted);
         if (m_bSZCrossMarket && in.crossMarket && built.has159900)
             total += built.cashPart;
         total += built.substitutedCash;

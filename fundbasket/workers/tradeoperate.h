@@ -74,8 +74,10 @@ public:
     // 7 redemption; each kind reads only the values its lines show. code and name are GBK.
     // True only when the user pressed "下单"; false for "取消", the close button, an unknown
     // kind and a window that goes meanwhile.
+    // hkAmount: a basket's Hong Kong part in Hong Kong dollars, shown on a line of its own, when
+    // no exchange rate turned it into yuan (0: none).
     bool confirmEntrust(int kind, qint64 kindCount, qint64 quantity, double amount, const char* code,
-                        const char* name, double cashRatio, double requiredFunds);
+                        const char* name, double cashRatio, double requiredFunds, double hkAmount = 0);
     // The self-trade warning with one line per risky order, shown in the GUI thread; returns
     // once it is closed (or its window has gone).
     void showSelfTradeWarning(const QStringList& lines);
