@@ -178,6 +178,8 @@ void fundbasket::initConnections()
     ui->bottomArea->setDataManager(&m_dataManager);
 
     connect(ui->leftArea, &LeftEtfListArea::etfCodeClicked, ui->topArea, &TopBasketListArea::setEtfCode);
+    // chosen in the list, the code box or the picker: the list highlights the basket's ETF
+    connect(ui->topArea, &TopBasketListArea::updateBasketCodeChanged, ui->leftArea, &LeftEtfListArea::setShownEtf);
     connect(ui->topArea, &TopBasketListArea::updateTitleChanged, this, &QWidget::setWindowTitle);
     connect(ui->topArea, &TopBasketListArea::basketLocalTradeSignal, ui->bottomArea,
             &BottomQueryArea::basketLocalTradeSlot);

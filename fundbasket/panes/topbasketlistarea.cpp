@@ -549,6 +549,13 @@ void TopBasketListArea::connectTradeButton(QAbstractButton* button, int tradeTyp
     connect(button, &QAbstractButton::clicked, this, [this, tradeType, name] {
         if (refuseUnpricedBasket(tradeType, name))
             return;
+        // the worker runs one press at a time: a press while the last one is still under way
+        // (waiting for the funds or a question) would send a second basket after it
+        TradeOperate* trade = m_pDataManager ? m_pDataManager->tradeOperate() : nullptr;
+        if (trade && !trade->claimPress()) {
+            PromptBox::exec(this, QStringLiteral("上一笔委托正在处理中，请稍后再操作！"), QMessageBox::Ok);
+            return;
+        }
         emit tradeButtonClicked(tradeType, name);
     });
 }

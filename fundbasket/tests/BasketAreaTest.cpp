@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -650,6 +651,47 @@ TEST_F(BasketAreaBridgeTest, BuySettingsAreStoredOnlyAfterConfirming)
     area->basketTable()->getContextMenu()->actions().at(1)->trigger();
     QTest::qWait(30);
     EXPECT_FALSE(none.handled);
+}
+
+// A press while the worker still handles the last one (here its question that the trade link
+// is down) is refused at the button with a message, and never reaches the worker.
+TEST_F(BasketAreaBridgeTest, APressWhileTheLastOneIsUnderWayIsRefused)
+{
+    QSignalSpy trades(area.get(), &TopBasketListArea::tradeButtonClicked);
+    const QString linkDown = QStringLiteral("交易服务器尚未连接,不允许进行交易！");
+    const QString refused = QStringLiteral("上一笔委托正在处理中，请稍后再操作！");
+    QStringList refusals;
+    fundbaskettest::BoxAnswerer boxes;
+    boxes.duringBox = [&] {
+        if (boxes.texts().last() != linkDown || !refusals.isEmpty())
+            return;
+        // pressed again while the worker's question is open: the refusal is answered here
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->text() == linkDown)
+                return;
+            refusals << box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(5);
+        QTest::mouseClick(part<QPushButton>("btnApplyEtf"), Qt::LeftButton);
+    };
+    QTest::mouseClick(part<QPushButton>("btnApplyEtf"), Qt::LeftButton);
+    ASSERT_TRUE(testkit::processEventsUntil([&] {
+        return !boxes.texts().isEmpty() && !bridge->tradeOperate()->pressUnderWay();
+    })) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(boxes.texts(), QStringList{linkDown});
+    EXPECT_EQ(refusals, QStringList{refused});
+    EXPECT_EQ(trades.count(), 1);
+    // once it is done, the next press goes through again
+    boxes.clear();
+    QTest::mouseClick(part<QPushButton>("btnApplyEtf"), Qt::LeftButton);
+    ASSERT_TRUE(testkit::processEventsUntil([&] {
+        return !boxes.texts().isEmpty() && !bridge->tradeOperate()->pressUnderWay();
+    }));
+    EXPECT_EQ(trades.count(), 2);
+    EXPECT_EQ(refusals.size(), 1);
 }
 
 TEST_F(BasketAreaBridgeTest, ABasketWithoutPricesShowsUnknownFiguresAndItsTradesSayWhy)

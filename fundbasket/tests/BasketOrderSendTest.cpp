@@ -759,6 +759,48 @@ TEST_F(BasketOrderSendHongKongTest, HongKongOrdersAreCountedInYuanAtTheRateOrSho
     }
 }
 
+// While a basket buy waits for the funds, the worker runs none of its other work: a press that
+// comes meanwhile is not run inside the order, and the buttons' claim is refused until it is done.
+TEST_F(BasketOrderSendTest, TheFundWaitRunsNothingElseOfTheWorkerAndRefusesAnotherPress)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchSelfTradeStop, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketFundCheck, true);
+    ScriptedBoxes boxes;
+    const auto window = startWorker<FixtureAccountTradeOperate>();
+    ASSERT_TRUE(window);
+    FixtureAccountTradeOperate* worker = window->worker;
+    worker->fundsUnknown = true;
+    const int asked = worker->fundRequests;
+
+    ASSERT_TRUE(worker->claimPress()) << "the first press claims the worker";
+    std::atomic<bool> firstDone{false};
+    win32::invokeAcross(worker, [&] {
+        worker->doTradeOperate(1, QStringLiteral("btnBuyBasket"));
+        firstDone = true;
+    }, Qt::QueuedConnection);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return worker->fundRequests > asked; }));
+    // the worker waits for the funds: a second press is refused at the button, and queued work
+    // waits for the order to end
+    EXPECT_FALSE(worker->claimPress());
+    std::atomic<bool> queuedRan{false};
+    std::atomic<bool> ranAfterTheOrder{false};
+    win32::invokeAcross(worker, [&] {
+        ranAfterTheOrder = firstDone.load();
+        queuedRan = true;
+    }, Qt::QueuedConnection);
+    // the answer is kept: the order goes on
+    worker->usable = 1e12;
+    worker->fundsUnknown = false;
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return queuedRan.load(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(firstDone.load());
+    EXPECT_TRUE(ranAfterTheOrder.load()) << "nothing of the worker ran inside the order";
+    EXPECT_EQ(worker->batches().size(), 1u) << boxes.texts.join('|').toStdString();
+    EXPECT_FALSE(worker->pressUnderWay()) << "the claim is given back";
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
 // A Shanghai fund constituent is ordered in tenths of its lots: 1,000 shares go out as
 // 10,000 and count so in the amount the confirmation shows.
 TEST_F(BasketOrderSendTest, AShanghaiFundConstituentIsOrderedAndCountedTenfold)

@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimerEvent>
 #include <QWidget>
@@ -503,11 +504,13 @@ bool TradeOperate::rmbFundForDecision(CTZStockAnsFun0301* out)
     }
     const std::uint64_t start = win32::tickCount64();
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // the business core keeps the answer as it comes: it is looked at without running the
+    // worker's events, so that no other press or timer runs inside this order
     while (m_nFundAnswers.load() == before && win32::tickCount64() - start < FundWaitMs
            && std::chrono::steady_clock::now() < giveUp && !QThread::currentThread()->isInterruptionRequested()) {
-        // the answer is a queued call of this thread: deliver it
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
+        if (findRmbFund(out))
+            return true;
+        QThread::msleep(2);
     }
     return findRmbFund(out);
 }
@@ -951,6 +954,18 @@ bool TradeOperate::etfSnapshot(const char* code, CTZDCM_struStockMarketData* out
 
 void TradeOperate::doTradeOperate(int tradeType, QString buttonName)
 {
+    // a press that reaches the worker while another one waits for a question is not run
+    // inside it: one basket order of the window at a time
+    if (m_bInTradeOperate) {
+        writeLog(KindSent, "上一笔委托尚未处理完毕，本次操作未执行");
+        return;
+    }
+    m_bInTradeOperate = true;
+    m_bPressUnderWay = true;
+    const auto done = qScopeGuard([this] {
+        m_bInTradeOperate = false;
+        m_bPressUnderWay = false;
+    });
     if (!tradeLinkUp()) {
         messageBox(QStringLiteral("交易服务器尚未连接,不允许进行交易！"), QMessageBox::Ok);
         return;

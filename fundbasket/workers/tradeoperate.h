@@ -136,6 +136,13 @@ public:
     void logCancelRequests(const CTZStockAnsFun0304* orders, int count);
     void logCancelAnswers(const CTZStockAnsFun0201* answers, int count);
 
+    // A trade button's press claims the worker before it is sent there (GUI thread): false while
+    // an earlier press of the window is still under way (its order path, its questions, its
+    // fund wait), which the button then refuses. The worker gives the claim back when the press
+    // is done.
+    bool claimPress() { return !m_bPressUnderWay.exchange(true); }
+    bool pressUnderWay() const { return m_bPressUnderWay.load(); }
+
     // Trade answers handled so far (the copies that reached the worker).
     int tradeMessageCount() const { return m_nTradeMessages.load(); }
 
@@ -342,6 +349,8 @@ protected:
     std::int64_t m_nRedeemSellReqKey = -1;
     std::map<std::string, std::string> m_mapWaitLog;  // waiting loop -> its last line (worker thread)
     std::atomic<int> m_nFundAnswers{0};               // fund answers that reached the worker
+    std::atomic<bool> m_bPressUnderWay{false};        // claimed by a press until doTradeOperate ends
+    bool m_bInTradeOperate = false;                   // doTradeOperate runs (worker thread)
 
 private:
     std::string m_sSellHistoryEtf;   // the ETF the sell history belongs to (under m_mtxLists)
