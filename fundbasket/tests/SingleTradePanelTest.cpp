@@ -6,6 +6,7 @@
 #include "fundbasket/dialogs/entrustdialog.h"
 #include "fundbasket/dialogs/selfbusinessdialog.h"
 #include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/panes/rightboardarea.h"
 #include "fundbasket/panes/singletradepanel.h"
@@ -39,6 +40,7 @@
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -753,6 +755,63 @@ TEST_F(SingleTradePanelTest, TheModulesCurrentEtfFillsCodeNameAndA64BitAmount)
     store->setBasketSet(set, false);
     testkit::processEvents();
     EXPECT_EQ(box(all, "boxEntrustAmount")->value(), 100);
+}
+
+// The basket footer shows the basket's ETF whatever the order panels show, after an import of
+// its basket and in a maximised window.
+TEST_F(SingleTradePanelTest, TheBasketFooterKeepsTheFiguresOfTheShownEtf)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("510050"); }));
+    TopBasketListArea* basket = window->topArea();
+    const auto footer = [&](const char* name) { return basket->findChild<QLabel*>(QLatin1String(name))->text(); };
+    const auto etfPrice = [&] {
+        CTZDCM_struStockMarketData snapshot{};
+        win32::invokeAcross(market, [&] { market->findSnapshot("510050", &snapshot); }, Qt::BlockingQueuedConnection);
+        return snapshot.code == std::string("510050") ? snapshot.last : 0;
+    };
+    const auto shown = [&] {
+        return footer("footerCurrentPrice") != QStringLiteral("-") && footer("footerCurrentPrice").toDouble() > 0
+               && footer("footerIOPV").toDouble() > 0
+               && footer("footerBuy1Price") != QStringLiteral("ETF买一价：0.000");
+    };
+    basket->setEtfCode(QByteArray("510050") + QByteArray(18, '\0'));
+    ASSERT_TRUE(cycleUntil(shown)) << footer("footerCurrentPrice").toStdString();
+
+    QTemporaryDir folder;
+    const QString document = folder.filePath(QStringLiteral("basket.csv"));
+    {
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "code,quantity\n";
+        for (const auto& item : window->dataManager().uiDataManager()->currentEtfInfo().components)
+            text += QByteArray(item.code) + ',' + QByteArray::number(qint64(item.quantity)) + '\n';
+        file.write(text);
+    }
+    BoxAnswerer boxes;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a code typed into the order panel", [&] { code(panels[0])->setText(QStringLiteral("600000")); }},
+        {"an import of its basket", [&] {
+             win32::invokeAcross(market, [&] { market->updateImportBasket({document}); }, Qt::QueuedConnection);
+         }},
+        {"a maximised window", [&] { window->showMaximized(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        // several cycles, each fetching the panel's stock and the basket's figures
+        int ticks = 0;
+        ASSERT_TRUE(cycleUntil([&] { return ++ticks > 4; }));
+        EXPECT_TRUE(shown()) << footer("footerCurrentPrice").toStdString() << " " << footer("footerIOPV").toStdString()
+                             << " " << footer("footerBuy1Price").toStdString() << " " << boxes.texts().join('|').toStdString();
+        EXPECT_GT(etfPrice(), 0);
+    }
+    EXPECT_TRUE(boxes.texts().contains(QStringLiteral("导入成功！"))) << boxes.texts().join('|').toStdString();
 }
 
 TEST(SingleOrderFigures, InventoryGapRoundsUpToWholeLots)

@@ -262,10 +262,12 @@ bool MarketOperate::findSnapshot(const char* code, CTZDCM_struStockMarketData* o
     const std::string wanted = codeText(code);
     RecursiveLock lock(m_mtxComponentSnapshots);
     // the current stock (the basket's ETF, or the order panel's stock) first
-    if (m_currentSnapshot.code[0] != '\0' && codeText(m_currentSnapshot.code) == wanted) {
-        if (out)
-            std::memcpy(out, &m_currentSnapshot, sizeof *out);
-        return true;
+    for (const CTZDCM_struStockMarketData* kept : {&m_basketEtfSnapshot, &m_currentSnapshot}) {
+        if (kept->code[0] != '\0' && codeText(kept->code) == wanted) {
+            if (out)
+                std::memcpy(out, kept, sizeof *out);
+            return true;
+        }
     }
     for (int i = 0; m_pComponentSnapshots && i < m_nComponentSnapshots; ++i) {
         const auto* record = reinterpret_cast<const CTZDCM_struStockMarketData*>(m_pComponentSnapshots) + i;
@@ -585,6 +587,24 @@ void MarketOperate::getStockMarketData()
                        << QStringLiteral("[%1] [%2]").arg(m_currentStock.code, m_currentSnapshot.code) << "nRet"
                        << result << "nAnsData" << count;
     release(buffer);
+
+    // the basket's ETF: a fetch that brings nothing keeps its last figures
+    char* etfBuffer = nullptr;
+    int etfCount = 0;
+    STTZ_SecurityCode etf{};
+    {
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        etf = m_basketEtf;
+    }
+    if (etf.code[0] != '\0'
+        && TZ_DCMarketGetMaintianData(marketServerId(), TypeSnapshot, etfBuffer, etfCount, 0,
+                                      reinterpret_cast<char*>(&etf), 1, TZ_ENUM_TICKDATA(0)) == 0
+        && etfBuffer && etfCount > 0) {
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        if (codeText(reinterpret_cast<const CTZDCM_struStockMarketData*>(etfBuffer)->code) == codeText(m_basketEtf.code))
+            std::memcpy(&m_basketEtfSnapshot, etfBuffer, sizeof m_basketEtfSnapshot);
+    }
+    release(etfBuffer);
 }
 
 void MarketOperate::postStockSnapshot()
@@ -794,6 +814,23 @@ bool MarketOperate::setCurrentStock(const char* code)
     return true;
 }
 
+void MarketOperate::watchBasketEtf(const char* code)
+{
+    STTZ_SecurityCode entry{};
+    const bool found = findStockCode(code, &entry);
+    RecursiveLock lock(m_mtxComponentSnapshots);
+    if (!found || codeText(m_basketEtfSnapshot.code) != codeText(code))
+        std::memset(&m_basketEtfSnapshot, 0, sizeof m_basketEtfSnapshot);
+    if (!found) {
+        std::memset(&m_basketEtf, 0, sizeof m_basketEtf);
+        return;
+    }
+    m_basketEtf = entry;
+    // the current stock's snapshot is the ETF's until the order panel takes another code
+    if (codeText(m_currentSnapshot.code) == codeText(code))
+        std::memcpy(&m_basketEtfSnapshot, &m_currentSnapshot, sizeof m_basketEtfSnapshot);
+}
+
 void MarketOperate::loadBasket(QByteArray etfCode, bool fromImport)
 {
     if (etfCode.size() != 24)
@@ -816,6 +853,7 @@ void MarketOperate::loadBasket(QByteArray etfCode, bool fromImport)
         m_setHkSubscribed.clear();
     }
     setCurrentStock(info.head.code);
+    watchBasketEtf(info.head.code);
     if (!fromImport) {
         buildComponentCodes(info.head, info.components.data());
         return;
@@ -1151,6 +1189,8 @@ MarketOperate::SnapshotIndex MarketOperate::snapshotIndex() const
 {
     SnapshotIndex index;
     RecursiveLock lock(m_mtxComponentSnapshots);
+    if (m_basketEtfSnapshot.code[0] != '\0')
+        index.emplace(codeText(m_basketEtfSnapshot.code), m_basketEtfSnapshot);
     if (m_currentSnapshot.code[0] != '\0')
         index.emplace(codeText(m_currentSnapshot.code), m_currentSnapshot);
     for (int i = 0; m_pComponentSnapshots && i < m_nComponentSnapshots; ++i) {

@@ -296,6 +296,11 @@ private:
     std::vector<STTZ_SecurityCode> m_vComponentCodes;       // only grows; worker thread, under lock 3
     STTZ_SecurityCode m_currentStock{};
     CTZDCM_struStockMarketData m_currentSnapshot{};
+    // the basket's ETF, fetched on its own: the order panel's stock never takes its figures
+    // (under m_mtxComponentSnapshots)
+    STTZ_SecurityCode m_basketEtf{};
+    CTZDCM_struStockMarketData m_basketEtfSnapshot{};
+    void watchBasketEtf(const char* code);
     std::shared_ptr<SnapshotPool> m_spSnapshotCopies;
 
     mutable std::recursive_mutex m_mtxComponentSnapshots;   // lock 3
