@@ -16,12 +16,14 @@
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/settings/oemsetmanager.h"
+#include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "signon/CrashDumpRoutine.h"
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -212,6 +214,21 @@ void fundbasket::initConnections()
     connect(ui->topArea, &TopBasketListArea::settingClicked, ui->topArea, [this] { openSettings(); });
 
     emit ui->leftArea->updateEtfListClicked();
+}
+
+void fundbasket::closeEvent(QCloseEvent* event)
+{
+    TradeOperate* trade = m_dataManager.tradeOperate();
+    const QStringList armed = trade ? trade->armedFollowUps() : QStringList();
+    if (!armed.isEmpty()) {
+        const QString text = QStringLiteral("以下自动交易尚未完成：\n%1\n关闭窗口将终止它们，是否关闭？").arg(armed.join(QLatin1Char('\n')));
+        if (PromptBox::exec(this, text, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            event->ignore();
+            return;
+        }
+        trade->logDroppedFollowUps(armed);
+    }
+    QWidget::closeEvent(event);
 }
 
 void fundbasket::openAnotherWindow()

@@ -42,6 +42,8 @@
 #include <QTabWidget>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
@@ -812,6 +814,57 @@ TEST_F(SingleTradePanelTest, TheBasketFooterKeepsTheFiguresOfTheShownEtf)
         EXPECT_GT(etfPrice(), 0);
     }
     EXPECT_TRUE(boxes.texts().contains(QStringLiteral("导入成功！"))) << boxes.texts().join('|').toStdString();
+}
+
+// A window whose buy-then-create waits for its fills asks before it closes; declined it stays,
+// confirmed it closes and the operation log names what was dropped.
+TEST_F(SingleTradePanelTest, ClosingAWindowWithAnArmedBuyThenCreateAsksAndLogsWhatItDrops)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("510050"); }));
+    TopBasketListArea* basket = window->topArea();
+    TradeOperate* trade = window->dataManager().tradeOperate();
+    basket->setEtfCode(QByteArray("510050") + QByteArray(18, '\0'));
+    ASSERT_TRUE(cycleUntil([&] { return market->basketMissingPrices().empty() && !window->dataManager().uiDataManager()->currentEtfInfo().components.empty(); }));
+    {
+        BoxAnswerer boxes;
+        tradeworkertest::ScriptedWindows<EntrustDialog> dialogs([&](EntrustDialog* d) { press(d, "下单"); });
+        QTest::mouseClick(basket->findChild<QPushButton*>(QStringLiteral("btnBuyAndPurchaseBasket")), Qt::LeftButton);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return !trade->autoPurchaseBaskets().empty(); }))
+            << boxes.texts().join('|').toStdString();
+    }
+    // the answer to the close question, by its button's text
+    QString answer;
+    QStringList asked;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked << box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer)
+                return button->click();
+    });
+    answering.start(5);
+    const auto dropped = [&] {
+        int lines = 0;
+        for (const TradeLogRecord& r : trade->logRecords())
+            lines += QString::fromUtf8(r.text).contains(QStringLiteral("关闭窗口，终止未完成的买+申 510050")) ? 1 : 0;
+        return lines;
+    };
+
+    answer = QStringLiteral("取消");
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("买+申 510050"))) << asked[0].toStdString();
+    EXPECT_EQ(dropped(), 0);
+
+    answer = QStringLiteral("确认");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(dropped(), 1);
 }
 
 TEST(SingleOrderFigures, InventoryGapRoundsUpToWholeLots)

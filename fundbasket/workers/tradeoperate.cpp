@@ -1872,6 +1872,10 @@ void TradeOperate::sendPurchaseRedem(int tradeType, bool automatic, bool redeemT
     m_mapWaitLog.erase("redeemSell");
     m_nRedeemSellReqKey = key;
     m_redeemSellBasket = basket;
+    {
+        RecursiveLock lock(m_mtxLists);
+        m_sRedeemSellEtf = etfCode;
+    }
     m_bFlagRedeemSell = true;
     m_bRedeemSellBusy = false;
     if (m_nRedeemSellTimeoutTimer)
@@ -2148,6 +2152,27 @@ void TradeOperate::resetRedeemSell()
     RecursiveLock lock(m_mtxLists);
     m_setRedeemSoldCode.clear();
     m_vRedemEntrustNo.clear();
+    m_sRedeemSellEtf.clear();
+}
+
+QStringList TradeOperate::armedFollowUps() const
+{
+    QStringList armed;
+    RecursiveLock lock(m_mtxLists);
+    for (const ArmedBasket& basket : m_vAutoPurchaseBaskets)
+        armed << QStringLiteral("买+申 ") + QString::fromStdString(fieldText(basket.etf.head.code));
+    if (m_bFlagRedeemSell && !m_sRedeemSellEtf.empty())
+        armed << QStringLiteral("赎+卖 ") + QString::fromStdString(m_sRedeemSellEtf);
+    return armed;
+}
+
+void TradeOperate::logDroppedFollowUps(const QStringList& dropped)
+{
+    for (const QString& followUp : dropped) {
+        const std::string line = "关闭窗口，终止未完成的" + followUp.toStdString();
+        writeLog(KindSent, "%s", line.c_str());
+        ETF_LOG(zsummer::log4z::LOG_LEVEL_INFO, line);
+    }
 }
 
 void TradeOperate::endRedeemSell(bool allSent)

@@ -205,7 +205,7 @@ protected:
 
     bool m_bFlagAutoPurchase = false;
     bool m_bFlagEntrustState = false;
-    bool m_bFlagRedeemSell = false;
+    std::atomic<bool> m_bFlagRedeemSell{false};   // read by the window when it closes
     bool m_bRedeemSellBusy = false;
     bool m_bSZCrossMarket = false;
 
@@ -312,6 +312,11 @@ public:
     // The baskets waiting for their automatic creation, in arming order.
     std::vector<ArmedBasket> autoPurchaseBaskets() const;
     bool redeemSellArmed() const { return m_bFlagRedeemSell; }
+    // The follow-ups still armed, as the window names them when it closes ("买+申 510050",
+    // "赎+卖 510300"); empty when none (any thread).
+    QStringList armedFollowUps() const;
+    // The window closes with them: the operation log and the "etf" log say what was dropped.
+    void logDroppedFollowUps(const QStringList& dropped);
 
     // The follow-ups of the three timers, run in the worker thread. checkAutoPurchase (every
     // 1000 ms while a bought basket waits): creates the units of each armed basket once enough
@@ -354,6 +359,7 @@ protected:
 
 private:
     std::string m_sSellHistoryEtf;   // the ETF the sell history belongs to (under m_mtxLists)
+    std::string m_sRedeemSellEtf;    // the ETF redeem-then-sell sells while armed (under m_mtxLists)
     std::string m_sOrderEtf;         // the ETF of the order path that runs (worker thread)
     // "[ETF]" of a log line: the order's ETF in the worker thread, else the window's shown one
     std::string logEtfTag() const;
