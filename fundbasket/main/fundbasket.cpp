@@ -94,6 +94,7 @@ fundbasket::fundbasket(QWidget* parent)
     ui->splitterHor->setStretchFactor(1, 1);
     ui->leftArea->attachSplitter(ui->splitterHor, 0);
     ui->splitterVer->installEventFilter(this);
+    ui->splitterHor->installEventFilter(this);
     connect(ui->splitterVer, &QSplitter::splitterMoved, this, [this] { m_bSplitDragged = true; });
     initConnections();
     ++s_nOpenCount;
@@ -140,6 +141,8 @@ void fundbasket::setupForm()
     // 1366x768 screen; beside the quote board they have the window's whole height.
     QTabWidget* panels = ui->bottomArea->panelTabs();
     panels->setMinimumWidth(std::max(panels->minimumWidth(), panels->minimumSizeHint().width()));
+    // the column keeps its width: what the window or a collapsed list gives goes to the basket
+    panels->setMaximumWidth(panels->minimumWidth());
     ui->horizontalLayout->addWidget(panels);
     ui->rightArea = new RightBoardArea(this);
     ui->rightArea->setObjectName(QStringLiteral("rightArea"));
@@ -302,6 +305,17 @@ bool fundbasket::eventFilter(QObject* watched, QEvent* event)
         const int room = ui->splitterVer->height() - ui->splitterVer->handleWidth();
         const int top = std::max(ui->topArea->heightForBasketRows(BasketRowsShown), room * 11 / 20);
         ui->splitterVer->setSizes({top, std::max(room - top, 0)});
+    }
+    // a window too narrow for the basket's stacked form takes the room from an open list,
+    // which keeps its codes and names
+    if (watched == ui->splitterHor && event->type() == QEvent::Resize && !ui->leftArea->isCollapsed()) {
+        QList<int> sizes = ui->splitterHor->sizes();
+        const int wanted = ui->topArea->narrowWidth() - sizes.value(1);
+        const int spare = sizes.value(0) - EtfListNarrowWidth;
+        if (sizes.size() == 2 && wanted > 0 && spare > 0) {
+            const int moved = std::min(wanted, spare);
+            ui->splitterHor->setSizes({sizes[0] - moved, sizes[1] + moved});
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -40,6 +40,8 @@ public:
 
     // The basket rows the first layout keeps visible, and the least height of the queries.
     static constexpr int BasketRowsShown = 8;
+    // the ETF list gives the basket room down to this width (its codes still shown)
+    static constexpr int EtfListNarrowWidth = 150;
     static constexpr int QueryAreaMinimumHeight = 120;
     static constexpr int QuoteHeadMinimumHeight = 90;
 

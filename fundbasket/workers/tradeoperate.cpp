@@ -914,7 +914,10 @@ void TradeOperate::logCancelAnswers(const CTZStockAnsFun0201* answers, int count
         // the cancel's own entrust number follows the order's at byte 124
         const char* newField = reinterpret_cast<const char*>(&answer) + 124;
         static_assert(sizeof(CTZStockAnsFun0201) >= 124 + 24);
-        const std::string newNumber = fieldText(newField, 24);
+        // a broker that gives the cancel no number of its own repeats the order's: no new one then
+        std::string newNumber = fieldText(newField, 24);
+        if (newNumber == number)
+            newNumber.clear();
         if (answer.result == -1) {
             const std::string message = localText(answer.message);
             if (!newNumber.empty())
