@@ -394,7 +394,7 @@ void TopBasketListArea::setupForm()
     buyCounts->addWidget(ui->footerBuyType);
     buyCounts->addWidget(ui->footerBuyValue);
     footer->addLayout(buyCounts, 2, 1);
-    auto* buyPrices = namedRow("horizontalLayout_22", -1);
+    auto* buyPrices = namedRow("horizontalLayout_22", 12);
     ui->footerBuyBasketPrice = namedPart(new QLabel(QStringLiteral("篮子买入价：0.0000"), pane), "footerBuyBasketPrice");
     ui->footerBuy1Price = namedPart(new QLabel(QStringLiteral("ETF买一价：0.000"), pane), "footerBuy1Price");
     buyPrices->addWidget(ui->footerBuyBasketPrice);
@@ -465,7 +465,7 @@ void TopBasketListArea::setupForm()
     sellCounts->addWidget(ui->footerSellValue);
     footer->addLayout(sellCounts, 2, 6);
     ui->sellCounts = sellCounts;
-    auto* sellPrices = namedRow("horizontalLayout_23", -1);
+    auto* sellPrices = namedRow("horizontalLayout_23", 12);
     ui->footerSellBasketPrice = namedPart(new QLabel(QStringLiteral("篮子卖出价：0.0000"), pane), "footerSellBasketPrice");
     ui->footerSell1Price = namedPart(new QLabel(QStringLiteral("ETF卖一价：0.000"), pane), "footerSell1Price");
     sellPrices->addWidget(ui->footerSellBasketPrice);

@@ -379,6 +379,27 @@ TEST_F(BasketAreaTest, FourteenNumbersFillTheFooterWithTheirFormats)
     EXPECT_EQ(text("footerSell1Price"), "ETF卖一价：2.502");
 }
 
+TEST_F(BasketAreaTest, TheFootersBasketPriceAndTheEtfsBestPriceStandApart)
+{
+    area->resize(1200, 700);
+    area->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+    QVariantList figures;
+    for (int i = 0; i < 14; ++i)
+        figures << 1234.5678;
+    area->updateBenefitInfo(figures);
+    QApplication::processEvents();
+    const std::pair<const char*, const char*> pairs[] = {{"footerBuyBasketPrice", "footerBuy1Price"},
+                                                         {"footerSellBasketPrice", "footerSell1Price"}};
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(first);
+        QLabel* left = part<QLabel>(first);
+        QLabel* right = part<QLabel>(second);
+        const int textEnd = left->mapTo(area.get(), QPoint(left->fontMetrics().horizontalAdvance(left->text()), 0)).x();
+        EXPECT_GE(right->mapTo(area.get(), QPoint(0, 0)).x() - textEnd, 8) << left->text().toStdString();
+    }
+}
+
 TEST_F(BasketAreaTest, AnEstimateOfTheSameSignKeepsItsStyle)
 {
     auto figures = [](double arbitrage) {
