@@ -1,6 +1,8 @@
 #include "DemoTradingFixture.h"
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
+#include "quotefeed/MarketLog.h"
+#include "platform/tracelib/Log4zManager.h"
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/dialogs/entrustdialog.h"
@@ -40,6 +42,7 @@
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMessageBox>
@@ -865,6 +868,65 @@ TEST_F(SingleTradePanelTest, ClosingAWindowWithAnArmedBuyThenCreateAsksAndLogsWh
     EXPECT_TRUE(window->close());
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(dropped(), 1);
+}
+
+// The market-data library's diagnostic log, written into a folder of the test's own while a
+// test reads it; each reader sees the lines written since it was made.
+class MarketLogFile
+{
+public:
+    MarketLogFile() : m_start(all().size()) { zsummer::log4z::ILog4zManager::getRef().start(); }
+    ~MarketLogFile() { zsummer::log4z::ILog4zManager::getRef().stop(); }
+    QString text() const { return all().mid(m_start); }
+    int count(const QString& part) const { return text().count(part); }
+
+private:
+    static QString all()
+    {
+        static QTemporaryDir folder;
+        static const bool placed = zsummer::log4z::ILog4zManager::getRef().setLoggerPath(
+            MarketLog::Id(), (folder.path() + QLatin1Char('/')).toLocal8Bit().constData());
+        (void)placed;
+        zsummer::log4z::ILog4zManager::getRef().flush();
+        QString text;
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+    int m_start;
+};
+
+// The Hong Kong constituents of 159920 are asked of the Hong Kong server alone, a fetch that
+// finds nothing is not repeated until Hong Kong data comes, and once another ETF is shown its
+// constituents are no longer asked for: the market-data log stays quiet about them.
+TEST_F(SingleTradePanelTest, HongKongConstituentsAreAskedOnlyOfTheirServerAndOnlyWhileShown)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("159920"); }));
+    TopBasketListArea* basket = window->topArea();
+    BoxAnswerer boxes;
+    MarketLogFile log;
+    const QString stockRefused = QStringLiteral("订阅现货行情快照数据订阅失败");
+    const QString requestFailed = QStringLiteral("请求行情失败");
+    const QString fetchFailed = QStringLiteral("获取行情失败");
+    basket->setEtfCode(QByteArray("159920") + QByteArray(18, '\0'));
+    int ticks = 0;
+    ASSERT_TRUE(cycleUntil([&] { return ++ticks > 10; }));
+    EXPECT_EQ(log.count(stockRefused), 0) << "no Hong Kong code goes to the stock server";
+    EXPECT_EQ(log.count(requestFailed), 0);
+    const int whileShown = log.count(fetchFailed);
+    ASSERT_TRUE(market->basketMissingPrices().empty()) << "the Hong Kong prices came";
+
+    basket->setEtfCode(QByteArray("510050") + QByteArray(18, '\0'));
+    ticks = 0;
+    ASSERT_TRUE(cycleUntil([&] { return ++ticks > 10; }));
+    EXPECT_EQ(log.count(fetchFailed), whileShown) << "159920's constituents are no longer fetched";
+    EXPECT_EQ(log.count(stockRefused), 0);
+    for (const STTZ_SecurityCode& code : market->componentCodeList())
+        EXPECT_NE(std::string(code.code).size(), 5u) << code.code;
 }
 
 TEST(SingleOrderFigures, InventoryGapRoundsUpToWholeLots)

@@ -29,6 +29,7 @@ constexpr int TypeStockCodeTable = 1010;
 constexpr int TypeHkCodeTable = 1013;
 constexpr int TypeEtfListChanged = 1031;
 constexpr int TypeSnapshot = 1101;
+constexpr int TypeHkSnapshot = 1106;
 constexpr int TypeEtfMonitor = 6302;
 constexpr int SnapshotSize = static_cast<int>(sizeof(CTZDCM_struStockMarketData));
 constexpr int CodeRecordSize = static_cast<int>(sizeof(STTZ_SecurityCode));
@@ -770,6 +771,9 @@ int MarketOperate::buildComponentCodes(const CTZMD_struETFRedemptionHead& head, 
         addComponentCodes(head, list, *table);
         codes = m_vComponentCodes;
     }
+    // a list of Hong Kong stocks alone asks the stock server for nothing
+    if (codes.empty())
+        return 0;
     return sendMarketRequest(TypeSnapshot, static_cast<int>(codes.size()), CodeRecordSize,
                              reinterpret_cast<char*>(codes.data()));
 }
@@ -780,6 +784,9 @@ void MarketOperate::addComponentCodes(const CTZMD_struETFRedemptionHead& head, c
     for (int i = 0; i < head.componentCount; ++i) {
         const std::string code = codeText(list[i].code);
         const auto found = table.byCode.find(code);
+        // a Hong Kong constituent is asked of the Hong Kong server alone (getHKSnapshot)
+        if (found == table.byCode.end() && findHKCode(code.c_str(), nullptr))
+            continue;
         STTZ_SecurityCode record = codeRecord(code.c_str(), 0);
         if (found != table.byCode.end())
             record.market = found->second.market;
@@ -851,6 +858,13 @@ void MarketOperate::loadBasket(QByteArray etfCode, bool fromImport)
         // a new basket subscribes its Hong Kong stocks again
         std::lock_guard<std::mutex> lock(m_mtxHk);
         m_setHkSubscribed.clear();
+        m_setHkWithoutData.clear();
+    }
+    // another ETF: the constituents of the one no longer shown are no longer fetched
+    if (codeText(info.head.code) != m_sComponentsEtf) {
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        m_vComponentCodes.clear();
+        m_sComponentsEtf = codeText(info.head.code);
     }
     setCurrentStock(info.head.code);
     watchBasketEtf(info.head.code);
@@ -1025,6 +1039,12 @@ void MarketOperate::newMarketMessage(QByteArray msg)
         reloadEtfList();
         buildEtfEntries();
         break;
+    case TypeHkSnapshot: {
+        // Hong Kong data came: the codes that had none are fetched again
+        std::lock_guard<std::mutex> lock(m_mtxHk);
+        m_setHkWithoutData.clear();
+        break;
+    }
     case TypeSnapshot:
         getEtfListMarketData();
         getStockMarketData();
@@ -1106,8 +1126,12 @@ bool MarketOperate::getHKSnapshot(const char* code, CTZDCM_struHKStockMarketData
     // subscribed once per basket, and its held record is read afterwards
     if (m_setHkSubscribed.insert(codeText(code)).second)
         ReqMarketSnapShot(m_hReplyWnd, code, entry.market, 0);
-    if (GetMarketSnapShot(code, entry.market) <= 0 || !m_pSnapShot || m_nSnapShotCount <= 0)
+    if (m_setHkWithoutData.count(codeText(code)))
         return false;
+    if (GetMarketSnapShot(code, entry.market) <= 0 || !m_pSnapShot || m_nSnapShotCount <= 0) {
+        m_setHkWithoutData.insert(codeText(code));
+        return false;
+    }
     const auto* records = snapshots();
     for (int i = 0; i < m_nSnapShotCount; ++i) {
         if (codeText(records[i].code, sizeof records[i].code) == codeText(code)) {
