@@ -942,13 +942,16 @@ TEST_F(CreationOrderSendTest, TwoArmedBasketsSharingConstituentsEachCreateOnTheF
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(codeOf(waiting[0].etf.head.code), "510050");
     EXPECT_EQ(fixture->autoEntrustNumbers(), std::vector<std::string>{"501"});
-    EXPECT_TRUE(fixture->autoPurchaseFlag());
+    bool stillArmed = false;
+    win32::invokeAcross(fixture, [&] { stillArmed = fixture->autoPurchaseFlag(); }, Qt::BlockingQueuedConnection);
+    EXPECT_TRUE(stillArmed);
 
     // 510050's own orders fill: its creation follows, once
     for (const auto& item : shown.components)
         fills.push_back(fillOf(item.code, "501", item.quantity * 2));
     win32::invokeAcross(fixture, [&] { fixture->fills = fills; }, Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(testkit::processEventsUntil([&] { return !fixture->autoPurchaseFlag(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return creationsOf(fixture->sent(), "510051") == 1; },
+                                            std::chrono::seconds(30)));
     EXPECT_EQ(creationsOf(fixture->sent(), "510051"), 1);
     EXPECT_EQ(creationsOf(fixture->sent(), "510301"), 1);
     EXPECT_TRUE(fixture->autoPurchaseBaskets().empty());

@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BasketOrderBuilder;
@@ -298,6 +299,11 @@ public:
     // The ETF and the units a follow-up leg was armed with.
     struct ArmedBasket
     {
+        ArmedBasket() = default;
+        ArmedBasket(EtfFullInfo list, bool fromImport, int armedUnits)
+            : etf(std::move(list)), imported(fromImport), units(armedUnits)
+        {
+        }
         EtfFullInfo etf;
         bool imported = false;
         int units = 1;
