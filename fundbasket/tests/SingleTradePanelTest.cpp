@@ -921,9 +921,14 @@ TEST_F(SingleTradePanelTest, HongKongConstituentsAreAskedOnlyOfTheirServerAndOnl
     ASSERT_TRUE(market->basketMissingPrices().empty()) << "the Hong Kong prices came";
 
     basket->setEtfCode(QByteArray("510050") + QByteArray(18, '\0'));
+    // what was under way for 159920 when it went may still end; from then on nothing comes
+    ticks = 0;
+    ASSERT_TRUE(cycleUntil([&] { return ++ticks > 3; }));
+    const int afterTheSwitch = log.count(fetchFailed);
+    EXPECT_LE(afterTheSwitch - whileShown, 10) << "at most one last look per constituent";
     ticks = 0;
     ASSERT_TRUE(cycleUntil([&] { return ++ticks > 10; }));
-    EXPECT_EQ(log.count(fetchFailed), whileShown) << "159920's constituents are no longer fetched";
+    EXPECT_EQ(log.count(fetchFailed), afterTheSwitch) << "159920's constituents are no longer fetched";
     EXPECT_EQ(log.count(stockRefused), 0);
     for (const STTZ_SecurityCode& code : market->componentCodeList())
         EXPECT_NE(std::string(code.code).size(), 5u) << code.code;
