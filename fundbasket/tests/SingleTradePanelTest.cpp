@@ -802,7 +802,13 @@ TEST_F(SingleTradePanelTest, TheBasketFooterKeepsTheFiguresOfTheShownEtf)
     const Case cases[] = {
         {"a code typed into the order panel", [&] { code(panels[0])->setText(QStringLiteral("600000")); }},
         {"an import of its basket", [&] {
-             win32::invokeAcross(market, [&] { market->updateImportBasket({document}); }, Qt::QueuedConnection);
+             // the worker asks and says how it went: this thread answers before it cycles again
+             std::atomic<bool> imported{false};
+             win32::invokeAcross(market, [&] {
+                 market->updateImportBasket({document});
+                 imported = true;
+             }, Qt::QueuedConnection);
+             ASSERT_TRUE(testkit::processEventsUntil([&] { return imported.load(); }, std::chrono::seconds(60)));
          }},
         {"a maximised window", [&] { window->showMaximized(); }},
     };
