@@ -228,9 +228,11 @@ void MainWindowTab::ClosePage(QWidget* page)
         box.exec();
         return;
     }
+    // a page may refuse (a module asks about work still under way): it keeps its tab; with
+    // delete-on-close the tab stays until the event loop deletes the page
+    if (!page->close())
+        return;
     ReleasePage(page);
-    // with delete-on-close the tab stays until the event loop deletes the page
-    page->close();
     if (count() == 1)
         emit MainWindowAdjust(false);
 }

@@ -16,12 +16,14 @@
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
 #include "fundbasket/workers/settings/oemsetmanager.h"
+#include "fundbasket/workers/tradeoperate.h"
 #include "fundbasket/workers/uidatamanager.h"
 #include "include/WindowMessageIds.h"
 #include "platform/panelhub/PanelHub.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowMessages.h"
 #include "signon/CrashDumpRoutine.h"
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -92,6 +94,7 @@ fundbasket::fundbasket(QWidget* parent)
     ui->splitterHor->setStretchFactor(1, 1);
     ui->leftArea->attachSplitter(ui->splitterHor, 0);
     ui->splitterVer->installEventFilter(this);
+    ui->splitterHor->installEventFilter(this);
     connect(ui->splitterVer, &QSplitter::splitterMoved, this, [this] { m_bSplitDragged = true; });
     initConnections();
     ++s_nOpenCount;
@@ -138,6 +141,8 @@ void fundbasket::setupForm()
     // 1366x768 screen; beside the quote board they have the window's whole height.
     QTabWidget* panels = ui->bottomArea->panelTabs();
     panels->setMinimumWidth(std::max(panels->minimumWidth(), panels->minimumSizeHint().width()));
+    // the column keeps its width: what the window or a collapsed list gives goes to the basket
+    panels->setMaximumWidth(panels->minimumWidth());
     ui->horizontalLayout->addWidget(panels);
     ui->rightArea = new RightBoardArea(this);
     ui->rightArea->setObjectName(QStringLiteral("rightArea"));
@@ -178,6 +183,8 @@ void fundbasket::initConnections()
     ui->bottomArea->setDataManager(&m_dataManager);
 
     connect(ui->leftArea, &LeftEtfListArea::etfCodeClicked, ui->topArea, &TopBasketListArea::setEtfCode);
+    // chosen in the list, the code box or the picker: the list highlights the basket's ETF
+    connect(ui->topArea, &TopBasketListArea::updateBasketCodeChanged, ui->leftArea, &LeftEtfListArea::setShownEtf);
     connect(ui->topArea, &TopBasketListArea::updateTitleChanged, this, &QWidget::setWindowTitle);
     connect(ui->topArea, &TopBasketListArea::basketLocalTradeSignal, ui->bottomArea,
             &BottomQueryArea::basketLocalTradeSlot);
@@ -210,6 +217,21 @@ void fundbasket::initConnections()
     connect(ui->topArea, &TopBasketListArea::settingClicked, ui->topArea, [this] { openSettings(); });
 
     emit ui->leftArea->updateEtfListClicked();
+}
+
+void fundbasket::closeEvent(QCloseEvent* event)
+{
+    TradeOperate* trade = m_dataManager.tradeOperate();
+    const QStringList armed = trade ? trade->armedFollowUps() : QStringList();
+    if (!armed.isEmpty()) {
+        const QString text = QStringLiteral("以下自动交易尚未完成：\n%1\n关闭窗口将终止它们，是否关闭？").arg(armed.join(QLatin1Char('\n')));
+        if (PromptBox::exec(this, text, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            event->ignore();
+            return;
+        }
+        trade->logDroppedFollowUps(armed);
+    }
+    QWidget::closeEvent(event);
 }
 
 void fundbasket::openAnotherWindow()
@@ -285,6 +307,17 @@ bool fundbasket::eventFilter(QObject* watched, QEvent* event)
         const int room = ui->splitterVer->height() - ui->splitterVer->handleWidth();
         const int top = std::max(ui->topArea->heightForBasketRows(BasketRowsShown), room * 11 / 20);
         ui->splitterVer->setSizes({top, std::max(room - top, 0)});
+    }
+    // a window too narrow for the basket's stacked form takes the room from an open list,
+    // which keeps its codes and names
+    if (watched == ui->splitterHor && event->type() == QEvent::Resize && !ui->leftArea->isCollapsed()) {
+        QList<int> sizes = ui->splitterHor->sizes();
+        const int wanted = ui->topArea->narrowWidth() - sizes.value(1);
+        const int spare = sizes.value(0) - EtfListNarrowWidth;
+        if (sizes.size() == 2 && wanted > 0 && spare > 0) {
+            const int moved = std::min(wanted, spare);
+            ui->splitterHor->setSizes({sizes[0] - moved, sizes[1] + moved});
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

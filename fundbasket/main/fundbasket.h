@@ -40,12 +40,16 @@ public:
 
     // The basket rows the first layout keeps visible, and the least height of the queries.
     static constexpr int BasketRowsShown = 8;
+    // the ETF list gives the basket room down to this width (its codes still shown)
+    static constexpr int EtfListNarrowWidth = 150;
     static constexpr int QueryAreaMinimumHeight = 120;
     static constexpr int QuoteHeadMinimumHeight = 90;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A window with an armed 买+申 or 赎+卖 asks before it closes, and logs what it dropped.
+    void closeEvent(QCloseEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:

@@ -242,6 +242,8 @@ void LeftEtfListArea::setupTable()
     auto* listModel = new EtfListModel(view);
     listModel->setListMode(EtfListModel::ShenzhenList);
     view->setTableModel(listModel);
+    // a new list, another exchange or common list: the basket's ETF keeps the highlight
+    connect(listModel, &QAbstractItemModel::modelReset, this, &LeftEtfListArea::highlightShownEtf);
     // the header's own minimum follows the widest glyph of its font and would hold the narrow
     // pin column (20) and narrow stored widths above what they say
     view->horizontalHeader()->setMinimumSectionSize(10);
@@ -311,9 +313,23 @@ bool LeftEtfListArea::eventFilter(QObject* watched, QEvent* event)
         if (release->button() == Qt::LeftButton && !pressed.isEmpty() && view->indexAt(release->pos()).isValid()) {
             model()->highlightCode(view, pressed);
             emit etfCodeClicked(pressed);
+            // a locked basket keeps its ETF: so does the highlight
+            highlightShownEtf();
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void LeftEtfListArea::setShownEtf(QByteArray etfCode)
+{
+    m_baShownEtf = etfCode;
+    highlightShownEtf();
+}
+
+void LeftEtfListArea::highlightShownEtf()
+{
+    if (!m_baShownEtf.isEmpty() && model())
+        model()->highlightCode(ui->etfListTable, m_baShownEtf);
 }
 
 BaseTableView* LeftEtfListArea::table() const

@@ -44,6 +44,10 @@ public:
     EtfListModel* model() const;
     QMenu* contextMenu() const { return m_pMenu; }
     QLabel* verticalLabel() const { return m_pVerticalLabel; }
+    // The basket area's ETF (its whole code field), however it was chosen: the list highlights
+    // its row, and only its row, through every update, resort and exchange switch.
+    void setShownEtf(QByteArray etfCode);
+    QByteArray shownEtf() const { return m_baShownEtf; }
 
 signals:
     void widthChanged(int currentWidth);
@@ -79,6 +83,8 @@ private:
     bool m_bCollapsed = false;
     bool m_bSmartSort = true;
     QByteArray m_baPressedCode;   // the ETF under the pointer when the button went down
+    QByteArray m_baShownEtf;      // the basket area's ETF; empty until it has one
+    void highlightShownEtf();
     QLabel* m_pVerticalLabel = nullptr;
     QMenu* m_pMenu = nullptr;
     QButtonGroup* m_pTabGroup = nullptr;

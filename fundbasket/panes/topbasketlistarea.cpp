@@ -32,11 +32,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -188,6 +190,26 @@ struct TopBasketListArea::Form
     QPushButton* btnRedeemBasket = nullptr;
     QPushButton* btnRansomAndSellBasket = nullptr;
     QLabel* footerDiscountArbitrage = nullptr;
+
+    // what the narrow arrangement moves
+    QGridLayout* upper = nullptr;
+    QHBoxLayout* windowButtons = nullptr;
+    QHBoxLayout* settingsRow = nullptr;
+    QHBoxLayout* filtersRow = nullptr;
+    QHBoxLayout* fundBar = nullptr;
+    QHBoxLayout* fundBar2 = nullptr;   // the second line of the fund bar (narrow)
+    QHBoxLayout* thirdRow = nullptr;   // narrow: the limit switches and the window buttons
+    std::vector<QLayout*> fundPairs;
+    QGridLayout* footer = nullptr;
+    QLayout* sellShare = nullptr;
+    QLayout* sellPrice = nullptr;
+    QLayout* sellCounts = nullptr;
+    QLayout* sellPrices = nullptr;
+    QLayout* sellButtons = nullptr;
+    QFrame* sellLine = nullptr;
+    QFrame* pricesLine = nullptr;
+    QGridLayout* etfPrices = nullptr;
+    QLabel* priceCaptions[3] = {};
 };
 
 TopBasketListArea::TopBasketListArea(QWidget* parent)
@@ -281,6 +303,8 @@ void TopBasketListArea::setupForm()
     for (QCheckBox* box : {ui->headerUseStoreBox, ui->headerUsableBox, ui->headerLimitDownBox, ui->headerLimitUpBox})
         settings->addWidget(box);
     upper->addLayout(settings, 0, 0);
+    ui->upper = upper;
+    ui->settingsRow = settings;
 
     auto* buttons = namedRow("horizontalLayout_4", 10);
     buttons->setContentsMargins(0, -1, -1, 15);
@@ -292,6 +316,7 @@ void TopBasketListArea::setupForm()
     buttons->addWidget(ui->btnSetting);
     buttons->addWidget(ui->btnAdd);
     upper->addLayout(buttons, 0, 1, 2, 1);
+    ui->windowButtons = buttons;
 
     auto* filters = namedRow("horizontalLayout_3", 30);
     filters->setContentsMargins(-1, 6, -1, 6);
@@ -306,7 +331,10 @@ void TopBasketListArea::setupForm()
                            ui->filterSellLessBox, ui->filterHoldStockBox})
         filters->addWidget(box);
     upper->addLayout(filters, 1, 0);
-    upper->addWidget(sunkenLine(pane, "line", QFrame::HLine), 2, 0, 1, 2);
+    ui->filtersRow = filters;
+    ui->thirdRow = namedRow("horizontalLayout_3b", 8);
+    upper->addLayout(ui->thirdRow, 2, 0, 1, 2);
+    upper->addWidget(sunkenLine(pane, "line", QFrame::HLine), 3, 0, 1, 2);
 
     auto* fundBar = namedRow("horizontalLayout_2", 20);
     fundBar->setContentsMargins(-1, 6, -1, -1);
@@ -332,10 +360,15 @@ void TopBasketListArea::setupForm()
         *pair.value = namedPart(new QLabel(QStringLiteral("0.00"), pane), pair.valueName);
         row->addWidget(*pair.value);
         fundBar->addLayout(row);
+        ui->fundPairs.push_back(row);
     }
     ui->showFundAccount->clear();   // no account before the trade worker names it
     fundBar->addStretch();
-    upper->addLayout(fundBar, 3, 0, 1, 2);
+    upper->addLayout(fundBar, 4, 0, 1, 2);
+    ui->fundBar = fundBar;
+    ui->fundBar2 = namedRow("horizontalLayout_2b", 20);
+    ui->fundBar2->addStretch();
+    upper->addLayout(ui->fundBar2, 5, 0, 1, 2);
     column->addLayout(upper);
 
     ui->basketTable = namedPart(new BasketView(pane), "basketTable");
@@ -364,7 +397,7 @@ void TopBasketListArea::setupForm()
     buyCounts->addWidget(ui->footerBuyType);
     buyCounts->addWidget(ui->footerBuyValue);
     footer->addLayout(buyCounts, 2, 1);
-    auto* buyPrices = namedRow("horizontalLayout_22", -1);
+    auto* buyPrices = namedRow("horizontalLayout_22", 12);
     ui->footerBuyBasketPrice = namedPart(new QLabel(QStringLiteral("篮子买入价：0.0000"), pane), "footerBuyBasketPrice");
     ui->footerBuy1Price = namedPart(new QLabel(QStringLiteral("ETF买一价：0.000"), pane), "footerBuy1Price");
     buyPrices->addWidget(ui->footerBuyBasketPrice);
@@ -382,13 +415,17 @@ void TopBasketListArea::setupForm()
     ui->footerPremiumArbitrage = namedPart(new QLabel(QStringLiteral("预估溢价"), pane), "footerPremiumArbitrage");
     ui->footerPremiumArbitrage->setAlignment(Qt::AlignCenter);
     footer->addWidget(ui->footerPremiumArbitrage, 3, 2);
-    footer->addWidget(sunkenLine(pane, "line_2", QFrame::VLine), 0, 3, 4, 1);
+    ui->pricesLine = sunkenLine(pane, "line_2", QFrame::VLine);
+    footer->addWidget(ui->pricesLine, 0, 3, 4, 1);
 
     auto* etfPrices = namedPart(new QGridLayout, "gridLayout");
     const Qt::Alignment valueAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    etfPrices->addWidget(namedPart(new QLabel(QStringLiteral("现价："), pane), "label"), 0, 0);
-    etfPrices->addWidget(namedPart(new QLabel(QStringLiteral("IOPV："), pane), "label_2"), 1, 0);
-    etfPrices->addWidget(namedPart(new QLabel(QStringLiteral("DIOPV："), pane), "label_5"), 2, 0);
+    ui->priceCaptions[0] = namedPart(new QLabel(QStringLiteral("现价："), pane), "label");
+    ui->priceCaptions[1] = namedPart(new QLabel(QStringLiteral("IOPV："), pane), "label_2");
+    ui->priceCaptions[2] = namedPart(new QLabel(QStringLiteral("DIOPV："), pane), "label_5");
+    for (int i = 0; i < 3; ++i)
+        etfPrices->addWidget(ui->priceCaptions[i], i, 0);
+    ui->etfPrices = etfPrices;
     ui->footerCurrentPrice = namedPart(new QLabel(QStringLiteral("0.0000"), pane), "footerCurrentPrice");
     ui->footerIOPV = namedPart(new QLabel(pane), "footerIOPV");
     ui->footerDIOPV = namedPart(new QLabel(pane), "footerDIOPV");
@@ -398,7 +435,9 @@ void TopBasketListArea::setupForm()
         etfPrices->addWidget(value, priceRow++, 1);
     }
     footer->addLayout(etfPrices, 0, 4, 4, 1);
-    footer->addWidget(sunkenLine(pane, "line_3", QFrame::VLine), 0, 5, 4, 1);
+    ui->sellLine = sunkenLine(pane, "line_3", QFrame::VLine);
+    footer->addWidget(ui->sellLine, 0, 5, 4, 1);
+    ui->footer = footer;
 
     auto* share = namedRow("horizontalLayout_7", -1);
     share->addWidget(namedPart(new QLabel(QStringLiteral("委卖仓位"), pane), "label_25"));
@@ -412,6 +451,7 @@ void TopBasketListArea::setupForm()
     share->addWidget(ui->groupSell13);
     share->addStretch();
     footer->addLayout(share, 0, 6, 1, 2);
+    ui->sellShare = share;
 
     auto* sellPrice = namedRow("horizontalLayout_10", -1);
     sellPrice->addWidget(namedPart(new QLabel(QStringLiteral("委卖取价"), pane), "label_23"));
@@ -420,18 +460,21 @@ void TopBasketListArea::setupForm()
     sellPrice->addWidget(ui->footerSellPriceType, 1);
     sellPrice->addWidget(ui->footerSellFloatType, 1);
     footer->addLayout(sellPrice, 1, 6);
+    ui->sellPrice = sellPrice;
     auto* sellCounts = namedRow("horizontalLayout_11", -1);
     ui->footerSellType = namedPart(new QLabel(QStringLiteral("品种"), pane), "footerSellType");
     ui->footerSellValue = namedPart(new QLabel(QStringLiteral("委托市值"), pane), "footerSellValue");
     sellCounts->addWidget(ui->footerSellType);
     sellCounts->addWidget(ui->footerSellValue);
     footer->addLayout(sellCounts, 2, 6);
-    auto* sellPrices = namedRow("horizontalLayout_23", -1);
+    ui->sellCounts = sellCounts;
+    auto* sellPrices = namedRow("horizontalLayout_23", 12);
     ui->footerSellBasketPrice = namedPart(new QLabel(QStringLiteral("篮子卖出价：0.0000"), pane), "footerSellBasketPrice");
     ui->footerSell1Price = namedPart(new QLabel(QStringLiteral("ETF卖一价：0.000"), pane), "footerSell1Price");
     sellPrices->addWidget(ui->footerSellBasketPrice);
     sellPrices->addWidget(ui->footerSell1Price);
     footer->addLayout(sellPrices, 3, 6);
+    ui->sellPrices = sellPrices;
 
     auto* sellButtons = namedRow("horizontalLayout_21", -1);
     ui->btnSellBasket = namedPart(new QPushButton(QStringLiteral("卖出\n篮子"), pane), "btnSellBasket");
@@ -441,6 +484,7 @@ void TopBasketListArea::setupForm()
     sellButtons->addWidget(ui->btnRedeemBasket);
     sellButtons->addWidget(ui->btnRansomAndSellBasket);
     footer->addLayout(sellButtons, 1, 7, 2, 1);
+    ui->sellButtons = sellButtons;
     ui->footerDiscountArbitrage = namedPart(new QLabel(QStringLiteral("预估折价"), pane), "footerDiscountArbitrage");
     ui->footerDiscountArbitrage->setAlignment(Qt::AlignCenter);
     footer->addWidget(ui->footerDiscountArbitrage, 3, 7);
@@ -449,6 +493,97 @@ void TopBasketListArea::setupForm()
     contentsGrid->addLayout(column, 0, 0);
     ui->scrollArea->setWidget(ui->scrollContents);
     outer->addWidget(ui->scrollArea, 0, 0);
+}
+
+int TopBasketListArea::narrowWidth() const
+{
+    return m_nNarrowWidth + 2 * ui->scrollArea->frameWidth();
+}
+
+void TopBasketListArea::resizeEvent(QResizeEvent* event)
+{
+    if (m_nWideWidth == 0) {
+        // the least widths of both forms, measured once as they are built
+        m_nWideWidth = ui->scrollContents->minimumSizeHint().width();
+        arrange(true);
+        m_nNarrowWidth = ui->scrollContents->minimumSizeHint().width();
+        arrange(false);
+    }
+    const int room = event->size().width() - 2 * ui->scrollArea->frameWidth();
+    arrange(room < m_nWideWidth);
+    QWidget::resizeEvent(event);
+}
+
+void TopBasketListArea::arrange(bool narrow)
+{
+    if (narrow == m_bNarrow)
+        return;
+    m_bNarrow = narrow;
+    Form& f = *ui;
+    // the window buttons: beside the two upper rows, or after the filter boxes
+    const auto detach = [](QLayout* from, QLayout* item) {
+        from->removeItem(item);
+        item->setParent(nullptr);   // a layout is added again only without a parent
+    };
+    detach(narrow ? static_cast<QLayout*>(f.upper) : f.thirdRow, f.windowButtons);
+    // narrow: the limit switches and the window buttons take a line of their own
+    for (QWidget* box : {static_cast<QWidget*>(f.headerLimitDownBox), static_cast<QWidget*>(f.headerLimitUpBox)}) {
+        (narrow ? f.settingsRow : f.thirdRow)->removeWidget(box);
+        if (narrow)
+            f.thirdRow->addWidget(box);
+        else
+            f.settingsRow->addWidget(box);
+    }
+    if (narrow)
+        f.thirdRow->addLayout(f.windowButtons);
+    else
+        f.upper->addLayout(f.windowButtons, 0, 1, 2, 1);
+    f.windowButtons->setContentsMargins(0, narrow ? 0 : -1, -1, narrow ? 0 : 15);
+    const int spacing = narrow ? 8 : 30;
+    f.settingsRow->setSpacing(spacing);
+    f.filtersRow->setSpacing(spacing);
+    // the fund bar: the last three pairs on a line of their own
+    for (std::size_t i = 3; i < f.fundPairs.size(); ++i) {
+        QLayout* pair = f.fundPairs[i];
+        detach(narrow ? f.fundBar : f.fundBar2, pair);
+        QHBoxLayout* to = narrow ? f.fundBar2 : f.fundBar;
+        to->insertLayout(to->count() - 1, pair);   // before the closing stretch
+    }
+    // the footer's sell half: beside the ETF's prices, or under the buy half
+    for (QLayout* item : {f.sellShare, f.sellPrice, f.sellCounts, f.sellPrices, f.sellButtons})
+        detach(f.footer, item);
+    f.footer->removeWidget(f.footerDiscountArbitrage);
+    const int row = narrow ? 4 : 0;
+    const int text = narrow ? 1 : 6;
+    const int buttons = narrow ? 2 : 7;
+    f.footer->addLayout(f.sellShare, row, text, 1, 2);
+    f.footer->addLayout(f.sellPrice, row + 1, text);
+    f.footer->addLayout(f.sellCounts, row + 2, text);
+    f.footer->addLayout(f.sellPrices, row + 3, text);
+    f.footer->addLayout(f.sellButtons, row + 1, buttons, 2, 1);
+    f.footer->addWidget(f.footerDiscountArbitrage, row + 3, buttons);
+    f.sellLine->setVisible(!narrow);
+    // the ETF's prices: a column between the halves, or one line under them
+    detach(f.footer, f.etfPrices);
+    QLabel* const values[3] = {f.footerCurrentPrice, f.footerIOPV, f.footerDIOPV};
+    for (int i = 0; i < 3; ++i) {
+        f.etfPrices->removeWidget(f.priceCaptions[i]);
+        f.etfPrices->removeWidget(values[i]);
+        f.etfPrices->addWidget(f.priceCaptions[i], narrow ? 0 : i, narrow ? 2 * i : 0);
+        f.etfPrices->addWidget(values[i], narrow ? 0 : i, narrow ? 2 * i + 1 : 1);
+    }
+    if (narrow)
+        f.footer->addLayout(f.etfPrices, 8, 1, 1, 2);
+    else
+        f.footer->addLayout(f.etfPrices, 0, 4, 4, 1);
+    f.pricesLine->setVisible(!narrow);
+    // the stacked form is taller: the basket keeps its rows and the area scrolls up and down
+    BasketView* table = f.basketTable;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    table->setMinimumHeight(narrow ? 2 * table->frameWidth() + table->horizontalHeader()->minimumHeight()
+                                         + NarrowBasketRows * table->verticalHeader()->defaultSectionSize() + scrollBar
+                                   : 0);
+    ui->scrollContents->updateGeometry();
 }
 
 void TopBasketListArea::setupSettingsRow()
@@ -552,6 +687,13 @@ void TopBasketListArea::connectTradeButton(QAbstractButton* button, int tradeTyp
     connect(button, &QAbstractButton::clicked, this, [this, tradeType, name] {
         if (refuseUnpricedBasket(tradeType, name))
             return;
+        // the worker runs one press at a time: a press while the last one is still under way
+        // (waiting for the funds or a question) would send a second basket after it
+        TradeOperate* trade = m_pDataManager ? m_pDataManager->tradeOperate() : nullptr;
+        if (trade && !trade->claimPress()) {
+            PromptBox::exec(this, QStringLiteral("上一笔委托正在处理中，请稍后再操作！"), QMessageBox::Ok);
+            return;
+        }
         emit tradeButtonClicked(tradeType, name);
     });
 }

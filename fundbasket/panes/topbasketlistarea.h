@@ -48,6 +48,13 @@ public:
     int heightForBasketRows(int rows) const;
     BasketModel* basketModel() const;
     EtfComboBox* etfBox() const;
+    // Below the width of the one-line form the area stacks it: the sell half of the footer
+    // under the buy half, the fund bar in two lines, the window buttons after the filters.
+    // narrowWidth is the least width of that stacked form.
+    bool isNarrow() const { return m_bNarrow; }
+    // the basket rows the stacked form keeps in sight
+    static constexpr int NarrowBasketRows = 6;
+    int narrowWidth() const;
 
 signals:
     void updateBasketCodeChanged(QByteArray etfCode);
@@ -61,8 +68,16 @@ signals:
     void etfListClicked();
     void settingClicked();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Form;
+
+    void arrange(bool narrow);
+    bool m_bNarrow = false;
+    int m_nWideWidth = 0;     // least width of the one-line form
+    int m_nNarrowWidth = 0;   // least width of the stacked one
 
     void setupForm();
     void setupSettingsRow();

@@ -212,8 +212,13 @@ bool ReEntryEngine::sendGroup(const std::vector<const Found*>& group, bool redem
     if (m_pTradeOperate) {
         m_pTradeOperate->addEntrustRequestId(key);
         m_pTradeOperate->logReEntrustRequests(requests, prepared);
-        if (redemption)
-            m_pTradeOperate->addReEntrustRequestId(key);
+        if (redemption) {
+            // the armed basket the cancelled orders belonged to waits for these orders instead
+            std::vector<std::string> replaced;
+            for (const Found* item : group)
+                replaced.push_back(item->entrustNo);
+            m_pTradeOperate->addReEntrustRequestId(key, replaced);
+        }
     }
     return true;
 }

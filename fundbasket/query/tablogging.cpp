@@ -7,6 +7,7 @@
 #include "platform/win32/CodePage.h"
 #include "viewkit/record/TZTableView.h"
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -71,6 +72,10 @@ TabLogging::TabLogging(QWidget* parent)
         {QStringLiteral("日志信息"), 500, Left, 8, 256, TZ_Text, LogText},
     });
     m_pTableView->tableSortByColumn(2, 1);   // newest first
+    // the date and the time show whole in whatever font the system gives
+    const QFontMetrics cellFont(m_pTableView->font());
+    m_pTableView->setColumnWidth(1, std::max(80, cellFont.horizontalAdvance(QStringLiteral("0000/00/00")) + CellPadding));
+    m_pTableView->setColumnWidth(2, std::max(80, cellFont.horizontalAdvance(QStringLiteral("00:00:00.000")) + CellPadding));
 
     auto* menu = new QMenu(m_pTableView);
     connect(menu->addAction(QStringLiteral("复制")), &QAction::triggered, this,
@@ -156,6 +161,14 @@ void TabLogging::refresh()
         model->clearModelData();
     else
         model->setByteData(reinterpret_cast<const char*>(m_vShown.data()), int(m_vShown.size()));
+    // the message column widens to the longest line, so that prices at a line's end can be read
+    const QAbstractItemModel* shown = m_pTableView->model();
+    const QFontMetrics cellFont(m_pTableView->font());
+    int widest = m_pTableView->columnWidth(MessageColumn);
+    for (int r = 0; shown && r < shown->rowCount(); ++r)
+        widest = std::max(widest, cellFont.horizontalAdvance(shown->index(r, MessageColumn).data().toString()) + CellPadding);
+    if (widest != m_pTableView->columnWidth(MessageColumn))
+        m_pTableView->setColumnWidth(MessageColumn, widest);
 }
 
 void TabLogging::onTimer()

@@ -61,6 +61,8 @@ public:
 
     const std::vector<LogTabLine>& shownLines() const { return m_vShown; }
     TZTableView* tableView() const { return m_pTableView; }
+    static constexpr int MessageColumn = 4;
+    static constexpr int CellPadding = 16;   // the cell's margins around its text
     int reloadCount() const { return m_nReloads; }
 
     // A position line as a shown line: kinds of sent orders and cancels become "发送委托",

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -378,6 +379,27 @@ TEST_F(BasketAreaTest, FourteenNumbersFillTheFooterWithTheirFormats)
     EXPECT_EQ(text("footerSell1Price"), "ETF卖一价：2.502");
 }
 
+TEST_F(BasketAreaTest, TheFootersBasketPriceAndTheEtfsBestPriceStandApart)
+{
+    area->resize(1200, 700);
+    area->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+    QVariantList figures;
+    for (int i = 0; i < 14; ++i)
+        figures << 1234.5678;
+    area->updateBenefitInfo(figures);
+    QApplication::processEvents();
+    const std::pair<const char*, const char*> pairs[] = {{"footerBuyBasketPrice", "footerBuy1Price"},
+                                                         {"footerSellBasketPrice", "footerSell1Price"}};
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(first);
+        QLabel* left = part<QLabel>(first);
+        QLabel* right = part<QLabel>(second);
+        const int textEnd = left->mapTo(area.get(), QPoint(left->fontMetrics().horizontalAdvance(left->text()), 0)).x();
+        EXPECT_GE(right->mapTo(area.get(), QPoint(0, 0)).x() - textEnd, 8) << left->text().toStdString();
+    }
+}
+
 TEST_F(BasketAreaTest, AnEstimateOfTheSameSignKeepsItsStyle)
 {
     auto figures = [](double arbitrage) {
@@ -650,6 +672,47 @@ TEST_F(BasketAreaBridgeTest, BuySettingsAreStoredOnlyAfterConfirming)
     area->basketTable()->getContextMenu()->actions().at(1)->trigger();
     QTest::qWait(30);
     EXPECT_FALSE(none.handled);
+}
+
+// A press while the worker still handles the last one (here its question that the trade link
+// is down) is refused at the button with a message, and never reaches the worker.
+TEST_F(BasketAreaBridgeTest, APressWhileTheLastOneIsUnderWayIsRefused)
+{
+    QSignalSpy trades(area.get(), &TopBasketListArea::tradeButtonClicked);
+    const QString linkDown = QStringLiteral("交易服务器尚未连接,不允许进行交易！");
+    const QString refused = QStringLiteral("上一笔委托正在处理中，请稍后再操作！");
+    QStringList refusals;
+    fundbaskettest::BoxAnswerer boxes;
+    boxes.duringBox = [&] {
+        if (boxes.texts().last() != linkDown || !refusals.isEmpty())
+            return;
+        // pressed again while the worker's question is open: the refusal is answered here
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->text() == linkDown)
+                return;
+            refusals << box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(5);
+        QTest::mouseClick(part<QPushButton>("btnApplyEtf"), Qt::LeftButton);
+    };
+    QTest::mouseClick(part<QPushButton>("btnApplyEtf"), Qt::LeftButton);
+    ASSERT_TRUE(testkit::processEventsUntil([&] {
+        return !boxes.texts().isEmpty() && !bridge->tradeOperate()->pressUnderWay();
+    })) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(boxes.texts(), QStringList{linkDown});
+    EXPECT_EQ(refusals, QStringList{refused});
+    EXPECT_EQ(trades.count(), 1);
+    // once it is done, the next press goes through again
+    boxes.clear();
+    QTest::mouseClick(part<QPushButton>("btnApplyEtf"), Qt::LeftButton);
+    ASSERT_TRUE(testkit::processEventsUntil([&] {
+        return !boxes.texts().isEmpty() && !bridge->tradeOperate()->pressUnderWay();
+    }));
+    EXPECT_EQ(trades.count(), 2);
+    EXPECT_EQ(refusals.size(), 1);
 }
 
 TEST_F(BasketAreaBridgeTest, ABasketWithoutPricesShowsUnknownFiguresAndItsTradesSayWhy)

@@ -195,6 +195,11 @@ protected:
         qRegisterMetaType<BasketBuySell>("BasketBuySell");
         stock = loginDemoAccountThenStock();
         ASSERT_TRUE(stock);
+        // the market worker learns the servers when it starts
+        if (withHongKong()) {
+            hk = LoggedIn(TZDCMARKET_HKSTOCK);
+            ASSERT_TRUE(hk);
+        }
         openBridge(bridge, &owner, market, trade, store, true);
         QObject::connect(bridge.get(), &DataManager::newTradeMessage, &owner, [this](QByteArray copy) {
             AnswerHead head;
@@ -231,6 +236,7 @@ protected:
     {
         win32::invokeAcross(trade, work, Qt::BlockingQueuedConnection);
     }
+    virtual bool withHongKong() const { return false; }
 
     void deliver()
     {
@@ -281,6 +287,7 @@ protected:
     std::vector<bool> saved;
     int entrustAnswers = 0;   // order answers that reached the window
     CTZ_DCMarketServer* stock = nullptr;
+    CTZ_DCMarketServer* hk = nullptr;   // with the Hong Kong server only
     QWidget owner;
     std::unique_ptr<DataManager> bridge;
     MarketOperate* market = nullptr;
@@ -673,6 +680,125 @@ TEST_F(BasketOrderSendTest, TheFundCheckStopsABuyWithNoFundsAndAsksForUnknownOne
         EXPECT_EQ(boxes.texts.mid(boxesBefore), c.sent ? QStringList() : refused);
     }
     EXPECT_EQ(linesStartingWith(worker->logRecords(), "批量委托可用资金不足！可用资金：1.00"), 1);
+}
+
+// The Hong Kong constituents of 159920 are priced in Hong Kong dollars: the confirmation and the
+// fund check count them in yuan at the connect's rate, and with no rate known keep them apart.
+// The same over the stock and the Hong Kong servers.
+class BasketOrderSendHongKongTest : public BasketOrderSendTest
+{
+protected:
+    bool withHongKong() const override { return true; }
+};
+
+TEST_F(BasketOrderSendHongKongTest, HongKongOrdersAreCountedInYuanAtTheRateOrShownApartInHongKongDollars)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, true);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchSelfTradeStop, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketFundCheck, true);
+    ASSERT_NO_FATAL_FAILURE(showEtf("159920"));
+    // its Hong Kong lines are cash-substituted in the list: as a basket of the user's own they
+    // are bought
+    EtfFullInfo imported = store->currentEtfInfo();
+    for (auto& item : imported.components)
+        if (std::strlen(item.code) == 5)
+            item.cashFlag = '1';
+    store->setCurrentEtfInfo(imported, true);
+    inMarket([&] { market->buildComponentCodes(imported.head, imported.components.data()); });
+    ASSERT_NO_FATAL_FAILURE(stepQuotes(hk));
+    deliver();
+    Confirmations confirmations;
+    ScriptedBoxes boxes;
+    const auto window = startWorker<FixtureAccountTradeOperate>();
+    ASSERT_TRUE(window);
+    FixtureAccountTradeOperate* worker = window->worker;
+    worker->usable = 1e12;
+
+    struct Case
+    {
+        const char* what;
+        double rate;   // yuan per Hong Kong dollar of the Shenzhen connect; 0: none known
+    };
+    const Case cases[] = {{"at the connect's rate", 0.9}, {"no rate known", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTZStockAnsFun0805 rate{};
+        std::strcpy(rate.currency, "HKD");
+        rate.rate = c.rate;
+        rate.exchange = TRADE_EXCHANGE_SZ_HK;
+        inMarket([&] { market->stockHKrateQuery(&rate, 1); });
+        const std::size_t sentBefore = worker->batches().size();
+        const int confirmedBefore = confirmations.size();
+        ASSERT_TRUE(press(1, "btnBuyBasket", worker));
+        std::string said;
+        for (const TradeLogRecord& line : worker->logRecords())
+            said += std::string(line.text) + "|";
+        ASSERT_EQ(worker->batches().size(), sentBefore + 1) << boxes.texts.join('|').toStdString() << said;
+        ASSERT_EQ(confirmations.size(), confirmedBefore + 1);
+        double yuan = 0;
+        double hkd = 0;
+        const std::vector<CTZStockReqFun0200> batch = worker->batches().back();
+        for (const CTZStockReqFun0200& request : batch) {
+            const double value = double(request.price) * double(request.quantity) / 10000.0;
+            (request.exchange == TRADE_EXCHANGE_SH_HK || request.exchange == TRADE_EXCHANGE_SZ_HK ? hkd : yuan) += value;
+        }
+        ASSERT_GT(hkd, 0) << "Hong Kong constituents are ordered";
+        const QString shown = confirmations.back();
+        static const QRegularExpression hkLine(QStringLiteral("港股委托金额：([0-9.]+)港币"));
+        const QRegularExpressionMatch hkShown = hkLine.match(shown);
+        if (c.rate > 0) {
+            EXPECT_NEAR(confirmedAmount(shown), yuan + hkd * c.rate, 0.05) << shown.toStdString();
+            EXPECT_FALSE(hkShown.hasMatch()) << shown.toStdString();
+        } else {
+            EXPECT_NEAR(confirmedAmount(shown), yuan, 0.05) << shown.toStdString();
+            ASSERT_TRUE(hkShown.hasMatch()) << shown.toStdString();
+            EXPECT_NEAR(hkShown.captured(1).toDouble(), hkd, 0.05);
+            EXPECT_EQ(linesStartingWith(worker->logRecords(), "未获取到港股汇率，港股部分"), 1);
+        }
+    }
+}
+
+// While a basket buy waits for the funds, the worker runs none of its other work: a press that
+// comes meanwhile is not run inside the order, and the buttons' claim is refused until it is done.
+TEST_F(BasketOrderSendTest, TheFundWaitRunsNothingElseOfTheWorkerAndRefusesAnotherPress)
+{
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketConfirm, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchSelfTradeStop, false);
+    ConfigManager::instance()->setFunctionSwitch(SwitchBasketFundCheck, true);
+    ScriptedBoxes boxes;
+    const auto window = startWorker<FixtureAccountTradeOperate>();
+    ASSERT_TRUE(window);
+    FixtureAccountTradeOperate* worker = window->worker;
+    worker->fundsUnknown = true;
+    const int asked = worker->fundRequests;
+
+    ASSERT_TRUE(worker->claimPress()) << "the first press claims the worker";
+    std::atomic<bool> firstDone{false};
+    win32::invokeAcross(worker, [&] {
+        worker->doTradeOperate(1, QStringLiteral("btnBuyBasket"));
+        firstDone = true;
+    }, Qt::QueuedConnection);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return worker->fundRequests > asked; }));
+    // the worker waits for the funds: a second press is refused at the button, and queued work
+    // waits for the order to end
+    EXPECT_FALSE(worker->claimPress());
+    std::atomic<bool> queuedRan{false};
+    std::atomic<bool> ranAfterTheOrder{false};
+    win32::invokeAcross(worker, [&] {
+        ranAfterTheOrder = firstDone.load();
+        queuedRan = true;
+    }, Qt::QueuedConnection);
+    // the answer is kept: the order goes on
+    worker->usable = 1e12;
+    worker->fundsUnknown = false;
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return queuedRan.load(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(firstDone.load());
+    EXPECT_TRUE(ranAfterTheOrder.load()) << "nothing of the worker ran inside the order";
+    EXPECT_EQ(worker->batches().size(), 1u) << boxes.texts.join('|').toStdString();
+    EXPECT_FALSE(worker->pressUnderWay()) << "the claim is given back";
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
 }
 
 // A Shanghai fund constituent is ordered in tenths of its lots: 1,000 shares go out as

@@ -79,8 +79,43 @@ public:
             std::lock_guard<std::mutex> lock(m_sentLock);
             for (int i = 0; GetReqFun0200Ptr() && i < m_nEntrustReqCount; ++i)
                 m_sent.push_back(GetReqFun0200Ptr()[i]);
+            if (countKeys)
+                return ++m_lastKey;
         }
         return sendKey ? *sendKey : TradeOperate::SendEntrustRequest(window);
+    }
+    // Each send gets a key of its own (1, 2, ...) in place of sendKey.
+    std::atomic<bool> countKeys{false};
+    // The answer records of a key, as the business core would hand them out.
+    void setOrderAnswers(std::int64_t key, std::vector<CTZStockAnsFun0200> answers)
+    {
+        std::lock_guard<std::mutex> lock(m_sentLock);
+        m_answers[key] = std::move(answers);
+    }
+    int GetEntrustAns(std::int64_t key) override
+    {
+        std::lock_guard<std::mutex> lock(m_sentLock);
+        const auto found = m_answers.find(key);
+        if (found == m_answers.end())
+            return TradeOperate::GetEntrustAns(key);
+        return installRecords(found->second, m_pEntrustAns, m_nEntrustAnsCount);
+    }
+    // A buy-then-create of the shown basket, as its button sends it (worker thread).
+    void sendBuyAndCreate() { entrustBasket(1, {}, false, true); }
+    QStringList autoPurchasePositions() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mtxLists);
+        return m_vAutoPurchasePosId;
+    }
+    // Arms a basket bought in task mode by the given position.
+    void armTaskCreation(const EtfFullInfo& etf, const QString& position)
+    {
+        m_bFlagAutoPurchase = true;
+        m_bFlagEntrustState = false;
+        addAutoPurchasePosition(m_hWnd, position);
+        m_nextAutoPurchase = ArmedBasket{etf, false, 1};
+        m_nextAutoPurchase.positions = QStringList{position};
+        armAutoPurchase(codeOf(etf.head.code), true);
     }
     int PrepareData0200(CTZStockReqFun0200* request, const char* code, int exchange, int tradeType, int priceType,
                         std::int64_t price, std::int64_t quantity) override
@@ -106,6 +141,7 @@ public:
         m_bFlagAutoPurchase = true;
         m_bFlagEntrustState = ordersSent;
         m_nextAutoPurchase = ArmedBasket{etf, false, units};
+        m_nextAutoPurchase.ordersSent = ordersSent;
         armAutoPurchase(codeOf(etf.head.code), true);
     }
     void addRedemptionNumber(const std::string& number)
@@ -113,11 +149,13 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_mtxLists);
         m_vRedemEntrustNo.push_back(number);
     }
-    // As the answer of the armed basket orders brings it.
+    // As the answer of the last armed basket's orders brings it.
     void addAutoEntrustNumber(const std::string& number)
     {
         std::lock_guard<std::recursive_mutex> lock(m_mtxLists);
         m_vAutoEntrustNo.push_back(number);
+        if (!m_vAutoPurchaseBaskets.empty())
+            m_vAutoPurchaseBaskets.back().entrustNumbers.push_back(number);
     }
     int autoPurchaseTimer() const { return m_nAutoPurchaseTimer; }
     int redeemSellTimer() const { return m_nRedeemSellTimer; }
@@ -144,6 +182,8 @@ protected:
 private:
     mutable std::mutex m_sentLock;
     std::vector<CTZStockReqFun0200> m_sent;
+    std::int64_t m_lastKey = 0;
+    std::map<std::int64_t, std::vector<CTZStockAnsFun0200>> m_answers;
 };
 
 // The "etf" diagnostic log, written into a folder of the program's own while a test reads it;
@@ -833,6 +873,110 @@ TEST_F(CreationOrderSendTest, APlainBasketOrderLeavesAnArmedCreationArmed)
     ASSERT_EQ(fixture->sent().size(), basketOrders + 1);
     EXPECT_EQ(codeOf(fixture->sent().back().code), "510051");
     EXPECT_EQ(+fixture->sent().back().tradeType, 3);
+}
+
+// An accepted order's answer record with its entrust number.
+CTZStockAnsFun0200 acceptedOrder(const char* number)
+{
+    CTZStockAnsFun0200 a{};
+    std::strncpy(a.entrustNo, number, sizeof a.entrustNo - 1);
+    a.tradeType = 1;
+    return a;
+}
+
+// The orders sent of a creation/redemption code.
+int creationsOf(const std::vector<CTZStockReqFun0200>& sent, const char* code)
+{
+    int count = 0;
+    for (const CTZStockReqFun0200& request : sent)
+        count += codeOf(request.code) == code ? 1 : 0;
+    return count;
+}
+
+TEST_F(CreationOrderSendTest, TwoArmedBasketsSharingConstituentsEachCreateOnTheFillsOfTheirOwnOrders)
+{
+    CreationTradeOperate* fixture = fixtureWorker(std::nullopt);
+    fixture->countKeys = true;
+    // a fifth of the counted constituents filled is enough: the shared ones alone would do
+    ConfigManager::instance()->setFunctionSwitch(SwitchAutoPurchaseRatio, true);
+    ConfigManager::instance()->setPercentSetting2(0.2);
+    ScriptedBoxes boxes;
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->sendBuyAndCreate(); }));
+    ASSERT_NO_FATAL_FAILURE(show("510300"));
+    ASSERT_TRUE(runAnswering(fixture, [&] { fixture->sendBuyAndCreate(); }));
+    const std::vector<TradeOperate::ArmedBasket> armed = fixture->autoPurchaseBaskets();
+    ASSERT_EQ(armed.size(), 2u) << boxes.texts.join('|').toStdString();
+    ASSERT_EQ(armed[0].requestKeys, std::vector<qint64>{1});
+    ASSERT_EQ(armed[1].requestKeys, std::vector<qint64>{2});
+    const EtfFullInfo hs300 = armed[1].etf;
+
+    // the orders are answered, each key with its own number
+    const auto answer = [&](std::int64_t key, const char* number) {
+        fixture->setOrderAnswers(key, {acceptedOrder(number)});
+        win32::invokeAcross(fixture, [fixture, key] {
+            fixture->newTradeMessage(headCopy(TRADE_FUNC_STOCK_ENTRUST, key, 0));
+        }, Qt::QueuedConnection);
+    };
+    answer(1, "501");
+    answer(2, "300");
+    ASSERT_TRUE(testkit::processEventsUntil([&] {
+        const std::vector<TradeOperate::ArmedBasket> now = fixture->autoPurchaseBaskets();
+        return now.size() == 2 && now[0].entrustNumbers == std::vector<std::string>{"501"}
+               && now[1].entrustNumbers == std::vector<std::string>{"300"};
+    }, std::chrono::seconds(30)));
+
+    // only 510300's orders fill, the shared constituents more than either list needs
+    std::map<std::string, std::int64_t> needed;
+    for (const EtfFullInfo* etf : std::initializer_list<const EtfFullInfo*>{&shown, &hs300})
+        for (const auto& item : etf->components)
+            needed[codeOf(item.code)] = std::max<std::int64_t>(needed[codeOf(item.code)], item.quantity * 2);
+    std::vector<CTZStockAnsFun0306> fills;
+    for (const auto& item : hs300.components)
+        fills.push_back(fillOf(item.code, "300", needed[codeOf(item.code)]));
+    win32::invokeAcross(fixture, [&] { fixture->fills = fills; }, Qt::BlockingQueuedConnection);
+    // the worker's own timer looks at the fills
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return creationsOf(fixture->sent(), "510301") == 1; },
+                                            std::chrono::seconds(30)));
+    EXPECT_EQ(creationsOf(fixture->sent(), "510051"), 0) << "510050 does not create on 510300's shares";
+    std::vector<TradeOperate::ArmedBasket> waiting = fixture->autoPurchaseBaskets();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(codeOf(waiting[0].etf.head.code), "510050");
+    EXPECT_EQ(fixture->autoEntrustNumbers(), std::vector<std::string>{"501"});
+    bool stillArmed = false;
+    win32::invokeAcross(fixture, [&] { stillArmed = fixture->autoPurchaseFlag(); }, Qt::BlockingQueuedConnection);
+    EXPECT_TRUE(stillArmed);
+
+    // 510050's own orders fill: its creation follows, once
+    for (const auto& item : shown.components)
+        fills.push_back(fillOf(item.code, "501", item.quantity * 2));
+    win32::invokeAcross(fixture, [&] { fixture->fills = fills; }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return creationsOf(fixture->sent(), "510051") == 1; },
+                                            std::chrono::seconds(30)));
+    EXPECT_EQ(creationsOf(fixture->sent(), "510051"), 1);
+    EXPECT_EQ(creationsOf(fixture->sent(), "510301"), 1);
+    EXPECT_TRUE(fixture->autoPurchaseBaskets().empty());
+}
+
+TEST_F(CreationOrderSendTest, InTaskModeAFiringBasketTakesOffOnlyItsOwnPosition)
+{
+    CreationTradeOperate* fixture = fixtureWorker(7);
+    ConfigManager::instance()->setFunctionSwitch(SwitchTaskMode, true);
+    // "使用库存": the demo account's holdings of 510050's constituents decide, 510300's do not suffice
+    std::map<int, BasketSideSet> sides = store->stockTradeSets();
+    sides[0].useStock = 1;
+    store->setStockTradeSets(sides);
+    fixture->fills = std::vector<CTZStockAnsFun0306>{fillOf("000001", "1", 100)};
+    ASSERT_TRUE(runAnswering(fixture, [&] {
+        fixture->armTaskCreation(shown, QStringLiteral("P510050"));
+        fixture->armTaskCreation(listOf("510300"), QStringLiteral("P510300"));
+    }));
+    bool disarmed = true;
+    ASSERT_TRUE(runAnswering(fixture, [&] { disarmed = fixture->checkAutoPurchase(); }));
+    EXPECT_FALSE(disarmed);
+    EXPECT_EQ(creationsOf(fixture->sent(), "510051"), 1);
+    EXPECT_EQ(fixture->autoPurchasePositions(), QStringList{QStringLiteral("P510300")});
+    ASSERT_EQ(fixture->autoPurchaseBaskets().size(), 1u);
+    EXPECT_EQ(fixture->autoPurchaseBaskets()[0].positions, QStringList{QStringLiteral("P510300")});
 }
 
 TEST_F(CreationOrderSendTest, ASaleAfterTheRedemptionThatTheSelfTradeCheckStopsIsNotCountedSold)

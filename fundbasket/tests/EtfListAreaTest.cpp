@@ -1,7 +1,13 @@
+#include "BasketTestRows.h"
 #include "EtfListTestRows.h"
+#include "FundbasketTestSupport.h"
 
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/etflist/etflistmodel.h"
+#include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/topbasketlistarea.h"
+#include "fundbasket/widgets/etfcombobox.h"
+#include "fundbasket/widgets/etfcombomodel.h"
 #include "fundbasket/panes/leftetflistarea.h"
 #include "fundbasket/workers/marketoperate.h"
 #include "fundbasket/workers/settings/configmanager.h"
@@ -11,6 +17,7 @@
 #include "viewkit/table/BaseTableView.h"
 #include "viewkit/tests/TableTestRows.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -505,6 +512,87 @@ TEST_F(EtfListAreaTest, TheHighlightAndAClickFollowTheEtfThroughEveryResort)
     ASSERT_EQ(codes.count(), 1);
     EXPECT_EQ(codes.at(0).at(0).toByteArray(), QByteArray("159902") + QByteArray(18, '\0'));
     EXPECT_EQ(highlighted(), QByteArray("159902") + QByteArray(18, '\0'));
+}
+
+// The module window whose list and picker a test fills; the market worker's cycle is off.
+class EtfListHighlightTest : public fundbaskettest::ModuleWorld
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWorld::SetUp();
+        MarketOperate::setTimersEnabled(false);
+    }
+    void TearDown() override
+    {
+        MarketOperate::setTimersEnabled(true);
+        ModuleWorld::TearDown();
+    }
+};
+
+TEST_F(EtfListHighlightTest, TheListHighlightsTheBasketsEtfHoweverItWasChosen)
+{
+    // the worker finds no creation/redemption list of these ETFs and says so
+    fundbaskettest::BoxAnswerer boxes;
+    fundbasket window(nullptr);
+    window.resize(1400, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LeftEtfListArea* list = window.leftArea();
+    TopBasketListArea* basket = window.topArea();
+    BaseTableView* table = list->table();
+    basket->etfBox()->comboModel()->setEtfList(
+        {baskettest::etfRow("159901", "深100ETF", 0), baskettest::etfRow("159915", "创业板ETF", 0)},
+        {baskettest::etfRow("510050", "上证50ETF", 1), baskettest::etfRow("510300", "300ETF", 1)});
+    list->model()->setEtfListData(rankedRows({{"159901", 2}, {"159915", 1}}),
+                                  rankedRows({{"510050", 2}, {"510300", 1}}, 1));
+    const auto highlighted = [&] {
+        const QByteArray code = list->model()->codeAt(table->modelDataIndex(table->currentIndex()));
+        return std::string(code.constData());
+    };
+    const auto selectedRows = [&] { return table->selectionModel()->selectedRows().size(); };
+    const auto clickRow = [&](const char* code) {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex cell = table->model()->index(row, EtfListModel::NameColumn);
+            if (std::string(list->model()->codeAt(table->modelDataIndex(cell)).constData()) == code)
+                return QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                         table->visualRect(cell).center());
+        }
+        ADD_FAILURE() << code << " is not listed";
+    };
+    const auto button = [&](const char* name) { return list->findChild<QPushButton*>(QLatin1String(name)); };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* basketEtf;
+        const char* highlight;   // "": no row
+    };
+    const Step steps[] = {
+        {"a click in the list", [&] { clickRow("159915"); }, "159915", "159915"},
+        {"the code box", [&] { basket->etfBox()->setCurrentCode(fundbaskettest::codeField("159901")); }, "159901", "159901"},
+        {"to the Shanghai list, which lacks it", [&] { QTest::mouseClick(button("btnHu"), Qt::LeftButton); }, "159901", ""},
+        {"the picker on the Shanghai list", [&] { basket->etfBox()->setCurrentCode(fundbaskettest::codeField("510300")); }, "510300",
+         "510300"},
+        {"a new list in another order", [&] {
+             list->model()->setEtfListData(rankedRows({{"159901", 2}, {"159915", 1}}),
+                                           rankedRows({{"510050", 1}, {"510300", 2}}, 1));
+         }, "510300", "510300"},
+        {"back to the Shenzhen list", [&] { QTest::mouseClick(button("btnShen"), Qt::LeftButton); }, "510300", ""},
+        {"a click while the basket is locked", [&] {
+             basket->findChild<QCheckBox*>(QStringLiteral("headerLockBox"))->setChecked(true);
+             clickRow("159915");
+         }, "510300", ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(std::string(basket->etfCode().constData()), step.basketEtf);
+        EXPECT_EQ(highlighted(), step.highlight);
+        EXPECT_EQ(selectedRows(), *step.highlight ? 1 : 0);
+    }
 }
 
 TEST_F(EtfListAreaTest, ClicksCopiesAndRequestsLeaveThePane)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -31,8 +32,9 @@ struct ScreenCase
 };
 const ScreenCase screenCases[] = {
     {"1920x1080", {1920, 885}, 8, true},
-    {"1366x768", {1366, 573}, 8, false},
-    {"1280x800", {1280, 605}, 8, true},
+    // a laptop's screen stacks the basket area's form: it keeps fewer rows in sight
+    {"1366x768", {1366, 573}, TopBasketListArea::NarrowBasketRows, false},
+    {"1280x800", {1280, 605}, TopBasketListArea::NarrowBasketRows, true},
     {"1024x768", {1024, 573}, 0, false},
 };
 
@@ -89,6 +91,54 @@ TEST_F(ModuleLayoutTest, EveryPaneIsWholeAndTheBasketShowsItsRows)
         auto* list = queries->currentWidget()->findChild<QAbstractItemView*>();
         ASSERT_NE(list, nullptr);
         EXPECT_GE(shownRect(list->viewport()).height(), 2 * 21);
+    }
+}
+
+// On a laptop's screen every button and figure of the basket area is in sight without a
+// sideways scroll bar, and a collapsed list gives its width to the basket, not the order panels.
+TEST_F(ModuleLayoutTest, OnLaptopScreensTheWholeBasketAreaIsInSightWithoutScrollingSideways)
+{
+    const char* parts[] = {"headerEtfBox", "headerLockBox", "headerUnitBox", "headerUseStoreBox", "headerUsableBox",
+                           "headerLimitDownBox", "headerLimitUpBox", "btnEtfList", "btnSetting", "btnAdd",
+                           "filterAllBox", "filterHoldStockBox", "showUsableFund", "showTotalFund",
+                           "showLimitDownValue", "btnBuyBasket", "btnApplyEtf", "btnBuyAndPurchaseBasket",
+                           "footerBuyBasketPrice", "footerBuy1Price", "footerPremiumArbitrage", "footerCurrentPrice",
+                           "footerIOPV", "footerDIOPV", "groupSell13", "btnSellBasket", "btnRedeemBasket",
+                           "btnRansomAndSellBasket", "footerSellBasketPrice", "footerSell1Price",
+                           "footerDiscountArbitrage"};
+    for (const auto& c : screenCases) {
+        if (c.basketRows == 0)
+            continue;   // narrower than a laptop's screen
+        SCOPED_TRACE(c.screen);
+        fundbasket window(nullptr);
+        window.resize(c.page);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        TopBasketListArea* basket = window.topArea();
+        auto* scroller = basket->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << "width " << basket->width();
+        // each part comes into sight by scrolling up or down alone
+        for (const char* name : parts) {
+            SCOPED_TRACE(name);
+            auto* part = basket->findChild<QWidget*>(QLatin1String(name));
+            ASSERT_NE(part, nullptr);
+            EXPECT_TRUE(part->isVisible());
+            scroller->ensureWidgetVisible(part, 0, 0);
+            QApplication::processEvents();
+            EXPECT_EQ(scroller->horizontalScrollBar()->value(), 0);
+            EXPECT_EQ(shownRect(part).size(), part->size());
+        }
+        scroller->verticalScrollBar()->setValue(0);
+
+        // the list collapsed: the basket widens, the order panels keep their width
+        const int basketWidth = basket->width();
+        const int panelsWidth = window.bottomArea()->panelTabs()->width();
+        window.leftArea()->setCollapsed(true);
+        QApplication::processEvents();
+        EXPECT_GT(basket->width(), basketWidth);
+        EXPECT_EQ(window.bottomArea()->panelTabs()->width(), panelsWidth);
     }
 }
 

@@ -1,11 +1,14 @@
 #include "DemoTradingFixture.h"
 #include "FundbasketTestSupport.h"
 #include "TradeWorkerSupport.h"
+#include "quotefeed/MarketLog.h"
+#include "platform/tracelib/Log4zManager.h"
 #include "fundbasket/bridge/datamanager.h"
 #include "fundbasket/common/clocktimer.h"
 #include "fundbasket/dialogs/entrustdialog.h"
 #include "fundbasket/dialogs/selfbusinessdialog.h"
 #include "fundbasket/main/fundbasket.h"
+#include "fundbasket/panes/topbasketlistarea.h"
 #include "fundbasket/panes/bottomqueryarea.h"
 #include "fundbasket/panes/rightboardarea.h"
 #include "fundbasket/panes/singletradepanel.h"
@@ -29,6 +32,7 @@
 #include "quotefeed/tests/SnapshotFixture.h"
 #include "platform/win32/ThreadOrder.h"
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -38,7 +42,11 @@
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
@@ -754,6 +762,184 @@ TEST_F(SingleTradePanelTest, TheModulesCurrentEtfFillsCodeNameAndA64BitAmount)
     EXPECT_EQ(box(all, "boxEntrustAmount")->value(), 100);
 }
 
+// The basket footer shows the basket's ETF whatever the order panels show, after an import of
+// its basket and in a maximised window.
+TEST_F(SingleTradePanelTest, TheBasketFooterKeepsTheFiguresOfTheShownEtf)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("510050"); }));
+    TopBasketListArea* basket = window->topArea();
+    const auto footer = [&](const char* name) { return basket->findChild<QLabel*>(QLatin1String(name))->text(); };
+    const auto etfPrice = [&] {
+        CTZDCM_struStockMarketData snapshot{};
+        win32::invokeAcross(market, [&] { market->findSnapshot("510050", &snapshot); }, Qt::BlockingQueuedConnection);
+        return snapshot.code == std::string("510050") ? snapshot.last : 0;
+    };
+    const auto shown = [&] {
+        return footer("footerCurrentPrice") != QStringLiteral("-") && footer("footerCurrentPrice").toDouble() > 0
+               && footer("footerIOPV").toDouble() > 0
+               && footer("footerBuy1Price") != QStringLiteral("ETF买一价：0.000");
+    };
+    basket->setEtfCode(QByteArray("510050") + QByteArray(18, '\0'));
+    ASSERT_TRUE(cycleUntil(shown)) << footer("footerCurrentPrice").toStdString();
+
+    QTemporaryDir folder;
+    const QString document = folder.filePath(QStringLiteral("basket.csv"));
+    {
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "code,quantity\n";
+        for (const auto& item : window->dataManager().uiDataManager()->currentEtfInfo().components)
+            text += QByteArray(item.code) + ',' + QByteArray::number(qint64(item.quantity)) + '\n';
+        file.write(text);
+    }
+    BoxAnswerer boxes;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a code typed into the order panel", [&] { code(panels[0])->setText(QStringLiteral("600000")); }},
+        {"an import of its basket", [&] {
+             // the worker asks and says how it went: this thread answers before it cycles again
+             std::atomic<bool> imported{false};
+             win32::invokeAcross(market, [&] {
+                 market->updateImportBasket({document});
+                 imported = true;
+             }, Qt::QueuedConnection);
+             ASSERT_TRUE(testkit::processEventsUntil([&] { return imported.load(); }, std::chrono::seconds(60)));
+         }},
+        {"a maximised window", [&] { window->showMaximized(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        // several cycles, each fetching the panel's stock and the basket's figures
+        int ticks = 0;
+        ASSERT_TRUE(cycleUntil([&] { return ++ticks > 4; }));
+        EXPECT_TRUE(shown()) << footer("footerCurrentPrice").toStdString() << " " << footer("footerIOPV").toStdString()
+                             << " " << footer("footerBuy1Price").toStdString() << " " << boxes.texts().join('|').toStdString();
+        EXPECT_GT(etfPrice(), 0);
+    }
+    EXPECT_TRUE(boxes.texts().contains(QStringLiteral("导入成功！"))) << boxes.texts().join('|').toStdString();
+}
+
+// A window whose buy-then-create waits for its fills asks before it closes; declined it stays,
+// confirmed it closes and the operation log names what was dropped.
+TEST_F(SingleTradePanelTest, ClosingAWindowWithAnArmedBuyThenCreateAsksAndLogsWhatItDrops)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("510050"); }));
+    TopBasketListArea* basket = window->topArea();
+    TradeOperate* trade = window->dataManager().tradeOperate();
+    basket->setEtfCode(QByteArray("510050") + QByteArray(18, '\0'));
+    ASSERT_TRUE(cycleUntil([&] { return market->basketMissingPrices().empty() && !window->dataManager().uiDataManager()->currentEtfInfo().components.empty(); }));
+    {
+        BoxAnswerer boxes;
+        tradeworkertest::ScriptedWindows<EntrustDialog> dialogs([&](EntrustDialog* d) { press(d, "下单"); });
+        QTest::mouseClick(basket->findChild<QPushButton*>(QStringLiteral("btnBuyAndPurchaseBasket")), Qt::LeftButton);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return !trade->autoPurchaseBaskets().empty(); }))
+            << boxes.texts().join('|').toStdString();
+    }
+    // the answer to the close question, by its button's text
+    QString answer;
+    QStringList asked;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked << box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer)
+                return button->click();
+    });
+    answering.start(5);
+    const auto dropped = [&] {
+        int lines = 0;
+        for (const TradeLogRecord& r : trade->logRecords())
+            lines += QString::fromUtf8(r.text).contains(QStringLiteral("关闭窗口，终止未完成的买+申 510050")) ? 1 : 0;
+        return lines;
+    };
+
+    answer = QStringLiteral("取消");
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("买+申 510050"))) << asked[0].toStdString();
+    EXPECT_EQ(dropped(), 0);
+
+    answer = QStringLiteral("确认");
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(dropped(), 1);
+}
+
+// The market-data library's diagnostic log, written into a folder of the test's own while a
+// test reads it; each reader sees the lines written since it was made.
+class MarketLogFile
+{
+public:
+    MarketLogFile() : m_start(all().size()) { zsummer::log4z::ILog4zManager::getRef().start(); }
+    ~MarketLogFile() { zsummer::log4z::ILog4zManager::getRef().stop(); }
+    QString text() const { return all().mid(m_start); }
+    int count(const QString& part) const { return text().count(part); }
+
+private:
+    static QString all()
+    {
+        static QTemporaryDir folder;
+        static const bool placed = zsummer::log4z::ILog4zManager::getRef().setLoggerPath(
+            MarketLog::Id(), (folder.path() + QLatin1Char('/')).toLocal8Bit().constData());
+        (void)placed;
+        zsummer::log4z::ILog4zManager::getRef().flush();
+        QString text;
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+    int m_start;
+};
+
+// The Hong Kong constituents of 159920 are asked of the Hong Kong server alone, a fetch that
+// finds nothing is not repeated until Hong Kong data comes, and once another ETF is shown its
+// constituents are no longer asked for: the market-data log stays quiet about them.
+TEST_F(SingleTradePanelTest, HongKongConstituentsAreAskedOnlyOfTheirServerAndOnlyWhileShown)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(cycleUntil([&] { return market->isEtfCode("159920"); }));
+    TopBasketListArea* basket = window->topArea();
+    BoxAnswerer boxes;
+    MarketLogFile log;
+    const QString stockRefused = QStringLiteral("订阅现货行情快照数据订阅失败");
+    const QString requestFailed = QStringLiteral("请求行情失败");
+    const QString fetchFailed = QStringLiteral("获取行情失败");
+    basket->setEtfCode(QByteArray("159920") + QByteArray(18, '\0'));
+    int ticks = 0;
+    ASSERT_TRUE(cycleUntil([&] { return ++ticks > 10; }));
+    EXPECT_EQ(log.count(stockRefused), 0) << "no Hong Kong code goes to the stock server";
+    EXPECT_EQ(log.count(requestFailed), 0);
+    const int whileShown = log.count(fetchFailed);
+    ASSERT_TRUE(market->basketMissingPrices().empty()) << "the Hong Kong prices came";
+
+    basket->setEtfCode(QByteArray("510050") + QByteArray(18, '\0'));
+    // what was under way for 159920 when it went may still end; from then on nothing comes
+    ticks = 0;
+    ASSERT_TRUE(cycleUntil([&] { return ++ticks > 3; }));
+    const int afterTheSwitch = log.count(fetchFailed);
+    EXPECT_LE(afterTheSwitch - whileShown, 10) << "at most one last look per constituent";
+    ticks = 0;
+    ASSERT_TRUE(cycleUntil([&] { return ++ticks > 10; }));
+    EXPECT_EQ(log.count(fetchFailed), afterTheSwitch) << "159920's constituents are no longer fetched";
+    EXPECT_EQ(log.count(stockRefused), 0);
+    for (const STTZ_SecurityCode& code : market->componentCodeList())
+        EXPECT_NE(std::string(code.code).size(), 5u) << code.code;
+}
+
 TEST(SingleOrderFigures, InventoryGapRoundsUpToWholeLots)
 {
     struct GapCase
@@ -1027,6 +1213,41 @@ TEST_F(SingleTradePanelTest, TheConfirmationShowsWhatIsSentAndADeclineSendsNothi
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("请输入正确的委托数量！")});
         EXPECT_EQ(window->focusWidget(), all->findChild<QWidget*>("boxEntrustAmount"));
         EXPECT_EQ(sent.count(), 2);
+    }
+}
+
+TEST_F(SingleTradePanelTest, TheConfirmedAmountIsThePriceTimesTheQuantitySentInEveryMarket)
+{
+    SwitchSetting noAnswerPrompt(AnswerPromptSwitch, false);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    SingleTradePanel* all = panels[0];
+    const char* codes[] = {"510050", "159901", "600036", "000001"};
+    for (const char* c : codes) {
+        SCOPED_TRACE(c);
+        showCode(all, QString::fromLatin1(c));
+        const double price = box(all, "boxStockPrice")->value();
+        ASSERT_GT(price, 0);
+        QStringList shown;
+        BoxAnswerer unexpected;
+        tradeworkertest::ScriptedWindows<EntrustDialog> dialogs([&](EntrustDialog* d) {
+            shown << dialogLabel(d);
+            press(d, "下单");
+        });
+        const int before = sentLines().size();
+        order(all, price, 1000, 1, false);
+        ASSERT_TRUE(testkit::processEventsUntil([&] { return sentLines().size() > before; }))
+            << unexpected.texts().join('|').toStdString();
+        ASSERT_EQ(shown.size(), 1);
+        static const QRegularExpression amountText(QStringLiteral("委托金额：([0-9.]+)"));
+        static const QRegularExpression sentText(QStringLiteral("数量:([0-9]+),价格:([0-9.]+)"));
+        const QRegularExpressionMatch confirmed = amountText.match(shown[0]);
+        const QRegularExpressionMatch sentOrder = sentText.match(sentLines().last());
+        ASSERT_TRUE(confirmed.hasMatch()) << shown[0].toStdString();
+        ASSERT_TRUE(sentOrder.hasMatch()) << sentLines().last().toStdString();
+        const double sentAmount = sentOrder.captured(1).toDouble() * sentOrder.captured(2).toDouble();
+        EXPECT_EQ(sentOrder.captured(1), QStringLiteral("1000"));
+        EXPECT_EQ(confirmed.captured(1).toStdString(), QString::number(sentAmount, 'f', 2).toStdString())
+            << sentLines().last().toStdString();
     }
 }
 

@@ -214,7 +214,10 @@ TEST_F(TradeLogTest, CancelLines)
     const Case cases[] = {{-1, "C9", "证券撤单失败,合同号:N7,新合同号:C9,:已成交 "},
                           {-1, "", "证券撤单失败,合同号:N7,已成交 "},
                           {0, "C9", "合同号:N7 新合同号:C9 证券撤单指令已发送"},
-                          {0, "", "合同号:N7 证券撤单指令已发送"}};
+                          {0, "", "合同号:N7 证券撤单指令已发送"},
+                          // the order's own number repeated is no new number
+                          {0, "N7", "合同号:N7 证券撤单指令已发送"},
+                          {-1, "N7", "证券撤单失败,合同号:N7,已成交 "}};
     for (const Case& c : cases) {
         CTZStockAnsFun0201 a;
         std::memset(&a, 0, sizeof a);

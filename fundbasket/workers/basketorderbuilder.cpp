@@ -196,7 +196,8 @@ BasketOrderBuilder::Result BasketOrderBuilder::build(const Inputs& in, const std
         if (status == PRICESTATUS_SUSPENDED) {
             skip("代码[%s], 市场[%s] 股票停牌！不进行委托", market);
             const double preClose = hongKong ? hkSnapshot.preClose : snapshot.preClose;
-            out.substitutedCash += static_cast<double>(item.quantity) * static_cast<double>(units) * preClose / 10000.0;
+            (hongKong ? out.substitutedHkd : out.substitutedCash) +=
+                static_cast<double>(item.quantity) * static_cast<double>(units) * preClose / 10000.0;
             continue;
         }
         if (item.quantity <= 0) {

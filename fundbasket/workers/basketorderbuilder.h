@@ -90,6 +90,7 @@ public:
         std::vector<Order> orders;
         std::vector<std::string> skipMessages;
         double substitutedCash = 0;       // yuan
+        double substitutedHkd = 0;        // Hong Kong dollars: suspended Hong Kong lines at their close
         double cashPart = 0;              // yuan, of the "159900" line
         bool has159900 = false;
         std::map<std::string, std::vector<int>> sellRecord;

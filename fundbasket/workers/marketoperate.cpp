@@ -29,6 +29,7 @@ constexpr int TypeStockCodeTable = 1010;
 constexpr int TypeHkCodeTable = 1013;
 constexpr int TypeEtfListChanged = 1031;
 constexpr int TypeSnapshot = 1101;
+constexpr int TypeHkSnapshot = 1106;
 constexpr int TypeEtfMonitor = 6302;
 constexpr int SnapshotSize = static_cast<int>(sizeof(CTZDCM_struStockMarketData));
 constexpr int CodeRecordSize = static_cast<int>(sizeof(STTZ_SecurityCode));
@@ -262,10 +263,12 @@ bool MarketOperate::findSnapshot(const char* code, CTZDCM_struStockMarketData* o
     const std::string wanted = codeText(code);
     RecursiveLock lock(m_mtxComponentSnapshots);
     // the current stock (the basket's ETF, or the order panel's stock) first
-    if (m_currentSnapshot.code[0] != '\0' && codeText(m_currentSnapshot.code) == wanted) {
-        if (out)
-            std::memcpy(out, &m_currentSnapshot, sizeof *out);
-        return true;
+    for (const CTZDCM_struStockMarketData* kept : {&m_basketEtfSnapshot, &m_currentSnapshot}) {
+        if (kept->code[0] != '\0' && codeText(kept->code) == wanted) {
+            if (out)
+                std::memcpy(out, kept, sizeof *out);
+            return true;
+        }
     }
     for (int i = 0; m_pComponentSnapshots && i < m_nComponentSnapshots; ++i) {
         const auto* record = reinterpret_cast<const CTZDCM_struStockMarketData*>(m_pComponentSnapshots) + i;
@@ -596,6 +599,24 @@ void MarketOperate::getStockMarketData()
                        << QStringLiteral("[%1] [%2]").arg(m_currentStock.code, m_currentSnapshot.code) << "nRet"
                        << result << "nAnsData" << count;
     release(buffer);
+
+    // the basket's ETF: a fetch that brings nothing keeps its last figures
+    char* etfBuffer = nullptr;
+    int etfCount = 0;
+    STTZ_SecurityCode etf{};
+    {
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        etf = m_basketEtf;
+    }
+    if (etf.code[0] != '\0'
+        && TZ_DCMarketGetMaintianData(marketServerId(), TypeSnapshot, etfBuffer, etfCount, 0,
+                                      reinterpret_cast<char*>(&etf), 1, TZ_ENUM_TICKDATA(0)) == 0
+        && etfBuffer && etfCount > 0) {
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        if (codeText(reinterpret_cast<const CTZDCM_struStockMarketData*>(etfBuffer)->code) == codeText(m_basketEtf.code))
+            std::memcpy(&m_basketEtfSnapshot, etfBuffer, sizeof m_basketEtfSnapshot);
+    }
+    release(etfBuffer);
 }
 
 void MarketOperate::postStockSnapshot()
@@ -761,6 +782,9 @@ int MarketOperate::buildComponentCodes(const CTZMD_struETFRedemptionHead& head, 
         addComponentCodes(head, list, *table);
         codes = m_vComponentCodes;
     }
+    // a list of Hong Kong stocks alone asks the stock server for nothing
+    if (codes.empty())
+        return 0;
     return sendMarketRequest(TypeSnapshot, static_cast<int>(codes.size()), CodeRecordSize,
                              reinterpret_cast<char*>(codes.data()));
 }
@@ -771,6 +795,9 @@ void MarketOperate::addComponentCodes(const CTZMD_struETFRedemptionHead& head, c
     for (int i = 0; i < head.componentCount; ++i) {
         const std::string code = codeText(list[i].code);
         const auto found = table.byCode.find(code);
+        // a Hong Kong constituent is asked of the Hong Kong server alone (getHKSnapshot)
+        if (found == table.byCode.end() && findHKCode(code.c_str(), nullptr))
+            continue;
         STTZ_SecurityCode record = codeRecord(code.c_str(), 0);
         if (found != table.byCode.end())
             record.market = found->second.market;
@@ -805,6 +832,23 @@ bool MarketOperate::setCurrentStock(const char* code)
     return true;
 }
 
+void MarketOperate::watchBasketEtf(const char* code)
+{
+    STTZ_SecurityCode entry{};
+    const bool found = findStockCode(code, &entry);
+    RecursiveLock lock(m_mtxComponentSnapshots);
+    if (!found || codeText(m_basketEtfSnapshot.code) != codeText(code))
+        std::memset(&m_basketEtfSnapshot, 0, sizeof m_basketEtfSnapshot);
+    if (!found) {
+        std::memset(&m_basketEtf, 0, sizeof m_basketEtf);
+        return;
+    }
+    m_basketEtf = entry;
+    // the current stock's snapshot is the ETF's until the order panel takes another code
+    if (codeText(m_currentSnapshot.code) == codeText(code))
+        std::memcpy(&m_basketEtfSnapshot, &m_currentSnapshot, sizeof m_basketEtfSnapshot);
+}
+
 void MarketOperate::loadBasket(QByteArray etfCode, bool fromImport)
 {
     if (etfCode.size() != 24)
@@ -825,8 +869,16 @@ void MarketOperate::loadBasket(QByteArray etfCode, bool fromImport)
         // a new basket subscribes its Hong Kong stocks again
         std::lock_guard<std::mutex> lock(m_mtxHk);
         m_setHkSubscribed.clear();
+        m_setHkWithoutData.clear();
+    }
+    // another ETF: the constituents of the one no longer shown are no longer fetched
+    if (codeText(info.head.code) != m_sComponentsEtf) {
+        RecursiveLock lock(m_mtxComponentSnapshots);
+        m_vComponentCodes.clear();
+        m_sComponentsEtf = codeText(info.head.code);
     }
     setCurrentStock(info.head.code);
+    watchBasketEtf(info.head.code);
     if (!fromImport) {
         buildComponentCodes(info.head, info.components.data());
         return;
@@ -1000,6 +1052,12 @@ void MarketOperate::newMarketMessage(QByteArray msg)
         m_spEntriesList = nullptr;
         buildEtfEntries();
         break;
+    case TypeHkSnapshot: {
+        // Hong Kong data came: the codes that had none are fetched again
+        std::lock_guard<std::mutex> lock(m_mtxHk);
+        m_setHkWithoutData.clear();
+        break;
+    }
     case TypeSnapshot:
         getEtfListMarketData();
         getStockMarketData();
@@ -1081,8 +1139,12 @@ bool MarketOperate::getHKSnapshot(const char* code, CTZDCM_struHKStockMarketData
     // subscribed once per basket, and its held record is read afterwards
     if (m_setHkSubscribed.insert(codeText(code)).second)
         ReqMarketSnapShot(m_hReplyWnd, code, entry.market, 0);
-    if (GetMarketSnapShot(code, entry.market) <= 0 || !m_pSnapShot || m_nSnapShotCount <= 0)
+    if (m_setHkWithoutData.count(codeText(code)))
         return false;
+    if (GetMarketSnapShot(code, entry.market) <= 0 || !m_pSnapShot || m_nSnapShotCount <= 0) {
+        m_setHkWithoutData.insert(codeText(code));
+        return false;
+    }
     const auto* records = snapshots();
     for (int i = 0; i < m_nSnapShotCount; ++i) {
         if (codeText(records[i].code, sizeof records[i].code) == codeText(code)) {
@@ -1164,6 +1226,8 @@ MarketOperate::SnapshotIndex MarketOperate::snapshotIndex() const
 {
     SnapshotIndex index;
     RecursiveLock lock(m_mtxComponentSnapshots);
+    if (m_basketEtfSnapshot.code[0] != '\0')
+        index.emplace(codeText(m_basketEtfSnapshot.code), m_basketEtfSnapshot);
     if (m_currentSnapshot.code[0] != '\0')
         index.emplace(codeText(m_currentSnapshot.code), m_currentSnapshot);
     for (int i = 0; m_pComponentSnapshots && i < m_nComponentSnapshots; ++i) {

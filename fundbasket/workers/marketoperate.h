@@ -297,9 +297,14 @@ private:
     std::shared_ptr<const EtfList> m_spEtfList;
 
     std::vector<STTZ_SecurityCode> m_vEtfCodes;             // worker thread only
-    std::vector<STTZ_SecurityCode> m_vComponentCodes;       // only grows; worker thread, under lock 3
+    std::vector<STTZ_SecurityCode> m_vComponentCodes;       // grows until another ETF is shown; worker thread, under lock 3
     STTZ_SecurityCode m_currentStock{};
     CTZDCM_struStockMarketData m_currentSnapshot{};
+    // the basket's ETF, fetched on its own: the order panel's stock never takes its figures
+    // (under m_mtxComponentSnapshots)
+    STTZ_SecurityCode m_basketEtf{};
+    CTZDCM_struStockMarketData m_basketEtfSnapshot{};
+    void watchBasketEtf(const char* code);
     std::shared_ptr<SnapshotPool> m_spSnapshotCopies;
 
     mutable std::recursive_mutex m_mtxComponentSnapshots;   // lock 3
@@ -355,6 +360,10 @@ private:
     std::vector<std::string> m_vMissingPrices;              // of the last fund run
     mutable std::mutex m_mtxHk;                             // the Hong Kong base and its subscriptions
     std::set<std::string> m_setHkSubscribed;
+    // Hong Kong codes whose last fetch found nothing: not fetched again (each failed fetch is an
+    // error line of the market-data library) until the next Hong Kong answer comes
+    std::set<std::string> m_setHkWithoutData;
+    std::string m_sComponentsEtf;   // the ETF whose constituents the component codes hold (worker thread)
 
     std::atomic<int> m_nStockServerId{0};
     std::atomic<int> m_nHkServerId{0};

@@ -140,9 +140,8 @@ void SingleOrderSender::sendOrders(const SingleOrderContext& order)
     if (!order.unconfirmed) {
         const bool etf = m_pMarket->isEtfCode(code);
         const int kind = (order.side == 1 ? 0 : 1) + (etf ? 2 : 0);
-        double value = double(price) * double(amount) / 10000.0;
-        if (m_pMarket->isFundCode(code, snapshot.market))
-            value *= 10;
+        // the amount of the order as it goes out, in every market: price times quantity
+        const double value = double(price) * double(amount) / 10000.0;
         if (!m_pTrade->confirmEntrust(kind, 0, amount, value, code, order.name.constData(), 0.0, 0.0))
             return;
     }

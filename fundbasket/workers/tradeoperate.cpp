@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimerEvent>
 #include <QWidget>
@@ -168,6 +169,30 @@ const char* answerPriceText(int priceType)
     }
 }
 
+// The amount of a basket's orders: yuan, with the Hong Kong orders converted at the rate given;
+// without a rate (0) their Hong Kong dollars stay apart, never added to yuan.
+struct BasketAmounts
+{
+    double yuan = 0;
+    double hkd = 0;   // not converted
+};
+
+BasketAmounts basketAmounts(const std::vector<CTZStockReqFun0200>& requests, double hkRate)
+{
+    BasketAmounts amounts;
+    for (const CTZStockReqFun0200& request : requests) {
+        const double value = static_cast<double>(request.price) * static_cast<double>(request.quantity) / 10000.0;
+        const bool hongKong = request.exchange == TRADE_EXCHANGE_SH_HK || request.exchange == TRADE_EXCHANGE_SZ_HK;
+        if (!hongKong)
+            amounts.yuan += value;
+        else if (hkRate > 0)
+            amounts.yuan += value * hkRate;
+        else
+            amounts.hkd += value;
+    }
+    return amounts;
+}
+
 bool isCreationOrRedemption(int tradeType)
 {
     return tradeType == 3 || tradeType == 4;
@@ -214,7 +239,7 @@ const SingleOrderKind singleOrderKinds[] = {
 // The confirmation of an order kind (0 to 7); nothing for any other kind.
 std::optional<EntrustConfirmation> entrustConfirmation(int kind, qint64 kindCount, qint64 quantity, double amount,
                                                        const char* code, const char* name, double cashRatio,
-                                                       double requiredFunds)
+                                                       double requiredFunds, double hkAmount)
 {
     const QColor buyColor(161, 23, 21);
     const QColor sellColor(107, 193, 54);
@@ -232,10 +257,13 @@ std::optional<EntrustConfirmation> entrustConfirmation(int kind, qint64 kindCoun
     }
     if (kind == 4 || kind == 5) {
         const bool buy = kind == 4;
+        QStringList lines{line(buy ? "买入品种数：%1" : "卖出品种数：%1", QString::number(kindCount)),
+                          line("委托金额：%1", money(amount))};
+        if (hkAmount > 0)
+            lines << line("港股委托金额：%1港币", money(hkAmount));
+        lines << line("交易单位：%1份", units);
         return EntrustConfirmation{buy ? QStringLiteral("篮子买入") : QStringLiteral("篮子卖出"),
-                                   buy ? buyColor : sellColor,
-                                   {line(buy ? "买入品种数：%1" : "卖出品种数：%1", QString::number(kindCount)),
-                                    line("委托金额：%1", money(amount)), line("交易单位：%1份", units)}};
+                                   buy ? buyColor : sellColor, lines};
     }
     if (kind == 6)
         return EntrustConfirmation{QStringLiteral("ETF申购"), fundColor,
@@ -493,11 +521,13 @@ bool TradeOperate::rmbFundForDecision(CTZStockAnsFun0301* out)
     }
     const std::uint64_t start = win32::tickCount64();
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // the business core keeps the answer as it comes: it is looked at without running the
+    // worker's events, so that no other press or timer runs inside this order
     while (m_nFundAnswers.load() == before && win32::tickCount64() - start < FundWaitMs
            && std::chrono::steady_clock::now() < giveUp && !QThread::currentThread()->isInterruptionRequested()) {
-        // the answer is a queued call of this thread: deliver it
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
+        if (findRmbFund(out))
+            return true;
+        QThread::msleep(2);
     }
     return findRmbFund(out);
 }
@@ -537,6 +567,13 @@ void TradeOperate::handleOrderAnswer(qint64 key, bool succeeded)
             if (std::find(m_vAutoEntrustReqId.begin(), m_vAutoEntrustReqId.end(), key) != m_vAutoEntrustReqId.end()) {
                 for (const CTZStockAnsFun0200& answer : answers)
                     m_vAutoEntrustNo.push_back(fieldText(answer.entrustNo));
+            }
+            // each armed basket waits for the fills of its own orders only
+            for (ArmedBasket& basket : m_vAutoPurchaseBaskets) {
+                if (std::find(basket.requestKeys.begin(), basket.requestKeys.end(), key) == basket.requestKeys.end())
+                    continue;
+                for (const CTZStockAnsFun0200& answer : answers)
+                    basket.entrustNumbers.push_back(fieldText(answer.entrustNo));
             }
         }
     }
@@ -580,10 +617,18 @@ void TradeOperate::addEntrustRequestId(qint64 key)
     m_vEntrustReqId.push_back(key);
 }
 
-void TradeOperate::addReEntrustRequestId(qint64 key)
+void TradeOperate::addReEntrustRequestId(qint64 key, const std::vector<std::string>& replaced)
 {
     RecursiveLock lock(m_mtxLists);
     m_vAutoEntrustReqId.push_back(key);
+    for (ArmedBasket& basket : m_vAutoPurchaseBaskets) {
+        const auto own = [&](const std::string& number) {
+            return std::find(basket.entrustNumbers.begin(), basket.entrustNumbers.end(), number)
+                   != basket.entrustNumbers.end();
+        };
+        if (std::any_of(replaced.begin(), replaced.end(), own))
+            basket.requestKeys.push_back(key);
+    }
 }
 
 void TradeOperate::addSingleEntrustRequestId(qint64 key)
@@ -886,7 +931,10 @@ void TradeOperate::logCancelAnswers(const CTZStockAnsFun0201* answers, int count
         // the cancel's own entrust number follows the order's at byte 124
         const char* newField = reinterpret_cast<const char*>(&answer) + 124;
         static_assert(sizeof(CTZStockAnsFun0201) >= 124 + 24);
-        const std::string newNumber = fieldText(newField, 24);
+        // a broker that gives the cancel no number of its own repeats the order's: no new one then
+        std::string newNumber = fieldText(newField, 24);
+        if (newNumber == number)
+            newNumber.clear();
         if (answer.result == -1) {
             const std::string message = localText(answer.message);
             if (!newNumber.empty())
@@ -926,6 +974,18 @@ bool TradeOperate::etfSnapshot(const char* code, CTZDCM_struStockMarketData* out
 
 void TradeOperate::doTradeOperate(int tradeType, QString buttonName)
 {
+    // a press that reaches the worker while another one waits for a question is not run
+    // inside it: one basket order of the window at a time
+    if (m_bInTradeOperate) {
+        writeLog(KindSent, "上一笔委托尚未处理完毕，本次操作未执行");
+        return;
+    }
+    m_bInTradeOperate = true;
+    m_bPressUnderWay = true;
+    const auto done = qScopeGuard([this] {
+        m_bInTradeOperate = false;
+        m_bPressUnderWay = false;
+    });
     if (!tradeLinkUp()) {
         messageBox(QStringLiteral("交易服务器尚未连接,不允许进行交易！"), QMessageBox::Ok);
         return;
@@ -1068,10 +1128,10 @@ bool TradeOperate::confirmComboDefaults()
 // ---- order confirmation and self-trade check ----
 
 bool TradeOperate::confirmEntrust(int kind, qint64 kindCount, qint64 quantity, double amount, const char* code,
-                                  const char* name, double cashRatio, double requiredFunds)
+                                  const char* name, double cashRatio, double requiredFunds, double hkAmount)
 {
     const std::optional<EntrustConfirmation> content =
-        entrustConfirmation(kind, kindCount, quantity, amount, code, name, cashRatio, requiredFunds);
+        entrustConfirmation(kind, kindCount, quantity, amount, code, name, cashRatio, requiredFunds, hkAmount);
     if (!content) {
         qCWarning(logNormal) << "confirmEntrust: unknown order kind" << kind << "- not confirmed";
         return false;
@@ -1278,23 +1338,22 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     // the builder took a Shanghai fund's quantity by 10 already
     std::vector<CTZStockReqFun0200> requests;
     requests.reserve(built.orders.size());
-    double amount = 0;
     std::set<std::string> orderedCodes;
     for (BasketOrderBuilder::Order& order : built.orders) {
-        CTZStockReqFun0200& request = order.request;
-        const std::string code = fieldText(request.code);
-        amount += static_cast<double>(request.price) * static_cast<double>(request.quantity) / 10000.0;
-        orderedCodes.insert(code);
-        requests.push_back(request);
+        orderedCodes.insert(fieldText(order.request.code));
+        requests.push_back(order.request);
     }
+    // Hong Kong constituents trade through the connect of the ETF's exchange, priced in HKD
+    const double hkRate = m_pMarketOperate->hkExchangeRate(in.list.head.market == 0 ? 8 : 1);
+    const BasketAmounts amounts = basketAmounts(requests, hkRate);
     const auto logSkips = [&] {
         for (const std::string& message : built.skipMessages)
             writeLog(KindSent, "%s", message.c_str());
     };
 
     if (switchOn(SwitchBasketConfirm) && !afterRedeem
-        && !confirmEntrust(buy ? 4 : 5, static_cast<qint64>(orderedCodes.size()), in.basket.units, amount, nullptr,
-                           nullptr, 0, 0))
+        && !confirmEntrust(buy ? 4 : 5, static_cast<qint64>(orderedCodes.size()), in.basket.units, amounts.yuan,
+                           nullptr, nullptr, 0, 0, amounts.hkd))
         return;
     if (requests.empty()) {
         if (buy && buyAndCreate) {
@@ -1331,9 +1390,11 @@ void TradeOperate::entrustBasket(int tradeType, const std::map<std::string, CTZS
     }
 
     if (buy && switchOn(SwitchBasketFundCheck)) {
-        double total = 0;
-        for (const CTZStockReqFun0200& request : requests)
-            total += static_cast<double>(request.price) * static_cast<double>(request.quantity) / 10000.0;
+        // with no rate known the yuan part is checked alone: the RMB funds say nothing of HKD
+        double total = amounts.yuan + (hkRate > 0 ? built.substitutedHkd * hkRate : 0.0);
+        const double unconverted = amounts.hkd + (hkRate > 0 ? 0.0 : built.substitutedHkd);
+        if (unconverted > 0)
+            writeLog(KindSent, "未获取到港股汇率，港股部分%.2f港币不计入资金检查", unconverted);
         if (m_bSZCrossMarket && in.crossMarket && built.has159900)
             total += built.cashPart;
         total += built.substitutedCash;
@@ -1447,6 +1508,8 @@ bool TradeOperate::sendBasketDirect(const std::vector<CTZStockReqFun0200>& reque
             m_bFlagAutoPurchase = true;
             m_bFlagEntrustState = true;
             addReEntrustRequestId(key);
+            m_nextAutoPurchase.requestKeys = {key};
+            m_nextAutoPurchase.ordersSent = true;
         }
         writeLog(4, "界面操作：买 + 申");
     }
@@ -1510,6 +1573,8 @@ bool TradeOperate::sendBasketTask(const std::vector<CTZStockReqFun0200>&, const 
         m_bFlagAutoPurchase = true;
         m_bFlagEntrustState = true;
         addAutoPurchasePosition(m_hWnd, position);
+        m_nextAutoPurchase.positions = QStringList{position};
+        m_nextAutoPurchase.ordersSent = true;
         writeLog(4, "界面操作：买 + 申");
     }
     QString caption = (buy ? QStringLiteral("买") : QStringLiteral("卖")) + QString::fromStdString(etfCode)
@@ -1538,8 +1603,20 @@ void TradeOperate::armAutoPurchase(const std::string& etfCode, bool armed)
         {
             // the creation follows the basket as it was bought, not what is shown when it fires
             RecursiveLock lock(m_mtxLists);
+            ArmedBasket armedNow = m_nextAutoPurchase;
+            // a basket of the same ETF still waiting: the new one waits for its orders too
+            for (const ArmedBasket& earlier : m_vAutoPurchaseBaskets) {
+                if (fieldText(earlier.etf.head.code) != etfCode)
+                    continue;
+                armedNow.requestKeys.insert(armedNow.requestKeys.end(), earlier.requestKeys.begin(),
+                                            earlier.requestKeys.end());
+                armedNow.entrustNumbers.insert(armedNow.entrustNumbers.end(), earlier.entrustNumbers.begin(),
+                                               earlier.entrustNumbers.end());
+                armedNow.positions += earlier.positions;
+                armedNow.ordersSent = armedNow.ordersSent || earlier.ordersSent;
+            }
             forgetAutoPurchase(etfCode);
-            m_vAutoPurchaseBaskets.push_back(m_nextAutoPurchase);
+            m_vAutoPurchaseBaskets.push_back(armedNow);
         }
         if (m_nAutoPurchaseTimer)
             killTimer(m_nAutoPurchaseTimer);
@@ -1815,6 +1892,10 @@ void TradeOperate::sendPurchaseRedem(int tradeType, bool automatic, bool redeemT
     m_mapWaitLog.erase("redeemSell");
     m_nRedeemSellReqKey = key;
     m_redeemSellBasket = basket;
+    {
+        RecursiveLock lock(m_mtxLists);
+        m_sRedeemSellEtf = etfCode;
+    }
     m_bFlagRedeemSell = true;
     m_bRedeemSellBusy = false;
     if (m_nRedeemSellTimeoutTimer)
@@ -1859,24 +1940,30 @@ void TradeOperate::forgetAutoPurchase(const std::string& etfCode)
                                  m_vAutoPurchaseBaskets.end());
 }
 
+void TradeOperate::forgetAutoEntrusts(const ArmedBasket& basket)
+{
+    RecursiveLock lock(m_mtxLists);
+    const auto removeAll = [](auto& list, const auto& gone) {
+        for (const auto& item : gone)
+            list.erase(std::remove(list.begin(), list.end(), item), list.end());
+    };
+    removeAll(m_vAutoEntrustReqId, basket.requestKeys);
+    removeAll(m_vAutoEntrustNo, basket.entrustNumbers);
+}
+
 std::vector<TradeOperate::ArmedBasket> TradeOperate::autoPurchaseBaskets() const
 {
     RecursiveLock lock(m_mtxLists);
     return m_vAutoPurchaseBaskets;
 }
 
-std::vector<std::string> TradeOperate::autoPurchaseEntrustNumbers(QStringList& positions)
+std::vector<std::string> TradeOperate::autoPurchaseEntrustNumbers(const ArmedBasket& basket)
 {
-    positions.clear();
     if (!ConfigManager::instance() || !ConfigManager::instance()->functionSwitch(SwitchTaskMode))
-        return autoEntrustNumbers();
-    {
-        RecursiveLock lock(m_mtxLists);
-        positions = m_vAutoPurchasePosId;
-    }
+        return basket.entrustNumbers;
     std::vector<std::string> numbers;
     const std::string transaction = OemSetManager::etfTransactionId();
-    for (const QString& id : positions) {
+    for (const QString& id : basket.positions) {
         auto** records = reinterpret_cast<char**>(&m_pComEntrustInfo);
         TZ_COMPOS_ReleasePtr(records, 1);
         m_nComEntrustInfo = 0;
@@ -1956,13 +2043,13 @@ bool TradeOperate::checkAutoPurchase()
                          __LINE__);
             continue;
         }
-        QStringList positions;
-        const std::vector<std::string> numbers = autoPurchaseEntrustNumbers(positions);
-        if (m_bFlagEntrustState && numbers.empty()) {
-            logWaitState(loop, LOG_LEVEL_ERROR,
+        const std::vector<std::string> numbers = autoPurchaseEntrustNumbers(basket);
+        // this basket's orders are not answered yet: the others need not wait for them
+        if (basket.ordersSent && numbers.empty()) {
+            logWaitState(basketLoop, LOG_LEVEL_ERROR,
                          "m_bFlagEntrustState && vAutoEntrustNo.empty(), vAutoEntrustNo中元素数量 = [0]", __FILE__,
                          __LINE__);
-            return false;
+            continue;
         }
         std::map<std::string, CTZStockAnsFun0306> fills;
         if (!collectFills(numbers, fills)) {
@@ -1992,8 +2079,10 @@ bool TradeOperate::checkAutoPurchase()
             continue;
         }
         m_mapWaitLog.erase(basketLoop);
-        for (const QString& id : positions)
+        // firing takes off this basket's own positions, keys and numbers only
+        for (const QString& id : basket.positions)
             removeAutoPurchasePosition(m_hWnd, id);
+        forgetAutoEntrusts(basket);
         ETF_LOG(LOG_LEVEL_INFO, etfLine("触发自动申购！ETF代码 = [%s]", code));
         // disarmed before it is sent, so that a tick during a box of the send cannot send it again
         m_setAutoPurchaseEtf.remove(QString::fromStdString(code));
@@ -2083,6 +2172,27 @@ void TradeOperate::resetRedeemSell()
     RecursiveLock lock(m_mtxLists);
     m_setRedeemSoldCode.clear();
     m_vRedemEntrustNo.clear();
+    m_sRedeemSellEtf.clear();
+}
+
+QStringList TradeOperate::armedFollowUps() const
+{
+    QStringList armed;
+    RecursiveLock lock(m_mtxLists);
+    for (const ArmedBasket& basket : m_vAutoPurchaseBaskets)
+        armed << QStringLiteral("买+申 ") + QString::fromStdString(fieldText(basket.etf.head.code));
+    if (m_bFlagRedeemSell && !m_sRedeemSellEtf.empty())
+        armed << QStringLiteral("赎+卖 ") + QString::fromStdString(m_sRedeemSellEtf);
+    return armed;
+}
+
+void TradeOperate::logDroppedFollowUps(const QStringList& dropped)
+{
+    for (const QString& followUp : dropped) {
+        const std::string line = "关闭窗口，终止未完成的" + followUp.toStdString();
+        writeLog(KindSent, "%s", line.c_str());
+        ETF_LOG(zsummer::log4z::LOG_LEVEL_INFO, line);
+    }
 }
 
 void TradeOperate::endRedeemSell(bool allSent)

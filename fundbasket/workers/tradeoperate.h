@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BasketOrderBuilder;
@@ -76,8 +77,10 @@ public:
     // 7 redemption; each kind reads only the values its lines show. code and name are GBK.
     // True only when the user pressed "下单"; false for "取消", the close button, an unknown
     // kind and a window that goes meanwhile.
+    // hkAmount: a basket's Hong Kong part in Hong Kong dollars, shown on a line of its own, when
+    // no exchange rate turned it into yuan (0: none).
     bool confirmEntrust(int kind, qint64 kindCount, qint64 quantity, double amount, const char* code,
-                        const char* name, double cashRatio, double requiredFunds);
+                        const char* name, double cashRatio, double requiredFunds, double hkAmount = 0);
     // The self-trade warning with one line per risky order, shown in the GUI thread; returns
     // once it is closed (or its window has gone).
     void showSelfTradeWarning(const QStringList& lines);
@@ -88,7 +91,9 @@ public:
 
     // Bookkeeping (any thread).
     void addEntrustRequestId(qint64 key);
-    void addReEntrustRequestId(qint64 key);
+    // replaced: the entrust numbers of the orders the request enters again; an armed basket
+    // that holds one of them waits for the new orders too.
+    void addReEntrustRequestId(qint64 key, const std::vector<std::string>& replaced = {});
     void addSingleEntrustRequestId(qint64 key);
     bool takeSingleEntrustRequestId(qint64 key);
     void clearSellHistory();
@@ -133,6 +138,13 @@ public:
     // The orders being cancelled, as the cancellable-orders query lists them.
     void logCancelRequests(const CTZStockAnsFun0304* orders, int count);
     void logCancelAnswers(const CTZStockAnsFun0201* answers, int count);
+
+    // A trade button's press claims the worker before it is sent there (GUI thread): false while
+    // an earlier press of the window is still under way (its order path, its questions, its
+    // fund wait), which the button then refuses. The worker gives the claim back when the press
+    // is done.
+    bool claimPress() { return !m_bPressUnderWay.exchange(true); }
+    bool pressUnderWay() const { return m_bPressUnderWay.load(); }
 
     // Trade answers handled so far (the copies that reached the worker).
     int tradeMessageCount() const { return m_nTradeMessages.load(); }
@@ -198,7 +210,7 @@ protected:
 
     bool m_bFlagAutoPurchase = false;
     bool m_bFlagEntrustState = false;
-    bool m_bFlagRedeemSell = false;
+    std::atomic<bool> m_bFlagRedeemSell{false};   // read by the window when it closes
     bool m_bRedeemSellBusy = false;
     bool m_bSZCrossMarket = false;
 
@@ -292,13 +304,30 @@ public:
     // The ETF and the units a follow-up leg was armed with.
     struct ArmedBasket
     {
+        ArmedBasket() = default;
+        ArmedBasket(EtfFullInfo list, bool fromImport, int armedUnits)
+            : etf(std::move(list)), imported(fromImport), units(armedUnits)
+        {
+        }
         EtfFullInfo etf;
         bool imported = false;
         int units = 1;
+        // what ties the fills to this basket: the request keys of its orders (and of their
+        // re-entries), the entrust numbers their answers brought, and in task mode the
+        // combination positions that bought it
+        std::vector<qint64> requestKeys;
+        std::vector<std::string> entrustNumbers;
+        QStringList positions;
+        bool ordersSent = false;
     };
     // The baskets waiting for their automatic creation, in arming order.
     std::vector<ArmedBasket> autoPurchaseBaskets() const;
     bool redeemSellArmed() const { return m_bFlagRedeemSell; }
+    // The follow-ups still armed, as the window names them when it closes ("买+申 510050",
+    // "赎+卖 510300"); empty when none (any thread).
+    QStringList armedFollowUps() const;
+    // The window closes with them: the operation log and the "etf" log say what was dropped.
+    void logDroppedFollowUps(const QStringList& dropped);
 
     // The follow-ups of the three timers, run in the worker thread. checkAutoPurchase (every
     // 1000 ms while a bought basket waits): creates the units of each armed basket once enough
@@ -318,11 +347,13 @@ protected:
     void sendPurchaseRedem(int tradeType, bool automatic, bool redeemThenSell, const ArmedBasket& basket);
     CreationOrderFigures::FillInputs fillInputs(const ArmedBasket& basket,
                                                 const std::map<std::string, CTZStockAnsFun0306>& fills);
-    // The creation/redemption answers' entrust numbers of the armed basket orders.
-    std::vector<std::string> autoPurchaseEntrustNumbers(QStringList& positions);
+    // The entrust numbers of one armed basket's orders (in task mode those of its positions).
+    std::vector<std::string> autoPurchaseEntrustNumbers(const ArmedBasket& basket);
     std::vector<CTZStockAnsFun0302> refreshedHoldings();
     // Drops the armed basket of an ETF (under m_mtxLists).
     void forgetAutoPurchase(const std::string& etfCode);
+    // Takes the request keys and entrust numbers of a fired basket off the window's lists.
+    void forgetAutoEntrusts(const ArmedBasket& basket);
     // The buy side's basket settings of the basket area, and the codes marked not to trade.
     BasketSideSet buySideSet(std::set<std::string>& untraded) const;
 
@@ -334,9 +365,12 @@ protected:
     std::int64_t m_nRedeemSellReqKey = -1;
     std::map<std::string, std::string> m_mapWaitLog;  // waiting loop -> its last line (worker thread)
     std::atomic<int> m_nFundAnswers{0};               // fund answers that reached the worker
+    std::atomic<bool> m_bPressUnderWay{false};        // claimed by a press until doTradeOperate ends
+    bool m_bInTradeOperate = false;                   // doTradeOperate runs (worker thread)
 
 private:
     std::string m_sSellHistoryEtf;   // the ETF the sell history belongs to (under m_mtxLists)
+    std::string m_sRedeemSellEtf;    // the ETF redeem-then-sell sells while armed (under m_mtxLists)
     std::string m_sOrderEtf;         // the ETF of the order path that runs (worker thread)
     // "[ETF]" of a log line: the order's ETF in the worker thread, else the window's shown one
     std::string logEtfTag() const;

@@ -49,7 +49,7 @@ constexpr char STOCK_FILL_REJECTED = '2';
 
 #pragma pack(push, 1)
 
-// A shareholder account of the account on one exchange (function 110101, part 0).
+// A shareholder account of the account on one exchange (function 110101, its section 0).
 struct CTZStockHolder
 {
     char         branchNo[8];

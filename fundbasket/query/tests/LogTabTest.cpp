@@ -113,6 +113,24 @@ TEST_F(LogTabTest, WithoutPositionsTheTableIsTheWorkersLog)
     EXPECT_EQ(menu, QStringList{"复制"});
 }
 
+// The date and a long line of prices show whole in a tab of the width a laptop gives it.
+TEST_F(LogTabTest, TheDateAndALongMessageShowWhole)
+{
+    const char* text = "证券发送委托:买入,代码:600000,市场:SH,数量:1000000,价格:12345.6789,委托编号:123456789";
+    worker = {workerLine(20261231, 235959999, text)};
+    showLog();
+    ASSERT_EQ(tab->shownLines().size(), 1u);
+    auto* view = tab->tableView();
+    const QAbstractItemModel* shown = view->model();
+    const std::pair<int, int> columns[] = {{1, 16}, {4, 16}};   // date, message: the text and the cell's padding
+    for (const auto& [c, padding] : columns) {
+        SCOPED_TRACE(c);
+        const QString cell = shown->index(0, c).data().toString();
+        ASSERT_FALSE(cell.isEmpty());
+        EXPECT_GE(view->columnWidth(c), view->fontMetrics().horizontalAdvance(cell) + padding) << cell.toStdString();
+    }
+}
+
 TEST_F(LogTabTest, PositionLinesAreMappedConvertedAndCut)
 {
     worker = {workerLine(20261228, 90000000, "worker")};
