@@ -16,7 +16,8 @@
 #     --timeout S        the limit of one run in seconds (default 600, CTest's)
 #
 # Every failure is named when it happens and again at the end, with the command that repeats
-# it; the log and the run folder of a failed run are kept under DIR/testorders/.
+# it; the logs and run folders of failed runs are kept in a folder of this call under
+# DIR/testorders/ (so that two calls never share one).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -80,19 +81,20 @@ fi
 seeds="${seeds%,}"
 IFS=, read -r -a seedList <<< "$seeds"
 
-out="$build/testorders"
-rm -rf "$out"
+out="$build/testorders/$(date +%Y%m%d-%H%M%S)-$$"
 mkdir -p "$out/logs" "$out/failed"
 started=$SECONDS
 
-# runs: one line each, "kind|program|shards|argument" (kind alone: argument is the test;
-# kind shuffled: argument is the seed, the program runs in its CTest shards)
+# runs: one line each, "kind|program|shards|shard|argument" (kind alone: argument is the test;
+# kind shuffled: argument is the seed, and the run is one of the program's CTest shards)
 runs=()
 for program in "${programs[@]}"; do
     shards=$(cd "$build" && ctest -N -L "^${program}\$" | grep -c "_shard_[0-9]*\$" || true)
     [ "$shards" -gt 0 ] || shards=1
     if [ "$shuffled" -eq 1 ]; then
-        for seed in "${seedList[@]}"; do runs+=("shuffled|$program|$shards|$seed"); done
+        for seed in "${seedList[@]}"; do
+            for shard in $(seq 0 $((shards - 1))); do runs+=("shuffled|$program|$shards|$shard|$seed"); done
+        done
     fi
 done
 for program in "${programs[@]}"; do
@@ -106,28 +108,24 @@ for program in "${programs[@]}"; do
         exit 1
     }
     rm -rf "$list"
-    for test in $tests; do runs+=("alone|$program|1|$test"); done
+    for test in $tests; do runs+=("alone|$program|1|0|$test"); done
 done
 echo "${#runs[@]} runs, $parallel at a time; seeds ${seeds:-none}; logs in $out"
 
 # One run; its log and folder go once it passes.
 run() {
-    local kind="$1" program="$2" shards="$3" argument="$4" id="$5"
-    local folder="$out/$program/$id" log="$out/logs/$program.$id.log" status=0 repeat shard
+    local kind="$1" program="$2" shards="$3" shard="$4" argument="$5" id="$6"
+    local folder="$out/$program/$id" log="$out/logs/$program.$id.log" status=0 repeat
     if [ "$kind" = alone ]; then
         repeat="bash $root/scripts/test-orders.sh --build $build --alone-only --filter '$argument' $program"
         timeout -k 30 "$limit" bash "$root/cmake/RunTestProgram.sh" "$build/tests/$program" "$folder" \
             "--gtest_filter=$argument" > "$log" 2>&1 || status=$?
     else
         repeat="bash $root/scripts/test-orders.sh --build $build --shuffled-only --seed $argument${filter:+ --filter '$filter'} $program"
-        for shard in $(seq 0 $((shards - 1))); do
-            echo "== shard $shard of $shards" >> "$log"
-            GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard timeout -k 30 "$limit" \
-                bash "$root/cmake/RunTestProgram.sh" "$build/tests/$program" "$folder-$shard" \
-                --gtest_shuffle "--gtest_random_seed=$argument" ${filter:+"--gtest_filter=$filter"} \
-                >> "$log" 2>&1 || { status=$?; break; }
-            rm -rf "$folder-$shard"
-        done
+        GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard timeout -k 30 "$limit" \
+            bash "$root/cmake/RunTestProgram.sh" "$build/tests/$program" "$folder" \
+            --gtest_shuffle "--gtest_random_seed=$argument" ${filter:+"--gtest_filter=$filter"} \
+            > "$log" 2>&1 || status=$?
     fi
     if [ "$status" -eq 0 ]; then
         rm -rf "$folder" "$log"
@@ -136,8 +134,10 @@ run() {
     local why="exit $status"
     [ "$status" -eq 124 ] && why="timed out after $limit s"
     local failed
-    failed=$(grep -o '^\[  FAILED  \] [^ ,]*' "$log" | sed 's/^\[  FAILED  \] //' | sort -u | tr '\n' ' ' || true)
-    printf '%s %s %s: %s%s\n    log: %s\n    again: %s\n' "$kind" "$program" "$argument" "$why" \
+    failed=$(grep -o '^\[  FAILED  \] [^ ,]*\.[^ ,]*' "$log" | sed 's/^\[  FAILED  \] //' | sort -u | tr '\n' ' ' || true)
+    local what="$argument"
+    [ "$kind" = shuffled ] && what="seed $argument, shard $shard of $shards"
+    printf '%s %s %s: %s%s\n    log: %s\n    again: %s\n' "$kind" "$program" "$what" "$why" \
         "${failed:+; failed: $failed}" "$log" "$repeat" | tee "$out/failed/$program.$id" >&2
     return 1
 }
@@ -146,7 +146,7 @@ active=0
 done_runs=0
 index=0
 for entry in "${runs[@]}"; do
-    IFS='|' read -r kind program shards argument <<< "$entry"
+    IFS='|' read -r kind program shards shard argument <<< "$entry"
     while [ "$active" -ge "$parallel" ]; do
         wait -n || true
         active=$((active - 1))
@@ -154,8 +154,8 @@ for entry in "${runs[@]}"; do
         [ $((done_runs % 100)) -eq 0 ] && echo "$done_runs of ${#runs[@]} runs done, $(( SECONDS - started )) s"
     done
     index=$((index + 1))
-    if [ "$kind" = alone ]; then id="alone-$index"; else id="seed-$argument"; fi
-    run "$kind" "$program" "$shards" "$argument" "$id" &
+    if [ "$kind" = alone ]; then id="alone-$index"; else id="seed-$argument-$shard"; fi
+    run "$kind" "$program" "$shards" "$shard" "$argument" "$id" &
     active=$((active + 1))
 done
 wait || true
@@ -166,3 +166,4 @@ if [ "$failures" -gt 0 ]; then
     cat "$out/failed"/*
     exit 1
 fi
+rm -rf "$out"
