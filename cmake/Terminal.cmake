@@ -25,6 +25,20 @@ function(terminal_plugin name)
         BUILD_RPATH "$ORIGIN/..;$ORIGIN")
 endfunction()
 
+# The environment of every test run. scripts/test-orders.sh runs the programs outside CTest
+# with the same one, from TestEnvironment.txt in the build folder (one VARIABLE=value a line).
+set(TERMINAL_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen"
+    "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.txt:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1"
+    "GTEST_SHUFFLE=1"   # every run in its own order, its seed in the log: an order dependence shows
+    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1")
+if(TERMINAL_TESTS)
+    string(REPLACE ";" "\n" lines "${TERMINAL_TEST_ENVIRONMENT}")
+    file(WRITE ${CMAKE_BINARY_DIR}/TestEnvironment.txt "${lines}\n")
+endif()
+
 # terminal_test(NAME SOURCES... [LIBS ...] [SHARDS n]) : one GoogleTest executable of a
 # deliverable, run by CTest on the offscreen platform. The executable finds the program folder
 # from its own location (testkit), so it runs the same when started from any folder. Leaks are
@@ -45,13 +59,7 @@ function(terminal_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set_target_properties(${name} PROPERTIES BUILD_RPATH "${TERMINAL_BIN_DIR};${TERMINAL_PLUGIN_DIR}")
     add_dependencies(${name} program_folder)
-    set(environment
-        "QT_QPA_PLATFORM=offscreen"
-        "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0"
-        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.txt:print_suppressions=0"
-        "UBSAN_OPTIONS=print_stacktrace=1"
-        "GTEST_SHUFFLE=1"   # every run in its own order, its seed in the log: an order dependence shows
-        "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1")
+    set(environment ${TERMINAL_TEST_ENVIRONMENT})
     if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
         terminal_add_test_run(${name} ${name} "${environment}")
         return()

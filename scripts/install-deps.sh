@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qtwebengine5-dev qttranslations5-l10n
-    libtinyxml-dev libjsoncpp-dev libqrencode-dev libspdlog-dev
-    libgtest-dev libgmock-dev googletest libbenchmark-dev libxcb1-dev
+    qtbase5-dev qtbase5-dev-tools
+    libtinyxml-dev libspdlog-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
     libqcustomplot-dev
     libquazip1-qt5-dev libfreexl-dev
-    xvfb xauth fonts-wqy-microhei
+    xvfb fonts-wqy-microhei
 )
 
 missing=()

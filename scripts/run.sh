@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERMINAL_TESTS=OFF
-cmake --build "$root/build" -j "$(nproc)"
+cmake --build "$root/build" -j "${TERMINAL_JOBS:-$(nproc)}"
 
 cd "$root/build/bin"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

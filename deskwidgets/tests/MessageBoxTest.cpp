@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -299,13 +300,19 @@ TEST(MessageBox, ModesShowTheStarNoticeAndGrowTheBox)
 
 TEST(MessageBox, AConfirmationOfManyLinesGrowsTheBoxUntilItsLastLineShows)
 {
-    // the stock module's buy confirmation, and a short text that keeps the box as it is
-    const QString order = QStringLiteral("<p style='line-height:120%'><br>普通买入:600000<br>买入数量:100股<br>"
-                                         "委托价格:1697.00元<br><br>确定是否下单?</p>");
-    struct Case { QString text; int mode; bool grows; };
-    const Case cases[] = {{order, 1, true}, {order, 2, true}, {QStringLiteral("委托价格超出范围"), 1, false}};
+    // the stock module's buy confirmation (whether its lines fit the caller's size depends on the
+    // machine's fonts), one of twice its lines (that fits no font's lines) and a short text that
+    // keeps the box as it is
+    const QString lines = QStringLiteral("<br>普通买入:600000<br>买入数量:100股<br>委托价格:1697.00元<br>");
+    const QString order = QStringLiteral("<p style='line-height:120%'>") + lines + QStringLiteral("<br>确定是否下单?</p>");
+    const QString longer = QStringLiteral("<p style='line-height:120%'>") + lines + lines + lines
+                           + QStringLiteral("<br>确定是否下单?</p>");
+    enum Growth { AsItNeeds, Grows, Stays };
+    struct Case { QString text; int mode; Growth growth; };
+    const Case cases[] = {{order, 1, AsItNeeds}, {order, 2, AsItNeeds}, {longer, 1, Grows}, {longer, 2, Grows},
+                          {QStringLiteral("委托价格超出范围"), 1, Stays}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.text.toStdString() + " mode " + std::to_string(c.mode));
         TZQBiz_MessageBoxDlg box;
         box.ShowMessage(c.text, QStringLiteral("普通买入"), 1, c.mode);
         const int before = box.height();
@@ -313,8 +320,14 @@ TEST(MessageBox, AConfirmationOfManyLinesGrowsTheBoxUntilItsLastLineShows)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
         QApplication::processEvents();
         auto* label = box.findChild<QLabel*>("labelShow");
-        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-        EXPECT_EQ(box.height() > before, c.grows);
+        // every line shows, the last one inside the box
+        const int needed = label->heightForWidth(label->width());
+        EXPECT_GE(label->height(), needed);
+        EXPECT_LE(label->mapTo(&box, QPoint(0, needed)).y(), box.height());
+        if (c.growth != AsItNeeds)
+            EXPECT_EQ(box.height() > before, c.growth == Grows);
+        if (box.height() > before)
+            EXPECT_EQ(label->height(), needed) << "grown by more than the lines need";
         EXPECT_EQ(box.minimumHeight(), box.maximumHeight());
         box.close();
     }

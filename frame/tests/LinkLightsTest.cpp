@@ -5,6 +5,7 @@
 #include "frame/window/deskhost.h"
 #include "include/MarketRecords.h"
 #include "platform/simexchange/SimExchange.h"
+#include "platform/testkit/EventCounter.h"
 #include "platform/testkit/TestSupport.h"
 #include "quotefeed/CTZ_DCMarketServer.h"
 #include "quotefeed/TZDCMarketApi.h"
@@ -15,14 +16,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 // The status bar as the trader sees it while the stock feed's sites fail under the real
 // market-data library and the simulated sites, the frame polling on its own timers.
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const QColor green(0, 232, 71);
 
@@ -80,21 +78,22 @@ protected:
     bool lightGreen() { return colourOf(frame->frameStatusBar()->marketLight()) == green; }
 
     // Runs the frame's event loop until the link's state is `up` and then the light says so;
-    // gives how long the light took after the link, or a negative time when either did not come.
-    std::chrono::milliseconds followed(bool up, std::chrono::seconds limit)
+    // gives how many of the frame's polls (its timer rounds) ran after the link before the light
+    // followed, or -1 when either did not come within the limit. Counted in polls, not in
+    // milliseconds: a busy machine delays the rounds, but the light must still follow the first
+    // one that sees the link.
+    int followed(bool up, std::chrono::seconds limit)
     {
-        const auto end = Clock::now() + limit;
-        auto linkAt = Clock::time_point::max();
-        while (Clock::now() < end) {
-            testkit::processEvents();
-            const auto now = Clock::now();
-            if (linkAt == Clock::time_point::max() && linkUp() == up)
-                linkAt = now;
-            if (linkAt != Clock::time_point::max() && lightGreen() == up)
-                return std::chrono::duration_cast<std::chrono::milliseconds>(now - linkAt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return std::chrono::milliseconds(-1);
+        testkit::EventCounter polls(QEvent::Timer, {frame.get()});
+        int pollsAtLink = -1;
+        const bool seen = testkit::processEventsUntil(
+            [&] {
+                if (pollsAtLink < 0 && linkUp() == up)
+                    pollsAtLink = polls.count;
+                return pollsAtLink >= 0 && lightGreen() == up;
+            },
+            limit);
+        return seen ? polls.count - pollsAtLink : -1;
     }
 
     LibraryLinkStateSource links;
@@ -112,7 +111,7 @@ TEST_F(LinkLights, LightAndTextFollowASiteTakenDownAndAHungOne)
     // one round of this loop has run, so the test would measure the sampler, not the lights
     GTEST_SKIP() << "timing of the lights is checked in the AddressSanitizer run";
 #endif
-    ASSERT_GE(followed(true, std::chrono::seconds(20)).count(), 0) << "the stock feed links up";
+    ASSERT_GE(followed(true, std::chrono::seconds(60)), 0) << "the stock feed links up";
     struct Fault
     {
         const char* what;
@@ -128,14 +127,14 @@ TEST_F(LinkLights, LightAndTextFollowASiteTakenDownAndAHungOne)
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.what);
         fault.apply();
-        const auto lost = followed(false, std::chrono::seconds(20));
-        ASSERT_GE(lost.count(), 0) << "the link was lost and the light left green";
-        EXPECT_LT(lost.count(), 500) << "the light followed the lost link late";
+        const int lost = followed(false, std::chrono::seconds(60));
+        ASSERT_GE(lost, 0) << "the link was lost and the light left green";
+        EXPECT_LE(lost, 2) << "the light followed the lost link only after " << lost << " polls";
         EXPECT_EQ(frame->frameStatusBar()->linkText(), QStringLiteral("现货行情连接断开，正在重连"));
 
-        const auto back = followed(true, std::chrono::seconds(20));
-        ASSERT_GE(back.count(), 0) << "the feed came back on another site";
-        EXPECT_LT(back.count(), 500) << "the light followed the new link late";
+        const int back = followed(true, std::chrono::seconds(60));
+        ASSERT_GE(back, 0) << "the feed came back on another site";
+        EXPECT_LE(back, 2) << "the light followed the new link only after " << back << " polls";
         EXPECT_EQ(frame->frameStatusBar()->linkText(), QStringLiteral("现货行情已连接:") + fault.nextSite);
         EXPECT_TRUE(frame->frameStatusBar()->marketLight()->tipText().contains(
             QStringLiteral("现货行情已连接:") + fault.nextSite));

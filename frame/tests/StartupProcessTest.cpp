@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextCodec>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -70,6 +69,21 @@ public:
     }
 
     QString logFile() const { return m_folder.file("probe.log"); }
+
+    // Whether a process runs the program of this installation (started, or still on its way
+    // from the fork of the one that started it).
+    bool running() const
+    {
+        const QString path = program();
+        const QDir processes("/proc");
+        for (const QString& pid : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            pid.toInt(&number);
+            if (number && QFileInfo(processes.filePath(pid + "/exe")).symLinkTarget() == path)
+                return true;
+        }
+        return false;
+    }
 
     // The lines of the log as they are ("<pid> <step>").
     QStringList lines() const
@@ -229,8 +243,10 @@ TEST(StartupProcess, RestartStartsExactlyOneNewProcessAfterTheShutdown)
     const QStringList second = installation.steps(pids[1]);
     EXPECT_EQ(second, cancelledRun) << second.join(" | ").toStdString();
 
-    // nothing starts a third one
-    QThread::msleep(500);
+    // nothing starts a third one: once no process runs the installation's program, every
+    // process it started has written its log
+    EXPECT_TRUE(testkit::processEventsUntil([&installation]() { return !installation.running(); },
+                                            std::chrono::milliseconds(60000)));
     EXPECT_EQ(installation.steps().count("start"), 2);
 }
 

@@ -8,6 +8,7 @@
 #include "quotefeed/maintain/CMaintianStkSnapShot.h"
 
 #include "Watchdog.h"
+#include "platform/testkit/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,9 @@
 // requests. Two of these paths used to take the retry lock and the registration lock in
 // opposite orders; a deadlock fails the test through the watchdog instead of hanging CI.
 namespace {
+
+// Rounds of each path before the case ends: enough for the paths to cross many times.
+constexpr long kRoundsEach = 200;
 
 struct LockCase
 {
@@ -110,7 +114,8 @@ TEST(EngineLockOrder, AnswersWindowChecksRetriesAndRequestsRunTogether)
         auto cache = c.make();
         Watchdog watchdog(c.name, std::chrono::seconds(60));
         std::atomic<bool> stop{false};
-        std::atomic<long> rounds{0};
+        // the rounds of each thread: the callers, the answers, the slow and the fast worker
+        std::atomic<long> rounds[5] = {};
         std::vector<std::thread> threads;
         // Callers: each request names dead windows, so the window check has codes to cancel.
         for (int caller = 0; caller < 2; ++caller) {
@@ -123,7 +128,7 @@ TEST(EngineLockOrder, AnswersWindowChecksRetriesAndRequestsRunTogether)
                     head.recordSize = static_cast<int>(codes.size());
                     head.replyWindow = 0x7F000000u + static_cast<HWND>(i % 5);
                     cache->ReqData(1, c.apiKind, &head, codes.data(), nullptr, nullptr, nullptr, nullptr);
-                    ++rounds;
+                    ++rounds[caller];
                 }
             });
         }
@@ -137,23 +142,36 @@ TEST(EngineLockOrder, AnswersWindowChecksRetriesAndRequestsRunTogether)
                 answer.failedCodes = failed;
                 answer.failedCount = 2;
                 cache->OnRspSubscribe(&answer);
+                ++rounds[2];
             }
         });
         threads.emplace_back([&] {   // the slow worker
-            while (!stop.load())
+            while (!stop.load()) {
                 cache->CheckWnd();
+                ++rounds[3];
+            }
         });
         threads.emplace_back([&] {   // the fast worker, with a reconnect now and then
             for (int i = 0; !stop.load(); ++i) {
                 if (i % 50 == 0)
                     cache->ReUpdate();
                 cache->OnTimer(0);
+                ++rounds[4];
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // every thread goes on until each has had its share of rounds beside the others
+        const bool together = testkit::processEventsUntil(
+            [&] {
+                for (const std::atomic<long>& count : rounds)
+                    if (count.load() < kRoundsEach)
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(50));
         stop = true;
         for (std::thread& t : threads)
             t.join();
-        EXPECT_GT(rounds.load(), 0);
+        EXPECT_TRUE(together) << "callers " << rounds[0] << "/" << rounds[1] << ", answers " << rounds[2]
+                              << ", window checks " << rounds[3] << ", timers " << rounds[4];
     }
 }

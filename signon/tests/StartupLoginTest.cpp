@@ -1,5 +1,7 @@
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/tradehub/CTradeFunctionRouter.h"
+#include "platform/tradehub/simulation/CSimLoginFunctions.h"
 #include "platform/tradelink/TradeLink.h"
 #include "quotefeed/TZDCMarketApi.h"
 #include "serverpick/CSiteSetStore.h"
@@ -39,6 +41,9 @@ TEST(StartupLogin, MarketServersOfFourMarketsAndTheTradeLoginComeUp)
     ASSERT_TRUE(sim::SimExchange::instance().reset(settings));
     ASSERT_TRUE(TZ_DCMarketStart());
     TZ_DCTradeStart();
+    // the program's trade back end installs the broker's logins at start-up; this test must
+    // not rely on another test of the program having done it before
+    CSimLoginFunctions::registerInto(CTradeFunctionRouter::instance());
 
     // the user: waits for the link, types the demo account and logs in; keeps the account
     QTimer user;

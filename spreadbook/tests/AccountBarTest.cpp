@@ -86,8 +86,9 @@ TEST_F(AccountBarTest, RefreshRefreshesTheCurrentQueryTabAndTheManagerOpens)
     samples->model()->clearModelData();
     bar->findChild<QPushButton*>("btnRefresh")->click();
     // the refresh arrives as a posted message: on a loaded machine one pass may not bring it
-    testkit::processEventsUntil([&] { return samples->model()->rowCount() == 1; }, std::chrono::seconds(5));
-    EXPECT_EQ(samples->model()->rowCount(), 1);
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return samples->model()->rowCount() == 1; },
+                                            std::chrono::seconds(60)))
+        << samples->model()->rowCount() << " rows";
 
     bar->findChild<QPushButton*>("btnBasketMgr")->click();
     testkit::processEvents();

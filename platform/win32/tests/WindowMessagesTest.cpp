@@ -242,7 +242,12 @@ TEST(WindowMessages, PostingWhileTargetsComeAndGoIsSafe)
                 ++posted;
         }
     });
-    for (int round = 0; round < 2000; ++round) {
+    // at least 2,000 targets, and on until the poster has posted into live ones many times: on a
+    // busy machine its thread may not even run during the first rounds
+    constexpr long postsWanted = 500;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int round = 0; round < 2000 || (posted.load() < postsWanted && std::chrono::steady_clock::now() < end);
+         ++round) {
         auto* target = new CheckingReceiver(&wrong);
         current.store(target->m_hwnd);
         std::this_thread::yield();
@@ -254,7 +259,7 @@ TEST(WindowMessages, PostingWhileTargetsComeAndGoIsSafe)
     worker.join();
     testkit::processEvents();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_GT(posted.load(), 0);
+    EXPECT_GE(posted.load(), postsWanted);
 }
 
 TEST(WindowMessages, SendOnTheTargetThreadCallsTheHandlerAtOnce)

@@ -158,7 +158,8 @@ protected:
                 tick();
                 return condition();
             },
-            std::chrono::milliseconds(15000));
+            // generous: on a busy machine the simulated time, moved on by these turns, runs slowly
+            std::chrono::milliseconds(60000));
     }
 
     // Logs the demo normal account in, with the automatic refresh the login library asks for.
