@@ -79,16 +79,19 @@ TEST_F(AccountBarTest, TheLabelFollowsSelectionAndDeletion)
 TEST_F(AccountBarTest, RefreshRefreshesTheCurrentQueryTabAndTheManagerOpens)
 {
     auto* samples = static_cast<TZ_QryBasketInfo*>(window->lowerArea()->queryArea()->tab(0));
-    std::vector<BasketItemRecord> items(1);
-    std::memset(items.data(), 0, sizeof items[0]);
-    std::strcpy(items[0].code, "600000");
-    samples->setSamples(items);
+    // The samples come from the trade tab's own basket: the tab sends it again every 3 s while
+    // shown, so samples set by hand could be replaced before the refresh arrives.
+    typeEtf("510300");
+    ASSERT_TRUE(testkit::processEventsUntil([&] { return samples->model()->rowCount() > 0; },
+                                            std::chrono::seconds(60)));
+    const int shown = samples->model()->rowCount();
     samples->model()->clearModelData();
+    ASSERT_EQ(samples->model()->rowCount(), 0);
     bar->findChild<QPushButton*>("btnRefresh")->click();
     // the refresh arrives as a posted message: on a loaded machine one pass may not bring it
-    EXPECT_TRUE(testkit::processEventsUntil([&] { return samples->model()->rowCount() == 1; },
+    EXPECT_TRUE(testkit::processEventsUntil([&] { return samples->model()->rowCount() == shown; },
                                             std::chrono::seconds(60)))
-        << samples->model()->rowCount() << " rows";
+        << samples->model()->rowCount() << " rows of " << shown;
 
     bar->findChild<QPushButton*>("btnBasketMgr")->click();
     testkit::processEvents();
