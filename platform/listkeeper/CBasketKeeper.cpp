@@ -162,7 +162,7 @@ bool CBasketKeeper::Find(int id, Basket& out) const
     return false;
 }
 
-std::int32_t CBasketKeeper::KeepForThisRun(Basket basket)
+Basket CBasketKeeper::KeepForThisRun(Basket basket)
 {
     basket.forThisRun = true;
     {
@@ -182,7 +182,7 @@ std::int32_t CBasketKeeper::KeepForThisRun(Basket basket)
     }
     LISTKEEPER_LOG(LKLOG_INFO, "basket %s (%d items) kept for this run", basket.name.toUtf8().constData(),
                    int(basket.items.size()));
-    return basket.id;
+    return basket;
 }
 
 bool CBasketKeeper::Save(const std::vector<Basket>& baskets, QString& error)

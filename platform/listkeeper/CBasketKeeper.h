@@ -36,8 +36,8 @@ public:
 
     // Keeps an imported basket for the rest of the run beside the stored ones; it is never
     // written to the basket file. A basket of the same name imported before is replaced; a
-    // name a stored basket holds gets a number. Returns the basket's id.
-    std::int32_t KeepForThisRun(Basket basket);
+    // name a stored basket holds gets a number. Returns the basket as kept.
+    Basket KeepForThisRun(Basket basket);
 
     // Writes the baskets (a new file renamed over the old one; those kept for this run stay out
     // of it and stay kept), takes them as the stored ones and posts WM_COMB_BASKETS_CHANGED once to every open module window. False with a reason

@@ -131,7 +131,11 @@ int TZMGR_KeepImportedBasket(const char* name, const BasketDetailRecord* records
         item.direction = record.direction;
         basket.items.push_back(item);
     }
-    CBasketKeeper::Instance().KeepForThisRun(std::move(basket));
+    const Basket kept = CBasketKeeper::Instance().KeepForThisRun(std::move(basket));
+    // an open manager window shows it at once
+    CBasketManagerDlg* manager = CBasketManagerDlg::OpenManager();
+    if (manager && qApp && QThread::currentThread() == qApp->thread())
+        manager->ShowKeptBasket(kept);
     return 0;
 }
 
