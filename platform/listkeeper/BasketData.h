@@ -21,5 +21,6 @@ struct Basket
     std::int32_t id = 0;               // unique within the file, from 1
     QString name;
     bool ownDirections = false;        // the items' directions count, not the trading window's
+    bool forThisRun = false;           // imported in this run: listed and traded, never written to the file
     std::vector<BasketItem> items;
 };

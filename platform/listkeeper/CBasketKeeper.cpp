@@ -9,8 +9,38 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <set>
+
+namespace {
+
+std::int32_t nextFreeId(const std::vector<Basket>& stored, const std::vector<Basket>& kept)
+{
+    std::int32_t next = 1;
+    for (const std::vector<Basket>* baskets : {&stored, &kept}) {
+        for (const Basket& basket : *baskets)
+            next = std::max(next, basket.id + 1);
+    }
+    return next;
+}
+
+bool holdsName(const std::vector<Basket>& baskets, const QString& name)
+{
+    return std::any_of(baskets.begin(), baskets.end(), [&](const Basket& basket) { return basket.name == name; });
+}
+
+// A kept basket whose id a re-read file now gives a stored one takes a free id.
+void renumberKept(const std::vector<Basket>& stored, std::vector<Basket>& kept)
+{
+    for (Basket& basket : kept) {
+        const bool taken = std::any_of(stored.begin(), stored.end(), [&](const Basket& s) { return s.id == basket.id; });
+        if (taken)
+            basket.id = nextFreeId(stored, kept);
+    }
+}
+
+} // namespace
 
 CBasketKeeper& CBasketKeeper::Instance()
 {
@@ -24,6 +54,8 @@ void CBasketKeeper::SetFolders(const QString& dataFolder, const QString& default
     std::lock_guard<std::mutex> guard(keeper.m_lock);
     keeper.m_dataFolder = dataFolder;
     keeper.m_defaultsFile = defaultsFile;
+    // the baskets kept for a run belong to the folders they were imported beside
+    keeper.m_runBaskets.clear();
 }
 
 QString CBasketKeeper::FilePath() const
@@ -84,6 +116,7 @@ int CBasketKeeper::Init()
                    source == Source::File ? "the basket file" : (source == Source::Defaults ? "the defaults" : "nowhere"));
     std::lock_guard<std::mutex> guard(m_lock);
     m_baskets = std::move(baskets);
+    renumberKept(m_baskets, m_runBaskets);
     m_source = source;
     m_file = file;
     return source == Source::None ? -1 : 0;
@@ -110,19 +143,46 @@ QString CBasketKeeper::BrokenFileCopy() const
 std::vector<Basket> CBasketKeeper::Baskets() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_baskets;
+    std::vector<Basket> all = m_baskets;
+    all.insert(all.end(), m_runBaskets.begin(), m_runBaskets.end());
+    return all;
 }
 
 bool CBasketKeeper::Find(int id, Basket& out) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    for (const Basket& basket : m_baskets) {
-        if (basket.id == id) {
-            out = basket;
-            return true;
+    for (const std::vector<Basket>* baskets : {&m_baskets, &m_runBaskets}) {
+        for (const Basket& basket : *baskets) {
+            if (basket.id == id) {
+                out = basket;
+                return true;
+            }
         }
     }
     return false;
+}
+
+Basket CBasketKeeper::KeepForThisRun(Basket basket)
+{
+    basket.forThisRun = true;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const QString name = basket.name;
+        for (int n = 2; holdsName(m_baskets, basket.name); ++n)
+            basket.name = QStringLiteral("%1(%2)").arg(name).arg(n);
+        auto earlier = std::find_if(m_runBaskets.begin(), m_runBaskets.end(),
+                                    [&](const Basket& kept) { return kept.name == basket.name; });
+        if (earlier != m_runBaskets.end()) {
+            basket.id = earlier->id;
+            *earlier = basket;
+        } else {
+            basket.id = nextFreeId(m_baskets, m_runBaskets);
+            m_runBaskets.push_back(basket);
+        }
+    }
+    LISTKEEPER_LOG(LKLOG_INFO, "basket %s (%d items) kept for this run", basket.name.toUtf8().constData(),
+                   int(basket.items.size()));
+    return basket;
 }
 
 bool CBasketKeeper::Save(const std::vector<Basket>& baskets, QString& error)
@@ -142,15 +202,21 @@ bool CBasketKeeper::Save(const std::vector<Basket>& baskets, QString& error)
                        path.toUtf8().constData(), reason.toUtf8().constData());
         return false;
     }
+    // the baskets of this run's imports are listed with the others but never written
+    std::vector<Basket> stored;
+    std::vector<Basket> kept;
+    for (const Basket& basket : baskets)
+        (basket.forThisRun ? kept : stored).push_back(basket);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!CBasketFile::Write(path, baskets, reason)) {
+    if (!CBasketFile::Write(path, stored, reason)) {
         LISTKEEPER_LOG(LKLOG_ERROR, "saving the baskets failed: %s", reason.toUtf8().constData());
         error = QStringLiteral("保存篮子失败：%1").arg(reason);
         return false;
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_baskets = baskets;
+        m_baskets = std::move(stored);
+        m_runBaskets = std::move(kept);
         m_source = Source::File;
         file.replaced();
         m_file = file;

@@ -30,11 +30,17 @@ public:
     // The copy of the broken file; empty when none could be made (the next save tries first).
     QString BrokenFileCopy() const;
 
+    // The stored baskets, then those kept for this run.
     std::vector<Basket> Baskets() const;
     bool Find(int id, Basket& out) const;
 
-    // Writes the baskets (a new file renamed over the old one), takes them as the stored ones
-    // and posts WM_COMB_BASKETS_CHANGED once to every open module window. False with a reason
+    // Keeps an imported basket for the rest of the run beside the stored ones; it is never
+    // written to the basket file. A basket of the same name imported before is replaced; a
+    // name a stored basket holds gets a number. Returns the basket as kept.
+    Basket KeepForThisRun(Basket basket);
+
+    // Writes the baskets (a new file renamed over the old one; those kept for this run stay out
+    // of it and stay kept), takes them as the stored ones and posts WM_COMB_BASKETS_CHANGED once to every open module window. False with a reason
     // for the user; nothing changes then.
     bool Save(const std::vector<Basket>& baskets, QString& error);
 
@@ -50,6 +56,7 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<Basket> m_baskets;
+    std::vector<Basket> m_runBaskets;  // imported in this run, kept across Init and Save
     Source m_source = Source::None;
     win32::StoredFile m_file;    // the basket file, kept aside when broken
     QString m_dataFolder;        // test override

@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 QPointer<CBasketManagerDlg> CBasketManagerDlg::s_open;
@@ -320,6 +321,18 @@ void CBasketManagerDlg::FillBasketTable()
     if (m_current >= 0 && m_current < m_basketTable->rowCount())
         m_basketTable->setCurrentCell(m_current, 0);
     m_filling = false;
+}
+
+void CBasketManagerDlg::ShowKeptBasket(const Basket& basket)
+{
+    auto earlier = std::find_if(m_baskets.begin(), m_baskets.end(),
+                                [&](const Basket& shown) { return shown.forThisRun && shown.id == basket.id; });
+    if (earlier != m_baskets.end())
+        *earlier = basket;
+    else
+        m_baskets.push_back(basket);
+    FillBasketTable();
+    ShowBasket(m_current >= 0 ? m_current : 0);
 }
 
 void CBasketManagerDlg::FillItemTable()

@@ -32,6 +32,9 @@ public:
     // Writes every basket; false (with the reason in the status line) when a basket name is
     // empty or used twice or the file cannot be written.
     bool SaveBaskets();
+    // A basket just kept for this run shows at once, in place of one of its name kept before;
+    // the user's unsaved edits stay as they are.
+    void ShowKeptBasket(const Basket& basket);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -112,6 +112,33 @@ int TZMGR_IsSetEntrust(const BasketEntry* entry)
     return basketOf(entry, basket) && basket.ownDirections ? 1 : 0;
 }
 
+int TZMGR_KeepImportedBasket(const char* name, const BasketDetailRecord* records, int count, bool ownDirections)
+{
+    if (!name || !name[0] || !records || count <= 0)
+        return -1;
+    Basket basket;
+    basket.name = win32::fromGbk(name, int(strnlen(name, sizeof(BasketEntry::name) - 1)));
+    basket.ownDirections = ownDirections;
+    basket.items.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const BasketDetailRecord& record = records[i];
+        BasketItem item;
+        item.code = win32::fromGbk(record.code, int(strnlen(record.code, sizeof(record.code))));
+        item.name = win32::fromGbk(record.name, int(strnlen(record.name, sizeof(record.name))));
+        item.market = record.market;
+        item.marketType = record.marketType;
+        item.quantity = record.quantity;
+        item.direction = record.direction;
+        basket.items.push_back(item);
+    }
+    const Basket kept = CBasketKeeper::Instance().KeepForThisRun(std::move(basket));
+    // an open manager window shows it at once
+    CBasketManagerDlg* manager = CBasketManagerDlg::OpenManager();
+    if (manager && qApp && QThread::currentThread() == qApp->thread())
+        manager->ShowKeptBasket(kept);
+    return 0;
+}
+
 int TZMGR_BasketManage(int mode)
 {
     if (mode != 0 || !qApp || QThread::currentThread() != qApp->thread())

@@ -28,6 +28,12 @@ int TZMGR_GetMarketType(const BasketEntry* entry, int*& types, int& count);
 // or a basket that is no longer stored.
 int TZMGR_IsSetEntrust(const BasketEntry* entry);
 
+// Keeps a basket imported from a file for the rest of the run (never written to the basket
+// file): listed by TZMGR_GetBasketList after the stored ones and shown by the manager window.
+// The records' code, name, quantity, market, market type and direction are taken; name is GBK.
+// A basket of the same name imported before is replaced. -1 for an empty name or no records.
+int TZMGR_KeepImportedBasket(const char* name, const BasketDetailRecord* records, int count, bool ownDirections);
+
 // Mode 0 opens the basket-manager window, or brings the open one to the front: one at a time,
 // not modal, and the call returns at once. -1 outside the GUI thread or for another mode.
 int TZMGR_BasketManage(int mode);

@@ -8,6 +8,7 @@
 #include "include/MarketTypes.h"
 #include "include/SnapshotRecords.h"
 #include "include/WindowMessageIds.h"
+#include "platform/listkeeper/CBasketCodeTable.h"
 #include "platform/listkeeper/ListKeeper.h"
 #include "platform/portfoliostore/PositionManagerCalls.h"
 #include "platform/tradehub/CTZ_MarketManager.h"
@@ -789,9 +790,30 @@ void TZ_BasketTrade::OnBtnImportBasket()
     m_cmbSelectBasket->setCurrentIndex(0);
     m_listRefilling = false;
     takeImportedItems(std::move(items), skipped);
+    keepImportedBasket(name, records, basketDefined);
     const QString text = BasketSheet::ResultMessage(reading, true);
     showImportMessage(text);
     m_importRunning = false;
+}
+
+// The basket manager keeps the imported basket for the rest of the run, so that the batch
+// adjust and the manager window offer it beside the stored ones.
+void TZ_BasketTrade::keepImportedBasket(const QString& name, std::vector<BasketDetailRecord> records, bool basketDefined)
+{
+    for (BasketDetailRecord& record : records) {
+        const int known = IsValidCode(record.code);
+        const bool inTable = known >= 0 && m_pCodeTable && known < m_nCodeTableCount;
+        record.market = inTable ? m_pCodeTable[known].market : -1;
+        record.marketType = inTable ? CBasketCodeTable::MarketTypeOf(m_pCodeTable[known].market, m_pCodeTable[known].kind)
+                                    : BASKET_MARKET_UNKNOWN;
+        if (inTable)
+            win32::copyGbk(record.name, int(sizeof record.name), m_pCodeTable[known].name,
+                           int(strnlen(m_pCodeTable[known].name, sizeof m_pCodeTable[known].name)));
+        if (!basketDefined)
+            record.direction = BASKET_DIRECTION_NONE;
+    }
+    if (TZMGR_KeepImportedBasket(win32::toGbk(name).constData(), records.data(), int(records.size()), basketDefined) != 0)
+        qWarning().noquote() << QStringLiteral("导入的篮子 %1 未能交给篮子管理").arg(name);
 }
 
 void TZ_BasketTrade::takeImportedItems(std::vector<BasketItemRecord> items, int skipped)

@@ -55,6 +55,7 @@ public:
     // The import hands over the items it built from its rows and the number of rows without
     // a quantity; they are priced and published as those of any basket.
     void takeImportedItems(std::vector<BasketItemRecord> items, int skipped);
+    void keepImportedBasket(const QString& name, std::vector<BasketDetailRecord> records, bool basketDefined);
     void LoadBasketList();
     void RefreshBasketInfo();
 

@@ -1,8 +1,13 @@
 #include "BasketAdjustWorld.h"
+#include "WorkbookFixtures.h"
+#include "platform/listkeeper/CBasketManagerDlg.h"
 #include "spreadbook/common/CombMessages.h"
 #include "spreadbook/common/TZ_QListView.h"
 #include "spreadbook/positions/TZStk_PosScan.h"
 #include <QPixmap>
+#include <QTableWidget>
+#include <QtTest/QTest>
+#include <map>
 
 using namespace comb;
 using namespace combtest;
@@ -99,4 +104,100 @@ TEST_F(BasketAdjustLiveTest, ABasketAdjustedIntoAnOpenPositionShowsItsNewCompone
         pump(1000);
         EXPECT_TRUE(window->grab().save(shots + "/spreadbook-batch-adjust.png"));
     }
+}
+
+namespace {
+
+QStringList basketNamesOf(const QTableWidget* table)
+{
+    QStringList names;
+    for (int row = 0; row < table->rowCount(); ++row)
+        names << table->item(row, 0)->text();
+    return names;
+}
+
+QStringList storedBasketNames()
+{
+    BasketEntry* list = nullptr;
+    int count = 0;
+    TZMGR_GetBasketList(list, count);
+    QStringList names;
+    for (int i = 0; list && i < count; ++i)
+        names << win32::fromGbk(list[i].name, int(sizeof list[i].name));
+    TZMGR_ReleasePtr(list, true);
+    return names;
+}
+
+} // namespace
+
+// A basket imported in the basket trade tab is offered for the rest of the run beside the
+// stored ones: in the batch-adjust tab's basket box, where it is traded into a position, and in
+// the basket manager, which never writes it to the basket file.
+TEST_F(BasketAdjustLiveTest, ABasketImportedInThisRunIsOfferedByTheBatchAdjustAndTheBasketManager)
+{
+    testkit::TempFolder files;
+    const QString path = files.file(QStringLiteral("调仓篮子.xlsx"));
+    ASSERT_TRUE(workbook::writeXlsx(path, {{"证券代码", "数量", "金额", "方向"},
+                                           {"600000", "#200", "#0", "买入"},
+                                           {"600036", "#300", "#0", "买入"}}));
+    ASSERT_EQ(importFile(path), QStringList{"导入成功！"});
+
+    window->lowerArea()->tradeArea()->tabWidget()->setCurrentIndex(1);
+    adjust = static_cast<TZ_BasketAdjust*>(window->lowerArea()->tradeArea()->tab(1));
+    trade = adjust;
+    testkit::processEvents();
+    child<QCheckBox>("checkSelfBasket")->setChecked(true);
+    // a press on the basket box lists the stored baskets and the imported one
+    QTest::mouseClick(basketList(), Qt::LeftButton);
+    basketList()->hidePopup();
+    testkit::processEvents();
+    QStringList offered;
+    for (int i = 0; i < basketList()->count(); ++i)
+        offered << basketList()->itemText(i);
+    EXPECT_TRUE(offered.contains(QStringLiteral("沪深样本三十"))) << offered.join('|').toStdString();
+    ASSERT_EQ(offered.count(QStringLiteral("调仓篮子")), 1) << offered.join('|').toStdString();
+
+    basketList()->setCurrentIndex(offered.indexOf(QStringLiteral("调仓篮子")));
+    ASSERT_EQ(codesOf(adjust->items()), (QStringList{"600000", "600036"}));
+    ASSERT_TRUE(pumpUntil([this] { return label("labelEntrustPosValue") == "2"; }));
+    child<QPushButton>("btnNewPos")->click();
+    testkit::processEvents();
+    const std::string id = positionBox()->currentText().toStdString();
+    ASSERT_FALSE(id.empty());
+    const std::size_t before = sim::SimExchange::instance().accountOrders("880001").size();
+    const QStringList boxes = pressAdjust();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes[0].contains("<br>批量调整：调仓篮子")) << boxes[0].toStdString();
+    QStringList made = componentCodes(components(id));
+    made.sort();
+    EXPECT_EQ(made, (QStringList{"600000", "600036"}));
+
+    // both orders reach the broker as the basket says
+    std::map<std::string, std::int64_t> sent;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const auto orders = sim::SimExchange::instance().accountOrders("880001");
+            sent.clear();
+            for (std::size_t i = before; i < orders.size(); ++i)
+                sent[orders[i].code] += orders[i].quantity;
+            return sent.size() == 2;
+        },
+        20000, 50));
+    EXPECT_EQ(sent, (std::map<std::string, std::int64_t>{{"600000", 200}, {"600036", 300}}));
+
+    // the basket manager lists it after the stored baskets; a save keeps it out of the file
+    window->findChild<QPushButton*>("btnBasketMgr")->click();
+    CBasketManagerDlg* manager = CBasketManagerDlg::OpenManager();
+    ASSERT_NE(manager, nullptr);
+    const QStringList managed = basketNamesOf(manager->findChild<QTableWidget*>("tableBaskets"));
+    EXPECT_EQ(managed.size(), 6) << managed.join('|').toStdString();
+    EXPECT_EQ(managed.value(5), QStringLiteral("调仓篮子"));
+    manager->findChild<QPushButton*>("btnSave")->click();
+    QFile file(baskets.file(CBasketKeeper::FILE_NAME));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = win32::fromGbk(file.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("沪深样本三十")));
+    EXPECT_FALSE(written.contains(QStringLiteral("调仓篮子")));
+    EXPECT_EQ(storedBasketNames(), managed);
+    delete manager;
 }

@@ -36,44 +36,6 @@ protected:
         BasketTradeWorld::TearDown();
     }
 
-    // Presses "导入篮子", picks path in the file dialog (or cancels it for an empty path),
-    // answers every box and returns their texts; duringDialog runs while the dialog is open.
-    QStringList importFile(const QString& path, const std::function<void(QFileDialog*)>& duringDialog = {})
-    {
-        LibraryBoxAnswerer answerer;
-        answerer.duringBox = duringBox;
-        bool picked = false;
-        QTimer picker;
-        QObject::connect(&picker, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(CombModule::importFileDialog());
-            if (picked || !dialog || !dialog->isVisible())
-                return;
-            picked = true;
-            dialogTitle = dialog->windowTitle();
-            dialogFilters = dialog->nameFilters();
-            dialogDirectory = dialog->directory().absolutePath();
-            if (duringDialog)
-                duringDialog(dialog);
-            if (path.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        picker.start(2);
-        child<QPushButton>("btnImportBasket")->click();
-        EXPECT_TRUE(picked);
-        EXPECT_EQ(CombModule::importFileDialog(), nullptr);
-        EXPECT_FALSE(trade->importRunning());
-        // what the boxes show: a box of several lines is rich text
-        QStringList shown;
-        for (const QString& text : answerer.texts) {
-            QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
-            shown << plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        }
-        return shown;
-    }
     QString sheet(const char* name, const QList<QStringList>& rows)
     {
         const QString path = files.file(QString::fromUtf8(name));
@@ -89,10 +51,6 @@ protected:
     }
 
     testkit::TempFolder files;
-    std::function<void()> duringBox;
-    QString dialogTitle;
-    QStringList dialogFilters;
-    QString dialogDirectory;
 
 private:
     QtMessageHandler m_previousHandler = nullptr;

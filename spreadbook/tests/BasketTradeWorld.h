@@ -15,6 +15,7 @@
 #include "quotefeed/CMarketServerStock.h"
 #include "quotefeed/MarketSingleton.h"
 #include "quotefeed/TZDCMarketApi.h"
+#include "spreadbook/common/CombModule.h"
 #include "spreadbook/shell/TZStk_TradeWnd.h"
 #include "spreadbook/shell/TZWnd_QueryTable.h"
 #include "spreadbook/shell/TZWnd_TradeTable.h"
@@ -23,9 +24,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <QTimerEvent>
 #include <cstring>
 #include <functional>
@@ -196,6 +201,45 @@ protected:
         return id;
     }
 
+    // Presses "导入篮子", picks path in the file dialog (or cancels it for an empty path),
+    // answers every box and returns their texts; duringDialog runs while the dialog is open.
+    QStringList importFile(const QString& path, const std::function<void(QFileDialog*)>& duringDialog = {})
+    {
+        LibraryBoxAnswerer answerer;
+        answerer.duringBox = duringBox;
+        bool picked = false;
+        QTimer picker;
+        QObject::connect(&picker, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(comb::CombModule::importFileDialog());
+            if (picked || !dialog || !dialog->isVisible())
+                return;
+            picked = true;
+            dialogTitle = dialog->windowTitle();
+            dialogFilters = dialog->nameFilters();
+            dialogDirectory = dialog->directory().absolutePath();
+            if (duringDialog)
+                duringDialog(dialog);
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        picker.start(2);
+        child<QPushButton>("btnImportBasket")->click();
+        EXPECT_TRUE(picked);
+        EXPECT_EQ(comb::CombModule::importFileDialog(), nullptr);
+        EXPECT_FALSE(trade->importRunning());
+        // what the boxes show: a box of several lines is rich text
+        QStringList shown;
+        for (const QString& text : answerer.texts) {
+            QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+            shown << plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        }
+        return shown;
+    }
+
     static QStringList codesOf(const std::vector<comb::BasketItemRecord>& items)
     {
         QStringList codes;
@@ -205,6 +249,11 @@ protected:
     }
 
     bool realLogin = false;
+    // what the import's file dialog showed, and what runs while a box of the import is open
+    std::function<void()> duringBox;
+    QString dialogTitle;
+    QStringList dialogFilters;
+    QString dialogDirectory;
     testkit::TempFolder baskets;
     CTZ_DCMarketServer* server = nullptr;
     comb::TZ_BasketTrade* trade = nullptr;

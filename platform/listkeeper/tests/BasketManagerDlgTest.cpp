@@ -243,6 +243,45 @@ TEST_F(BasketManagerWindow, ABasketWithoutANameIsNotSaved)
     EXPECT_TRUE(basketNotices.empty());
 }
 
+// A basket imported while the window is open shows at once beside the user's unsaved edits;
+// a save writes the edits and keeps the import out of the file.
+TEST_F(BasketManagerWindow, ABasketImportedWhileTheWindowIsOpenShowsAtOnceAndIsNotSaved)
+{
+    ASSERT_EQ(TZMGR_Init(), 0);
+    CBasketManagerDlg* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(child<QPushButton>(window, "btnDeleteBasket"), Qt::LeftButton);
+    QTableWidget* baskets = child<QTableWidget>(window, "tableBaskets");
+    ASSERT_EQ(baskets->rowCount(), 4);
+
+    BasketDetailRecord record;
+    std::memset(&record, 0, sizeof record);
+    std::strcpy(record.code, "600000");
+    record.quantity = 100;
+    record.market = TZ_MARKET_SH;
+    record.marketType = BASKET_MARKET_STOCK;
+    record.direction = BASKET_DIRECTION_NONE;
+    const QByteArray name = win32::toGbk(QStringLiteral("导入篮子"));
+    ASSERT_EQ(TZMGR_KeepImportedBasket(name.constData(), &record, 1, false), 0);
+    ASSERT_EQ(baskets->rowCount(), 5);
+    EXPECT_EQ(baskets->item(4, 0)->text(), QStringLiteral("导入篮子"));
+    EXPECT_TRUE(window->IsModified());
+
+    // the same name again takes the place of the first import
+    record.quantity = 200;
+    ASSERT_EQ(TZMGR_KeepImportedBasket(name.constData(), &record, 1, false), 0);
+    EXPECT_EQ(baskets->rowCount(), 5);
+
+    ASSERT_TRUE(window->SaveBaskets());
+    const QString written = win32::fromGbk(ReadAll(BasketFile()));
+    EXPECT_FALSE(written.contains(QStringLiteral("导入篮子")));
+    const std::vector<HandedOut> handed = ReadBaskets();
+    ASSERT_EQ(handed.size(), 5u);
+    EXPECT_EQ(handed[4].name, QStringLiteral("导入篮子"));
+    ASSERT_EQ(handed[4].detail.size(), 1u);
+    EXPECT_EQ(+handed[4].detail[0].quantity, 200);
+}
+
 TEST_F(BasketManagerWindow, ClosingWithUnsavedChangesAsksAndDiscardsOnRequest)
 {
     ASSERT_EQ(TZMGR_Init(), 0);

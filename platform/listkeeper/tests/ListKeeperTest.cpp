@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace {
@@ -242,6 +243,75 @@ TEST_F(ListKeeper, ASaveCutByAFullDiskKeepsTheFileBeforeAndSaysSo)
     ASSERT_EQ(TZMGR_Init(), 0);
     EXPECT_EQ(CBasketKeeper::Instance().LoadedFrom(), CBasketKeeper::Source::File);
     EXPECT_EQ(ReadBaskets().size(), 5u);
+}
+
+namespace {
+
+BasketDetailRecord ImportedRecord(const char* code, std::int64_t quantity, int direction)
+{
+    BasketDetailRecord record;
+    std::memset(&record, 0, sizeof record);
+    std::strcpy(record.code, code);
+    record.quantity = quantity;
+    record.market = TZ_MARKET_SH;
+    record.marketType = BASKET_MARKET_STOCK;
+    record.reserved76 = -1;
+    record.direction = direction;
+    return record;
+}
+
+} // namespace
+
+// An imported basket is kept for the run after the stored ones: handed out as they are, kept
+// over a new reading of the file and over a save, and never written to the file.
+TEST_F(ListKeeper, ABasketImportedInThisRunIsHandedOutAndNeverWritten)
+{
+    const auto NamesOf = [](const std::vector<HandedOut>& baskets) {
+        QStringList names;
+        for (const HandedOut& basket : baskets)
+            names << basket.name;
+        return names;
+    };
+    ASSERT_EQ(TZMGR_Init(), 0);
+    const QStringList stored = NamesOf(ReadBaskets());
+    ASSERT_EQ(stored.size(), 5);
+    EXPECT_EQ(TZMGR_KeepImportedBasket("", nullptr, 0, false), -1);
+
+    const std::vector<BasketDetailRecord> first = {ImportedRecord("600000", 200, 0), ImportedRecord("600036", 0, 1)};
+    ASSERT_EQ(TZMGR_KeepImportedBasket(win32::toGbk(QStringLiteral("导入甲")).constData(), first.data(), 2, true), 0);
+    // a stored basket's name gets a number; the same name again replaces the earlier import
+    const QByteArray storedName = win32::toGbk(stored.front());
+    ASSERT_EQ(TZMGR_KeepImportedBasket(storedName.constData(), first.data(), 1, false), 0);
+    const std::vector<BasketDetailRecord> again = {ImportedRecord("601318", 300, -1)};
+    ASSERT_EQ(TZMGR_KeepImportedBasket(win32::toGbk(QStringLiteral("导入甲")).constData(), again.data(), 1, false), 0);
+
+    const QStringList expected = stored + QStringList{QStringLiteral("导入甲"), stored.front() + QStringLiteral("(2)")};
+    std::vector<HandedOut> baskets = ReadBaskets();
+    ASSERT_EQ(NamesOf(baskets), expected);
+    const HandedOut& imported = baskets[5];
+    ASSERT_EQ(imported.detail.size(), 1u);
+    EXPECT_STREQ(imported.detail[0].code, "601318");
+    EXPECT_EQ(+imported.detail[0].quantity, 300);
+    EXPECT_EQ(+imported.detail[0].direction, -1);
+    EXPECT_EQ(imported.types, std::vector<int>{BASKET_MARKET_STOCK});
+    EXPECT_EQ(imported.ownDirections, 0);
+    EXPECT_EQ(baskets[6].ownDirections, 0);
+    std::set<int> ids;
+    for (const HandedOut& basket : baskets)
+        ids.insert(basket.entry.basketId);
+    EXPECT_EQ(ids.size(), baskets.size());
+
+    ASSERT_EQ(TZMGR_Init(), 0);
+    EXPECT_EQ(NamesOf(ReadBaskets()), expected);
+    QString error;
+    ASSERT_TRUE(CBasketKeeper::Instance().Save(CBasketKeeper::Instance().Baskets(), error)) << error.toStdString();
+    const QString written = win32::fromGbk(ReadAll(BasketFile()));
+    EXPECT_TRUE(written.contains(stored.back()));
+    EXPECT_FALSE(written.contains(QStringLiteral("导入甲")));
+    EXPECT_FALSE(written.contains(QStringLiteral("(2)")));
+    ASSERT_EQ(TZMGR_Init(), 0);
+    EXPECT_EQ(CBasketKeeper::Instance().LoadedFrom(), CBasketKeeper::Source::File);
+    EXPECT_EQ(NamesOf(ReadBaskets()), expected);
 }
 
 TEST(BasketFile, WhatIsWrittenReadsBackInGbk)
