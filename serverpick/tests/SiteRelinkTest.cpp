@@ -149,16 +149,15 @@ TEST_F(SiteRelink, ChoosingAnotherMarketSiteRelinksTheServersWithoutEndingThem)
     std::memset(&code, 0, sizeof code);
     std::strcpy(code.code, "600000");
     code.market = TZ_MARKET_SH;
-    // the cache takes requests once the stock code list has arrived after the login
-    bool requested = false;
-    for (int done = 0; done < 20000 && !requested; done += 250) {
-        requested = TZ_DCMarketSendReqData(idsBefore.at(TZDCMARKET_STOCK), reinterpret_cast<char*>(&head),
-                                           reinterpret_cast<char*>(&code), nullptr, nullptr, nullptr, nullptr) == 0;
-        if (!requested)
-            run(250);
+    // a request before the stock code list has arrived is kept and sent once it is there, by
+    // the server's own worker on its next pass: wait for the answer, not for a time
+    ASSERT_EQ(TZ_DCMarketSendReqData(idsBefore.at(TZDCMARKET_STOCK), reinterpret_cast<char*>(&head),
+                                     reinterpret_cast<char*>(&code), nullptr, nullptr, nullptr, nullptr),
+              0);
+    for (int done = 0; done < 20000 && window.answers == 0; done += 250) {
+        run(250);
+        testkit::processEventsUntil([&] { return window.answers != 0; }, std::chrono::milliseconds(150));
     }
-    ASSERT_TRUE(requested);
-    run(3000);
     EXPECT_GT(window.answers, 0);
 
     // Opening on the linked site leaves the link as it is.
