@@ -9,6 +9,7 @@
 #include "platform/quotewire/QuoteWireTesting.h"
 #include "platform/simexchange/SimExchange.h"
 #include "platform/testkit/TestSupport.h"
+#include "platform/win32/tests/FileBytes.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "quotefeed/CMarketServerStock.h"
@@ -42,18 +43,8 @@ protected:
     static QString DefaultsFile() { return testkit::sourceDir() + "/resources/Data/TZBasketDefault.txt"; }
     QString BasketFile() const { return m_folder.file(CBasketKeeper::FILE_NAME); }
 
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
+    static QByteArray ReadAll(const QString& path) { return readBytes(path); }
+    static void WriteAll(const QString& path, const QByteArray& bytes) { writeBytes(path, bytes); }
 
     // The stored baskets as the combination module reads them.
     struct HandedOut
